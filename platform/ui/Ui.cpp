@@ -1,0 +1,29 @@
+#include "platform/ui/Ui.h"
+
+#include "platform/ui/QtUi.h"
+
+namespace platform::ui {
+
+namespace {
+Ui* current = nullptr;
+QString& defaultTitle() {
+    static QString title;
+    return title;
+}
+}  // namespace
+
+Ui& ui() {
+    static QtUi qtUi;
+    return current ? *current : qtUi;
+}
+
+void setUi(Ui* layer) { current = layer; }
+
+void SetDefaultTitle(const QString& title) { defaultTitle() = title; }
+QString DefaultTitle() { return defaultTitle(); }
+
+Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+    return ui().messageBox(text, buttons, icon, title.isEmpty() ? DefaultTitle() : title);
+}
+
+}  // namespace platform::ui

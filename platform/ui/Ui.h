@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+// Every message box, common dialog and modal window run goes through here, so tests can script
+// the answers instead of blocking in a modal loop.
+namespace platform::ui {
+
+enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+// Numbered as the message-box answers of the original platform.
+enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct FileDialogRequest {
+    QString title;
+    QString folder;    // starting folder
+    QString fileName;  // proposed name
+    QString filter;    // Qt filter text, "Project (*.mpj);;All (*)"
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+    virtual Answer messageBox(const QString& text, Buttons buttons, Icon icon,
+                              const QString& title) = 0;
+    // Empty text when cancelled.
+    virtual QString openFileName(const FileDialogRequest& request) = 0;
+    virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    virtual QString folderName(const QString& title, const QString& folder) = 0;
+    virtual std::optional<QColor> colour(const QColor& initial, const QString& title) = 0;
+    // Runs a dialog modally; returns its result code (QDialog::Accepted / Rejected or done()'s).
+    virtual int runModal(QDialog& dialog) = 0;
+};
+
+// The layer in force; the Qt one unless another was installed.
+Ui& ui();
+// Installs a layer (not owned); nullptr goes back to the Qt one.
+void setUi(Ui* layer);
+
+// The program title used for boxes without a title of their own.
+void SetDefaultTitle(const QString& title);
+QString DefaultTitle();
+
+// Shows a message box; an empty title gives the program title.
+Answer MsgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
+              const QString& title = QString());
+inline int RunModal(QDialog& dialog) { return ui().runModal(dialog); }
+
+}  // namespace platform::ui
