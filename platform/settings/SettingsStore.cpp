@@ -36,7 +36,9 @@ QString StoreFolder() {
            QStringLiteral("/talvo");
 }
 
-void SetStoreFolder(const QString& folder) { folderOverride() = folder; }
+void SetStoreFolder(const QString& folder) {
+    folderOverride() = folder;
+}
 
 QString GetSetting(const QString& app, const QString& section, const QString& key,
                    const QString& defaultValue) {

@@ -42,9 +42,13 @@ RealClock realClock;
 Clock* current = nullptr;
 }  // namespace
 
-Clock& clock() { return current ? *current : realClock; }
+Clock& clock() {
+    return current ? *current : realClock;
+}
 
-void setClock(Clock* c) { current = c; }
+void setClock(Clock* c) {
+    current = c;
+}
 
 VirtualClock& virtualClock() {
     static VirtualClock clock;

@@ -54,9 +54,15 @@ void setClock(Clock* c);
 // The process-wide virtual clock that tests install.
 VirtualClock& virtualClock();
 
-inline Millis Now() { return clock().now(); }
-inline Millis Ticks() { return clock().ticks(); }
-inline void SleepMs(Millis ms) { clock().sleep(ms); }
+inline Millis Now() {
+    return clock().now();
+}
+inline Millis Ticks() {
+    return clock().ticks();
+}
+inline void SleepMs(Millis ms) {
+    clock().sleep(ms);
+}
 
 // Civil calendar helpers: days since 1970-01-01 for a proleptic Gregorian date and back.
 std::int64_t DaysFromCivil(int year, int month, int day);

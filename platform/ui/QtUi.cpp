@@ -10,49 +10,73 @@ namespace platform::ui {
 
 namespace {
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+QWidget* parentWindow() {
+    return QApplication::activeWindow();
+}
 
 QMessageBox::StandardButtons standardButtons(Buttons b) {
     switch (b) {
-        case Buttons::OK: return QMessageBox::Ok;
-        case Buttons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case Buttons::OK:
+            return QMessageBox::Ok;
+        case Buttons::OKCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
         case Buttons::AbortRetryIgnore:
             return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-        case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-        case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+        case Buttons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case Buttons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::RetryCancel:
+            return QMessageBox::Retry | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
 
 QMessageBox::Icon boxIcon(Icon i) {
     switch (i) {
-        case Icon::None: return QMessageBox::NoIcon;
-        case Icon::Critical: return QMessageBox::Critical;
-        case Icon::Question: return QMessageBox::Question;
-        case Icon::Exclamation: return QMessageBox::Warning;
-        case Icon::Information: return QMessageBox::Information;
+        case Icon::None:
+            return QMessageBox::NoIcon;
+        case Icon::Critical:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::Exclamation:
+            return QMessageBox::Warning;
+        case Icon::Information:
+            return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
 }
 
 Answer toAnswer(int button, Buttons buttons) {
     switch (button) {
-        case QMessageBox::Ok: return Answer::OK;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        case QMessageBox::Abort: return Answer::Abort;
-        case QMessageBox::Retry: return Answer::Retry;
-        case QMessageBox::Ignore: return Answer::Ignore;
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: break;
+        case QMessageBox::Ok:
+            return Answer::OK;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        case QMessageBox::Abort:
+            return Answer::Abort;
+        case QMessageBox::Retry:
+            return Answer::Retry;
+        case QMessageBox::Ignore:
+            return Answer::Ignore;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            break;
     }
     // Escape or the close box: the box's cancelling answer.
     switch (buttons) {
-        case Buttons::OK: return Answer::OK;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
-        default: return Answer::Cancel;
+        case Buttons::OK:
+            return Answer::OK;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        default:
+            return Answer::Cancel;
     }
 }
 
@@ -64,12 +88,14 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
 }
 
 QString QtUi::openFileName(const FileDialogRequest& r) {
-    const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    const QString start =
+        r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
     return QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter);
 }
 
 QString QtUi::saveFileName(const FileDialogRequest& r) {
-    const QString start = r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    const QString start =
+        r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
     return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter);
 }
 
@@ -83,6 +109,8 @@ std::optional<QColor> QtUi::colour(const QColor& initial, const QString& title) 
     return c;
 }
 
-int QtUi::runModal(QDialog& dialog) { return dialog.exec(); }
+int QtUi::runModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
 }  // namespace platform::ui

@@ -8,10 +8,14 @@ namespace {
 
 Answer cautiousAnswer(Buttons buttons) {
     switch (buttons) {
-        case Buttons::OK: return Answer::OK;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
-        default: return Answer::Cancel;
+        case Buttons::OK:
+            return Answer::OK;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        default:
+            return Answer::Cancel;
     }
 }
 
@@ -34,7 +38,8 @@ Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon,
     }
     QString what = QStringLiteral("unexpected message box \"%1\" titled \"%2\"").arg(text, title);
     if (!expectedBoxes_.empty())
-        what += QStringLiteral(" (expected one containing \"%1\")").arg(expectedBoxes_.front().text);
+        what +=
+            QStringLiteral(" (expected one containing \"%1\")").arg(expectedBoxes_.front().text);
     unexpected(what);
     return cautiousAnswer(buttons);
 }
@@ -101,9 +106,13 @@ void ScriptedUi::allowBox(const QString& textContains, Answer answer) {
     allowedBoxes_.push_back({textContains, answer});
 }
 
-void ScriptedUi::expectFile(const QString& path) { files_.push_back(path); }
+void ScriptedUi::expectFile(const QString& path) {
+    files_.push_back(path);
+}
 
-void ScriptedUi::expectColour(std::optional<QColor> colour) { colours_.push_back(colour); }
+void ScriptedUi::expectColour(std::optional<QColor> colour) {
+    colours_.push_back(colour);
+}
 
 void ScriptedUi::expectModal(std::function<int(QDialog&)> handler) {
     modals_.push_back(std::move(handler));

@@ -17,10 +17,16 @@ Ui& ui() {
     return current ? *current : qtUi;
 }
 
-void setUi(Ui* layer) { current = layer; }
+void setUi(Ui* layer) {
+    current = layer;
+}
 
-void SetDefaultTitle(const QString& title) { defaultTitle() = title; }
-QString DefaultTitle() { return defaultTitle(); }
+void SetDefaultTitle(const QString& title) {
+    defaultTitle() = title;
+}
+QString DefaultTitle() {
+    return defaultTitle();
+}
 
 Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
     return ui().messageBox(text, buttons, icon, title.isEmpty() ? DefaultTitle() : title);

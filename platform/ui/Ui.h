@@ -50,6 +50,8 @@ QString DefaultTitle();
 // Shows a message box; an empty title gives the program title.
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
               const QString& title = QString());
-inline int RunModal(QDialog& dialog) { return ui().runModal(dialog); }
+inline int RunModal(QDialog& dialog) {
+    return ui().runModal(dialog);
+}
 
 }  // namespace platform::ui

@@ -26,11 +26,17 @@ std::unique_ptr<QTemporaryDir>& testDir() {
 
 }  // namespace
 
-platform::ui::ScriptedUi& Ui() { return scripted(); }
+platform::ui::ScriptedUi& Ui() {
+    return scripted();
+}
 
-platform::time::VirtualClock& Clock() { return platform::time::virtualClock(); }
+platform::time::VirtualClock& Clock() {
+    return platform::time::virtualClock();
+}
 
-QString SettingsFolder() { return testDir()->filePath(QStringLiteral("settings")); }
+QString SettingsFolder() {
+    return testDir()->filePath(QStringLiteral("settings"));
+}
 
 QString TempFolder() {
     const QString path = testDir()->filePath(QStringLiteral("files"));
