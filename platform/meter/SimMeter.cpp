@@ -161,6 +161,11 @@ std::vector<MeterEvent> SimMeter::vendorRequests() const {
     return requests;
 }
 
+void SimMeter::record(MeterEvent event) {
+    if (log_.size() == kLogLimit) log_.pop_front();
+    log_.push_back(std::move(event));
+}
+
 void SimMeter::clearLog() {
     log_.clear();
     unknown_.clear();
@@ -190,7 +195,7 @@ std::optional<std::string> SimMeter::dispatch(int session, const std::string& li
     event.kind = MeterEvent::Kind::Command;
     event.session = session;
     event.command = line;
-    log_.push_back(std::move(event));
+    record(std::move(event));
 
     // Handlers are copied before they run, so one may register or replace handlers.
     const CommandHandler handler = findCommandHandler(lowered(line));
@@ -214,7 +219,7 @@ ViStatus SimMeter::vendorOut(int session, const VendorSetup& setup, const std::u
     event.session = session;
     event.setup = setup;
     if (setup.length) event.data.assign(data, data + setup.length);
-    log_.push_back(event);
+    record(event);
 
     auto it = vendorOut_.find(setup.request);
     // A request the firmware does not know stalls the control pipe.
@@ -229,7 +234,7 @@ ViStatus SimMeter::vendorIn(int session, const VendorSetup& setup, std::uint8_t*
     event.kind = MeterEvent::Kind::VendorIn;
     event.session = session;
     event.setup = setup;
-    log_.push_back(std::move(event));
+    record(std::move(event));
 
     auto it = vendorIn_.find(setup.request);
     if (it == vendorIn_.end()) return VI_ERROR_IO;

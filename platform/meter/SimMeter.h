@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@ namespace platform::meter {
 
 // How long a read waits for a reply that never comes, as a VISA session does by default.
 inline constexpr platform::time::Millis kReadTimeoutMs = 2000;
+// The log keeps this many of the newest events, so a meter that runs for days stays small.
+inline constexpr std::size_t kLogLimit = 100000;
 
 // What the meter says about itself. Tests and the named kinds change these freely.
 struct MeterIdentity {
@@ -89,7 +92,7 @@ public:
     // A new session with its own queue of replies, or VI_ERROR_RSRC_NFOUND while unplugged.
     ViStatus open(std::unique_ptr<platform::visa::Connection>& connection);
 
-    const std::vector<MeterEvent>& log() const { return log_; }
+    const std::deque<MeterEvent>& log() const { return log_; }
     // The command lines of the log, in order.
     std::vector<std::string> commands() const;
     // The vendor requests of the log, in order.
@@ -127,6 +130,7 @@ private:
     void shapeReply(std::string& text);
     std::size_t shapeReply(std::uint8_t* bytes, std::size_t count);
     void installIdentityHandlers();
+    void record(MeterEvent event);
 
     std::string resourceName_;
     MeterIdentity identity_;
@@ -140,7 +144,7 @@ private:
     unsigned generation_ = 0;
     int sessionsOpened_ = 0;
 
-    std::vector<MeterEvent> log_;
+    std::deque<MeterEvent> log_;
     std::vector<std::string> unknown_;
 
     int failCount_ = 0;

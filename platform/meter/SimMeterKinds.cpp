@@ -16,7 +16,7 @@ struct Kind {
 };
 
 // The 6th character of the type reply tells the logger the variant: "4" scans, "1" does not,
-// "8" is one it leaves out. The 5th ("6") picks range family 0.
+// "8" is one it leaves out. The 5th picks the range family ("6" family 0, "5" family 1).
 constexpr Kind kKinds[] = {
     {"qt7700", "0x5345::0x7700", "QT7764", "TALVO Technologies", "Installed"},
     {"qt7700-noscan", "0x5345::0x7700", "QT7761", "TALVO Technologies", "NONE"},

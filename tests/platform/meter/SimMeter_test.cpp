@@ -407,4 +407,14 @@ TEST_F(SimMeterTest, AHandlerMayRegisterHandlersWhileItRuns) {
     EXPECT_EQ(query(vi, "ARMS"), "prefix\n");
 }
 
+TEST_F(SimMeterTest, TheLogKeepsOnlyTheNewestEvents) {
+    first->onCommandPrefix("N", [](const std::string&) { return std::nullopt; });
+    const ViSession vi = openSession(first);
+    for (std::size_t i = 0; i < kLogLimit + 5; ++i)
+        ASSERT_EQ(viVPrintf(vi, ("N" + std::to_string(i) + "\n").c_str()), VI_SUCCESS);
+    ASSERT_EQ(first->log().size(), kLogLimit);
+    EXPECT_EQ(first->log().front().command, "N5");
+    EXPECT_EQ(first->log().back().command, "N" + std::to_string(kLogLimit + 4));
+}
+
 }  // namespace
