@@ -12,13 +12,24 @@ namespace platform::visa {
 
 namespace {
 
+struct Session {
+    ViSession manager = VI_NULL;
+    std::unique_ptr<Connection> connection;
+};
+
+struct FindList {
+    ViSession manager = VI_NULL;
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
 // Handles are drawn from one counter, so a stale handle never names a newer object.
 struct State {
     std::unique_ptr<Backend> backend;
     ViUInt32 nextHandle = 1;
     std::map<ViSession, bool> managers;
-    std::map<ViSession, std::unique_ptr<Connection>> sessions;
-    std::map<ViFindList, std::pair<std::vector<std::string>, std::size_t>> findLists;
+    std::map<ViSession, Session> sessions;
+    std::map<ViFindList, FindList> findLists;
 };
 
 State& state() {
@@ -26,7 +37,9 @@ State& state() {
     return s;
 }
 
-ViUInt32 newHandle() { return state().nextHandle++; }
+ViUInt32 newHandle() {
+    return state().nextHandle++;
+}
 
 void copyName(const std::string& name, ViChar* desc) {
     const std::size_t n = std::min<std::size_t>(name.size(), VI_FIND_BUFLEN - 1);
@@ -36,7 +49,7 @@ void copyName(const std::string& name, ViChar* desc) {
 
 Connection* session(ViSession vi) {
     auto it = state().sessions.find(vi);
-    return it == state().sessions.end() ? nullptr : it->second.get();
+    return it == state().sessions.end() ? nullptr : it->second.connection.get();
 }
 
 // One item of an expression: a single character, any character, or a set.
@@ -48,14 +61,18 @@ struct Item {
     bool matches(char c) const {
         const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         switch (kind) {
-            case Any: return true;
-            case Literal: return std::tolower(static_cast<unsigned char>(ch)) == lc;
+            case Any:
+                return true;
+            case Literal:
+                return std::tolower(static_cast<unsigned char>(ch)) == lc;
             case Set: {
                 bool in = false;
                 for (std::size_t i = 0; i < set.size(); ++i) {
                     if (i + 2 < set.size() && set[i + 1] == '-') {
-                        const char lo = static_cast<char>(std::tolower(static_cast<unsigned char>(set[i])));
-                        const char hi = static_cast<char>(std::tolower(static_cast<unsigned char>(set[i + 2])));
+                        const char lo =
+                            static_cast<char>(std::tolower(static_cast<unsigned char>(set[i])));
+                        const char hi =
+                            static_cast<char>(std::tolower(static_cast<unsigned char>(set[i + 2])));
                         in = in || (lc >= lo && lc <= hi);
                         i += 2;
                     } else {
@@ -115,7 +132,8 @@ bool matchFrom(const std::vector<Token>& tokens, std::size_t ti, const std::stri
         return si < s.size() && t.item.matches(s[si]) && matchFrom(tokens, ti + 1, s, si + 1);
     }
     std::size_t run = 0;
-    while (si + run < s.size() && t.item.matches(s[si + run])) ++run;
+    while (si + run < s.size() && t.item.matches(s[si + run]))
+        ++run;
     for (std::size_t take = run + 1; take-- > static_cast<std::size_t>(t.min);) {
         if (matchFrom(tokens, ti + 1, s, si + take)) return true;
     }
@@ -132,7 +150,9 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     s.backend = std::move(backend);
 }
 
-Backend* CurrentBackend() { return state().backend.get(); }
+Backend* CurrentBackend() {
+    return state().backend.get();
+}
 
 bool MatchResourceExpression(const std::string& expression, const std::string& name) {
     std::vector<Token> tokens;
@@ -175,7 +195,7 @@ ViStatus viFindRsrc(ViSession rm, const ViChar* expr, ViFindList* list, ViUInt32
     if (desc) platform::visa::copyName(found[0], desc);
     if (list) {
         *list = platform::visa::newHandle();
-        state().findLists[*list] = {std::move(found), 1};
+        state().findLists[*list] = {rm, std::move(found), 1};
     }
     return VI_SUCCESS;
 }
@@ -183,10 +203,10 @@ ViStatus viFindRsrc(ViSession rm, const ViChar* expr, ViFindList* list, ViUInt32
 ViStatus viFindNext(ViFindList list, ViChar desc[VI_FIND_BUFLEN]) {
     auto it = state().findLists.find(list);
     if (it == state().findLists.end()) return VI_ERROR_INV_OBJECT;
-    auto& [names, next] = it->second;
-    if (next >= names.size()) return VI_ERROR_RSRC_NFOUND;
-    if (desc) platform::visa::copyName(names[next], desc);
-    ++next;
+    platform::visa::FindList& f = it->second;
+    if (f.next >= f.names.size()) return VI_ERROR_RSRC_NFOUND;
+    if (desc) platform::visa::copyName(f.names[f.next], desc);
+    ++f.next;
     return VI_SUCCESS;
 }
 
@@ -201,7 +221,7 @@ ViStatus viOpen(ViSession rm, const ViChar* name, ViAccessMode, ViUInt32 openTim
     if (ViFailed(st)) return st;
     if (!c) return VI_ERROR_RSRC_NFOUND;
     *vi = platform::visa::newHandle();
-    state().sessions[*vi] = std::move(c);
+    state().sessions[*vi] = {rm, std::move(c)};
     return st;
 }
 
@@ -209,8 +229,10 @@ ViStatus viClose(ViObject obj) {
     auto& s = state();
     if (s.sessions.erase(obj) || s.findLists.erase(obj)) return VI_SUCCESS;
     if (s.managers.erase(obj)) {
-        // Closing a manager closes what was opened through it; one manager serves all here, so
-        // only its own handle goes.
+        // Closing a manager closes what was opened through it, so a caller that drops its
+        // manager does not leave a device held.
+        std::erase_if(s.sessions, [obj](const auto& e) { return e.second.manager == obj; });
+        std::erase_if(s.findLists, [obj](const auto& e) { return e.second.manager == obj; });
         return VI_SUCCESS;
     }
     return VI_ERROR_INV_OBJECT;
@@ -251,9 +273,9 @@ ViStatus viUsbControlIn(ViSession vi, ViInt16 requestType, ViInt16 request, ViUI
     if (!c) return VI_ERROR_INV_OBJECT;
     if (length && !buffer) return VI_ERROR_USER_BUF;
     ViUInt16 got = 0;
-    const ViStatus st = c->controlIn(static_cast<std::uint8_t>(requestType),
-                                     static_cast<std::uint8_t>(request), value, index, buffer,
-                                     length, &got);
+    const ViStatus st =
+        c->controlIn(static_cast<std::uint8_t>(requestType), static_cast<std::uint8_t>(request),
+                     value, index, buffer, length, &got);
     if (returned) *returned = std::min(got, length);
     return st;
 }
