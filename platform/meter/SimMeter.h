@@ -25,6 +25,7 @@ inline constexpr std::size_t kLogLimit = 100000;
 
 // What the meter says about itself. Tests and the named kinds change these freely.
 struct MeterIdentity {
+    std::string model;       // e.g. "QT7758"; behaviour that differs between models looks here
     std::string typeReply;   // ":system:type?"
     std::string idnReply;    // "*IDN?"
     std::string scanSerial;  // ":system:scanserial?": "Installed" or "NONE"

@@ -56,6 +56,7 @@ std::shared_ptr<SimMeter> MakeSimMeter(const std::string& kind, int number) {
 
     const std::string serial = upper(it->name) + "-SIM" + std::to_string(number);
     MeterIdentity identity;
+    identity.model = it->model;
     identity.typeReply = it->model;
     identity.idnReply = std::string(it->maker) + "," + it->model + "," + serial + "," + kFirmware;
     identity.scanSerial = it->scanCard;

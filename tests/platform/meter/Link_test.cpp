@@ -57,15 +57,18 @@ TEST(SimMeterList, GoodListsGiveTheNamedMetersInOrder) {
     struct Case {
         std::string list;
         std::vector<std::string> names;
+        std::string firstModel;
     };
     const Case cases[] = {
-        {"qt7700", {"USB0::0x5345::0x7700::QT7700-SIM1::INSTR"}},
+        {"qt7700", {"USB0::0x5345::0x7700::QT7700-SIM1::INSTR"}, "QT7764"},
         {" QT7758 , qt7700-noscan,Other",
          {"USB0::0x5345::0x7700::QT7758-SIM1::INSTR",
           "USB0::0x5345::0x7700::QT7700-NOSCAN-SIM2::INSTR",
-          "USB0::0x1000::0x0001::OTHER-SIM3::INSTR"}},
+          "USB0::0x1000::0x0001::OTHER-SIM3::INSTR"},
+         "QT7758"},
         {"qt7700,qt7700",
-         {"USB0::0x5345::0x7700::QT7700-SIM1::INSTR", "USB0::0x5345::0x7700::QT7700-SIM2::INSTR"}},
+         {"USB0::0x5345::0x7700::QT7700-SIM1::INSTR", "USB0::0x5345::0x7700::QT7700-SIM2::INSTR"},
+         "QT7764"},
     };
     for (const Case& c : cases) {
         std::vector<std::shared_ptr<SimMeter>> meters;
@@ -75,6 +78,7 @@ TEST(SimMeterList, GoodListsGiveTheNamedMetersInOrder) {
         for (const auto& m : meters)
             names.push_back(m->resourceName());
         EXPECT_EQ(names, c.names) << c.list;
+        EXPECT_EQ(meters[0]->identity().model, c.firstModel) << c.list;
     }
 }
 
