@@ -71,6 +71,27 @@ bool takeField(std::string_view& rest, std::string_view& field) {
     return true;
 }
 
+// A well-formed transfer that answers another request than the one tagged tag.
+bool isStaleAnswer(const std::uint8_t* data, std::size_t length, std::uint8_t tag) {
+    return length >= kHeaderSize && data[0] == kDevDepMsgIn && data[1] != tag &&
+           data[2] == static_cast<std::uint8_t>(~data[1]);
+}
+
+// Receives the answer to the request tagged tag. The answer to an earlier request whose read
+// timed out still comes, and before ours; it is dropped, or every later read would fail too.
+ViStatus receiveAnswer(BulkPipes& pipes, std::vector<std::uint8_t>& transfer, std::uint8_t tag,
+                       InMessage& message) {
+    constexpr int kMaxStale = 16;
+    for (int stale = 0;; ++stale) {
+        std::size_t got = 0;
+        const ViStatus st = pipes.bulkIn(transfer.data(), transfer.size(), &got);
+        if (ViFailed(st)) return st;
+        got = std::min(got, transfer.size());
+        if (DecodeDevDepMsgIn(transfer.data(), got, tag, message)) return VI_SUCCESS;
+        if (stale == kMaxStale || !isStaleAnswer(transfer.data(), got, tag)) return VI_ERROR_IO;
+    }
+}
+
 }  // namespace
 
 std::uint8_t NextTag(std::uint8_t tag) {
@@ -163,13 +184,9 @@ ViStatus ReadMessage(BulkPipes& pipes, std::uint8_t& tag, char* buffer, std::siz
         const auto request = BuildRequestDevDepMsgIn(tag, kMaxPayload);
         ViStatus st = pipes.bulkOut(request.data(), request.size());
         if (ViFailed(st)) return st;
-        std::size_t got = 0;
-        st = pipes.bulkIn(transfer.data(), transfer.size(), &got);
-        if (ViFailed(st)) return st;
-
         InMessage m;
-        if (!DecodeDevDepMsgIn(transfer.data(), std::min(got, transfer.size()), tag, m))
-            return VI_ERROR_IO;
+        st = receiveAnswer(pipes, transfer, tag, m);
+        if (ViFailed(st)) return st;
         const std::size_t keep = std::min(m.size, capacity - *received);
         if (keep) std::memcpy(buffer + *received, m.payload, keep);
         *received += keep;

@@ -266,40 +266,67 @@ TEST(UsbTmcExchange, ReadKeepsCapacityAndDrainsTheRest) {
     EXPECT_EQ(st, VI_SUCCESS);
 }
 
-TEST(UsbTmcExchange, ReadFailsOnBadRepliesAndPassesPipeErrorsThrough) {
+TEST(UsbTmcExchange, ReadSkipsStaleAnswersAndFailsOnBadOnes) {
+    const auto retag = [](Bytes& b) { b[1] ^= 1, b[2] ^= 1; };
+    using Reply = FakePipes::Reply;
     struct Case {
         const char* what;
-        FakePipes::Reply reply;
+        std::vector<Reply> replies;
         ViStatus out, in, expected;
+        const char* text;
     };
     const Case cases[] = {
-        {"stale tag",
-         {"1\n", true, [](Bytes& b) { b[1] ^= 1, b[2] ^= 1; }},
+        {"answer to a timed-out request first",
+         {Reply("old\n", true, retag), Reply("new\n")},
          VI_SUCCESS,
          VI_SUCCESS,
-         VI_ERROR_IO},
+         VI_SUCCESS,
+         "new\n"},
+        {"only a stale answer",
+         {Reply("old\n", true, retag)},
+         VI_SUCCESS,
+         VI_SUCCESS,
+         VI_ERROR_TMO,
+         ""},
+        {"wrong ~bTag",
+         {Reply("1\n", true, [](Bytes& b) { b[2] ^= 1; }), Reply("2\n")},
+         VI_SUCCESS,
+         VI_SUCCESS,
+         VI_ERROR_IO,
+         ""},
         {"other MsgID",
-         {"1\n", true, [](Bytes& b) { b[0] = 1; }},
+         {Reply("1\n", true, [](Bytes& b) { b[0] = 1; })},
          VI_SUCCESS,
          VI_SUCCESS,
-         VI_ERROR_IO},
+         VI_ERROR_IO,
+         ""},
+        {"short header",
+         {Reply("1\n", true, [](Bytes& b) { b.resize(8); })},
+         VI_SUCCESS,
+         VI_SUCCESS,
+         VI_ERROR_IO,
+         ""},
         {"cut short",
-         {"12345678\n", true, [](Bytes& b) { b.resize(14); }},
+         {Reply("12345678\n", true, [](Bytes& b) { b.resize(14); })},
          VI_SUCCESS,
          VI_SUCCESS,
-         VI_ERROR_IO},
-        {"empty without end", {"", false}, VI_SUCCESS, VI_SUCCESS, VI_ERROR_IO},
-        {"unplugged", {"1\n"}, VI_ERROR_CONN_LOST, VI_SUCCESS, VI_ERROR_CONN_LOST},
-        {"no answer", {"1\n"}, VI_SUCCESS, VI_ERROR_TMO, VI_ERROR_TMO},
+         VI_ERROR_IO,
+         ""},
+        {"empty without end", {Reply("", false)}, VI_SUCCESS, VI_SUCCESS, VI_ERROR_IO, ""},
+        {"unplugged", {Reply("1\n")}, VI_ERROR_CONN_LOST, VI_SUCCESS, VI_ERROR_CONN_LOST, ""},
+        {"no answer", {Reply("1\n")}, VI_SUCCESS, VI_ERROR_TMO, VI_ERROR_TMO, ""},
     };
     for (const Case& c : cases) {
         FakePipes pipes;
-        pipes.replies = {c.reply};
+        pipes.replies.assign(c.replies.begin(), c.replies.end());
         pipes.outStatus = c.out;
         pipes.inStatus = c.in;
         std::uint8_t tag = 0;
         ViStatus st;
-        readAll(pipes, tag, 256, &st);
+        const std::string text = readAll(pipes, tag, 256, &st);
         EXPECT_EQ(st, c.expected) << c.what;
+        if (!ViFailed(st)) {
+            EXPECT_EQ(text, c.text) << c.what;
+        }
     }
 }
