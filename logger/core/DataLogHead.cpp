@@ -1,0 +1,94 @@
+#include "logger/core/DataLogHead.h"
+
+#include "logger/core/DataDefine.h"
+
+#include <array>
+#include <span>
+
+namespace {
+
+// Readings per second of the rates that take more than one reading a second (rate index 5 on).
+constexpr int kFirstDividedRate = 5;
+constexpr std::array<std::int32_t, 8> kReadingsPerSecond = {10,   50,   100,   833,
+                                                            1000, 5000, 10000, 50000};
+
+// The infinite stop is kept up to this rate; the faster runs are read out only after they end.
+constexpr int kLastInfiniteRate = 8;
+
+constexpr std::int32_t kEndTimePresets[] = {10,   40,    200,   400,    2000,
+                                            4000, 20000, 40000, 200000, 2000000};
+// How many of the presets each rate index offers.
+constexpr std::array<int, SampleRateCount> kPresetCount = {10, 10, 10, 10, 10, 9, 8,
+                                                           7,  5,  5,  4,  3,  2};
+
+}  // namespace
+
+QString StartModeToString(std::uint8_t startMode) {
+    switch (startMode) {
+        case StartAuto:
+            return QStringLiteral("Auto");
+        case StartExt:
+            return QStringLiteral("Ext");
+        case StartTimer:
+            return QStringLiteral("Timer");
+        default:
+            return {};
+    }
+}
+
+QString StopModeToString(std::uint8_t stopMode) {
+    switch (stopMode) {
+        case StopTime:
+            return QStringLiteral("Time");
+        case StopCount:
+            return QStringLiteral("Count");
+        case StopInfinite:
+            return QStringLiteral("Infinite");
+        default:
+            return {};
+    }
+}
+
+std::int32_t GetDatalogMaxEndTime() {
+    const int rate = DataLogConfigEdit.RateIndex;
+    if (rate < kFirstDividedRate || rate >= SampleRateCount) return DatalogMaxCount;
+    return DatalogMaxCount / kReadingsPerSecond[rate - kFirstDividedRate];
+}
+
+std::int32_t GetDatalogMaxCount() {
+    return DatalogMaxCount;
+}
+
+void AdjustDatalogStopSetting(DataLogStopBoxes& boxes) {
+    DataLogConfigRecord& config = DataLogConfigEdit;
+    switch (config.StopMode) {
+        case StopTime:
+            if (config.EndTime > GetDatalogMaxEndTime()) {
+                config.EndTime = GetDatalogMaxEndTime();
+                boxes.SetEndTimeText(QString::number(config.EndTime));
+            }
+            break;
+        case StopCount:
+            if (config.EndCount > DatalogMaxCount) config.EndCount = DatalogMaxCount;
+            break;
+        case StopInfinite:
+            if (config.RateIndex > kLastInfiniteRate) {
+                config.StopMode = StopCount;
+                config.EndCount = DatalogMaxCount;
+                boxes.SetEndCountText(QString::number(DatalogMaxCount));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void FillEndTimeCombo(DataLogStopBoxes& boxes) {
+    boxes.ClearEndTimeList();
+    const int rate = DataLogConfigEdit.RateIndex;
+    if (rate >= 0 && rate < SampleRateCount) {
+        for (std::int32_t preset : std::span(kEndTimePresets).first(kPresetCount[rate]))
+            boxes.AddEndTimeItem(QString::number(preset));
+    }
+    boxes.SetEndTimeText(QString::number(DataLogConfigEdit.EndTime));
+}

@@ -1,0 +1,446 @@
+#include "logger/core/Function.h"
+
+#include "platform/time/Clock.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace {
+
+using Labels = std::span<const char* const>;
+
+constexpr const char* kMeasFunctionNames[] = {"DCV",    "ACV",   "DCI",   "ACI",   "2WR",
+                                              "4WR",    "CONTI", "DIODE", "RATIO", "FREQ",
+                                              "PERIOD", "CAP",   "SENSOR"};
+
+constexpr const char* kSampleRateNames[] = {"1Sa/10min", "1Sa/5min", "1Sa/min", "1Sa/10s", "1Sa/s",
+                                            "10Sa/s",    "50Sa/s",   "100Sa/s", "833Sa/s", "1kSa/s",
+                                            "5kSa/s",    "10kSa/s",  "50kSa/s"};
+
+// Range labels after AUTO, by range family.
+constexpr const char* kDcv0[] = {"DCV200mV", "DCV2V", "DCV20V", "DCV200V", "DCV1000V"};
+constexpr const char* kDcv1[] = {"DCV400mV", "DCV4V", "DCV40V", "DCV400V", "DCV1000V"};
+constexpr const char* kAcv[] = {"ACV200mV", "ACV2V", "ACV20V", "ACV200V", "ACV750V"};
+constexpr const char* kDci[] = {"DCI2mA", "DCI20mA", "DCI200mA", "DCI1A", "DCI10A"};
+constexpr const char* kAci[] = {"ACI20mA", "ACI200mA", "ACI1A", "ACI10A"};
+constexpr const char* kRes0[] = {"Resistance200ohm",  "Resistance2Kohm", "Resistance20Kohm",
+                                 "Resistance200Kohm", "Resistance1Mohm", "Resistance10Mohm",
+                                 "Resistance100Mohm"};
+// The second family has one resistance range fewer; its last position repeats 100 Mohm.
+constexpr const char* kRes1[] = {"Resistance400ohm",  "Resistance4Kohm", "Resistance40Kohm",
+                                 "Resistance400Kohm", "Resistance4Mohm", "Resistance100Mohm",
+                                 "Resistance100Mohm"};
+constexpr const char* kCap0[] = {"CAP2nF", "CAP20nF", "CAP200nF", "CAP2uF", "CAP20uF", "CAP200uF"};
+constexpr const char* kCap1[] = {"CAP4nF", "CAP40nF", "CAP400nF", "CAP4uF", "CAP40uF", "CAP200uF"};
+
+// Functions that measure without a range choice.
+bool IsAutoOnly(std::int16_t function) {
+    return function == FuncCONTI || function == FuncDIODE || function == FuncRATIO ||
+           function == FuncSENSOR;
+}
+
+Labels RangeLabels(std::int16_t function, int family) {
+    switch (function) {
+        case FuncDCV:
+            return family == 0 ? Labels(kDcv0) : Labels(kDcv1);
+        case FuncACV:
+        case FuncFREQ:
+        case FuncPERIOD:
+            return kAcv;
+        case FuncDCI:
+            return kDci;
+        case FuncACI:
+            return kAci;
+        case Func2WR:
+        case Func4WR:
+            return family == 0 ? Labels(kRes0) : Labels(kRes1);
+        case FuncCAP:
+            return family == 0 ? Labels(kCap0) : Labels(kCap1);
+        default:
+            return {};
+    }
+}
+
+constexpr const char* kDigits4[] = {"4 1/2", "5 1/2", "6 1/2"};
+constexpr const char* kDigits3[] = {"3 1/2", "4 1/2", "5 1/2"};
+constexpr const char* kDigits34[] = {"3 3/4", "4 3/4", "5 3/4"};
+
+Labels ResolutionLabels(std::int16_t function, int family) {
+    switch (function) {
+        case FuncDCV:
+        case Func2WR:
+        case Func4WR:
+        case FuncDIODE:
+        case FuncCAP:
+        case FuncSENSOR:
+            return family == 0 ? Labels(kDigits4) : Labels(kDigits34);
+        case FuncDCI:
+            return family == 0 ? Labels(kDigits4) : Labels(kDigits3);
+        case FuncACV:
+        case FuncACI:
+            return kDigits3;
+        default:
+            return {};
+    }
+}
+
+QString LabelAt(Labels labels, int index) {
+    if (index < 0 || index >= static_cast<int>(labels.size())) return {};
+    return QString::fromLatin1(labels[index]);
+}
+
+std::function<void()>& AlarmBeep() {
+    static std::function<void()> beep = [] {
+        if (qApp) QApplication::beep();
+    };
+    return beep;
+}
+
+// A scan task's kind and row from its item code.
+void ScanItemSlot(std::int16_t itemCode, int& kind, int& row) {
+    if (itemCode >= 500) {
+        kind = KindTimer;
+        row = itemCode - 500;
+    } else if (itemCode >= 400) {
+        kind = KindExt;
+        row = itemCode - 400;
+    } else if (itemCode >= 300) {
+        kind = KindManual;
+        row = itemCode - 300;
+    } else {
+        kind = KindAuto;
+        row = itemCode - 200;
+    }
+}
+
+bool IsTaskRow(int row) {
+    return row >= 0 && row < MaxTaskCount;
+}
+
+}  // namespace
+
+QString ChannelKey(std::int16_t channel) {
+    return QStringLiteral("CH") + QString::number(channel + 800);
+}
+
+QString GroupKey(std::int16_t group) {
+    return QStringLiteral("Gp") + QString::number(group + 700);
+}
+
+QString MeasFunctionName(std::int16_t function) {
+    return LabelAt(kMeasFunctionNames, function);
+}
+
+std::uint8_t DataLogMeasIndexToFunction(std::int16_t index) {
+    switch (index) {
+        case 1:
+            return FuncDCI;
+        case 2:
+            return Func2WR;
+        case 3:
+            return Func4WR;
+        default:
+            return FuncDCV;
+    }
+}
+
+QString RangeName(std::int16_t function, std::int16_t range) {
+    if (function < 0 || function >= MeasFunctionCount) return {};
+    if (RangeSet != 0 && RangeSet != 1) return {};
+    const bool datalog = ProjectType == ProjectModeDatalog;
+    const int position = datalog ? range + 1 : range;
+    if (IsAutoOnly(function) || position == 0) return QStringLiteral("AUTO");
+    const QString label = LabelAt(RangeLabels(function, RangeSet), position - 1);
+    // The second family has no eighth resistance position: such a stored range stands for its
+    // 100 Mohm range, which the datalog settings then hold.
+    if (RangeSet == 1 && (function == Func2WR || function == Func4WR) && position == 7)
+        DataLogConfig.Range = datalog ? 5 : 6;
+    return label;
+}
+
+QString ResolutionName(std::int16_t resolution, std::int16_t function) {
+    if (RangeSet != 0 && RangeSet != 1) return {};
+    return LabelAt(ResolutionLabels(function, RangeSet), resolution);
+}
+
+QString SampleRateName(std::int16_t rateIndex) {
+    return LabelAt(kSampleRateNames, rateIndex);
+}
+
+QString TaskKindName(std::int16_t kind) {
+    static constexpr const char* names[] = {"AUTO", "MANUAL", "EXT_TRIGGER", "TIMER"};
+    return LabelAt(names, kind);
+}
+
+QString TaskStateName(std::uint8_t state) {
+    static constexpr const char* names[] = {"Waiting", "Running", "Over", "Idle"};
+    return LabelAt(names, state);
+}
+
+int MaxRangePosition(std::int16_t function) {
+    if (function < 0 || function >= MeasFunctionCount || IsAutoOnly(function)) return 0;
+    return static_cast<int>(
+        std::max(RangeLabels(function, 0).size(), RangeLabels(function, 1).size()));
+}
+
+std::optional<float> ApplyUnitPrefix(float value, const QString& unit) {
+    qsizetype first = 0;
+    while (first < unit.size() && unit[first] == QLatin1Char(' '))
+        ++first;
+    double factor = 1;
+    if (first < unit.size()) {
+        switch (unit[first].unicode()) {
+            case 'p':
+                factor = 1e-12;
+                break;
+            case 'n':
+                factor = 1e-9;
+                break;
+            case 'u':
+                factor = 1e-6;
+                break;
+            case 'm':
+                factor = 0.001;
+                break;
+            case 'k':
+            case 'K':
+                factor = 1000;
+                break;
+            case 'M':
+                factor = 1e6;
+                break;
+            default:
+                break;
+        }
+    }
+    const float product = static_cast<float>(static_cast<double>(value) * factor);
+    if (std::isfinite(value) && !std::isfinite(product)) return std::nullopt;
+    return product;
+}
+
+void ScaleForDisplay(float value, const QString& keyword) {
+    const double v = value;
+    auto set = [](std::uint8_t prefix, double shown) {
+        DisplayPrefix = prefix;
+        DisplayValue = static_cast<float>(shown);
+    };
+    if (keyword == QLatin1String("DCV") || keyword == QLatin1String("ACV") ||
+        keyword == QLatin1String("DCI") || keyword == QLatin1String("ACI")) {
+        if (value < 1.0f)
+            set(0, v * 1000);
+        else
+            set(1, v);
+    } else if (keyword == QLatin1String("FREQ") || keyword == QLatin1String("2WR") ||
+               keyword == QLatin1String("4WR")) {
+        if (value < 1000.0f)
+            set(0, v);
+        else if (value < 1e6f)
+            set(1, v / 1000);
+        else
+            set(2, v / 1e6);
+    } else if (keyword == QLatin1String("PERIOD")) {
+        if (value < 0.001f)
+            set(0, v * 1e6);
+        else if (value < 1.0f)
+            set(1, v * 1000);
+        else
+            set(2, v);
+    } else if (keyword == QLatin1String("CAP")) {
+        if (value < 1e-9f)
+            set(0, std::nearbyint(v * 1e12 * 1000) / 1000);
+        else if (value < 1e-6f)
+            set(1, v * 1e9);
+        else if (value < 1.0f)
+            set(2, v * 1e6);
+        else
+            set(3, v);
+    }
+}
+
+QString LimitCheck(float reading, std::int16_t itemCode) {
+    int kind = 0;
+    int row = 0;
+    ScanItemSlot(itemCode, kind, row);
+    if (itemCode < ScanItemBase || !IsTaskRow(row)) return {};
+    const TaskParams& p = Tasks[kind][row].Params;
+    if (p.UpLimitOn == 0 && p.DnLimitOn == 0) return {};
+
+    QString verdict;
+    if (p.UpLimitOn == 1 && (reading > p.UpLimit || reading == PlusOverloadValue))
+        verdict = QStringLiteral("+OVLD");
+    else if (p.DnLimitOn == 1 && ((reading < p.DnLimit && reading != PlusOverloadValue) ||
+                                  reading == MinusOverloadValue))
+        verdict = QStringLiteral("-OVLD");
+    else
+        verdict = QStringLiteral("PASS");
+
+    if (verdict != QLatin1String("PASS") && BeepOnAlarm == FlagTrue && AlarmBeep()) AlarmBeep()();
+    return verdict;
+}
+
+QString ReadingText(float reading, std::int16_t function) {
+    QString unit;
+    switch (function) {
+        case FuncDCV:
+        case FuncACV:
+        case FuncDIODE:
+            unit = QStringLiteral("V");
+            break;
+        case FuncDCI:
+        case FuncACI:
+            unit = QStringLiteral("A");
+            break;
+        case Func2WR:
+        case Func4WR:
+        case FuncCONTI:
+            unit = QStringLiteral("ohm");
+            break;
+        case FuncRATIO:
+        case FuncSENSOR:
+            unit = QStringLiteral(" ");
+            break;
+        case FuncFREQ:
+            unit = QStringLiteral("Hz");
+            break;
+        case FuncPERIOD:
+            unit = QStringLiteral("s");
+            break;
+        case FuncCAP:
+            unit = QStringLiteral("uF");
+            break;
+        default:
+            break;
+    }
+    if (reading < OverRangeThreshold)
+        return function == FuncCONTI || function == FuncDIODE ? QStringLiteral("OPEN")
+                                                              : QStringLiteral("Over Range");
+
+    // Format the reading's own decimal digits, not the binary noise of its double widening.
+    char buffer[64];
+    auto shortest = std::to_chars(buffer, buffer + sizeof buffer, reading == 0 ? 0.0f : reading);
+    double decimal = 0;
+    std::from_chars(buffer, shortest.ptr, decimal);
+    auto fixed =
+        std::to_chars(buffer, buffer + sizeof buffer, decimal, std::chars_format::fixed, 7);
+    QString text = QString::fromLatin1(buffer, fixed.ptr - buffer);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text + unit;
+}
+
+TaskRecord GetTaskRecord(std::int16_t itemCode) {
+    if (itemCode < ScanItemBase) return {};
+    int kind = 0;
+    int row = 0;
+    ScanItemSlot(itemCode, kind, row);
+    if (!IsTaskRow(row)) return {};
+    return Tasks[kind][row];
+}
+
+void SetAlarmBeep(std::function<void()> beep) {
+    AlarmBeep() = std::move(beep);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Day 0 of the date values, 1899-12-30, counted from 1970-01-01.
+constexpr std::int64_t kDateValueEpochDays = -25569;
+
+// Date values keep the day in the whole part and the time of day in the fraction, also for days
+// before day 0 (the fraction is then subtracted).
+double MakeDateValue(std::int64_t day, std::int64_t secondOfDay) {
+    const double fraction = static_cast<double>(secondOfDay) / kSecondsPerDay;
+    return day >= 0 ? day + fraction : day - fraction;
+}
+
+// The day and the second of the day of a date value, to the nearest second.
+void SplitDateValue(double date, std::int64_t& day, std::int64_t& secondOfDay) {
+    day = static_cast<std::int64_t>(std::trunc(date));
+    secondOfDay = std::llround(std::fabs(date - static_cast<double>(day)) * kSecondsPerDay);
+    if (secondOfDay >= kSecondsPerDay) {
+        ++day;
+        secondOfDay -= kSecondsPerDay;
+    }
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+bool IsValidDate(int year, int month, int day, int hour, int minute, int second) {
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    const int nextYear = month == 12 ? year + 1 : year;
+    const int nextMonth = month == 12 ? 1 : month + 1;
+    const std::int64_t monthDays = platform::time::DaysFromCivil(nextYear, nextMonth, 1) -
+                                   platform::time::DaysFromCivil(year, month, 1);
+    return day <= monthDays;
+}
+
+}  // namespace
+
+double DateTimeToSeconds(double date, double hours, double minutes, double seconds) {
+    const double days = std::trunc(date) - DateValue1980;
+    return days * kSecondsPerDay + hours * 3600 + minutes * 60 + seconds;
+}
+
+std::int32_t HmsToSeconds(double hours, double minutes, double seconds) {
+    const double total = std::nearbyint(hours * 3600 + minutes * 60 + seconds);
+    if (!(total >= std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (total > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(total);
+}
+
+double SecondsToDate(std::int32_t seconds) {
+    const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
+    return MakeDateValue(static_cast<std::int64_t>(DateValue1980) + days,
+                         seconds - days * kSecondsPerDay);
+}
+
+double PartsToDate(std::int16_t& year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+                   std::uint8_t minute, std::uint8_t second) {
+    if (year < 256) year = static_cast<std::int16_t>(year + 2000);
+    if (!IsValidDate(year, month, day, hour, minute, second)) return 0;
+    const std::int64_t dayNumber =
+        platform::time::DaysFromCivil(year, month, day) - kDateValueEpochDays;
+    return MakeDateValue(dayNumber, hour * 3600 + minute * 60 + second);
+}
+
+void DateToTimeRecord(double date) {
+    std::int64_t day = 0;
+    std::int64_t secondOfDay = 0;
+    SplitDateValue(date, day, secondOfDay);
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    platform::time::CivilFromDays(day + kDateValueEpochDays, year, month, dayOfMonth);
+    InstrumentTime.Year = static_cast<std::int16_t>(year);
+    InstrumentTime.Month = static_cast<std::uint8_t>(month);
+    InstrumentTime.Day = static_cast<std::uint8_t>(dayOfMonth);
+    InstrumentTime.Hour = static_cast<std::uint8_t>(secondOfDay / 3600);
+    InstrumentTime.Minute = static_cast<std::uint8_t>(secondOfDay / 60 % 60);
+    InstrumentTime.Second = static_cast<std::uint8_t>(secondOfDay % 60);
+}
+
+double CurrentDateValue() {
+    const std::int64_t seconds = FloorDiv(platform::time::Now(), 1000);
+    const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
+    return MakeDateValue(days - kDateValueEpochDays, seconds - days * kSecondsPerDay);
+}
+
+std::int32_t PresentSeconds() {
+    const std::int64_t seconds = FloorDiv(platform::time::Now(), 1000);
+    const std::int64_t since1980 =
+        seconds - platform::time::DaysFromCivil(1980, 1, 1) * kSecondsPerDay;
+    return static_cast<std::int32_t>(since1980);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The .mpj project file, one packed little-endian record of the whole project, and the two
+// configuration images a project can be exported as: .clt (datalog settings) and .cst (scan
+// tables). Files written by the Windows program open here and the other way round.
+
+#include "logger/core/DataDefine.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+
+constexpr std::size_t ProjectFileSize = 20601;
+constexpr std::size_t ScanTransferFileSize = 16501;
+inline constexpr char ProjectFileMarker[] = "asdfsfljsldfjsohhgfd";
+
+struct ProjectFileRecord {
+    std::uint8_t ProjectType = 0;
+    DataLogConfigRecord DataLog;
+    SaveConfig DataLogSave;
+    ScanRunConfigRecord ScanRun;
+    SaveConfig ScanSave;
+    TaskCountTable TaskCount{};
+    TaskTable Tasks;
+};
+
+QByteArray EncodeProjectFile(const ProjectFileRecord& record);
+// False for bytes that are no sound project: wrong size or marker, or a code, count or interval
+// that the program could not have written for the part of the project the file holds.
+bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record);
+
+// Writes the project (.mpj) or one of its images (.clt, .cst), chosen by the path's ending in any
+// case. The old file stays whole until the new one is complete. False, with the failure shown,
+// when the file could not be written; false without a message for any other ending.
+bool SaveProjectFile(const QString& path);
+
+// Takes the project over from a .mpj file. A damaged file is refused with "The file is invalid! "
+// and changes nothing; a scan project on a meter without scanning is refused after the project's
+// path and type were taken, and leaves no project open.
+bool LoadProjectFile(const QString& path);
+
+// The timed-save timer values of a project's timed-save setting.
+void SetSaveTimerFromConfig(const SaveConfig& save);
