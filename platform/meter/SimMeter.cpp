@@ -18,6 +18,9 @@ std::string lowered(std::string text) {
 // Printable and free of line feeds, so a garbled text reply still reads as one line.
 constexpr char kJunk[] = "#~%&@!*^";
 
+constexpr std::size_t kInfoBlockSize = 300;
+constexpr std::size_t kClockRecordSize = 8;
+
 char junkAt(std::size_t i) {
     return kJunk[i % (sizeof kJunk - 1)];
 }
@@ -93,6 +96,7 @@ private:
 SimMeter::SimMeter(std::string resourceName, MeterIdentity identity)
     : resourceName_(std::move(resourceName)), identity_(std::move(identity)) {
     installIdentityHandlers();
+    installInstrumentRequests();
 }
 
 void SimMeter::installIdentityHandlers() {
@@ -104,6 +108,36 @@ void SimMeter::installIdentityHandlers() {
     const CommandHandler accept = [](const std::string&) { return std::nullopt; };
     onCommand("IDNSET TALVO", accept);
     onCommand("CMDSET TALVO", accept);
+}
+
+void SimMeter::installInstrumentRequests() {
+    // Request 1: the information block, 300 bytes; it starts with the identity text.
+    onVendorIn(1, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+        const std::string& text = identity_.idnReply;
+        std::copy_n(text.begin(), std::min(text.size(), buffer.size()), buffer.begin());
+        return static_cast<int>(std::min<std::size_t>(buffer.size(), kInfoBlockSize));
+    });
+    // Request 2: the clock record, year (16-bit), month, day, hour, minute, second and a spare
+    // byte. The firmware stalls on a record of another length or an impossible date.
+    onVendorOut(2, [this](const VendorSetup& setup, std::span<const std::uint8_t> data) {
+        if (setup.length != kClockRecordSize || data.size() != kClockRecordSize) return VI_ERROR_IO;
+        const int year = data[0] | data[1] << 8;
+        const int month = data[2], day = data[3], hour = data[4], minute = data[5],
+                  second = data[6];
+        if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+            return VI_ERROR_IO;
+        int y = 0, m = 0, d = 0;
+        platform::time::CivilFromDays(platform::time::DaysFromCivil(year, month, day), y, m, d);
+        if (y != year || m != month || d != day) return VI_ERROR_IO;
+        clockOffset_ =
+            platform::time::CivilMs(year, month, day, hour, minute, second) - platform::time::Now();
+        return VI_SUCCESS;
+    });
+}
+
+platform::time::Millis SimMeter::instrumentNow() const {
+    return platform::time::Now() + clockOffset_;
 }
 
 void SimMeter::onCommand(const std::string& command, CommandHandler handler) {

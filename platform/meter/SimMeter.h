@@ -93,6 +93,10 @@ public:
     // A new session with its own queue of replies, or VI_ERROR_RSRC_NFOUND while unplugged.
     ViStatus open(std::unique_ptr<platform::visa::Connection>& connection);
 
+    // The meter's own clock in civil milliseconds: it runs with the shared clock from wherever the
+    // clock request (2) last set it, and reads the shared clock until then.
+    platform::time::Millis instrumentNow() const;
+
     const std::deque<MeterEvent>& log() const { return log_; }
     // The command lines of the log, in order.
     std::vector<std::string> commands() const;
@@ -131,6 +135,7 @@ private:
     void shapeReply(std::string& text);
     std::size_t shapeReply(std::uint8_t* bytes, std::size_t count);
     void installIdentityHandlers();
+    void installInstrumentRequests();
     void record(MeterEvent event);
 
     std::string resourceName_;
@@ -144,6 +149,7 @@ private:
     bool plugged_ = true;
     unsigned generation_ = 0;
     int sessionsOpened_ = 0;
+    platform::time::Millis clockOffset_ = 0;
 
     std::deque<MeterEvent> log_;
     std::vector<std::string> unknown_;

@@ -1,5 +1,7 @@
 #include "platform/meter/SimMeterKinds.h"
 
+#include "platform/meter/SimCalibration.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -61,8 +63,11 @@ std::shared_ptr<SimMeter> MakeSimMeter(const std::string& kind, int number) {
     identity.idnReply = std::string(it->maker) + "," + it->model + "," + serial + "," + kFirmware;
     identity.scanSerial = it->scanCard;
     identity.lanSerial = "NONE";
-    return std::make_shared<SimMeter>(
+    auto meter = std::make_shared<SimMeter>(
         std::string("USB0::") + it->usbIds + "::" + serial + "::INSTR", identity);
+    // Identity constants, so readings pass through the programs' calibration unchanged.
+    SetCalibration(*meter, CalibrationLayout::Medium);
+    return meter;
 }
 
 bool ParseSimMeterList(const std::string& list, std::vector<std::shared_ptr<SimMeter>>& meters,

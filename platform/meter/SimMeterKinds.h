@@ -22,6 +22,8 @@ namespace platform::meter {
 //
 // Meter n of a list (from 1) is named USB0::0x5345::0x7700::<KIND>-SIM<n>::INSTR, with <KIND>
 // the name in capitals; the other maker's is USB0::0x1000::0x0001::OTHER-SIM<n>::INSTR.
+// Every kind hands out calibration constants that change no reading, in the medium layout (see
+// SimCalibration.h).
 std::shared_ptr<SimMeter> MakeSimMeter(const std::string& kind, int number);
 
 // The meters of a comma list of kinds. False, with a message naming the fault, for an empty list,
