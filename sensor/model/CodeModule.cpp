@@ -28,8 +28,8 @@ std::int16_t g_ProjectCount;
 std::int16_t g_CurProject;
 std::int16_t g_TreeProjectCount;
 bool g_ProjectSetupDone;
-bool g_ShowProjectWindow;
-bool g_ProjectSheetFirstLoad;
+bool g_ShowProjectWindow = true;
+bool g_ProjectSheetFirstLoad = true;
 QString g_ProjectGroupText;
 QString g_RefCurveTitle;
 QString g_EditDataTitle;
@@ -274,8 +274,6 @@ void ResetSensorModel() {
         t.fill(RefPoint{});
     g_RefCurve.fill(RefCurve{});
     g_ProjInfo.fill(ProjInfo{});
-    for (ProjInfo& info : g_ProjInfo)
-        info.NodeSpan = DefaultNodeSpan;
     g_ValueView.fill(WaveView{});
     g_MeasView.fill(WaveView{});
     g_ValueMax.fill(0);

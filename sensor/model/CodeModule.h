@@ -103,7 +103,7 @@ struct RefCurve {
 // Bookkeeping of a slot. The tree node itself belongs to the project pane; FirstNode locates it.
 struct ProjInfo {
     std::int16_t FirstNode = 0;
-    std::int16_t NodeSpan = 0;
+    std::int16_t NodeSpan = DefaultNodeSpan;
     bool Saved = false;
     bool Modified = false;
     QString SavePath;
