@@ -96,7 +96,9 @@ QString QtUi::openFileName(const FileDialogRequest& r) {
 QString QtUi::saveFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter);
+    // The programs ask their own question before replacing a file.
+    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {
