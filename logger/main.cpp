@@ -1,11 +1,28 @@
+#include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
+#include "platform/meter/Link.h"
+#include "platform/ui/Ui.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+
+// Main: the meters come from QT7700_LINK; the lock carrying the application title is held until
+// shut-down, and the main window's load does the rest.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvo Kestrelview"));
+    QApplication::setApplicationName(QString::fromLatin1(AppTitle));
+    platform::ui::SetDefaultTitle(QString::fromLatin1(AppTitle));
+
+    std::string message;
+    if (!platform::meter::InstallLinkFromEnvironment(message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    }
+
+    CreateAppMutex();
     frmMain window;
-    window.show();
+    window.MDIForm_Load();
     return QApplication::exec();
 }

@@ -74,6 +74,20 @@ std::uint8_t LanguageIndex = 0;
 std::int16_t BeepOnAlarm = FlagFalse;
 std::uint8_t IoTypeIndex = 0;
 
+std::uint32_t VisaResourceManager = 0;
+std::uint32_t InstrumentSession = 0;
+QString InstrumentResourceName;
+QString ChosenResourceName;
+QString LastQueryReply;
+std::int32_t LastVisaStatus = 0;
+
+CalibrationTableData CalibrationTable{};
+std::int16_t CalibrationLayoutFlag = FlagFalse;
+QString IdnReply;
+
+std::array<RecentProjectEntry, RecentProjectLimit + 1> RecentProjectList;
+std::uint8_t RecentProjectCount = 0;
+
 namespace {
 
 // The converter scaling of each function row and range, fixed by the meter's design.
@@ -228,4 +242,18 @@ void ResetGlobalState() {
     LanguageIndex = 0;
     BeepOnAlarm = FlagFalse;
     IoTypeIndex = 0;
+
+    VisaResourceManager = 0;
+    InstrumentSession = 0;
+    InstrumentResourceName.clear();
+    ChosenResourceName.clear();
+    LastQueryReply.clear();
+    LastVisaStatus = 0;
+
+    CalibrationTable.fill(0);
+    CalibrationLayoutFlag = FlagFalse;
+    IdnReply.clear();
+
+    RecentProjectList.fill({});
+    RecentProjectCount = 0;
 }

@@ -280,3 +280,34 @@ void InitGlobalDefaults();
 
 // Every variable back to its value at process start (zero, false, empty); for tests.
 void ResetGlobalState();
+
+// ---------------------------------------------------------------------------------------------
+// Instrument link, calibration data and remembered settings
+// ---------------------------------------------------------------------------------------------
+
+// The link: one VISA session carries all instrument traffic. Sessions are VISA handles, 0 = none.
+extern std::uint32_t VisaResourceManager;
+extern std::uint32_t InstrumentSession;
+extern QString InstrumentResourceName;  // the resource opened
+extern QString ChosenResourceName;      // the resource picked in the device chooser
+extern QString LastQueryReply;          // empty when nothing was read
+extern std::int32_t LastVisaStatus;     // negative: the last VISA call failed
+
+// The meter's calibration constants in the order of its full image: 287 doubles, the parallel
+// resistance last (CalculateHead.h names the places).
+constexpr std::size_t CalibrationTableDoubles = 287;
+using CalibrationTableData = std::array<double, CalibrationTableDoubles>;
+extern CalibrationTableData CalibrationTable;
+extern std::int16_t CalibrationLayoutFlag;  // the full image was read
+extern QString IdnReply;                    // the whole reply to "*IDN?"
+
+// Recent projects, most recent first; the list has room for one more than it keeps.
+struct RecentProjectEntry {
+    QString Name;
+    QString Path;
+
+    bool operator==(const RecentProjectEntry&) const = default;
+};
+constexpr int RecentProjectLimit = 10;
+extern std::array<RecentProjectEntry, RecentProjectLimit + 1> RecentProjectList;
+extern std::uint8_t RecentProjectCount;

@@ -1,9 +1,353 @@
 #include "logger/core/frmMain.h"
 
-#include <QMdiArea>
+#include "logger/core/CalculateHead.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/ProjectFile.h"
+#include "logger/core/RegeditModule.h"
+#include "logger/core/USBFunc.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/ui/ProjectFrm.h"
+#include "logger/ui/RegeditModule.h"
+#include "logger/views/BrowserFrm.h"
+#include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Ui.h"
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
-    setWindowTitle(QStringLiteral("Kestrelview"));
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace {
+
+constexpr int CheckUsbIntervalMs = 500;
+constexpr int ReadIntervalMs = 100;
+constexpr int SetupPauseMs = 100;
+constexpr double TwipsPerInch = 1440;
+// Sizes of the panes across the edge they are docked to.
+constexpr double BrowserPaneTwips = 4000;
+constexpr double MessagePaneTwips = 3000;
+
+double TwipsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 0;
+    return TwipsPerInch / (dpi > 0 ? dpi : 96);
+}
+
+int ToPixels(double twips) {
+    return static_cast<int>(std::lround(twips / TwipsPerPixel()));
+}
+
+float ToTwips(int pixels) {
+    return static_cast<float>(pixels * TwipsPerPixel());
+}
+
+// The desktop of every screen together.
+QRect Desktop() {
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->availableGeometry());
+    return desktop;
+}
+
+// Holds a timer stopped while a procedure shows boxes, and re-arms it if it ran before.
+class TimerHold {
+public:
+    explicit TimerHold(QTimer* timer) : timer_(timer), wasActive_(timer->isActive()) {
+        timer_->stop();
+    }
+    ~TimerHold() {
+        if (wasActive_) timer_->start();
+    }
+    TimerHold(const TimerHold&) = delete;
+    TimerHold& operator=(const TimerHold&) = delete;
+
+private:
+    QTimer* timer_;
+    bool wasActive_;
+};
+
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent),
+      TimerCheckUSB(new QTimer(this)),
+      USBReadTime(new QTimer(this)),
+      TimerSaveTimer(new QTimer(this)),
+      CommunicationToolbar(new QToolBar(this)),
+      FormToolbar(new QToolBar(this)),
+      mdiArea_(new QMdiArea(this)),
+      connectionPanel_(new QLabel(QString::fromLatin1(NotConnectedText), this)) {
+    MainWindow = this;
+    setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
-    resize(1024, 700);
+    statusBar()->addWidget(connectionPanel_);
+
+    TimerCheckUSB->setInterval(CheckUsbIntervalMs);
+    connect(TimerCheckUSB, &QTimer::timeout, this, &frmMain::TimerCheckUSB_Timer);
+    USBReadTime->setInterval(ReadIntervalMs);
+    buildToolbars();
+}
+
+frmMain::~frmMain() {
+    if (MainWindow == this) MainWindow = nullptr;
+}
+
+void frmMain::buildToolbars() {
+    const auto icon = [this](QStyle::StandardPixmap pixmap) {
+        return style()->standardIcon(pixmap);
+    };
+    imlToolbarIcons = {{QStringLiteral("Clock"), icon(QStyle::SP_BrowserReload)},
+                       {QStringLiteral("Start"), icon(QStyle::SP_MediaPlay)},
+                       {QStringLiteral("Stop"), icon(QStyle::SP_MediaStop)},
+                       {QStringLiteral("Single"), icon(QStyle::SP_MediaSkipForward)},
+                       {QStringLiteral("Task"), icon(QStyle::SP_FileDialogDetailedView)},
+                       {QStringLiteral("Text"), icon(QStyle::SP_FileDialogListView)},
+                       {QStringLiteral("Graph"), icon(QStyle::SP_DesktopIcon)}};
+    const auto addButtons = [](QToolBar* bar, std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            bar->addAction(QString::fromLatin1(key))->setObjectName(QString::fromLatin1(key));
+    };
+    CommunicationToolbar->setObjectName(QStringLiteral("CommunicationToolbar"));
+    FormToolbar->setObjectName(QStringLiteral("FormToolbar"));
+    addButtons(CommunicationToolbar, {"Clock", "Start", "Stop", "Single"});
+    addButtons(FormToolbar, {"Task", "Text", "Graph"});
+    addToolBar(CommunicationToolbar);
+    addToolBar(FormToolbar);
+}
+
+void frmMain::MDIForm_Load() {
+    LoadLanguageSetting();
+    applyPlacement();
+    ProjectModified = FlagFalse;
+    TimerSaveTimer->stop();
+    DatalogActive = FlagFalse;
+    setWindowTitle(QString::fromLatin1(MainCaption));
+    SetMainMenuCaptions();
+    show();
+    SysInit();
+    USBconnect();
+    ShowProjectWizard(this);
+    setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);
+}
+
+void frmMain::applyPlacement() {
+    const WindowPlacement p = LoadMainPlacement();
+    QRect bounds(ToPixels(p.Left), ToPixels(p.Top), ToPixels(p.Width), ToPixels(p.Height));
+    // A placement from another desktop may lie beyond every screen; the window then comes back
+    // where a first start puts it.
+    if (!bounds.intersects(Desktop())) {
+        const WindowPlacement defaults;
+        bounds.moveTo(ToPixels(defaults.Left), ToPixels(defaults.Top));
+    }
+    move(bounds.topLeft());
+    resize(bounds.size());
+}
+
+void frmMain::SysInit() {
+    InitGlobalDefaults();
+
+    for (QToolBar* bar : {CommunicationToolbar, FormToolbar})
+        for (QAction* button : bar->actions())
+            button->setIcon(imlToolbarIcons.value(button->objectName()));
+
+    if (msgDock_) return;
+    msgFrm_ = new MsgFrm;
+    msgDock_ = new QDockWidget(this);
+    msgDock_->setObjectName(QStringLiteral("msgfrm"));
+    msgDock_->setWidget(msgFrm_);
+    addDockWidget(Qt::BottomDockWidgetArea, msgDock_);
+
+    browserFrm_ = new BrowserFrm;
+    browserDock_ = new QDockWidget(this);
+    browserDock_->setObjectName(QStringLiteral("browserfrm"));
+    browserDock_->setWidget(browserFrm_);
+    addDockWidget(Qt::LeftDockWidgetArea, browserDock_);
+
+    resizeDocks({browserDock_}, {ToPixels(BrowserPaneTwips)}, Qt::Horizontal);
+    resizeDocks({msgDock_}, {ToPixels(MessagePaneTwips)}, Qt::Vertical);
+    msgDock_->show();
+    browserDock_->show();
+}
+
+void frmMain::MDIForm_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+
+    if (AcquisitionRunning) {
+        VendorOut(ProjectType == ProjectModeDatalog ? VendorRequest::StopDatalog
+                                                    : VendorRequest::StopScan);
+        USBReadTime->stop();
+        AcquisitionRunning = FlagFalse;
+        TimerSaveTimer->stop();
+    }
+
+    if (ProjectModified) {
+        const auto answer = platform::ui::MsgBox(
+            LanguageText(QStringLiteral("当前工程已被修改，是否保存？"),
+                         QStringLiteral("Present project has been edited,save? ")),
+            platform::ui::Buttons::YesNo, platform::ui::Icon::Information,
+            LanguageText(QStringLiteral("警告！"), QStringLiteral("warning!")));
+        // A project that could not be saved has had its failure shown; it is never called saved.
+        if (answer == platform::ui::Answer::Yes && SaveProjectFile(ProjectPath)) {
+            platform::ui::MsgBox(LanguageText(QStringLiteral("工程已保存！"),
+                                              QStringLiteral("Project have been saved! ")),
+                                 platform::ui::Buttons::OK, platform::ui::Icon::Information,
+                                 LanguageText(QStringLiteral("提示"), QStringLiteral("prompt")));
+        }
+        ProjectModified = FlagFalse;
+    }
+
+    if (!isMinimized()) {
+        SaveMainPlacement({ToTwips(x()), ToTwips(y()), ToTwips(width()), ToTwips(height())});
+    }
+
+    CloseInstrumentSession();
+
+    UnloadChild(baseFrm_);
+    delete browserDock_;
+    delete msgDock_;
+    UnloadChild(textFrm_);
+
+    TimerCheckUSB->stop();
+    TimerSaveTimer->stop();
+    USBReadTime->stop();
+    CloseAppMutex();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    MDIForm_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::USBconnect() {
+    if (connecting_) return;
+    FlagScope attempt(connecting_);
+    // The watch waits while this attempt asks the user anything.
+    TimerHold hold(TimerCheckUSB);
+    const QString connectTitle = LanguageText(QStringLiteral("连接"), QStringLiteral("Connect"));
+
+    for (;;) {
+        const std::int32_t listed = OpenUsbInstrument();
+        if (listed == -1) return;
+        if (listed == 0) {
+            SetConnectionState(QString::fromLatin1(NotConnectedText));
+            const auto answer = platform::ui::MsgBox(
+                LanguageText(QStringLiteral("USB无法连接，是否重试？"),
+                             QStringLiteral("USB can not connect，retry? ")),
+                platform::ui::Buttons::YesNo, platform::ui::Icon::Critical, connectTitle);
+            if (answer == platform::ui::Answer::Yes) continue;
+            TimerCheckUSB->start();
+            return;
+        }
+        SetConnectionState(QString::fromLatin1(ConnectedText));
+        VisaWriteLine(QStringLiteral("IDNSET TALVO"));
+        platform::time::SleepMs(SetupPauseMs);
+        VisaWriteLine(QStringLiteral("CMDSET TALVO"));
+        platform::ui::MsgBox(
+            LanguageText(QStringLiteral("USB已连接！"), QStringLiteral("USB connected! ")),
+            platform::ui::Buttons::OK, platform::ui::Icon::Information, connectTitle);
+        ReadInstrumentTypeAndOptions();
+        ReadCalibrationData();
+        TimerCheckUSB->start();
+        return;
+    }
+}
+
+void frmMain::TimerCheckUSB_Timer() {
+    if (checkingUsb_ || connecting_) return;
+    FlagScope tick(checkingUsb_);
+    const QString state = ConnectionState();
+    if (state == QLatin1String(ConnectedText)) {
+        if (IsUsbInstrumentPresent(InstrumentResourceName) == 0) {
+            // No message, and a run goes on: its own requests find the meter gone.
+            SetConnectionState(QString::fromLatin1(NotConnectedText));
+            CloseInstrumentSession();
+        }
+    } else if (state == QLatin1String(NotConnectedText) && IsUsbInstrumentPresent() != 0) {
+        USBconnect();
+    }
+}
+
+QString frmMain::ConnectionState() const {
+    return connectionPanel_->text();
+}
+
+void frmMain::SetConnectionState(const QString& text) {
+    connectionPanel_->setText(text);
+}
+
+MsgFrm* frmMain::msgFrm() const {
+    return msgFrm_;
+}
+
+BrowserFrm* frmMain::browserFrm() const {
+    return browserFrm_;
+}
+
+BaseFrm* frmMain::baseFrm(bool load) {
+    if (!baseFrm_ && load) {
+        baseFrm_ = new BaseFrm;
+        mdiArea_->addSubWindow(baseFrm_);
+    }
+    return baseFrm_;
+}
+
+TextFrm* frmMain::textFrm(bool load) {
+    if (!textFrm_ && load) {
+        textFrm_ = new TextFrm;
+        mdiArea_->addSubWindow(textFrm_);
+    }
+    return textFrm_;
+}
+
+QWidget* frmMain::subWindowOf(QWidget* child) const {
+    auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+    return frame ? static_cast<QWidget*>(frame) : child;
+}
+
+void frmMain::ShowChild(QWidget* child, bool maximised) {
+    if (!child) return;
+    QWidget* frame = subWindowOf(child);
+    if (maximised)
+        frame->showMaximized();
+    else
+        frame->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) mdiArea_->setActiveSubWindow(sub);
+    frame->raise();
+}
+
+void frmMain::HideChild(QWidget* child) {
+    if (child) subWindowOf(child)->hide();
+}
+
+void frmMain::UnloadChild(QWidget* child) {
+    if (!child) return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        delete frame;
+    else
+        delete child;
 }

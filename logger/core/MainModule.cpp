@@ -1,0 +1,54 @@
+#include "logger/core/MainModule.h"
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/frmMain.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QDir>
+#include <QLockFile>
+
+std::unique_ptr<QLockFile> AppMutexHandle;
+frmMain* MainWindow = nullptr;
+std::array<QPointer<GraphFrm>, MaxGraphWindows> GraphWindows;
+
+void CreateAppMutex() {
+    const QString folder = platform::settings::StoreFolder();
+    QDir().mkpath(folder);
+    AppMutexHandle = std::make_unique<QLockFile>(
+        QDir(folder).filePath(QString::fromLatin1(AppTitle) + QStringLiteral(".lock")));
+    // Nothing refuses a second copy: the lock is only held, never tested.
+    AppMutexHandle->tryLock(0);
+}
+
+void CloseAppMutex() {
+    AppMutexHandle.reset();
+}
+
+void InitProjectWindows() {
+    ProjectOpen = FlagTrue;
+    for (QPointer<GraphFrm>& graph : GraphWindows) {
+        if (graph) frmMain::UnloadChild(graph);
+        graph = nullptr;
+    }
+    GraphCount = 0;
+
+    if (ProjectType == ProjectModeDatalog) {
+        MainWindow->HideChild(MainWindow->baseFrm(false));
+        MainWindow->ShowChild(MainWindow->textFrm());
+        MainWindow->textFrm()->RefreshTextListView();
+        return;
+    }
+    TotalTaskCount = 0;
+    for (int kind = 0; kind < UsedTaskKinds; ++kind)
+        TaskCount[kind] = 0;
+    MainWindow->ShowChild(MainWindow->baseFrm(), true);
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+        MainWindow->baseFrm()->RefreshTaskListView(kind);
+}
+
+QString LanguageText(const QString& chinese, const QString& english) {
+    return LanguageIndex == 1 ? english : chinese;
+}

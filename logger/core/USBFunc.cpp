@@ -1,0 +1,242 @@
+#include "logger/core/USBFunc.h"
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/DeviceChoiceFrm.h"
+#include "logger/core/Function.h"
+#include "logger/core/LittleEndian.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/frmMain.h"
+#include "logger/ui/RegeditModule.h"
+#include "platform/ui/Ui.h"
+#include "platform/visa/visa.h"
+
+#include <QComboBox>
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <functional>
+
+namespace {
+
+constexpr ViInt16 VendorOutType = 0x40;
+constexpr ViInt16 VendorInType = static_cast<ViInt16>(0xC0);
+constexpr char TypeQuery[] = ":system:type?";
+
+// The VISA library is missing: the one run-time failure discovery reports as such.
+struct DriverMissing : std::exception {};
+
+void ShowDriverError() {
+    platform::ui::MsgBox(
+        LanguageText(QStringLiteral("驱动程序错误！"), QStringLiteral("Driver error!")),
+        platform::ui::Buttons::OK, platform::ui::Icon::Critical,
+        LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
+}
+
+void WriteLineOn(ViSession session, const QString& command) {
+    const QByteArray line = (command + QLatin1Char('\n')).toLatin1();
+    viVPrintf(session, line.constData());
+}
+
+void CloseSession(std::uint32_t& session) {
+    if (session != VI_NULL) viClose(session);
+    session = VI_NULL;
+}
+
+// The type reply of one meter, through a session of its own that is closed again.
+QString ProbeType(ViSession manager, const QString& name, ViStatus& status) {
+    ViSession probe = VI_NULL;
+    status = viOpen(manager, name.toLatin1().constData(), 0, InstrumentOpenTimeoutMs, &probe);
+    if (ViFailed(status)) {
+        LastQueryReply.clear();
+        return {};
+    }
+    VisaQueryOn(probe, QString::fromLatin1(TypeQuery));
+    status = viClose(probe);
+    return LastQueryReply;
+}
+
+// Visits, in search order, every found resource that is a QT7700-series meter whose type reply
+// does not hide it, until visit returns false. Each VISA status goes to status.
+void ForEachListableMeter(ViSession manager, const std::function<bool(const QString&)>& visit,
+                          const std::function<void(ViStatus)>& status) {
+    ViFindList list = VI_NULL;
+    ViUInt32 count = 0;
+    ViChar name[VI_FIND_BUFLEN] = {};
+    status(viFindRsrc(manager, InstrumentResourcePattern, &list, &count, name));
+    for (ViUInt32 i = 0; i < count; ++i) {
+        const QString resource =
+            QString::fromLatin1(name, static_cast<int>(strnlen(name, VI_FIND_BUFLEN)));
+        if (resource.contains(QLatin1String(InstrumentNameMark), Qt::CaseSensitive)) {
+            ViStatus probeStatus = VI_SUCCESS;
+            const QString type = ProbeType(manager, resource, probeStatus);
+            status(probeStatus);
+            if (TypeReplyListed(type) && !visit(resource)) break;
+        }
+        if (i + 1 < count) status(viFindNext(list, name));
+    }
+    if (list != VI_NULL) viClose(list);
+}
+
+// The chooser's pick, or an empty name when it was closed without one.
+QString ChooseDevice(const QStringList& names) {
+    DeviceChoiceFrm chooser(MainWindow);
+    SetDeviceChoiceFrmCaptions(chooser);
+    chooser.CbDeviceList->addItems(names);
+    if (platform::ui::RunModal(chooser) != QDialog::Accepted) return {};
+    return chooser.Choice();
+}
+
+}  // namespace
+
+std::int32_t VendorOut(VendorRequest request, std::uint16_t index,
+                       std::span<const std::uint8_t> data) {
+    LastVisaStatus =
+        viUsbControlOut(InstrumentSession, VendorOutType, static_cast<ViInt16>(request), 0, index,
+                        static_cast<ViUInt16>(data.size()), data.data());
+    return LastVisaStatus;
+}
+
+std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std::uint8_t> buffer,
+                      std::uint16_t* received) {
+    ViUInt16 got = 0;
+    LastVisaStatus =
+        viUsbControlIn(InstrumentSession, VendorInType, static_cast<ViInt16>(request), 0, index,
+                       static_cast<ViUInt16>(buffer.size()), buffer.data(), &got);
+    if (received) *received = got;
+    return LastVisaStatus;
+}
+
+void VisaWriteLine(const QString& command) {
+    WriteLineOn(InstrumentSession, command);
+}
+
+void VisaQuery(const QString& command) {
+    VisaQueryOn(InstrumentSession, command);
+}
+
+void VisaQueryOn(std::uint32_t session, const QString& command) {
+    LastQueryReply.clear();
+    WriteLineOn(session, command);
+    std::array<ViChar, QueryReplyBufferSize> buffer{};
+    viVScanf(session, "%t", buffer.data(), static_cast<ViUInt32>(buffer.size()));
+    const auto* end = static_cast<const ViChar*>(std::memchr(buffer.data(), 0, buffer.size()));
+    if (!end || end == buffer.data()) return;
+    // The last character is the line feed that ends every reply.
+    LastQueryReply = QString::fromLatin1(buffer.data(), static_cast<int>(end - buffer.data()) - 1);
+}
+
+std::int32_t OpenUsbInstrument() {
+    try {
+        DeviceModel = 3;
+        CloseSession(InstrumentSession);
+        CloseSession(VisaResourceManager);
+        ViSession manager = VI_NULL;
+        LastVisaStatus = viOpenDefaultRM(&manager);
+        if (LastVisaStatus == VI_ERROR_LIBRARY_NFOUND) throw DriverMissing();
+        VisaResourceManager = manager;
+
+        QStringList listed;
+        ForEachListableMeter(
+            manager,
+            [&](const QString& name) {
+                listed.append(name);
+                return true;
+            },
+            [](ViStatus status) { LastVisaStatus = status; });
+
+        LastVisaStatus = -1;
+        const auto n = static_cast<std::int32_t>(listed.size());
+        if (n == 1) InstrumentResourceName = listed.front();
+        if (n > 1) {
+            ChosenResourceName = ChooseDevice(listed);
+            InstrumentResourceName = ChosenResourceName;
+        }
+        if (n >= 1 && !InstrumentResourceName.isEmpty()) {
+            ViSession session = VI_NULL;
+            LastVisaStatus = viOpen(manager, InstrumentResourceName.toLatin1().constData(), 0,
+                                    InstrumentOpenTimeoutMs, &session);
+            InstrumentSession = ViFailed(LastVisaStatus) ? VI_NULL : session;
+        }
+        if (LastVisaStatus < 0) return 0;
+
+        VisaQuery(QString::fromLatin1(TypeQuery));
+        SetDeviceModelFromType(LastQueryReply);
+        return n;
+    } catch (const std::exception&) {
+        ShowDriverError();
+        return -1;
+    }
+}
+
+std::int32_t IsUsbInstrumentPresent(const QString& resourceName) {
+    ViSession manager = VI_NULL;
+    if (ViFailed(viOpenDefaultRM(&manager))) return 0;
+    bool present = false;
+    ForEachListableMeter(
+        manager,
+        [&](const QString& name) {
+            present = resourceName.isEmpty() || name == resourceName;
+            return !present;
+        },
+        [](ViStatus) {});
+    viClose(manager);
+    return present ? 1 : 0;
+}
+
+void ReadInstrumentTypeAndOptions() {
+    VisaQuery(QString::fromLatin1(TypeQuery));
+    InstrumentTypeText = LastQueryReply;
+    SetRangeSetFromType(InstrumentTypeText);
+    // The scanner card and the LAN option answer "Installed" or "NONE"; the program keeps neither.
+    VisaQuery(QStringLiteral(":system:scanserial?"));
+    VisaQuery(QStringLiteral(":system:lanserial?"));
+}
+
+void SetDeviceModelFromType(const QString& typeReply) {
+    if (typeReply.size() < 6) return;
+    switch (typeReply[5].unicode()) {
+        case '1':
+            DeviceModel = 1;
+            break;
+        case '2':
+            DeviceModel = 2;
+            break;
+        case '4':
+            DeviceModel = 3;
+            break;
+        default:
+            break;
+    }
+}
+
+void SetRangeSetFromType(const QString& typeReply) {
+    if (typeReply.size() != 6 && typeReply.size() != 7) return;
+    if (typeReply[4] == QLatin1Char('6')) RangeSet = 0;
+    if (typeReply[4] == QLatin1Char('5')) RangeSet = 1;
+}
+
+bool TypeReplyListed(const QString& typeReply) {
+    return typeReply.size() < 6 || typeReply[5] != QLatin1Char('8');
+}
+
+void CloseInstrumentSession() {
+    CloseSession(InstrumentSession);
+}
+
+void SetInstrumentClock() {
+    DateToTimeRecord(CurrentDateValue());
+    std::array<std::uint8_t, 8> record{};
+    le::PutI16(record, 0, InstrumentTime.Year);
+    le::PutU8(record, 2, InstrumentTime.Month);
+    le::PutU8(record, 3, InstrumentTime.Day);
+    le::PutU8(record, 4, InstrumentTime.Hour);
+    le::PutU8(record, 5, InstrumentTime.Minute);
+    le::PutU8(record, 6, InstrumentTime.Second);
+    VendorOut(VendorRequest::SetClock, 0, record);
+}
+
+void ReadVendorInfoBlock() {
+    std::array<std::uint8_t, InfoBlockSize> area{};
+    VendorIn(VendorRequest::ReadInfoBlock, 0, area);
+}

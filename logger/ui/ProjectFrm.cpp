@@ -1,0 +1,3 @@
+#include "logger/ui/ProjectFrm.h"
+
+void ShowProjectWizard(QWidget*) {}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+// The project-tree pane, docked at the main window's side. An empty pane until the tree is built.
+class BrowserFrm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BrowserFrm(QWidget* parent = nullptr) : QWidget(parent) {}
+};

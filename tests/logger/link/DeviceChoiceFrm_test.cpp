@@ -1,0 +1,43 @@
+#include "logger/core/DeviceChoiceFrm.h"
+
+#include "logger/core/DataDefine.h"
+#include "logger/ui/RegeditModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+TEST(DeviceChoiceFrm, CaptionsFollowTheLanguage) {
+    DeviceChoiceFrm chooser;
+    LanguageIndex = 1;
+    SetDeviceChoiceFrmCaptions(chooser);
+    EXPECT_EQ(chooser.LabelInfo->text(), "Please choice a device.");
+    EXPECT_EQ(chooser.BtOk->text(), "OK");
+    LanguageIndex = 0;
+    SetDeviceChoiceFrmCaptions(chooser);
+    EXPECT_EQ(chooser.LabelInfo->text(), QStringLiteral("请选择一个设备。"));
+    EXPECT_EQ(chooser.BtOk->text(), QStringLiteral("确定"));
+    EXPECT_EQ(chooser.windowTitle(), "Device Choice");
+}
+
+TEST(DeviceChoiceFrm, OkTakesTheSelectedNameAndTheCloseBoxNone) {
+    DeviceChoiceFrm chooser;
+    chooser.CbDeviceList->addItems({"USB0::A::QT1::INSTR", "USB0::B::QT2::INSTR"});
+    chooser.CbDeviceList->setCurrentIndex(1);
+    chooser.show();  // activation selects the first entry
+    EXPECT_EQ(chooser.CbDeviceList->currentIndex(), 0);
+    chooser.close();
+    EXPECT_EQ(chooser.result(), QDialog::Rejected);
+    EXPECT_TRUE(chooser.Choice().isEmpty());
+
+    chooser.CbDeviceList->setCurrentIndex(1);
+    chooser.BtOk->click();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.Choice(), "USB0::B::QT2::INSTR");
+}
+
+}  // namespace

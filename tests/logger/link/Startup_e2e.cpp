@@ -1,0 +1,290 @@
+// Tarnwick's start-up, connection and hot-plug watch against simulated meters.
+
+#include "logger/core/CalculateHead.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/DeviceChoiceFrm.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/RegeditModule.h"
+#include "logger/core/frmMain.h"
+#include "platform/meter/SimMeterKinds.h"
+#include "platform/settings/SettingsStore.h"
+#include "tests/logger/link/LinkFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+using platform::meter::MakeSimMeter;
+using platform::meter::SimMeter;
+using platform::ui::Answer;
+
+namespace {
+
+constexpr char kConnected[] = "USB connected! ";
+constexpr char kRetry[] = "USB can not connect，retry? ";
+
+const std::vector<std::string> kConnectionCommands = {
+    ":system:type?", ":system:type?",       "IDNSET TALVO",       "CMDSET TALVO",
+    ":system:type?", ":system:scanserial?", ":system:lanserial?", "*IDN?"};
+
+// A connection the watch starts: its presence check asked the type first.
+std::vector<std::string> WatchedConnection() {
+    std::vector<std::string> commands{":system:type?"};
+    commands.insert(commands.end(), kConnectionCommands.begin(), kConnectionCommands.end());
+    return commands;
+}
+
+int Pixels(double twips) {
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    return static_cast<int>(std::lround(twips * dpi / 1440));
+}
+
+class StartupTest : public linkfixtures::LinkTest {
+protected:
+    void TearDown() override { window.reset(); }
+
+    void Load(std::vector<std::shared_ptr<SimMeter>> meters) {
+        backend = linkfixtures::InstallMeters(std::move(meters));
+        window = std::make_unique<frmMain>();
+        window->MDIForm_Load();
+    }
+
+    // One tick of the hot-plug watch, half a second after the last.
+    void Tick() {
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+    }
+
+    std::size_t BoxesShown() const { return testenv::Ui().boxes().size(); }
+
+    platform::meter::SimBackend* backend = nullptr;
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {
+    auto meter = MakeSimMeter("qt7700", 1);
+    testenv::Ui().expectBox(kConnected);
+    const auto startTicks = testenv::Clock().ticks();
+    Load({meter});
+
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    const auto& box = testenv::Ui().boxes().at(0);
+    EXPECT_EQ(box.title, "Connect");
+    EXPECT_EQ(box.icon, platform::ui::Icon::Information);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+
+    EXPECT_EQ(meter->commands(), kConnectionCommands);
+    // The probe has a session of its own; everything after it goes through the one opened.
+    EXPECT_EQ(meter->log().front().session, 1);
+    EXPECT_EQ(meter->log().back().session, 2);
+    const auto requests = meter->vendorRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].setup.request, 36);
+    EXPECT_EQ(requests[0].setup.length, 30000);
+    EXPECT_GE(testenv::Clock().ticks() - startTicks, 100);  // the pause between the set-up commands
+
+    EXPECT_EQ(InstrumentTypeText, "QT7764");
+    EXPECT_EQ(DeviceModel, 3);
+    EXPECT_EQ(RangeSet, 0);
+    EXPECT_EQ(IdnReply, "TALVO Technologies,QT7764,QT7700-SIM1,03.03.33.20");
+    EXPECT_EQ(CalibrationTable[CalibrationRecordIndex(0, 1) + GainHighField], 1.0);
+    EXPECT_EQ(CalibrationTable[ParallelResistanceIndex], 10e6);
+
+    // A first start: English, the window at 1000, 1000 twips, 6500 twips square, both panes
+    // docked and the toolbar pictures in place.
+    EXPECT_EQ(LanguageIndex, 1);
+    EXPECT_EQ(window->pos(), QPoint(Pixels(1000), Pixels(1000)));
+    EXPECT_EQ(window->size(), QSize(Pixels(6500), Pixels(6500)));
+    for (const char* pane : {"msgfrm", "browserfrm"}) {
+        const auto* dock = window->findChild<QDockWidget*>(QString::fromLatin1(pane));
+        ASSERT_NE(dock, nullptr) << pane;
+        EXPECT_TRUE(dock->isVisible()) << pane;
+    }
+    for (QToolBar* bar : {window->CommunicationToolbar, window->FormToolbar})
+        for (QAction* button : bar->actions())
+            EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    EXPECT_EQ(window->CommunicationToolbar->actions().size(), 4);
+}
+
+TEST_F(StartupTest, StoredLanguageAndPlacementAreRestored) {
+    const QString app = QString::fromLatin1(AppTitle);
+    platform::settings::SaveSetting(app, "Kestrelview_Property", "Language", "0");
+    SaveMainPlacement({1500, 900, 9000, 6000});
+    testenv::Ui().expectBox(QStringLiteral("USB已连接！"));
+    Load({MakeSimMeter("qt7700", 1)});
+    EXPECT_EQ(testenv::Ui().boxes().at(0).title, QStringLiteral("连接"));
+    EXPECT_EQ(LanguageIndex, 0);
+    EXPECT_EQ(window->pos(), QPoint(Pixels(1500), Pixels(900)));
+    EXPECT_EQ(window->size(), QSize(Pixels(9000), Pixels(6000)));
+}
+
+TEST_F(StartupTest, PlacementBeyondEveryScreenComesBackToTheFirstStartPlace) {
+    SaveMainPlacement({-5e6f, 3e6f, 9000, 6000});
+    testenv::Ui().expectBox(kConnected);
+    Load({MakeSimMeter("qt7700", 1)});
+    EXPECT_EQ(window->pos(), QPoint(Pixels(1000), Pixels(1000)));
+    EXPECT_EQ(window->size(), QSize(Pixels(9000), Pixels(6000)));
+}
+
+TEST_F(StartupTest, TwoMetersAreOfferedAndTheWatchWaitsWhileTheChooserIsOpen) {
+    auto first = MakeSimMeter("qt7700", 1);
+    auto second = MakeSimMeter("qt7700-noscan", 2);
+    backend = linkfixtures::InstallMeters({first, second});
+    window = std::make_unique<frmMain>();
+    window->TimerCheckUSB->start();
+
+    testenv::Ui().expectModal([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<DeviceChoiceFrm&>(dialog);
+        EXPECT_EQ(chooser.CbDeviceList->count(), 2);
+        EXPECT_EQ(chooser.CbDeviceList->itemText(0), linkfixtures::Name(*first));
+        EXPECT_EQ(chooser.LabelInfo->text(), "Please choice a device.");
+        // The watch is held, and a tick or a second attempt arriving now does nothing.
+        EXPECT_FALSE(window->TimerCheckUSB->isActive());
+        const std::size_t logged = first->log().size() + second->log().size();
+        Tick();
+        window->USBconnect();
+        EXPECT_EQ(first->log().size() + second->log().size(), logged);
+        chooser.CbDeviceList->setCurrentIndex(1);
+        chooser.BtOk_Click();
+        return chooser.result();
+    });
+    testenv::Ui().expectBox(kConnected);
+    window->MDIForm_Load();
+
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(InstrumentResourceName, linkfixtures::Name(*second));
+    EXPECT_EQ(InstrumentTypeText, "QT7761");
+    EXPECT_EQ(DeviceModel, 1);
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+    // The second meter's identity announces a longer reply, so it hands out its medium image
+    // for a 3000-byte request.
+    EXPECT_EQ(second->vendorRequests().at(0).setup.length, 3000);
+    EXPECT_TRUE(first->vendorRequests().empty());
+}
+
+TEST_F(StartupTest, ClosingTheChooserConnectsNothing) {
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        dialog.reject();
+        return dialog.result();
+    });
+    testenv::Ui().expectBox(kRetry, Answer::No);
+    Load({MakeSimMeter("qt7700", 1), MakeSimMeter("qt7700", 2)});
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+    EXPECT_EQ(InstrumentSession, 0u);
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+}
+
+TEST_F(StartupTest, NoMeterAsksToRetryAndTheWatchConnectsOneThatComes) {
+    testenv::Ui().expectBox(kRetry, Answer::Yes);
+    testenv::Ui().expectBox(kRetry, Answer::No);
+    Load({MakeSimMeter("qt7768", 1), MakeSimMeter("other", 2)});
+
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    const auto& box = testenv::Ui().boxes().at(0);
+    EXPECT_EQ(box.title, "Connect");
+    EXPECT_EQ(box.buttons, platform::ui::Buttons::YesNo);
+    EXPECT_EQ(box.icon, platform::ui::Icon::Critical);
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+    EXPECT_EQ(DeviceModel, 3);
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+
+    // A meter the logger leaves out never starts an attempt.
+    Tick();
+    Tick();
+    EXPECT_EQ(BoxesShown(), 2u);
+
+    auto meter = MakeSimMeter("qt7700", 3);
+    backend->add(meter);
+    testenv::Ui().expectBox(kConnected);
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_EQ(meter->commands(), WatchedConnection());
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+}
+
+TEST_F(StartupTest, UnplugAndReplugWhileIdle) {
+    auto meter = MakeSimMeter("qt7700", 1);
+    testenv::Ui().expectBox(kConnected);
+    Load({meter});
+    const std::uint32_t session = InstrumentSession;
+
+    Tick();
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    meter->unplug();
+    Tick();
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+    EXPECT_EQ(InstrumentSession, 0u);
+    EXPECT_EQ(viVPrintf(session, "*IDN?\n"), VI_ERROR_INV_OBJECT);
+    Tick();
+    EXPECT_EQ(BoxesShown(), 1u);  // no message when the meter goes
+
+    meter->clearLog();
+    meter->plugIn();
+    testenv::Ui().expectBox(kConnected);
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_EQ(meter->commands(), WatchedConnection());
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+}
+
+TEST_F(StartupTest, TheWatchFollowsTheConnectedMeterNotAnother) {
+    auto first = MakeSimMeter("qt7700", 1);
+    auto second = MakeSimMeter("qt7700", 2);
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        dynamic_cast<DeviceChoiceFrm&>(dialog).BtOk_Click();
+        return dialog.result();
+    });
+    testenv::Ui().expectBox(kConnected);
+    Load({first, second});
+    ASSERT_EQ(InstrumentResourceName, linkfixtures::Name(*first));
+
+    first->unplug();
+    Tick();
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+    // The next tick connects the one left, which needs no choice.
+    testenv::Ui().expectBox(kConnected);
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(InstrumentResourceName, linkfixtures::Name(*second));
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+}
+
+TEST_F(StartupTest, AFailingCalibrationReadIsReportedAndTheLinkStays) {
+    auto meter = MakeSimMeter("qt7700", 1);
+    meter->onVendorIn(36, [](const auto&, auto) { return static_cast<int>(VI_ERROR_IO); });
+    testenv::Ui().expectBox(kConnected);
+    testenv::Ui().expectBox("Read calibration data failed!");
+    Load({meter});
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_TRUE(window->TimerCheckUSB->isActive());
+    EXPECT_EQ(CalibrationTable[CalibrationRecordIndex(0, 1) + GainHighField], 0);
+}
+
+TEST_F(StartupTest, NoVisaLibraryIsOneDriverErrorAndNoWatch) {
+    window = std::make_unique<frmMain>();
+    testenv::Ui().expectBox("Driver error!");
+    window->MDIForm_Load();
+    EXPECT_EQ(BoxesShown(), 1u);
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+    EXPECT_FALSE(window->TimerCheckUSB->isActive());
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+}
+
+}  // namespace
