@@ -263,7 +263,13 @@ TEST_F(ConversionTest, ShortLayoutUpperThresholdChoosesTheGain) {
                       .upperThreshold = 1.0,
                       .correctionOffset = -0.002,
                       .correctionGain = 1.5};
+    // With no threshold read, negative readings take GainMid and positive ones GainHigh.
+    c.points[0][2] = {.gainMid = 2, .gainHigh = 3};
     Load(CalibrationLayout::Short, c);
+    Datalog(FuncDCV, 2, 0);
+    EXPECT_FLOAT_EQ(Convert(1000000), static_cast<float>(3 * 5e7 / 16777214));
+    EXPECT_FLOAT_EQ(Convert(Negative | 1000000), static_cast<float>(-2 * 5e7 / 16777214));
+
     Datalog(FuncDCV, 1, 0);
     EXPECT_FLOAT_EQ(Convert(3355443), 1.4845000505447388f);
     EXPECT_FLOAT_EQ(Convert(1677722), 0.7570002675056458f);
