@@ -14,22 +14,29 @@ QWidget* parentWindow() {
     return QApplication::activeWindow();
 }
 
-QMessageBox::StandardButtons standardButtons(Buttons b) {
+QList<QMessageBox::StandardButton> orderOf(Buttons b) {
     switch (b) {
         case Buttons::OK:
-            return QMessageBox::Ok;
+            return {QMessageBox::Ok};
         case Buttons::OKCancel:
-            return QMessageBox::Ok | QMessageBox::Cancel;
+            return {QMessageBox::Ok, QMessageBox::Cancel};
         case Buttons::AbortRetryIgnore:
-            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
         case Buttons::YesNoCancel:
-            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
         case Buttons::YesNo:
-            return QMessageBox::Yes | QMessageBox::No;
+            return {QMessageBox::Yes, QMessageBox::No};
         case Buttons::RetryCancel:
-            return QMessageBox::Retry | QMessageBox::Cancel;
+            return {QMessageBox::Retry, QMessageBox::Cancel};
     }
-    return QMessageBox::Ok;
+    return {QMessageBox::Ok};
+}
+
+QMessageBox::StandardButtons standardButtons(Buttons b) {
+    QMessageBox::StandardButtons all;
+    for (QMessageBox::StandardButton one : orderOf(b))
+        all |= one;
+    return all;
 }
 
 QMessageBox::Icon boxIcon(Icon i) {
@@ -82,8 +89,13 @@ Answer toAnswer(int button, Buttons buttons) {
 
 }  // namespace
 
-Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                        DefaultButton focus) {
     QMessageBox box(boxIcon(icon), title, text, standardButtons(buttons), parentWindow());
+    const int want = static_cast<int>(focus);
+    // Qt lays buttons out by role; the focus follows the order the buttons are named in.
+    const QList<QMessageBox::StandardButton> order = orderOf(buttons);
+    if (want < order.size()) box.setDefaultButton(order[want]);
     return toAnswer(box.exec(), buttons);
 }
 

@@ -7,8 +7,8 @@ namespace platform::ui {
 // Real dialogs, parented to the active window.
 class QtUi final : public Ui {
 public:
-    Answer messageBox(const QString& text, Buttons buttons, Icon icon,
-                      const QString& title) override;
+    Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                      DefaultButton focus) override;
     QString openFileName(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString folderName(const QString& title, const QString& folder) override;

@@ -25,9 +25,9 @@ void ScriptedUi::unexpected(const QString& what) {
     if (onUnexpected) onUnexpected(what);
 }
 
-Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon,
-                              const QString& title) {
-    shown_.push_back({text, title, buttons, icon});
+Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                              DefaultButton focus) {
+    shown_.push_back({text, title, buttons, icon, focus});
     if (!expectedBoxes_.empty() && text.contains(expectedBoxes_.front().text)) {
         const Answer a = expectedBoxes_.front().answer;
         expectedBoxes_.pop_front();

@@ -18,10 +18,11 @@ public:
         QString title;
         Buttons buttons;
         Icon icon;
+        DefaultButton focus;
     };
 
-    Answer messageBox(const QString& text, Buttons buttons, Icon icon,
-                      const QString& title) override;
+    Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                      DefaultButton focus) override;
     QString openFileName(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString folderName(const QString& title, const QString& folder) override;

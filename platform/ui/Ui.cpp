@@ -28,8 +28,9 @@ QString DefaultTitle() {
     return defaultTitle();
 }
 
-Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
-    return ui().messageBox(text, buttons, icon, title.isEmpty() ? DefaultTitle() : title);
+Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+              DefaultButton focus) {
+    return ui().messageBox(text, buttons, icon, title.isEmpty() ? DefaultTitle() : title, focus);
 }
 
 }  // namespace platform::ui

@@ -16,6 +16,8 @@ enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCa
 enum class Icon { None, Critical, Question, Exclamation, Information };
 // Numbered as the message-box answers of the original platform.
 enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+// Which button has the focus when the box opens.
+enum class DefaultButton { First, Second, Third };
 
 struct FileDialogRequest {
     QString title;
@@ -27,8 +29,8 @@ struct FileDialogRequest {
 class Ui {
 public:
     virtual ~Ui() = default;
-    virtual Answer messageBox(const QString& text, Buttons buttons, Icon icon,
-                              const QString& title) = 0;
+    virtual Answer messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                              DefaultButton focus) = 0;
     // Empty text when cancelled.
     virtual QString openFileName(const FileDialogRequest& request) = 0;
     virtual QString saveFileName(const FileDialogRequest& request) = 0;
@@ -49,7 +51,7 @@ QString DefaultTitle();
 
 // Shows a message box; an empty title gives the program title.
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
-              const QString& title = QString());
+              const QString& title = QString(), DefaultButton focus = DefaultButton::First);
 inline int RunModal(QDialog& dialog) {
     return ui().runModal(dialog);
 }

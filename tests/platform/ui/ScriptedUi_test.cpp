@@ -14,7 +14,9 @@ TEST(ScriptedUi, AnswersExpectedBoxesInOrderAndRecordsThem) {
     testenv::Ui().expectBox(QStringLiteral("Restart?"), Answer::Yes);
     testenv::Ui().expectBox(QStringLiteral("saved"), Answer::OK);
 
-    EXPECT_EQ(MsgBox("Item is running!Restart? ", Buttons::YesNo, Icon::Question), Answer::Yes);
+    EXPECT_EQ(MsgBox("Item is running!Restart? ", Buttons::YesNo, Icon::Question, {},
+                     DefaultButton::Second),
+              Answer::Yes);
     EXPECT_EQ(MsgBox("Data saved", Buttons::OK, Icon::Information, "Info"), Answer::OK);
 
     const auto& boxes = testenv::Ui().boxes();
@@ -22,6 +24,8 @@ TEST(ScriptedUi, AnswersExpectedBoxesInOrderAndRecordsThem) {
     EXPECT_EQ(boxes[0].title, "Kestrelview");  // no title of its own: the program's
     EXPECT_EQ(boxes[0].buttons, Buttons::YesNo);
     EXPECT_EQ(boxes[0].icon, Icon::Question);
+    EXPECT_EQ(boxes[0].focus, DefaultButton::Second);
+    EXPECT_EQ(boxes[1].focus, DefaultButton::First);
     EXPECT_EQ(boxes[1].title, "Info");
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
