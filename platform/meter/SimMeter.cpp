@@ -165,6 +165,11 @@ void SimMeter::onVendorIn(std::uint8_t request, VendorInHandler handler) {
     vendorIn_[request] = std::move(handler);
 }
 
+SimMeter::VendorInHandler SimMeter::vendorInHandler(std::uint8_t request) const {
+    const auto it = vendorIn_.find(request);
+    return it == vendorIn_.end() ? VendorInHandler{} : it->second;
+}
+
 void SimMeter::unplug() {
     if (!plugged_) return;
     plugged_ = false;

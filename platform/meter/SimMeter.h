@@ -83,6 +83,9 @@ public:
     void onCommandPrefix(const std::string& prefix, CommandHandler handler);
     void onVendorOut(std::uint8_t request, VendorOutHandler handler);
     void onVendorIn(std::uint8_t request, VendorInHandler handler);
+    // The handler of an in request, or an empty one. Lets one part of the meter use what another
+    // hands out: the datalog encodes its words for the calibration that request 36 gives.
+    VendorInHandler vendorInHandler(std::uint8_t request) const;
 
     // While unplugged the meter is not listed and cannot be opened, and every session opened
     // before fails with VI_ERROR_CONN_LOST for good, also after it is plugged in again.

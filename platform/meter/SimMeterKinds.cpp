@@ -1,9 +1,11 @@
 #include "platform/meter/SimMeterKinds.h"
 
 #include "platform/meter/SimCalibration.h"
+#include "platform/meter/SimRuns.h"
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace platform::meter {
 
@@ -67,6 +69,9 @@ std::shared_ptr<SimMeter> MakeSimMeter(const std::string& kind, int number) {
         std::string("USB0::") + it->usbIds + "::" + serial + "::INSTR", identity);
     // Identity constants, so readings pass through the programs' calibration unchanged.
     SetCalibration(*meter, CalibrationLayout::Medium);
+    // The logger's variants run datalogs, and scans when they carry the scanner card.
+    if (std::string_view(it->name).starts_with("qt7700"))
+        InstallRunHandlers(*meter, std::string_view(it->scanCard) == "Installed");
     return meter;
 }
 

@@ -74,17 +74,8 @@ Answer toAnswer(int button, Buttons buttons) {
         default:
             break;
     }
-    // Escape or the close box: the box's cancelling answer.
-    switch (buttons) {
-        case Buttons::OK:
-            return Answer::OK;
-        case Buttons::YesNo:
-            return Answer::No;
-        case Buttons::AbortRetryIgnore:
-            return Answer::Abort;
-        default:
-            return Answer::Cancel;
-    }
+    // Escape or the close box.
+    return CancellingAnswer(buttons);
 }
 
 }  // namespace

@@ -4,23 +4,6 @@
 
 namespace platform::ui {
 
-namespace {
-
-Answer cautiousAnswer(Buttons buttons) {
-    switch (buttons) {
-        case Buttons::OK:
-            return Answer::OK;
-        case Buttons::YesNo:
-            return Answer::No;
-        case Buttons::AbortRetryIgnore:
-            return Answer::Abort;
-        default:
-            return Answer::Cancel;
-    }
-}
-
-}  // namespace
-
 void ScriptedUi::unexpected(const QString& what) {
     if (onUnexpected) onUnexpected(what);
 }
@@ -41,7 +24,7 @@ Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, c
         what +=
             QStringLiteral(" (expected one containing \"%1\")").arg(expectedBoxes_.front().text);
     unexpected(what);
-    return cautiousAnswer(buttons);
+    return CancellingAnswer(buttons);
 }
 
 QString ScriptedUi::openFileName(const FileDialogRequest& request) {

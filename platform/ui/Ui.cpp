@@ -28,6 +28,19 @@ QString DefaultTitle() {
     return defaultTitle();
 }
 
+Answer CancellingAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::OK:
+            return Answer::OK;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
               DefaultButton focus) {
     return ui().messageBox(text, buttons, icon, title.isEmpty() ? DefaultTitle() : title, focus);

@@ -49,6 +49,10 @@ void setUi(Ui* layer);
 void SetDefaultTitle(const QString& title);
 QString DefaultTitle();
 
+// What a box answers when it is closed without a button: OK for a notice, otherwise the
+// answer that does nothing.
+Answer CancellingAnswer(Buttons buttons);
+
 // Shows a message box; an empty title gives the program title.
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
               const QString& title = QString(), DefaultButton focus = DefaultButton::First);

@@ -136,23 +136,24 @@ TEST_F(SimMeterTest, DispatchesExactCommandsBeforeTheLongestMatchingPrefix) {
         return std::nullopt;
     });
 
+    // Commands that no part of the meter handles, so only the handlers above take them.
     const ViSession vi = openSession(first);
     EXPECT_EQ(query(vi, ":measure:voltage:dc?"), "exact\n");
-    EXPECT_EQ(query(vi, ":MEASure:VOLTage:DC 3"), "long\n");
-    EXPECT_EQ(query(vi, ":MEASure:RESIstance 2"), "short\n");
+    EXPECT_EQ(query(vi, ":MEASure:VOLTage:PEAK 3"), "long\n");
+    EXPECT_EQ(query(vi, ":MEASure:DIGitize 2"), "short\n");
 
     // Two lines in one write are two commands with a reply each, kept in order; a handler with
     // nothing to say queues nothing.
-    ASSERT_EQ(viVPrintf(vi, ":FUNCtion:VOLTage:DC\n:MEASure:CURRent:DC 1\n*IDN?\n"), VI_SUCCESS);
+    ASSERT_EQ(viVPrintf(vi, ":FUNCtion:DIGitize\n:MEASure:CURRent:PEAK 1\n*IDN?\n"), VI_SUCCESS);
     EXPECT_EQ(read(vi), "short\n");
     EXPECT_EQ(read(vi), "TALVO Technologies,QT7764,QT7700-SIM1,03.03.33.20\n");
     ViStatus st = VI_SUCCESS;
     read(vi, &st);
     EXPECT_EQ(st, VI_ERROR_TMO);
 
-    EXPECT_EQ(seen, (std::vector<std::string>{":measure:voltage:dc?", ":MEASure:VOLTage:DC 3",
-                                              ":MEASure:RESIstance 2", ":FUNCtion:VOLTage:DC",
-                                              ":MEASure:CURRent:DC 1"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{":measure:voltage:dc?", ":MEASure:VOLTage:PEAK 3",
+                                              ":MEASure:DIGitize 2", ":FUNCtion:DIGitize",
+                                              ":MEASure:CURRent:PEAK 1"}));
     EXPECT_TRUE(first->unknownCommands().empty());
 }
 
