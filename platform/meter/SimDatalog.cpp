@@ -244,22 +244,24 @@ OverloadSign SimDatalog::overloadAt(std::int64_t k) const {
     return std::prev(it)->second;
 }
 
+std::uint32_t SimDatalog::wordAt(std::int64_t k) const {
+    switch (overloadAt(k)) {
+        case OverloadSign::Plus:
+            return kWordOverload;
+        case OverloadSign::Minus:
+            return kWordOverload | kWordSign;
+        case OverloadSign::None:
+            break;
+    }
+    return run_->words[static_cast<std::size_t>(k % static_cast<std::int64_t>(run_->words.size()))];
+}
+
 SimDatalog::Reading SimDatalog::reading(std::int64_t k) const {
     Reading r;
     if (!run_) return r;
     r.value = SignalValue(kFrontChannel, run_->function, run_->range, k);
     r.overload = overloadAt(k);
-    switch (r.overload) {
-        case OverloadSign::None:
-            r.word = run_->words[static_cast<std::size_t>(k % 50)];
-            break;
-        case OverloadSign::Plus:
-            r.word = kWordOverload;
-            break;
-        case OverloadSign::Minus:
-            r.word = kWordOverload | kWordSign;
-            break;
-    }
+    r.word = wordAt(k);
     return r;
 }
 
@@ -267,8 +269,7 @@ int SimDatalog::readSamples(std::span<std::uint8_t> buffer) {
     const std::int64_t wanted = static_cast<std::int64_t>(buffer.size() / kWordSize);
     const std::int64_t count = std::min(wanted, unread());
     for (std::int64_t i = 0; i < count; ++i)
-        bytes::PutU32(buffer, static_cast<std::size_t>(i) * kWordSize,
-                      reading(run_->read + i).word);
+        bytes::PutU32(buffer, static_cast<std::size_t>(i) * kWordSize, wordAt(run_->read + i));
     if (count > 0) run_->read += count;
     return static_cast<int>(count * static_cast<std::int64_t>(kWordSize));
 }

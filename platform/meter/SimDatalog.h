@@ -38,15 +38,16 @@ namespace platform::meter {
 //
 // The function and range come by the measure commands ":MEASure:VOLTage:DC <range>",
 // ":MEASure:CURRent:DC <range>", ":MEASure:RESIstance <range>" and ":MEASure:FRESistance
-// <range>"; they answer nothing (the function commands before them are the sensor side's).
+// <range>"; they answer nothing. The function commands sent before them do not concern the datalog.
 //
 // Timing runs on the shared clock and is worked out only when asked: reading k of a run is taken
 // k / rate seconds after its first reading, so a virtual hour at 50,000 readings per second costs
 // nothing until it is read. The first reading comes at the start (35) for start mode 0; one
 // trigger delay after an external trigger edge for mode 1; at the meter's start time (set on its
 // front panel: the hook setStartTime; the settings do not carry it) for mode 2, at once when that
-// time has passed. A run ends after its end count or when its end time has run out (readings in
-// [start, start + end time)), after kDatalogCapacity readings whatever the stop mode, or by 15.
+// time has passed, and not before one is set. A run ends after its end count or when its end time
+// has run out (readings in [start, start + end time)), after kDatalogCapacity readings whatever the
+// stop mode, or by 15.
 //
 // Reading k has the value SignalValue(kFrontChannel, function, range, k) (SimSignals.h), sent as
 // the word whose conversion by the logger, with the constants this meter reports, gives it back.
@@ -110,7 +111,8 @@ private:
         Settings settings;
         int function = 0;
         int range = 0;
-        std::array<std::uint32_t, 50> words{};  // by sample index mod 50: the signal's period
+        // By sample index modulo the signal's period: the words repeat with the readings.
+        std::array<std::uint32_t, kSignalPeriod> words{};
         std::optional<platform::time::Millis> firstTick;
         std::int64_t limit = 0;
         bool endsByTime = false;
@@ -129,6 +131,7 @@ private:
     bool running();
     std::int64_t takenAt(platform::time::Millis tick) const;
     OverloadSign overloadAt(std::int64_t k) const;
+    std::uint32_t wordAt(std::int64_t k) const;
     void measureCommand(int function, const std::string& command, std::size_t prefixLength);
 
     SimMeter& meter_;

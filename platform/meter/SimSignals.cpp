@@ -30,8 +30,6 @@ const std::array<std::vector<double>, 13>& scales() {
     return table;
 }
 
-constexpr int kPhases = 50;
-
 }  // namespace
 
 double NominalScale(int function, int range) {
@@ -47,8 +45,8 @@ int ScanRangeIndex(int taskRange) {
 
 float SignalValue(int channel, int function, int range, std::int64_t index) {
     const double scale = NominalScale(function, range);
-    std::int64_t p = (index + 7 * channel + 3 * function) % kPhases;
-    if (p < 0) p += kPhases;
+    std::int64_t p = (index + 7 * channel + 3 * function) % kSignalPeriod;
+    if (p < 0) p += kSignalPeriod;
     const double phase = static_cast<double>(p);
     if (function == FuncDcv || function == FuncDci)
         return static_cast<float>(scale * (phase - 25) / 50);

@@ -9,7 +9,7 @@ namespace platform::meter {
 // measurement function, the range and the number of the sample, so a test can predict each one:
 //
 //   scale = NominalScale(function, range)
-//   p     = (index + 7 * channel + 3 * function) mod 50              (0 to 49)
+//   p     = (index + 7 * channel + 3 * function) mod kSignalPeriod (50), from 0 to 49
 //   DCV and DCI (signed):  value = scale * (p - 25) / 50             (-0.5 to 0.48 of the scale)
 //   every other function:  value = scale * (p + 5) / 60              (0.083 to 0.9 of the scale)
 //
@@ -38,6 +38,8 @@ enum MeterFunction {
 
 // The channel of the front terminals.
 inline constexpr int kFrontChannel = 0;
+// The readings of a source repeat after this many samples.
+inline constexpr int kSignalPeriod = 50;
 
 // The nominal full scale of a function on a range (0 is the lowest range of the function), in the
 // unit the meter reports: V, A, ohm, Hz, s, microfarads for capacitance, plain numbers for ratio
