@@ -1,5 +1,6 @@
 #include "platform/meter/SimMeterKinds.h"
 
+#include "platform/meter/SensorSide.h"
 #include "platform/meter/SimCalibration.h"
 #include "platform/meter/SimRuns.h"
 
@@ -30,6 +31,8 @@ constexpr Kind kKinds[] = {
 };
 
 constexpr const char* kFirmware = "03.03.33.20";
+// The maker whose meters speak the sensor program's commands.
+constexpr const char* kTalvo = "TALVO Technologies";
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -72,6 +75,7 @@ std::shared_ptr<SimMeter> MakeSimMeter(const std::string& kind, int number) {
     // The logger's variants run datalogs, and scans when they carry the scanner card.
     if (std::string_view(it->name).starts_with("qt7700"))
         InstallRunHandlers(*meter, std::string_view(it->scanCard) == "Installed");
+    if (std::string(it->maker) == kTalvo) InstallSensorSide(*meter);
     return meter;
 }
 
