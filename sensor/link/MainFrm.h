@@ -1,18 +1,179 @@
 #pragma once
 
+#include "sensor/model/SensorWindows.h"
+
 #include <QMainWindow>
+#include <QString>
 
+#include <array>
+#include <map>
+
+class DeviceChoiceFrm;
+class ProjectSheetFrm;
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMenu;
+class QSerialPort;
+class QTimer;
+class QToolBar;
+class SensorProjFrm;
+class TickTimer;
 
-// Tallowprobe's main window: an MDI frame for the sensor project windows.
-class MainFrm : public QMainWindow {
+// Tallowprobe's main window: the MDI frame of the sensor project windows, its menus, toolbar and
+// status bar, the link commands and its timers. It is also the windows service of the project
+// model (SensorWindows), installed while it lives.
+class MainFrm : public QMainWindow, public SensorWindows {
     Q_OBJECT
 
 public:
-    explicit MainFrm(QWidget* parent = nullptr);
+    static constexpr const char* Title = "Tallowprobe For QT7700 Series";
+    static constexpr const char* Version = "Version:00.04.00.00";
 
-    QMdiArea* mdiArea() const { return mdiArea_; }
+    // Creates the window and loads it.
+    explicit MainFrm(QWidget* parent = nullptr);
+    ~MainFrm() override;
+
+    QMdiArea* MdiArea;
+    QToolBar* tbToolBar;
+    QLabel* picLED_ON;
+    QLabel* picLED_OFF;
+    QSerialPort* MSComm1;
+    DeviceChoiceFrm* DeviceChoice;
+    ProjectSheetFrm* ProjectSheet;
+    TickTimer* TimerInit;
+    TickTimer* CheckLinkTimer;
+    TickTimer* CommTimer;
+
+    QMenu* mnuFile;
+    QAction* mnuFileNew;
+    QAction* mnuFileOpen;
+    QAction* mnuFileSave;
+    QAction* mnuFileSaveAs;
+    QAction* mnuFileSaveAllProject;
+    QAction* mnuFileCloseAllProjects;
+    QAction* mnuFilePageSetup;
+    QAction* mnuFileExit;
+    QMenu* mnuView;
+    QAction* mnuViewToolbar;
+    QAction* mnuViewStatusBar;
+    QAction* mnuViewProjectWindow;
+    QMenu* mnuSettings;
+    QAction* mnuSettingsSensorOption;
+    QMenu* mnuTools;
+    QAction* mnuToolsConnect;
+    QAction* mnuToolsDisconnect;
+    QAction* mnuToolsSensorOption;
+    QAction* mnuToolsEnableSensor;
+    QMenu* mnuWindow;
+    QAction* mnuWindowCascade;
+    QAction* mnuWindowTileHorizontal;
+    QAction* mnuWindowTileVertical;
+    QAction* mnuWindowArrangeIcons;
+    QMenu* mnuHelp;
+    QAction* mnuHelpContents;
+    QAction* mnuHelpAbout;
+    QMenu* mnuHelpLanguage;
+    QAction* mnuHelpLang_Chinese;
+    QAction* mnuHelpLang_English;
+    // The reference list's context menu, shown by the project windows.
+    QMenu* mnuPopEditData;
+    QAction* mnuPopEditDataApply;
+
+    // The toolbar button of a key ("New", "Open", "Save", "Connect", "DisConnect", "Options",
+    // "TileHorizontal", "TileVertical", "CasadeWindows", "Help"), or nullptr.
+    QAction* ToolButton(const QString& key) const;
+
+    // Status bar panels 1 to 4.
+    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text);
+    void ShowLamps(bool connected);
+    bool ConnectedLampShown() const;
+    // The serial port's last event and error texts.
+    QString CommEventText;
+    QString CommErrorText;
+    QString HelpFile;
+
+    void MDIForm_Load();
+    void TimerInit_Timer();
+    // The close question; false when the close is cancelled.
+    bool MDIForm_QueryUnload();
+    void MDIForm_Unload();
+
+    void mnuFileExit_Click();
+    void mnuFilePageSetup_Click();
+    void mnuHelpLang_Chinese_Click();
+    void mnuHelpLang_English_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuViewProjectWindow_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuWindowArrangeIcons_Click();
+    void mnuToolsSensorOption_Click();
+    void mnuSettingsSensorOption_Click();
+    void mnuToolsConnect_Click();
+    void mnuToolsDisconnect_Click();
+    void mnuToolsEnableSensor_Click();
+    void mnuPopEditDataApply_Click();
+    void tbToolBar_ButtonClick(const QString& key);
+    void ShowProjectSheet();
+    void HideProjectSheet();
+
+    void CheckLinkTimer_Timer();
+    void CommTimer_Timer();
+    void MSComm1_OnComm(int code);
+
+    // True after File > Exit: the program ends without its close sequence.
+    bool Exiting() const { return exiting_; }
+
+    // The project window of a slot, or nullptr.
+    SensorProjFrm* ProjectForm(int slot) const;
+
+    // SensorWindows.
+    int ActiveProjectSlot() override;
+    void SetUpProjectWindow(int slot, const ProjectWindowTexts& texts) override;
+    void ResetProjectWindow(int slot, const ProjectWindowTexts& texts) override;
+    void SetProjectCaption(int slot, const QString& caption) override;
+    void SetUndoRedo(int slot, bool undoEnabled, bool redoEnabled) override;
+    void SetRefListEnabled(int slot, bool enabled) override;
+    void FillRefList(int slot, const std::vector<RefListRow>& rows) override;
+    void ShowPage(int slot, int page) override;
+    void ActivateProjectWindow(int slot, int page) override;
+    void CloseProjectWindow(int slot) override;
+    void DrawRefAxisLabels(int slot) override;
+    void DrawSensorModelCurve(int slot) override;
+    QString AddProjectNodes(int slot, const QString& name) override;
+    QString SetNodeText(int index, const QString& text) override;
+    void RemoveNode(int index) override;
+    int SelectedNodeIndex() override;
+    void ShowSensorPropertyFrm() override;
+    void RefreshToolbarState() override;
+    void RefreshMenuState() override;
+    void LoadLanguageMain(int language) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QMdiArea* mdiArea_;
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void sensorOption(bool fromTools);
+    void tile(Qt::Orientation orientation);
+    void updateClockPanels();
+    // Keeps the recording window the active one while it records.
+    void subWindowActivated();
+
+    std::map<QString, QAction*> toolButtons_;
+    std::array<QLabel*, 4> panels_{};
+    QAction* lampOn_ = nullptr;
+    QAction* lampOff_ = nullptr;
+    bool toolbarShown_ = true;
+    bool statusBarShown_ = true;
+    QTimer* clockTimer_;
+    bool exiting_ = false;
 };

@@ -264,3 +264,69 @@ void CloseAllProjects();
 int FindFreeProjectSlot();  // -1 when every slot is used
 // What closing a project window does to its slot's records once the close is agreed.
 void ReleaseProjectSlot(int slot);
+
+// ================================================================================================
+// Link and acquisition: the transport, the link state, the running measurement and the download.
+// ================================================================================================
+
+#include "platform/visa/visa.h"
+
+class MainFrm;
+class SensorProjFrm;
+class QIODevice;
+
+// IoTransport, the value of g_IoType: any value but these two is USB.
+enum IoTransport : std::uint8_t { IoUsb = 0, IoGpib = 1, IoSerial = 2 };
+
+inline constexpr int VisaResourceListSize = 11;
+
+extern MainFrm* g_MainForm;
+extern std::array<SensorProjFrm*, MaxProjects> g_ProjectForms;
+
+// Transport settings, read once at start-up.
+extern std::uint8_t g_IoType;
+extern QString g_GpibAddress;
+extern QString g_ComPort;
+extern std::int32_t g_BaudRate;
+extern std::uint8_t g_ParityDataBits;
+extern QString g_HandShake;
+extern QIODevice* g_SerialPort;  // the main window's serial port, open only on the serial transport
+
+// The instrument link.
+extern bool g_Connecting;
+extern ViSession g_VisaRM;
+extern QString g_VisaResource;
+extern std::array<QString, VisaResourceListSize> g_VisaResourceList;  // only element 0 is used
+extern ViSession g_VisaSession;
+
+// The measurement in progress and the last USB control transfer.
+extern QString g_FuncCmd;
+extern QString g_MeasQuery;
+extern std::int32_t g_LastApiResult;
+
+// The download to the instrument, prepared from the active project when the send dialog loads.
+struct DownloadSource {
+    std::array<std::uint8_t, 20> NameCodes{};
+    std::array<std::uint8_t, 16> UnitCodes{};
+    std::int32_t TypeCode = 0;
+    std::vector<CurvePoint> Points;
+    std::vector<CurveCode> Codes;
+    std::int32_t Count = 0;
+};
+
+struct StdSensorBlock {
+    std::array<std::uint8_t, 20> NameBytes{};
+    std::array<std::uint8_t, 16> UnitBytes{};
+    std::uint8_t StdKind = 0;
+    std::uint8_t RtdAlpha = 0;
+    std::int16_t ThermistorOhms = 0;
+    float RtdR0 = 0;
+    std::uint8_t TcType = 0;
+};
+
+extern DownloadSource g_DownloadSource;
+extern StdSensorBlock g_StdSensorBlock;
+
+// Brings the variables of this section back to their state at start-up; the session handles are
+// forgotten, not closed.
+void ResetLinkState();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QSerialPort;
+
+// Tallowprobe's text commands go through here to the transport the settings choose: USB through
+// VISA, the serial port (write only) or GPIB (nothing).
+
+// The settings store application of every Tallowprobe setting.
+inline constexpr const char* SensorSettingsApp = "Tallowprobe";
+
+// Not connected, the red lamp, the I/O settings; on the serial transport the port is opened with
+// them.
+void InitCommunication(QSerialPort* port);
+void LoadIoSettings();
+
+void SendCommand(const QString& command);
+// The reply, or the empty text on the serial and GPIB transports, which cannot read.
+QString QueryCommand(const QString& command);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The GPIB transport is reserved and sends nothing.
+inline void GpibSendCommand(const QString&) {}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "sensor/model/CodeModule.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The rules of a software measurement and of its replay, apart from the windows that apply them.
+
+inline constexpr int MinSampleMs = 1000;
+inline constexpr int MaxSampleMs = 60000;
+inline constexpr int MinReplayMs = 1;
+inline constexpr int MaxReplayMs = 60000;
+// Samples per step of the time scroll bar grow beyond this many samples (its range is 16-bit).
+inline constexpr int TimeBarSamples = 32768;
+// The vertical scroll bars run from 0 to this many steps per zoom step.
+inline constexpr int VerticalBarSteps = 50;
+// The value extent a recording whose first reading is invalid starts with.
+inline constexpr double PlaceholderExtent = 0.0001;
+
+// The function command and the measurement query of a sensor type.
+struct MeasurementCommands {
+    QString FuncCmd;
+    QString MeasQuery;
+};
+MeasurementCommands MeasurementCommandsFor(std::int32_t typeCode);
+
+// The meter's overload and no-reading values, tested on the number the meter sent.
+bool IsInvalidReading(double replyNumber);
+
+// The visible window of a plot that shows samples up to its Position: it fills from the left and
+// then moves one sample per step.
+void ApplyWindowRule(WaveView& view);
+
+// One sample of a recording: Position moves on, Count follows it, the window rule applies. The
+// first sample of a recording drops the samples of the one before; the storage for a whole
+// recording is reserved then, so appending never reallocates.
+void AppendRecordedSample(WaveView& view, double value);
+
+// The vertical extent of a plot and the extremes of its recording after the newest sample.
+void UpdateExtent(WaveView& view, double& max, double& min, double value, bool valid);
+
+// The sample-period box. The key filter returns the key or 0 when it is discarded.
+int FilterSampleKey(int keyAscii, int textLength);
+
+struct SamplePeriodEntry {
+    enum Notice { None, Minimum, Maximum, Precision };
+    bool Readable = false;  // false: a number beyond a 32-bit count of milliseconds
+    int Ms = MinSampleMs;
+    Notice Note = None;
+};
+SamplePeriodEntry ParseSamplePeriod(const QString& text);
+
+// Replay speed: the next interval of the faster and the slower button; atLimit tells that the
+// button is to be disabled.
+int FasterReplayInterval(int ms, bool& atLimit);
+int SlowerReplayInterval(int ms, bool& atLimit);
+
+// The time scroll bar over a recording of count samples: samples per step, its maximum, and the
+// position that shows a window starting at firstVisible.
+int TimeBarStep(int count);
+int TimeBarMaximum(int count);
+int TimeBarPosition(int count, int firstVisible);
+
+// The vertical scroll bar position that shows bottom at the foot of a range min..max.
+int VerticalBarPosition(double bottom, double min, double max, int maximum);
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+double RoundHalfEven(double value);

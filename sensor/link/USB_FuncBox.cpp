@@ -1,0 +1,107 @@
+#include "sensor/link/USB_FuncBox.h"
+
+#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/Ui.h"
+#include "platform/visa/visa.h"
+#include "sensor/link/MainFrm.h"
+#include "sensor/link/SystemStatus.h"
+#include "sensor/model/CodeModule.h"
+
+#include <QComboBox>
+
+#include <array>
+#include <cstring>
+
+using platform::ui::Buttons;
+using platform::ui::Icon;
+using platform::ui::MsgBox;
+
+namespace {
+
+constexpr ViUInt32 kReplySize = 256;
+
+bool openChosen(DeviceChoiceFrm* chooser) {
+    const int listed = chooser->CbDeviceList->count();
+    if (listed == 1) {
+        chooser->CbDeviceList->setCurrentIndex(0);
+        g_VisaResource = chooser->CbDeviceList->currentText();
+    } else {
+        // Closing the chooser without OK is no choice: nothing is opened.
+        if (platform::ui::RunModal(*chooser) != QDialog::Accepted || chooser->Choice().isEmpty())
+            return false;
+        g_VisaResourceList[0] = chooser->Choice();
+        g_VisaResource = g_VisaResourceList[0].trimmed();
+    }
+    // Whether the device answers is for the identity query to find out.
+    viOpen(g_VisaRM, g_VisaResource.toLatin1().constData(), 0, 0, &g_VisaSession);
+    return true;
+}
+
+}  // namespace
+
+void UsbOpenInstrument() {
+    // A manager left from an earlier connect goes first; its sessions are closed by now.
+    if (g_VisaRM != VI_NULL) viClose(g_VisaRM);
+    g_VisaRM = VI_NULL;
+    viOpenDefaultRM(&g_VisaRM);
+
+    // Names are kept whole, however long.
+    std::array<ViChar, VI_FIND_BUFLEN> name{};
+    ViFindList list = VI_NULL;
+    ViUInt32 count = 0;
+    viFindRsrc(g_VisaRM, "USB?*INSTR", &list, &count, name.data());
+    g_VisaResourceList[0] = QString::fromLatin1(name.data(), strnlen(name.data(), name.size()));
+
+    DeviceChoiceFrm* chooser = g_MainForm->DeviceChoice;
+    chooser->CbDeviceList->clear();
+    for (ViUInt32 i = 1; i <= count; ++i) {
+        if (g_VisaResourceList[0].contains(QLatin1String("QT"))) {
+            g_VisaResource = g_VisaResourceList[0];
+            chooser->CbDeviceList->addItem(g_VisaResource);
+        }
+        if (i < count) {
+            name.fill(0);
+            viFindNext(list, name.data());
+            g_VisaResourceList[0] =
+                QString::fromLatin1(name.data(), strnlen(name.data(), name.size()));
+        }
+    }
+    if (list != VI_NULL) viClose(list);
+
+    g_Connecting = true;
+    if (chooser->CbDeviceList->count() == 0) {
+        MsgBox(LangText("Unable to connect to USB device！ ", "无法连接USB设备！ "), Buttons::OK,
+               Icon::Exclamation, LangText("USB Init", "USB初始化"));
+        g_Connecting = false;
+        return;
+    }
+    if (!openChosen(chooser)) g_Connecting = false;
+}
+
+void UsbSendCommand(const QString& command) {
+    if (!g_Connected) return;
+    const QByteArray line = (command + QLatin1Char('\n')).toLatin1();
+    if (viVPrintf(g_VisaSession, line.constData()) >= 0) return;
+    if (g_Measuring) {
+        MsgBox(LangText("Unable to connect to USB device, Measurement has been stopped! ",
+                        "无法连接USB设备，测量已停止! "),
+               Buttons::OK, Icon::Exclamation);
+        EndRunningMeasurement();
+        g_Measuring = false;
+    } else {
+        MsgBox(LangText("Unable to connect to USB device! ", "无法连接USB设备! "), Buttons::OK,
+               Icon::Exclamation, LangText("USB Send Message", "USB发送消息"));
+    }
+    MarkLinkLost();
+}
+
+QString UsbReadReply() {
+    std::array<ViChar, kReplySize> buffer{};
+    viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize);
+    return QString::fromLatin1(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+QString UsbQuery(const QString& command) {
+    UsbSendCommand(command);
+    return UsbReadReply();
+}

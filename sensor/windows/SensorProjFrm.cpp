@@ -1,0 +1,265 @@
+#include "sensor/windows/SensorProjFrm.h"
+
+#include "platform/ui/Ui.h"
+#include "sensor/link/MainFrm.h"
+#include "sensor/link/TickTimer.h"
+#include "sensor/model/CodeModule.h"
+#include "sensor/plots/DispFunctionModule.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+using platform::ui::MsgBox;
+
+namespace {
+
+QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorProjFrm* form) {
+    auto* b = new QPushButton(parent);
+    if (handler) QObject::connect(b, &QPushButton::clicked, form, handler);
+    return b;
+}
+
+QScrollBar* verticalBar(QWidget* parent) {
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setVisible(false);
+    return bar;
+}
+
+}  // namespace
+
+SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
+    : QWidget(parent),
+      Tag(QString::number(slot)),
+      TabStrip(new QTabBar(this)),
+      Pages(new QStackedWidget(this)),
+      SpecifyCurvePic(new QWidget(Pages)),
+      EditDataPic(new QWidget(Pages)),
+      MeasWavePic(new QWidget(Pages)) {
+    // Reference-curve page.
+    ChkGridRef = new QCheckBox(SpecifyCurvePic);
+    auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
+    curveLayout->addWidget(ChkGridRef);
+    curveLayout->addStretch();
+
+    // Reference-data page.
+    EditDataView = new QTreeWidget(EditDataPic);
+    EditDataView->setColumnCount(5);
+    EditDataView->setRootIsDecorated(false);
+    EditDataView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EditDataView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EditDataView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (g_MainForm) g_MainForm->mnuPopEditData->exec(EditDataView->viewport()->mapToGlobal(at));
+    });
+    UndoAresBtn = button(EditDataPic, nullptr, this);
+    RedoAresBtn = button(EditDataPic, nullptr, this);
+    connect(UndoAresBtn, &QPushButton::clicked, this, [this] { UndoRefEdit(Slot()); });
+    connect(RedoAresBtn, &QPushButton::clicked, this, [this] { RedoRefEdit(Slot()); });
+    auto* dataLayout = new QVBoxLayout(EditDataPic);
+    dataLayout->addWidget(EditDataView);
+    auto* undoRow = new QHBoxLayout;
+    undoRow->addWidget(UndoAresBtn);
+    undoRow->addWidget(RedoAresBtn);
+    undoRow->addStretch();
+    dataLayout->addLayout(undoRow);
+
+    // Measurement page.
+    QWidget* m = MeasWavePic;
+    RecordAresBtn = button(m, &SensorProjFrm::RecordAresBtn_MouseClick, this);
+    EndAresBtn = button(m, &SensorProjFrm::EndAresBtn_MouseClick, this);
+    ReplayAresBtn = button(m, &SensorProjFrm::ReplayAresBtn_MouseClick, this);
+    PauseAresBtn = button(m, &SensorProjFrm::PauseAresBtn_MouseClick, this);
+    StopAresBtn = button(m, &SensorProjFrm::StopAresBtn_MouseClick, this);
+    LowAresBtn = button(m, &SensorProjFrm::LowAresBtn_MouseClick, this);
+    FastAresBtn = button(m, &SensorProjFrm::FastAresBtn_MouseClick, this);
+    ColorAresBtn = button(m, nullptr, this);
+    ZoominHAresBtn = button(m, nullptr, this);
+    ZoomInVAresBtn = button(m, nullptr, this);
+    ZoomOutHAresBtn = button(m, nullptr, this);
+    ZoomOutVAresBtn = button(m, nullptr, this);
+    exportCom = button(m, &SensorProjFrm::exportCom_MouseClick, this);
+    exportCom->setText(QStringLiteral("Export"));
+    OptWave1 = new QRadioButton(QStringLiteral("Value"), m);
+    OptWave2 = new QRadioButton(QStringLiteral("Reading"), m);
+    ChkGrid = new QCheckBox(QStringLiteral("Grid"), m);
+    ChkLink = new QCheckBox(QStringLiteral("Link"), m);
+    TxtSample = new QLineEdit(m);
+    TxtSample->installEventFilter(this);
+    LabXUnit = new QLabel(m);
+    LabYUnit = new QLabel(m);
+    Recordpic = new QLabel(QStringLiteral("REC"), m);
+    Recordpic->setVisible(false);
+    HScroll1 = new QScrollBar(Qt::Horizontal, m);
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    FlatScrollBar1 = verticalBar(m);
+    FlatScrollBar2 = verticalBar(m);
+    PicTime_Value = new WavePlot(g_ValueView[slot], m);
+    PicTime_Meas = new WavePlot(g_MeasView[slot], m);
+
+    auto* plots = new QGridLayout;
+    plots->addWidget(PicTime_Value, 0, 0);
+    plots->addWidget(FlatScrollBar1, 0, 1);
+    plots->addWidget(PicTime_Meas, 1, 0);
+    plots->addWidget(FlatScrollBar2, 1, 1);
+    plots->addWidget(HScroll1, 2, 0);
+    plots->addWidget(Recordpic, 2, 1);
+    auto* runRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
+                                                      PauseAresBtn, StopAresBtn, LowAresBtn,
+                                                      FastAresBtn, exportCom, TxtSample})
+        runRow->addWidget(w);
+    auto* viewRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             OptWave1, OptWave2, ChkGrid, ChkLink, ZoominHAresBtn, ZoomOutHAresBtn, ZoomInVAresBtn,
+             ZoomOutVAresBtn, ColorAresBtn, LabXUnit, LabYUnit})
+        viewRow->addWidget(w);
+    auto* measLayout = new QVBoxLayout(m);
+    measLayout->addLayout(plots, 1);
+    measLayout->addLayout(runRow);
+    measLayout->addLayout(viewRow);
+
+    Pages->addWidget(SpecifyCurvePic);
+    Pages->addWidget(EditDataPic);
+    Pages->addWidget(MeasWavePic);
+    TabStrip->addTab(g_RefCurveTitle);
+    TabStrip->addTab(g_EditDataTitle);
+    TabStrip->addTab(g_MeasureCurveTitle);
+    connect(TabStrip, &QTabBar::currentChanged, this, [this] { TabStrip_Click(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TabStrip);
+    layout->addWidget(Pages, 1);
+
+    Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
+    Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
+    g_ProjectForms[slot] = this;
+}
+
+SensorProjFrm::~SensorProjFrm() {
+    const int slot = Slot();
+    if (slot >= 0 && slot < MaxProjects && g_ProjectForms[slot] == this)
+        g_ProjectForms[slot] = nullptr;
+}
+
+void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
+    const int slot = Slot();
+    setWindowTitle(texts.Caption);
+    EditDataView->setHeaderLabels(QStringList(texts.Headers.begin(), texts.Headers.end()));
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(texts.TimerIntervalMs);
+    TxtSample->setText(texts.SampleText);
+    LabXUnit->setText(texts.XUnitLabel);
+    LabYUnit->setText(texts.YUnitLabel);
+    OptWave1->setChecked(true);
+    RecordAresBtn->setEnabled(true);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EndAresBtn, ReplayAresBtn, PauseAresBtn, StopAresBtn,
+                                         FastAresBtn, LowAresBtn, ZoomInVAresBtn, ZoomOutVAresBtn})
+        w->setEnabled(false);
+    TxtSample->setEnabled(true);
+    exportCom->setEnabled(true);
+    HScroll1->setEnabled(false);
+    FlatScrollBar1->setVisible(false);
+    FlatScrollBar2->setVisible(false);
+    Recordpic->setVisible(false);
+    if (forProject) {
+        EditDataView->clear();
+        UndoAresBtn->setEnabled(false);
+        RedoAresBtn->setEnabled(false);
+        ChkGrid->setChecked(g_ValueView[slot].GridOn);
+        ChkLink->setChecked(g_ValueView[slot].LinkOn);
+        ChkGridRef->setChecked(g_RefCurve[slot].GridOn);
+        RecordAresBtn->setText(texts.Record);
+        EndAresBtn->setText(texts.End);
+        ReplayAresBtn->setText(texts.Replay);
+        PauseAresBtn->setText(texts.Pause);
+        StopAresBtn->setText(texts.Stop);
+        LowAresBtn->setText(texts.Low);
+        FastAresBtn->setText(texts.Fast);
+        ColorAresBtn->setText(texts.Color);
+        ZoominHAresBtn->setText(texts.ZoomIn + QStringLiteral(" H"));
+        ZoomInVAresBtn->setText(texts.ZoomIn + QStringLiteral(" V"));
+        ZoomOutHAresBtn->setText(texts.ZoomOut + QStringLiteral(" H"));
+        ZoomOutVAresBtn->setText(texts.ZoomOut + QStringLiteral(" V"));
+    }
+    if (TabStrip->currentIndex() == 1)
+        TabStrip_Click();
+    else
+        TabStrip->setCurrentIndex(1);
+}
+
+void SensorProjFrm::TabStrip_Click() {
+    ShowProjectPage(Slot(), TabStrip->currentIndex() + 1);
+}
+
+bool SensorProjFrm::Form_QueryUnload() {
+    if (EndAresBtn->isEnabled()) {
+        if (MsgBox(LangText("Measuring is running, the action will stop and remove this project! ",
+                            "测量正在进行，此操作将停止测量并移除此工程! "),
+                   Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
+            return false;
+        EndAresBtn_MouseClick();
+        return true;
+    }
+    if (g_ClosingAll) return true;
+    return MsgBox(LangText("The action will remove this project!", "此操作将移除此工程!"),
+                  Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) == Answer::OK;
+}
+
+void SensorProjFrm::Form_Unload() {
+    unloaded_ = true;
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    const int slot = Slot();
+    if (g_ProjectForms[slot] == this) g_ProjectForms[slot] = nullptr;
+    ReleaseProjectSlot(slot);
+}
+
+void SensorProjFrm::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) {
+        if (!Form_QueryUnload()) {
+            event->ignore();
+            return;
+        }
+        Form_Unload();
+    }
+    event->accept();
+}
+
+bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != TxtSample) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            // Keys without a character of their own (arrows, Delete) never reach the filter.
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (text.isEmpty() || text.at(0).unicode() == 0x7F) return false;
+            int key = text.at(0).unicode();
+            TxtSample_KeyPress(key);
+            return key == 0;
+        }
+        case QEvent::FocusOut:
+            TxtSample_LostFocus();
+            return false;
+        case QEvent::MouseButtonPress:
+            TxtSample_MouseDown(static_cast<QMouseEvent*>(event)->button());
+            return false;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "sensor/model/SensorWindows.h"
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QStackedWidget;
+class QTabBar;
+class QTreeWidget;
+class TickTimer;
+class WavePlot;
+
+// The project window of one slot; its tag is the slot number. It holds the reference list, the
+// measurement page with its run buttons and plots, and the acquisition (Timer1) and replay
+// (Timer2) timers. The run handlers are the link subsystem's part of the window, the plot
+// handlers the plots' part.
+class SensorProjFrm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Images of PauseAresBtn: paused and running.
+    static constexpr int PauseImagePaused = 1;
+    static constexpr int PauseImageRunning = 2;
+
+    explicit SensorProjFrm(int slot, QWidget* parent = nullptr);
+    ~SensorProjFrm() override;
+
+    QString Tag;
+    int Slot() const { return Tag.toInt(); }
+
+    QTabBar* TabStrip;
+    QStackedWidget* Pages;
+    QWidget* SpecifyCurvePic;
+    QWidget* EditDataPic;
+    QWidget* MeasWavePic;
+    QTreeWidget* EditDataView;
+    QPushButton* UndoAresBtn;
+    QPushButton* RedoAresBtn;
+    QCheckBox* ChkGridRef;
+
+    QPushButton* RecordAresBtn;
+    QPushButton* EndAresBtn;
+    QPushButton* ReplayAresBtn;
+    QPushButton* PauseAresBtn;
+    QPushButton* StopAresBtn;
+    QPushButton* LowAresBtn;
+    QPushButton* FastAresBtn;
+    QPushButton* ColorAresBtn;
+    QPushButton* ZoominHAresBtn;
+    QPushButton* ZoomInVAresBtn;
+    QPushButton* ZoomOutHAresBtn;
+    QPushButton* ZoomOutVAresBtn;
+    QPushButton* exportCom;
+    QRadioButton* OptWave1;
+    QRadioButton* OptWave2;
+    QCheckBox* ChkGrid;
+    QCheckBox* ChkLink;
+    QLineEdit* TxtSample;
+    QLabel* LabXUnit;
+    QLabel* LabYUnit;
+    QLabel* Recordpic;
+    QScrollBar* HScroll1;
+    QScrollBar* FlatScrollBar1;  // value plot
+    QScrollBar* FlatScrollBar2;  // reading plot
+    WavePlot* PicTime_Value;
+    WavePlot* PicTime_Meas;
+    TickTimer* Timer1;
+    TickTimer* Timer2;
+    int PauseImage = PauseImagePaused;
+
+    // What creation, opening and a property change set (see SensorWindows).
+    void SetUp(const ProjectWindowTexts& texts, bool forProject);
+    void TabStrip_Click();
+    // The close question; false keeps the window.
+    bool Form_QueryUnload();
+    void Form_Unload();
+
+    // Recording (link subsystem).
+    void RecordAresBtn_MouseClick();
+    void Timer1_Timer();
+    void TxtSample_KeyPress(int& keyAscii);
+    void TxtSample_LostFocus();
+    void TxtSample_MouseDown(Qt::MouseButton button);
+    // End, replay, pause, stop and the replay speed (link subsystem).
+    void EndAresBtn_MouseClick();
+    void ReplayAresBtn_MouseClick();
+    void PauseAresBtn_MouseClick();
+    void StopAresBtn_MouseClick();
+    void FastAresBtn_MouseClick();
+    void LowAresBtn_MouseClick();
+    void Timer2_Timer();
+
+    // Plots (plots subsystem).
+    void exportCom_MouseClick();
+    void HScroll1_Change();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The run state, shown only by which run controls are enabled.
+    enum class RunState { Idle, Recording, Replaying, Paused };
+    void setRunControls(RunState state);
+    void setTimeBarPosition();
+    bool unloaded_ = false;
+};

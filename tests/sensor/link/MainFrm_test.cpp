@@ -1,0 +1,236 @@
+#include "platform/settings/SettingsStore.h"
+#include "sensor/windows/ProjectSheetFrm.h"
+
+#include "tests/sensor/link/LinkTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using platform::settings::GetSetting;
+using platform::settings::SaveSetting;
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+
+namespace {
+
+using MainWindow = LinkTest;
+
+// The items that need an open project, menus and toolbar together.
+std::vector<QAction*> ProjectItems(MainFrm& m) {
+    return {m.mnuFileSave,
+            m.mnuFileSaveAs,
+            m.mnuFileSaveAllProject,
+            m.mnuFileCloseAllProjects,
+            m.mnuSettingsSensorOption,
+            m.mnuToolsSensorOption,
+            m.mnuToolsEnableSensor,
+            m.mnuWindowCascade,
+            m.mnuWindowTileHorizontal,
+            m.mnuWindowTileVertical,
+            m.ToolButton("Save"),
+            m.ToolButton("Options"),
+            m.ToolButton("TileHorizontal"),
+            m.ToolButton("TileVertical"),
+            m.ToolButton("CasadeWindows")};
+}
+
+std::vector<QAction*> AlwaysItems(MainFrm& m) {
+    return {m.mnuFileNew,
+            m.mnuFileOpen,
+            m.mnuFileExit,
+            m.mnuToolsConnect,
+            m.mnuToolsDisconnect,
+            m.mnuHelpContents,
+            m.mnuHelpAbout,
+            m.ToolButton("New"),
+            m.ToolButton("Open"),
+            m.ToolButton("Connect"),
+            m.ToolButton("DisConnect"),
+            m.ToolButton("Help")};
+}
+
+TEST_F(MainWindow, StartsInEnglishNotConnectedAndWithoutProjects) {
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Tallowprobe For QT7700 Series"));
+    EXPECT_EQ(g_CurrentLang, 1);
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("Unconnected"));
+    EXPECT_FALSE(main->ConnectedLampShown());
+    EXPECT_FALSE(main->CheckLinkTimer->Enabled());
+    EXPECT_EQ(main->CheckLinkTimer->Interval(), 1000);
+    EXPECT_TRUE(main->CommTimer->Enabled());
+    EXPECT_TRUE(main->TimerInit->Enabled());
+    EXPECT_TRUE(g_ShowProjectWindow);
+    EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("&Connect to Multimeter"));
+    EXPECT_TRUE(main->mnuHelpLang_English->isChecked());
+    EXPECT_FALSE(main->mnuHelpLang_Chinese->isChecked());
+    for (QAction* a : ProjectItems(*main))
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : AlwaysItems(*main))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(main->mnuSettings->menuAction()->isVisible());
+    EXPECT_FALSE(main->mnuFilePageSetup->isVisible());
+
+    main->TimerInit_Timer();
+    EXPECT_FALSE(main->TimerInit->Enabled());
+    EXPECT_EQ(main->ProjectSheet->Node(1)->text(0), QStringLiteral("Project Group"));
+}
+
+TEST_F(MainWindow, ProjectItemsFollowTheNumberOfOpenProjects) {
+    const int slot = NewProject();
+    for (QAction* a : ProjectItems(*main))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(main->ActiveProjectSlot(), slot);
+    EXPECT_EQ(main->ProjectSheet->NodeCount(), 5);
+
+    testenv::Ui().expectBox(QStringLiteral("The action will remove this project!"), Answer::Cancel);
+    main->CloseProjectWindow(slot);
+    EXPECT_EQ(g_ProjectCount, 1);
+    testenv::Ui().expectBox(QStringLiteral("The action will remove this project!"), Answer::OK);
+    main->CloseProjectWindow(slot);
+    DeleteClosedWindows();
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(main->ProjectSheet->NodeCount(), 1);
+    for (QAction* a : ProjectItems(*main))
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice) {
+    main.reset();
+    SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Language"),
+                QStringLiteral("Currentlang"), QStringLiteral("0"));
+    main = std::make_unique<MainFrm>();
+    EXPECT_EQ(g_CurrentLang, 0);
+    EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("连接万用表(&C)"));
+    EXPECT_EQ(g_ProjectGroupText, QStringLiteral("工程组"));
+    EXPECT_TRUE(main->mnuHelpLang_Chinese->isChecked());
+
+    const int slot = NewProject();
+    main->mnuHelpLang_English_Click();
+    EXPECT_EQ(g_CurrentLang, 1);
+    EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("&Connect to Multimeter"));
+    EXPECT_EQ(main->DeviceChoice->LabelInfo->text(), QStringLiteral("Please choice a device."));
+    EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode + 3)->text(0),
+              QStringLiteral("Measure Curve"));
+    EXPECT_TRUE(main->mnuHelpLang_English->isChecked());
+    EXPECT_FALSE(main->mnuHelpLang_Chinese->isChecked());
+    EXPECT_TRUE(main->HelpFile.endsWith(QStringLiteral("/Tallowprobe Help_EN.chm")));
+    EXPECT_EQ(GetSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Language"),
+                         QStringLiteral("Currentlang")),
+              QStringLiteral("1"));
+    main->mnuHelpLang_Chinese_Click();
+    EXPECT_TRUE(main->HelpFile.endsWith(QStringLiteral("/Tallowprobe Help.chm")));
+    EXPECT_EQ(GetSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Language"),
+                         QStringLiteral("Currentlang")),
+              QStringLiteral("0"));
+}
+
+TEST_F(MainWindow, ClosingWithoutProjectsAsksNothingAndReleasesTheModel) {
+    SEN_NewBuild_Z(2, std::array<SEN_CurvePoint, 2>{{{0, 0}, {1, 10}}}.data(),
+                   std::array<SEN_CurveCode, 2>{{{0, 1}, {0, 0}}}.data());
+    ASSERT_DOUBLE_EQ(SEN_Meas_Z(0.5), 5);
+    EXPECT_TRUE(main->close());
+    EXPECT_DOUBLE_EQ(SEN_Meas_Z(0.5), 0.5);
+}
+
+TEST_F(MainWindow, TheCloseQuestionCanKeepEverything) {
+    NewProject();
+    NewProject();
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "),
+                            Answer::Cancel);
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(g_ProjectCount, 2);
+    EXPECT_FALSE(g_ClosingAll);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("Warning"));
+
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "), Answer::OK);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(g_ProjectCount, 0);
+}
+
+TEST_F(MainWindow, ExitEndsWithoutAnyQuestion) {
+    NewProject();
+    main->mnuFileExit_Click();
+    EXPECT_TRUE(main->Exiting());
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(g_ProjectCount, 1);
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+}
+
+TEST_F(MainWindow, AboutAndAMissingHelpFile) {
+    testenv::Ui().expectBox(QStringLiteral("Version:00.04.00.00\n\r"));
+    main->mnuHelpAbout_Click();
+    EXPECT_EQ(testenv::Ui().boxes().back().title,
+              QStringLiteral("About Tallowprobe For QT7700 Series"));
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::None);
+
+    testenv::Ui().expectBox(QStringLiteral("Tallowprobe Help_EN.chm"));
+    main->tbToolBar_ButtonClick(QStringLiteral("Help"));
+    EXPECT_EQ(testenv::Ui().boxes().back().buttons, Buttons::OK);
+}
+
+TEST_F(MainWindow, ViewCommandsToggleTheBarsAndThePane) {
+    main->mnuViewToolbar_Click();
+    EXPECT_FALSE(main->mnuViewToolbar->isChecked());
+    EXPECT_TRUE(main->tbToolBar->isHidden());
+    main->mnuViewToolbar_Click();
+    EXPECT_TRUE(main->mnuViewToolbar->isChecked());
+    main->mnuViewStatusBar_Click();
+    EXPECT_FALSE(main->mnuViewStatusBar->isChecked());
+
+    const int slot = NewProject();
+    main->mnuViewProjectWindow_Click();
+    EXPECT_FALSE(g_ShowProjectWindow);
+    EXPECT_FALSE(main->mnuViewProjectWindow->isChecked());
+    NewProject();  // no nodes are added while the pane is hidden
+    main->mnuViewProjectWindow_Click();
+    EXPECT_TRUE(main->mnuViewProjectWindow->isChecked());
+    EXPECT_EQ(main->ProjectSheet->NodeCount(), 9);
+    EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode)->text(0), g_ProjInfo[slot].Name);
+
+    // Closing the pane with its own close control takes the check mark away.
+    main->ProjectSheet->close();
+    EXPECT_FALSE(g_ShowProjectWindow);
+    EXPECT_FALSE(main->mnuViewProjectWindow->isChecked());
+}
+
+TEST_F(MainWindow, SensorOptionsAreRefusedDuringTheProjectsRecording) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    ASSERT_TRUE(g_Measuring);
+    testenv::Ui().expectBox(QStringLiteral("Measuring is running, the project can not be edit! "));
+    main->tbToolBar_ButtonClick(QStringLiteral("Options"));
+    EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("Warning"));
+    EXPECT_FALSE(g_EditProjectMode);
+
+    Form(slot).EndAresBtn_MouseClick();
+    main->mnuToolsSensorOption_Click();
+    EXPECT_TRUE(g_EditProjectMode);
+    EXPECT_TRUE(Form(slot).EditDataView->isEnabled());
+}
+
+TEST_F(MainWindow, SensorOptionsOfAStandardSensorDisableItsReferenceList) {
+    auto c = ConnectTo("qt7768");
+    const int slot = NewProject(Choice("RTD", "ohm", "RTD-4WR"));
+    ASSERT_TRUE(g_SensorProj[slot].StdSensor);
+    main->mnuSettingsSensorOption_Click();
+    EXPECT_TRUE(Form(slot).EditDataView->isEnabled());
+    main->mnuToolsSensorOption_Click();
+    EXPECT_FALSE(Form(slot).EditDataView->isEnabled());
+}
+
+TEST_F(MainWindow, TheToolbarDispatchesByKey) {
+    auto meter = Plug({"qt7768"})[0];
+    main->tbToolBar_ButtonClick(QStringLiteral("Connect"));
+    EXPECT_TRUE(g_Connected);
+    EXPECT_EQ(g_InstrumentModel, ModelQT7768);
+    main->tbToolBar_ButtonClick(QString());  // a separator
+    main->tbToolBar_ButtonClick(QStringLiteral("DisConnect"));
+    EXPECT_FALSE(g_Connected);
+    EXPECT_EQ(g_InstrumentModel, ModelQT7768);
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+#include "platform/meter/SensorSide.h"
+#include "sensor/plots/DispFunctionModule.h"
+
+#include "tests/sensor/link/LinkTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+using platform::meter::kMinusOverloadReading;
+using platform::meter::kNoReading;
+using platform::meter::kPlusOverloadReading;
+using platform::meter::ReplyReading;
+using platform::meter::SensorFunction;
+using platform::ui::Answer;
+using platform::ui::Icon;
+
+namespace {
+
+using Recording = LinkTest;
+
+constexpr const char* kOverload = "The Data is over load.Do you want to continue? ";
+
+TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
+    EXPECT_EQ(g_MeasQuery, QStringLiteral(":MEASure:VOLTage:DC?"));
+    EXPECT_TRUE(f.Timer1->Enabled());
+    EXPECT_EQ(f.Timer1->Interval(), 1000);
+    EXPECT_EQ(RunButtons(slot), "0100000");
+    EXPECT_FALSE(f.TxtSample->isEnabled());
+    EXPECT_FALSE(f.exportCom->isEnabled());
+
+    Tick(slot, 100);
+    const WaveView& meas = g_MeasView[slot];
+    const WaveView& value = g_ValueView[slot];
+    ASSERT_EQ(meas.Count, 100);
+    ASSERT_EQ(value.Count, 100);
+    double lo = 1e9, hi = -1e9;
+    for (int i = 0; i < 100; ++i) {
+        const double reading = ReplyReading(SensorFunction::Dcv, i);
+        lo = std::min(lo, reading);
+        hi = std::max(hi, reading);
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, reading) << i;
+        EXPECT_DOUBLE_EQ(value.Samples[i].Value, 50 * reading) << i;
+        EXPECT_DOUBLE_EQ(value.Samples[i].Index, i);
+    }
+    EXPECT_DOUBLE_EQ(g_MeasMax[slot], hi);
+    EXPECT_DOUBLE_EQ(g_MeasMin[slot], lo);
+    EXPECT_DOUBLE_EQ(g_ValueMax[slot], 50 * hi);
+    EXPECT_EQ(meas.FirstVisible, 39);
+    EXPECT_EQ(meas.LastVisible, 99);
+    EXPECT_EQ(f.PicTime_Meas->Redraws(), 100);
+    EXPECT_EQ(f.PicTime_Value->Redraws(), 100);
+
+    f.EndAresBtn_MouseClick();
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_FALSE(f.Timer1->Enabled());
+    EXPECT_EQ(RunButtons(slot), "1010000");
+    EXPECT_TRUE(f.ZoomInVAresBtn->isEnabled());
+    EXPECT_FALSE(f.FlatScrollBar1->isHidden());
+    EXPECT_EQ(f.FlatScrollBar1->maximum(), 50);
+    EXPECT_EQ(f.FlatScrollBar1->value(), 50);
+    EXPECT_EQ(f.FlatScrollBar2->value(), 50);
+    EXPECT_DOUBLE_EQ(meas.ValueBottom, lo);
+    EXPECT_DOUBLE_EQ(meas.ValueTop, hi);
+    EXPECT_TRUE(f.HScroll1->isEnabled());
+    EXPECT_FALSE(f.Recordpic->isHidden());
+    EXPECT_EQ(f.HScroll1->maximum(), 99);
+    EXPECT_EQ(f.HScroll1->value(), 39);
+
+    f.ReplayAresBtn_MouseClick();
+    EXPECT_EQ(RunButtons(slot), "0001111");
+    EXPECT_TRUE(f.Timer2->Enabled());
+    EXPECT_EQ(f.Timer2->Interval(), 1000);
+    EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImageRunning);
+    ReplayTick(slot, 70);
+    EXPECT_EQ(meas.Position, 70);
+    EXPECT_EQ(value.Position, 70);
+    EXPECT_EQ(meas.FirstVisible, 9);
+
+    f.PauseAresBtn_MouseClick();
+    EXPECT_FALSE(f.Timer2->Enabled());
+    EXPECT_EQ(RunButtons(slot), "0001100");
+    EXPECT_TRUE(f.HScroll1->isEnabled());
+    EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImagePaused);
+    f.HScroll1->setValue(0);  // dragged back to the start
+    EXPECT_EQ(meas.FirstVisible, 0);
+    f.PauseAresBtn_MouseClick();
+    EXPECT_EQ(RunButtons(slot), "0001111");
+    ReplayTick(slot);
+    EXPECT_EQ(meas.Position, 71);
+    EXPECT_EQ(meas.FirstVisible, 1);
+
+    // The last sample offers the export and stops.
+    ReplayTick(slot, 28);
+    testenv::Ui().expectFile(QString());
+    ReplayTick(slot);
+    EXPECT_EQ(testenv::Ui().fileRequests().back().title, QStringLiteral("Export measure datas"));
+    EXPECT_FALSE(f.Timer2->Enabled());
+    EXPECT_EQ(RunButtons(slot), "1010000");
+    EXPECT_TRUE(f.HScroll1->isEnabled());
+}
+
+TEST_F(Recording, ReplayRunsFasterAndSlowerWithinItsLimits) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 3);
+    f.EndAresBtn_MouseClick();
+    f.ReplayAresBtn_MouseClick();
+    for (int i = 0; i < 10; ++i)
+        f.FastAresBtn_MouseClick();
+    EXPECT_EQ(f.Timer2->Interval(), 1);
+    EXPECT_FALSE(f.FastAresBtn->isEnabled());
+    EXPECT_TRUE(f.Timer2->Enabled());
+    for (int i = 0; i < 17; ++i)
+        f.LowAresBtn_MouseClick();
+    EXPECT_EQ(f.Timer2->Interval(), 60000);
+    EXPECT_FALSE(f.LowAresBtn->isEnabled());
+    EXPECT_TRUE(f.FastAresBtn->isEnabled());
+}
+
+// The replay's buttons and ticks work on their own window, whichever window is active.
+TEST_F(Recording, ReplayActsOnItsOwnWindow) {
+    auto c = ConnectTo("qt7758");
+    const int a = AppliedProject();
+    Form(a).RecordAresBtn_MouseClick();
+    Tick(a, 5);
+    Form(a).EndAresBtn_MouseClick();
+    const int b = NewProject();
+    ASSERT_EQ(main->ActiveProjectSlot(), b);
+
+    Form(a).ReplayAresBtn_MouseClick();
+    EXPECT_TRUE(Form(a).Timer2->Enabled());
+    EXPECT_FALSE(Form(b).Timer2->Enabled());
+    ReplayTick(a, 2);
+    EXPECT_EQ(g_MeasView[a].Position, 2);
+    EXPECT_EQ(g_MeasView[b].Count, 0);
+    Form(a).PauseAresBtn_MouseClick();
+    EXPECT_EQ(RunButtons(a), "0001100");
+    EXPECT_EQ(RunButtons(b), "1000000");
+    Form(a).StopAresBtn_MouseClick();
+    EXPECT_EQ(RunButtons(a), "1010000");
+}
+
+// The meter's overload is its own number: a unit prefix must not turn it into a reading.
+TEST_F(Recording, OverloadsAreRecognisedBeforeScalingAndAskOncePerRun) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject(Choice("DCV", "mV"));
+    ASSERT_FLOAT_EQ(g_SensorProj[slot].InScale, 1000.0f);
+    c.sensor->queueReadings(
+        {kPlusOverloadReading, kMinusOverloadReading, 0.002, kNoReading, -kNoReading});
+    Form(slot).RecordAresBtn_MouseClick();
+
+    testenv::Ui().expectBox(QLatin1String(kOverload), Answer::OK);
+    Tick(slot, 3);
+    testenv::Ui().expectBox(QLatin1String(kOverload), Answer::OK);
+    Tick(slot, 2);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 2u);
+    const WaveView& meas = g_MeasView[slot];
+    const WaveView& value = g_ValueView[slot];
+    const double stored[] = {-8888, -7777, 2, 9e15, -9e15};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, stored[i]) << i;
+        EXPECT_DOUBLE_EQ(value.Samples[i].Value, i == 2 ? 100 : stored[i]) << i;
+    }
+    // The invalid first reading gave the placeholder extent; the valid one widened it.
+    EXPECT_DOUBLE_EQ(meas.ValueTop, 2);
+    EXPECT_DOUBLE_EQ(meas.ValueBottom, -0.0001);
+    EXPECT_DOUBLE_EQ(value.ValueTop, 100);
+}
+
+TEST_F(Recording, CancelAtTheOverloadQuestionEndsTheRecordingWithoutTheReading) {
+    auto c = ConnectTo("qt7768");
+    const int slot = AppliedProject();
+    c.sensor->queueReadings({0.5, kPlusOverloadReading});
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot);
+    testenv::Ui().expectBox(QLatin1String(kOverload), Answer::Cancel);
+    Tick(slot);
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_EQ(g_MeasView[slot].Count, 1);
+    EXPECT_EQ(RunButtons(slot), "1010000");
+    EXPECT_FALSE(Form(slot).Timer1->Enabled());
+}
+
+// A standard sensor on the QT7768 has no model of its own: its value is the reading itself, not
+// whatever another project's model makes of it.
+TEST_F(Recording, AStandardSensorOnTheQT7768StoresItsReadings) {
+    auto c = ConnectTo("qt7768");
+    const int other = AppliedProject();  // a model that multiplies by 50
+    ASSERT_TRUE(g_ProjInfo[other].CurveApplied);
+    const int slot = NewProject(Choice("TC", "mV", "K"));
+    ASSERT_TRUE(g_SensorProj[slot].StdSensor);
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_TRUE(g_ProjInfo[slot].CurveApplied);
+    EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
+    EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
+    Tick(slot, 3);
+    for (int i = 0; i < 3; ++i) {
+        const double reading = 1000 * ReplyReading(SensorFunction::Dcv, i);
+        EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading);
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading);
+    }
+    EXPECT_EQ(Form(slot).PicTime_Value->Redraws(), 0);
+    EXPECT_EQ(Form(slot).PicTime_Meas->Redraws(), 3);
+}
+
+TEST_F(Recording, RecordRefusesWhatItCannotMeasure) {
+    struct Case {
+        const char* kind;
+        SensorPropertyInput choice;
+        bool apply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"qt7758", Choice("RTD", "ohm", "RTD-4WR"), false, "You must send the task to QT7768! "},
+        {"qt7700", Choice("THERM", "ohm", "10K"), false, "You must send the task to QT7768! "},
+        {"qt7758", Choice("DCV"), false, "You must generate reference curve first! "},
+    };
+    for (const Case& c : cases) {
+        auto link = ConnectTo(c.kind);
+        const int slot = NewProject(c.choice);
+        testenv::Ui().expectBox(QLatin1String(c.message));
+        Form(slot).RecordAresBtn_MouseClick();
+        EXPECT_FALSE(g_Measuring) << c.message;
+        EXPECT_TRUE(link.meter->commands().empty());
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
+    }
+    main->mnuToolsDisconnect_Click();
+    const int slot = AppliedProject();
+    testenv::Ui().expectBox(QStringLiteral("Please connect to the instrument! "));
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_FALSE(g_Measuring);
+}
+
+// Only the QT7758 measures diodes; the type comes from a project file, never from the dialog.
+TEST_F(Recording, DiodesAreMeasuredOnTheQT7758Only) {
+    for (const char* kind : {"qt7768", "qt7700", "qt7758"}) {
+        auto c = ConnectTo(kind);
+        const int slot = AppliedProject();
+        g_SensorProj[slot].TypeCode = SensorDiode;
+        const bool accepted = std::string(kind) == "qt7758";
+        if (!accepted)
+            testenv::Ui().expectBox(QStringLiteral("You must send current task to QT7758! "));
+        Form(slot).RecordAresBtn_MouseClick();
+        EXPECT_EQ(g_Measuring, accepted) << kind;
+        if (accepted) {
+            EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:DIODe"});
+            Tick(slot);
+            EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[0].Value,
+                             ReplyReading(SensorFunction::Diode, 0));
+        }
+    }
+}
+
+TEST_F(Recording, ANewRecordingAsksBeforeItReplacesTheOldOne) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 4);
+    Form(slot).EndAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::No);
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_EQ(g_MeasView[slot].Count, 4);
+
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_EQ(g_MeasView[slot].Count, 0);
+    EXPECT_EQ(g_MeasView[slot].Position, -1);
+    Tick(slot);
+    EXPECT_EQ(g_MeasView[slot].Samples.size(), 1u);
+}
+
+TEST_F(Recording, RecordStopsTheMetersOwnSensorFirst) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    g_InstrumentSensorMode = true;
+    testenv::Ui().expectBox(
+        QStringLiteral("Stop instrument measurement and start software measurement! "));
+    const auto before = testenv::Clock().ticks();
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_EQ(testenv::Clock().ticks() - before, 2000);
+    EXPECT_FALSE(g_InstrumentSensorMode);
+    ASSERT_EQ(c.meter->log().size(), 2u);
+    EXPECT_EQ(c.meter->log()[0].command, ":FUNCtion:VOLTage:DC");
+    EXPECT_EQ(c.meter->log()[1].setup.request, 31);
+    EXPECT_EQ(c.meter->log()[1].setup.length, 0);
+    EXPECT_TRUE(Form(slot).Timer1->Enabled());
+}
+
+TEST_F(Recording, AFailedStopOfTheMetersSensorEndsTheRecordingAndTheLink) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    g_InstrumentSensorMode = true;
+    c.meter->onVendorOut(31, [](auto&, auto) { return VI_ERROR_IO; });
+    testenv::Ui().expectBox(QStringLiteral("Stop instrument measurement"));
+    testenv::Ui().expectBox(QStringLiteral("Unable to connect to USB device! "));
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("USB Send Message"));
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_FALSE(g_Connected);
+    EXPECT_FALSE(Form(slot).Timer1->Enabled());
+    EXPECT_EQ(RunButtons(slot), "1010000");
+}
+
+TEST_F(Recording, UnpluggingDuringARecordingEndsItAndLosesTheLink) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    const int other = NewProject();  // the recording window is not the active one
+    ASSERT_EQ(main->ActiveProjectSlot(), other);
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    c.meter->unplug();
+    testenv::Ui().expectBox(
+        QStringLiteral("Unable to connect to USB device, Measurement has been stopped! "));
+    Tick(slot);
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_FALSE(g_Connected);
+    EXPECT_EQ(g_VisaSession, VI_NULL);
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("Unconnected"));
+    EXPECT_EQ(g_MeasView[slot].Count, 2);
+    EXPECT_EQ(RunButtons(slot), "1010000");
+    main->CheckLinkTimer_Timer();
+    EXPECT_FALSE(main->CheckLinkTimer->Enabled());
+    EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
+}
+
+TEST_F(Recording, AFullRecordingOffersTheExportAndEnds) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 3);
+    // As if the recording had run for six days at one sample a second.
+    for (WaveView* v : {&g_MeasView[slot], &g_ValueView[slot]}) {
+        v->Samples.resize(MaxRecordSamples, v->Samples.back());
+        v->Count = MaxRecordSamples;
+        v->Position = MaxRecordSamples - 1;
+    }
+    testenv::Ui().expectFile(QString());
+    Tick(slot);
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_EQ(g_MeasView[slot].Count, MaxRecordSamples);
+    EXPECT_EQ(g_ValueView[slot].Count, MaxRecordSamples);
+    EXPECT_EQ(Form(slot).HScroll1->maximum(), (MaxRecordSamples - 1) / 17);
+}
+
+TEST_F(Recording, ThePeriodBoxSetsTheTimerAndRetimesThePlots) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    f.TxtSample->setText(QStringLiteral("2.5"));
+    f.TxtSample_LostFocus();
+    EXPECT_EQ(f.Timer1->Interval(), 2500);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].Period, 2.5);
+    EXPECT_DOUBLE_EQ(g_ValueView[slot].ViewEnd, 150);
+
+    testenv::Ui().expectBox(QStringLiteral("The sampling precision is 0.1 second! "));
+    f.TxtSample->setText(QStringLiteral("1.25"));
+    f.TxtSample_LostFocus();
+    EXPECT_EQ(f.TxtSample->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(f.Timer1->Interval(), 1200);
+
+    testenv::Ui().expectBox(QStringLiteral("The Minimum sampling cycle is 1 second! "));
+    f.TxtSample->setText(QStringLiteral("1E99"));
+    f.TxtSample_LostFocus();
+    EXPECT_EQ(f.TxtSample->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(f.Timer1->Interval(), 1200);
+
+    int key = 'x';
+    f.TxtSample_KeyPress(key);
+    EXPECT_EQ(key, 0);
+}
+
+TEST_F(Recording, ClosingTheRecordingWindowAsksAndEndsTheRecording) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    const char* question = "Measuring is running, the action will stop and remove this project! ";
+    testenv::Ui().expectBox(QLatin1String(question), Answer::Cancel);
+    main->CloseProjectWindow(slot);
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(g_ProjectUsed[slot]);
+
+    // Closing the main window asks nothing of its own while recording.
+    testenv::Ui().expectBox(QLatin1String(question), Answer::Cancel);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_FALSE(g_ClosingAll);
+
+    testenv::Ui().expectBox(QLatin1String(question), Answer::OK);
+    main->CloseProjectWindow(slot);
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_FALSE(g_ProjectUsed[slot]);
+    EXPECT_EQ(g_ProjectForms[slot], nullptr);
+}
+
+}  // namespace
