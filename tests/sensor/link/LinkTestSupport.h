@@ -9,6 +9,7 @@
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/windows/SensorProjFrm.h"
+#include "tests/sensor/support/RefRows.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -86,28 +87,6 @@ protected:
     int NewProject(const SensorPropertyInput& in = Choice()) {
         EXPECT_TRUE(NewSensorProject(in));
         return g_CurProject;
-    }
-
-    struct Row {
-        double x;
-        double y;
-        bool segment = false;
-        std::int16_t algorithm = AlgorithmLine;
-    };
-
-    static void SetRows(int slot, const std::vector<Row>& rows) {
-        RefTable& t = g_RefPoints[slot];
-        for (RefPoint& p : t)
-            p = RefPoint{};
-        int r = 1;
-        for (const Row& row : rows) {
-            t[r].Used = true;
-            t[r].X = row.x;
-            t[r].Y = row.y;
-            t[r].SegmentPoint = row.segment;
-            t[r].Algorithm = row.algorithm;
-            ++r;
-        }
     }
 
     // A project whose applied model turns a reading x into 50 x.

@@ -2,6 +2,7 @@
 
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorWindows.h"
+#include "tests/sensor/support/RefRows.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -126,29 +127,6 @@ protected:
     int NewProject(const SensorPropertyInput& in = Choice()) {
         EXPECT_TRUE(NewSensorProject(in));
         return g_CurProject;
-    }
-
-    struct Row {
-        double x;
-        double y;
-        bool segment = false;
-        std::int16_t algorithm = AlgorithmLine;
-    };
-
-    // Writes rows 1..n of a slot's table as given and clears the rest.
-    static void SetRows(int slot, const std::vector<Row>& rows) {
-        RefTable& t = g_RefPoints[slot];
-        for (RefPoint& p : t)
-            p = RefPoint{};
-        int r = 1;
-        for (const Row& row : rows) {
-            t[r].Used = true;
-            t[r].X = row.x;
-            t[r].Y = row.y;
-            t[r].SegmentPoint = row.segment;
-            t[r].Algorithm = row.algorithm;
-            ++r;
-        }
     }
 
     static std::vector<double> Xs(const RefTable& t) {
