@@ -141,13 +141,6 @@ double Table(std::size_t index) {
     return CalibrationTable[index];
 }
 
-void ShowConvertError() {
-    platform::ui::MsgBox(LanguageText(QStringLiteral("ADC数值转换错误！"),
-                                      QStringLiteral("ADC value convert error!")),
-                         platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
-                         LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
-}
-
 void ShowCalibrationReadError() {
     platform::ui::MsgBox(LanguageText(QStringLiteral("读取校准数据失败！"),
                                       QStringLiteral("Read calibration data failed!")),
@@ -167,6 +160,13 @@ bool ReadCalibrationImage(const CalibrationReadPlan& plan) {
 }
 
 }  // namespace
+
+void ShowConvertError() {
+    platform::ui::MsgBox(LanguageText(QStringLiteral("ADC数值转换错误！"),
+                                      QStringLiteral("ADC value convert error!")),
+                         platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
+                         LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
+}
 
 CalibrationReadPlan ChooseCalibrationLayout(const QString& idnReply) {
     constexpr std::uint16_t LongTransfer = 30000;
@@ -271,7 +271,7 @@ void ReadCalibrationData() {
     if (!(parallel >= 9e6 && parallel <= 11e6)) parallel = ParallelDefault;
 }
 
-bool ConvertRawSample(std::uint32_t word) {
+bool ConvertRawSampleSilently(std::uint32_t word) {
     const std::int16_t function = DataLogConfig.MeasFunc;
     const std::int16_t range = DataLogConfig.Range;
     const int row = GainRow(function);
@@ -288,10 +288,7 @@ bool ConvertRawSample(std::uint32_t word) {
         // Arithmetic the conversion cannot do stops it for this word: a function or range
         // without gains, a firmware field that is no number, a division by zero or a result
         // beyond the number ranges.
-        if (adc == 0) {
-            ShowConvertError();
-            return false;
-        }
+        if (adc == 0) return false;
         const int sign = (word & SignBit) ? -1 : 1;
         const std::int32_t count = sign * 5 * static_cast<std::int32_t>(word & CountMask);
         const double x = count * static_cast<double>(scale) / (adc * FullCount);
@@ -299,10 +296,7 @@ bool ConvertRawSample(std::uint32_t word) {
         double x1 = 0;
         if (CalibrationLayoutFlag == FlagTrue) {
             const std::optional<double> calibrated = ApplyCalibrationV2(x);
-            if (!calibrated) {
-                ShowConvertError();
-                return false;
-            }
+            if (!calibrated) return false;
             x1 = *calibrated;
         } else {
             x1 = ApplyCalibrationV1(x);
@@ -313,18 +307,12 @@ bool ConvertRawSample(std::uint32_t word) {
             if (range == (RangeSet == 0 ? 6 : 5)) {
                 // The meter's input resistance lies parallel to the measured one on 100 Mohm.
                 const double parallel = Table(ParallelResistanceIndex);
-                if (parallel == x2) {
-                    ShowConvertError();
-                    return false;
-                }
+                if (parallel == x2) return false;
                 x2 = x2 * parallel / (parallel - x2);
             }
             x2 = std::fabs(x2);
         }
-        if (!std::isfinite(x2) || std::fabs(x2) > std::numeric_limits<float>::max()) {
-            ShowConvertError();
-            return false;
-        }
+        if (!std::isfinite(x2) || std::fabs(x2) > std::numeric_limits<float>::max()) return false;
         value = GetRangeFullScale(function, range) < x2 ? OverRangeSentinel : x2;
     }
 
@@ -333,6 +321,12 @@ bool ConvertRawSample(std::uint32_t word) {
     // Fast runs are read out after they end; the read-out stamps those records itself.
     if (DataLogConfig.RateIndex <= 8) CurrentSample.Time = CurrentDateValue();
     return true;
+}
+
+bool ConvertRawSample(std::uint32_t word) {
+    if (ConvertRawSampleSilently(word)) return true;
+    ShowConvertError();
+    return false;
 }
 
 double GetRangeFullScale(std::int16_t function, std::int16_t range) {

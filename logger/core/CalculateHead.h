@@ -57,6 +57,10 @@ void ReadCalibrationData();
 // arithmetic cannot convert shows "ADC value convert error!" and leaves CurrentSample as it was;
 // the result says whether it was converted.
 bool ConvertRawSample(std::uint32_t word);
+// The same without the message, for callers that convert a block and report its failures once.
+bool ConvertRawSampleSilently(std::uint32_t word);
+// "ADC value convert error!"
+void ShowConvertError();
 
 // 1.2 times the nominal full scale of a function and range in the present range family; 0 where
 // there is none.

@@ -46,6 +46,8 @@ std::int32_t SampleRingStart = 0;
 std::int32_t SampleRingEnd = 0;
 std::int32_t SavedSampleCount = 0;
 SampleRecord CurrentSample;
+std::array<std::uint8_t, DatalogReplySize> DatalogStatusBytes{};
+std::array<std::int32_t, DatalogReplySize / 4> DatalogCountReply{};
 
 std::array<std::uint8_t, DatalogWireSize> DatalogWireSettings{};
 std::array<std::uint8_t, ScanTransferImageSize> ScanTransferImage{};
@@ -158,9 +160,8 @@ void InitGlobalDefaults() {
     SetGainTables();
 
     // The ring keeps its storage (it is allocated once and reused); only its contents are
-    // forgotten, record 0 included in the storage.
+    // forgotten.
     DatalogMissCount = 0;
-    SampleRing.resize(1);
     SampleRingCount = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
@@ -215,6 +216,8 @@ void ResetGlobalState() {
     SampleRingEnd = 0;
     SavedSampleCount = 0;
     CurrentSample = {};
+    DatalogStatusBytes.fill(0);
+    DatalogCountReply.fill(0);
 
     DatalogWireSettings.fill(0);
     ScanTransferImage.fill(0);

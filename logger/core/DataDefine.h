@@ -170,11 +170,19 @@ struct InstrumentTimeRecord {
     bool operator==(const InstrumentTimeRecord&) const = default;
 };
 
+// Made as (ItemCode, Time, Value); the value is held before the time so that a record packs into
+// 16 bytes, since the ring holds two million of them.
 struct SampleRecord {
     std::int16_t ItemCode = 0;
-    double Time = 0;  // date value, whole seconds
     float Value = 0;  // below OverRangeThreshold: over range
+    double Time = 0;  // date value, whole seconds
+
+    SampleRecord() = default;
+    SampleRecord(std::int16_t itemCode, double time, float value)
+        : ItemCode(itemCode), Value(value), Time(time) {}
+    bool operator==(const SampleRecord&) const = default;
 };
+static_assert(sizeof(SampleRecord) == 16);
 
 using TaskTable = std::array<std::array<TaskRecord, MaxTaskCount>, TaskKindSlots>;
 using TaskCountTable = std::array<std::int16_t, TaskKindSlots>;
@@ -234,6 +242,11 @@ extern std::int32_t SampleRingStart;
 extern std::int32_t SampleRingEnd;
 extern std::int32_t SavedSampleCount;
 extern SampleRecord CurrentSample;
+// Reply areas of the datalog status (byte 0: nonzero when no datalog runs) and count requests
+// (element 0: the readings waiting); the run control and the poll set element 0 themselves too.
+constexpr std::size_t DatalogReplySize = 300;
+extern std::array<std::uint8_t, DatalogReplySize> DatalogStatusBytes;
+extern std::array<std::int32_t, DatalogReplySize / 4> DatalogCountReply;
 
 // Transfer images and the clock record last built
 extern std::array<std::uint8_t, DatalogWireSize> DatalogWireSettings;

@@ -3,7 +3,9 @@
 #include "platform/time/Clock.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 
 #include <array>
 #include <charconv>
@@ -430,6 +432,31 @@ void DateToTimeRecord(double date) {
     InstrumentTime.Hour = static_cast<std::uint8_t>(secondOfDay / 3600);
     InstrumentTime.Minute = static_cast<std::uint8_t>(secondOfDay / 60 % 60);
     InstrumentTime.Second = static_cast<std::uint8_t>(secondOfDay % 60);
+}
+
+QString DateTimeText(double date) {
+    std::int64_t day = 0;
+    std::int64_t secondOfDay = 0;
+    SplitDateValue(date, day, secondOfDay);
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    platform::time::CivilFromDays(day + kDateValueEpochDays, year, month, dayOfMonth);
+    const QDate civilDate(year, month, dayOfMonth);
+    const QTime civilTime(static_cast<int>(secondOfDay / 3600),
+                          static_cast<int>(secondOfDay / 60 % 60),
+                          static_cast<int>(secondOfDay % 60));
+
+    // Date values carry no time zone, so the zone that a long time format may name is left out.
+    const QLocale locale;
+    QString timeFormat;
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (quoted || c != QLatin1Char('t')) timeFormat += c;
+    }
+    return locale.toString(civilDate, QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(civilTime, timeFormat.simplified());
 }
 
 double CurrentDateValue() {

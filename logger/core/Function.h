@@ -68,6 +68,10 @@ double PartsToDate(std::int16_t& year, std::uint8_t month, std::uint8_t day, std
 // Fills InstrumentTime from a date value; its unused byte keeps its value.
 void DateToTimeRecord(double date);
 
+// The general date-and-time text of a date value, as lists show it: the short date, then the time
+// with its seconds, both in the regional format.
+QString DateTimeText(double date);
+
 // The present local date and time as a date value, and as seconds since 1980.
 double CurrentDateValue();
 std::int32_t PresentSeconds();

@@ -27,13 +27,17 @@ void CloseAppMutex() {
     AppMutexHandle.reset();
 }
 
-void InitProjectWindows() {
-    ProjectOpen = FlagTrue;
+void UnloadGraphWindows() {
     for (QPointer<GraphFrm>& graph : GraphWindows) {
         if (graph) frmMain::UnloadChild(graph);
         graph = nullptr;
     }
     GraphCount = 0;
+}
+
+void InitProjectWindows() {
+    ProjectOpen = FlagTrue;
+    UnloadGraphWindows();
 
     if (ProjectType == ProjectModeDatalog) {
         MainWindow->HideChild(MainWindow->baseFrm(false));

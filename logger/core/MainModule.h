@@ -30,6 +30,9 @@ extern std::array<QPointer<GraphFrm>, MaxGraphWindows> GraphWindows;
 void CreateAppMutex();
 void CloseAppMutex();
 
+// Unloads every graph window; GraphCount is 0 afterwards.
+void UnloadGraphWindows();
+
 // After a project was created or opened (ProjectType already set): closes every graph window and
 // shows the windows of the project's type.
 void InitProjectWindows();

@@ -5,8 +5,11 @@
 #include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/core/RegeditModule.h"
+#include "logger/core/SampleRing.h"
+#include "logger/core/TimerGuards.h"
 #include "logger/core/USBFunc.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/PopuMenuFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/BrowserFrm.h"
@@ -62,34 +65,6 @@ QRect Desktop() {
     return desktop;
 }
 
-// Holds a timer stopped while a procedure shows boxes, and re-arms it if it ran before.
-class TimerHold {
-public:
-    explicit TimerHold(QTimer* timer) : timer_(timer), wasActive_(timer->isActive()) {
-        timer_->stop();
-    }
-    ~TimerHold() {
-        if (wasActive_) timer_->start();
-    }
-    TimerHold(const TimerHold&) = delete;
-    TimerHold& operator=(const TimerHold&) = delete;
-
-private:
-    QTimer* timer_;
-    bool wasActive_;
-};
-
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -109,7 +84,11 @@ frmMain::frmMain(QWidget* parent)
     TimerCheckUSB->setInterval(CheckUsbIntervalMs);
     connect(TimerCheckUSB, &QTimer::timeout, this, &frmMain::TimerCheckUSB_Timer);
     USBReadTime->setInterval(ReadIntervalMs);
+    connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
+    connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
+    connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
 }
 
 frmMain::~frmMain() {
@@ -226,11 +205,13 @@ void frmMain::MDIForm_Unload() {
     }
 
     CloseInstrumentSession();
+    ClearReadingBuffer();
 
     UnloadChild(baseFrm_);
     delete browserDock_;
     delete msgDock_;
     UnloadChild(textFrm_);
+    PopuMenuFrm::Unload();
 
     TimerCheckUSB->stop();
     TimerSaveTimer->stop();
@@ -320,7 +301,8 @@ BaseFrm* frmMain::baseFrm(bool load) {
 TextFrm* frmMain::textFrm(bool load) {
     if (!textFrm_ && load) {
         textFrm_ = new TextFrm;
-        mdiArea_->addSubWindow(textFrm_);
+        // A child window shows itself when it is loaded.
+        mdiArea_->addSubWindow(textFrm_)->show();
     }
     return textFrm_;
 }

@@ -14,6 +14,7 @@ class BaseFrm;
 class BrowserFrm;
 class MsgFrm;
 class TextFrm;
+struct PollReport;
 
 // Tarnwick's main window: an MDI frame titled Kestrelview with the message and project-tree panes
 // docked at its edges, the run and window toolbars, the connection state in the first panel of its
@@ -37,6 +38,28 @@ public:
     void USBconnect();
     // The hot-plug watch: drops the session when the meter goes, connects when one comes.
     void TimerCheckUSB_Timer();
+
+    // The run toolbar: "Clock" sets the meter's clock, "Start" starts a run of the open project,
+    // "Stop" ends it, "Single" triggers the Manual tasks once; any other key does nothing.
+    void CommunicationToolbar_ButtonClick(const QString& key);
+    // The datalog start handshake: true when the meter took the start.
+    bool StartDATALOG_Proc();
+    // Stamps the records of a read-out fast datalog with their times.
+    void setFastDatalogDatetime();
+    // The acquisition poll, every 100 ms while a run is active. A tick never runs inside another,
+    // and the timer is held while a box of the tick is open.
+    void USBReadTime_Timer();
+
+    // Saving (the recording side): the timed-save file at Start, the save timer, the appenders
+    // and the save questions.
+    void TimerSaveDataLogDataProc();
+    void TimerSaveTimer_Timer();
+    void TimerSaveDataLogDataToTxt(const QString& path);
+    void TimerSaveDataLogDataToCsv(const QString& path);
+    void TimerSaveScanDataToTxt(const QString& path);
+    void TimerSaveScanDataToCSv(const QString& path);
+    void SaveDataLogDataProc();
+    void SaveScanDataProc();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -66,6 +89,30 @@ protected:
 
 private:
     void buildToolbars();
+    void ClockButton();
+    void StartButton();
+    void StopButton();
+    void SingleButton();
+    // Start, from stopping the previous run on: false when the click ends there.
+    bool StopPreviousRun();
+    bool SendRunConfiguration();
+    void ArmTimedSaving();
+    // A run that cannot go on: no poll, no timed saving, nothing running.
+    void ClearRunState();
+    void SlowDatalogTick();
+    void FastDatalogTick();
+    void ScanTick();
+    void EndSlowDatalogRun();
+    void EndFastDatalogRun();
+    void EndScanRun();
+    // Shows what a tick left out, with the poll held.
+    void ReportPoll(const PollReport& report);
+    void AnimateRunStatus(int phase);
+    // The progress window reads the finished fast datalog into the ring.
+    void ReadOutFastDatalog();
+    // The last append of a run with timed saving.
+    void AppendTimedDatalog();
+    void AppendTimedScan();
     void applyPlacement();
     QWidget* subWindowOf(QWidget* child) const;
 
@@ -78,6 +125,12 @@ private:
     QPointer<BaseFrm> baseFrm_;
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
+    bool polling_ = false;
+    // Said once a run: scan results that found the store full, or named no task.
+    bool storeFullReported_ = false;
+    bool unknownTaskReported_ = false;
+    // The function command of the handshake keeps its last value for the functions it has none.
+    QString datalogFunctionCommand_;
     bool checkingUsb_ = false;
     bool unloaded_ = false;
 };

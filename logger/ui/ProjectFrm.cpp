@@ -1,3 +1,10 @@
 #include "logger/ui/ProjectFrm.h"
 
-void ShowProjectWizard(QWidget*) {}
+#include "logger/core/DataDefine.h"
+#include "logger/core/MainModule.h"
+
+void ShowProjectWizard(QWidget*) {
+    InitGlobalDefaults();
+    ProjectType = ProjectModeDatalog;
+    InitProjectWindows();
+}

@@ -1,10 +1,122 @@
 #include "logger/views/MsgFrm.h"
 
+#include "logger/tasks/PopuMenuFrm.h"
+#include "platform/ui/Ui.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+// The layout keeps the label this far inside the pane.
+constexpr double LabelMarginTwips = 100;
+constexpr char VersionText[] = "Version 00.03.00.00.01";
+
+int TwipsToPixels(const QWidget& widget, double twips) {
+    const int dpi = widget.logicalDpiX();
+    return static_cast<int>(std::lround(twips * (dpi > 0 ? dpi : 96) / 1440));
+}
+
+}  // namespace
+
+QPointer<MsgFrm> MsgFrm::defaultInstance_;
 
 MsgFrm::MsgFrm(QWidget* parent) : QWidget(parent), msg_label(new QLabel(this)) {
+    setWindowTitle(QStringLiteral("Message"));
+    // Texts are shown as written, never as markup.
+    msg_label->setTextFormat(Qt::PlainText);
     msg_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(msg_label);
+    msg_label->setAutoFillBackground(true);
+    QPalette palette = msg_label->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255));
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    msg_label->setPalette(palette);
+    msg_label->installEventFilter(this);
+    defaultInstance_ = this;
+    Form_Load();
+}
+
+MsgFrm::~MsgFrm() = default;
+
+MsgFrm* MsgFrm::DefaultInstance() {
+    return defaultInstance_;
+}
+
+void MsgFrm::AddLine(const QString& text, std::optional<QColor> colour) {
+    SetStatus(text + QLatin1Char('\n') + msg_label->text(), colour);
+}
+
+void MsgFrm::SetStatus(const QString& text, std::optional<QColor> colour) {
+    if (colour) {
+        QPalette palette = msg_label->palette();
+        palette.setColor(QPalette::WindowText, *colour);
+        msg_label->setPalette(palette);
+    }
+    msg_label->setText(text);
+}
+
+QString MsgFrm::Text() const {
+    return msg_label->text();
+}
+
+QColor MsgFrm::Colour() const {
+    return msg_label->palette().color(QPalette::WindowText);
+}
+
+void MsgFrm::Clear() {
+    msg_label->clear();
+}
+
+void MsgFrm::Copy() const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(Text());
+}
+
+void MsgFrm::Form_Load() {
+    Form_Resize();
+}
+
+void MsgFrm::Form_Resize() {
+    const int margin = TwipsToPixels(*this, LabelMarginTwips);
+    const int w = width() - 2 * margin;
+    const int h = height() - 2 * margin;
+    if (w < 0 || h < 0) return;
+    msg_label->setGeometry(margin, margin, w, h);
+}
+
+void MsgFrm::msg_label_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift) {
+    if (button == Qt::RightButton) PopuMenuFrm::Instance().PopupMsgText->popup(QCursor::pos());
+    if (button == Qt::LeftButton && shift == Qt::ShiftModifier) {
+        platform::ui::MsgBox(QString::fromLatin1(VersionText), platform::ui::Buttons::OK,
+                             platform::ui::Icon::Information, QStringLiteral("Version"));
+    }
+}
+
+void MsgFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+bool MsgFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == msg_label && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        msg_label_MouseUp(
+            mouse->button(),
+            mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageLogAddLine(const QString& text, std::optional<QColor> colour) {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->AddLine(text, colour);
+}
+
+void MessageLogSetStatus(const QString& text, std::optional<QColor> colour) {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->SetStatus(text, colour);
 }

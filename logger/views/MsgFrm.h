@@ -1,16 +1,51 @@
 #pragma once
 
+#include <QColor>
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
-// The message pane, docked at the main window's foot. Until the pane is built it holds only its
-// label, MessageLog.
+// The message pane, docked at the main window's foot: one label, the MessageLog, on which the
+// logger's operations report their results, newest line first, and the run control shows the
+// state of a datalog run. The whole text has one colour, that of the latest write that brought
+// one. A right click offers clear and copy; a left click with Shift alone shows the version.
 class MsgFrm : public QWidget {
     Q_OBJECT
 
 public:
     explicit MsgFrm(QWidget* parent = nullptr);
+    ~MsgFrm() override;
+
+    // The pane that every writer addresses: the one created last and still there.
+    static MsgFrm* DefaultInstance();
+
+    // Puts the line and one line feed in front of the text.
+    void AddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
+    // Replaces the whole text.
+    void SetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);
+    QString Text() const;
+    QColor Colour() const;
+    // The menu items: the text emptied (the colour stays), the whole text to the clipboard.
+    void Clear();
+    void Copy() const;
+
+    void Form_Load();
+    void Form_Resize();
+    void msg_label_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift);
 
     QLabel* msg_label;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static QPointer<MsgFrm> defaultInstance_;
 };
+
+// The MessageLog of the pane's default instance; without a pane nothing is written.
+void MessageLogAddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
+void MessageLogSetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);

@@ -1,14 +1,46 @@
 #pragma once
 
+#include "logger/views/TextViewLayout.h"
+
 #include <QWidget>
 
-// The text list of readings, an MDI child of the main window. Until it is built it only takes the
-// call that rebuilds its list, and has no list to rebuild.
-class TextFrm : public QWidget {
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The text list of readings, an MDI child of the main window captioned "Task List": one row per
+// measured item of the open project with its settings and, while a run is active, its latest
+// reading, which the acquisition writes in place (TextViewLayout.h). It cannot be closed while a
+// run is active. A double-click opens the datalog settings; a click on a row keeps its text for
+// the Graph button.
+class TextFrm : public QWidget, public TextListCells {
     Q_OBJECT
 
 public:
-    explicit TextFrm(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit TextFrm(QWidget* parent = nullptr);
 
-    void RefreshTextListView() {}
+    // Rebuilds the columns and rows from the project; every reading cell is empty afterwards.
+    void RefreshTextListView();
+
+    // Rows are numbered from 1, column 0 is the row's text; cells of missing rows are empty and
+    // are not written.
+    int RowCount() const override;
+    QString Cell(int row, int column) const override;
+    void SetCell(int row, int column, const QString& text) override;
+
+    void Form_Load();
+    void Form_Resize();
+    // True when the window may close.
+    bool Form_Unload();
+    void TextListView_DblClick();
+    void TextListView_ItemClick(QTreeWidgetItem* item);
+
+    QTreeWidget* TextListView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void rebuildDatalog();
+    void rebuildScan();
 };

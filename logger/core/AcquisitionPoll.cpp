@@ -1,0 +1,368 @@
+#include "logger/core/AcquisitionPoll.h"
+
+#include "logger/core/CalculateHead.h"
+#include "logger/core/Function.h"
+#include "logger/core/LittleEndian.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/SampleRing.h"
+#include "logger/core/USBFunc.h"
+#include "logger/views/TextViewLayout.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Ui.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr platform::time::Millis ScanChunkPauseMs = 500;
+constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::int32_t ScanBufferStatusSize = 8 * ScanBufferCount;
+// A final chunk holds fewer records than a full one, and room for the closing record.
+constexpr std::size_t ScanFinalAreaSize = (ScanChunkRecords - 1) * ScanRecordSize + 4;
+
+// Receive areas and work buffers of the poll, allocated once.
+std::array<std::uint8_t, 4 * MaxDatalogBlock> rawArea;
+std::array<std::uint32_t, MaxDatalogBlock> rawWords;
+std::array<SampleRecord, MaxDatalogBlock> convertedRecords;
+std::array<std::uint8_t, ScanFullChunkLength> scanFullArea;
+std::array<std::uint8_t, ScanFinalAreaSize> scanFinalArea;
+std::array<SampleRecord, ScanChunkRecords> scanRecords;
+
+// The received count of an in request, none after a failed transfer.
+std::size_t Delivered(std::uint16_t received) {
+    return LastVisaStatus < 0 ? 0 : received;
+}
+
+// A date value moved on by whole seconds, kept in the form the clock's values have.
+double AddSeconds(double date, std::int64_t seconds) {
+    const std::int64_t total = std::llround(date * SecondsPerDay) + seconds;
+    const std::int64_t day = total / SecondsPerDay;
+    return static_cast<double>(day) +
+           static_cast<double>(total - day * SecondsPerDay) / SecondsPerDay;
+}
+
+// The number a count cell holds; an empty or unreadable cell counts as 0.
+qint64 CellCount(const QString& cell) {
+    bool ok = false;
+    const qint64 n = cell.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+// Decodes the whole records of a chunk up to the first empty one into scanRecords; results naming
+// no task place are left out and counted. Returns how many records were decoded.
+std::int32_t DecodeScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
+                               std::int32_t& stored, PollReport& report) {
+    const auto n = static_cast<std::int32_t>(
+        std::min<std::size_t>(chunk.size() / ScanRecordSize, ScanChunkRecords));
+    stored = 0;
+    std::int32_t decoded = 0;
+    for (; decoded < n; ++decoded) {
+        const auto record =
+            chunk.subspan(static_cast<std::size_t>(decoded) * ScanRecordSize, ScanRecordSize);
+        if (le::GetU8(record, 0) == 0) break;
+        const std::uint8_t task = le::GetU8(record, 1);
+        // A place beyond the table would name a task of another kind.
+        if (task >= MaxTaskCount) {
+            ++report.unknownTasks;
+            continue;
+        }
+        std::int16_t year = le::GetU8(record, 2);
+        SampleRecord& out = scanRecords[static_cast<std::size_t>(stored++)];
+        out.ItemCode = ScanItemCode(b, task);
+        out.Time = PartsToDate(year, le::GetU8(record, 3), le::GetU8(record, 4),
+                               le::GetU8(record, 5), le::GetU8(record, 6), le::GetU8(record, 7));
+        out.Value = le::GetF32(record, 8);
+    }
+    return decoded;
+}
+
+// Writes the rows of a chunk's results. Only the last result of each item stays visible, so each
+// row is written once: its count, and the time, value and limit verdict of its last result; the
+// row of the chunk's last result runs, every other row reads "---". Limits are checked for every
+// result, since a broken one sounds the alarm.
+void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
+    if (records.empty()) return;
+    const int rows = std::min(list.RowCount(), static_cast<int>(TotalTaskCount));
+    QHash<QString, int> rowOf;
+    for (int row = 1; row <= rows; ++row)
+        rowOf.insert(list.Cell(row, 0), row);
+
+    struct RowResult {
+        qint64 count = 0;
+        const SampleRecord* last = nullptr;
+        QString limit;
+    };
+    QHash<int, RowResult> results;
+    int runningRow = 0;
+    for (const SampleRecord& record : records) {
+        runningRow = rowOf.value(ScanRowText(record.ItemCode), 0);
+        if (runningRow == 0) continue;
+        RowResult& result = results[runningRow];
+        ++result.count;
+        result.last = &record;
+        float checked = record.Value;
+        if (list.Cell(runningRow, ScanMeasureColumn) == QLatin1String("CAP"))
+            checked = static_cast<float>(checked * 1e-6f);
+        result.limit = LimitCheck(checked, record.ItemCode);
+    }
+
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        const int row = it.key();
+        const SampleRecord& last = *it->last;
+        list.SetCell(row, ScanTotalColumn,
+                     QLatin1Char(' ') +
+                         QString::number(CellCount(list.Cell(row, ScanTotalColumn)) + it->count));
+        list.SetCell(row, ScanTimeColumn, DateTimeText(last.Time));
+        list.SetCell(row, ScanValueColumn,
+                     last.Value < OverRangeThreshold
+                         ? QStringLiteral("Over Range")
+                         : ReadingText(last.Value, GetTaskRecord(last.ItemCode).MeasFunc));
+        list.SetCell(row, ScanLimitColumn, it->limit);
+    }
+    for (int row = 1; row <= rows; ++row)
+        list.SetCell(row, ScanStatusColumn,
+                     row == runningRow ? TaskStateName(StateRunning) : QStringLiteral("---"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Datalog
+// ---------------------------------------------------------------------------------------------
+
+std::int32_t QueryDatalogCount() {
+    std::array<std::uint8_t, DatalogReplySize> reply{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadDatalogCount, 0, reply, &received);
+    if (Delivered(received) < 4) return -1;
+    // Readings are counted; a count below zero is no count.
+    const std::int32_t count = le::GetI32(reply, 0);
+    if (count < 0) return -1;
+    DatalogCountReply[0] = count;
+    return count;
+}
+
+void QueryDatalogStatus() {
+    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes);
+}
+
+bool DetectDatalogStart() {
+    if (QueryDatalogCount() <= 0) return false;
+    DatalogActive = FlagTrue;
+    DatalogStarted = FlagTrue;
+    CurrentSample.Time = CurrentDateValue();
+    SampleRingCount = 0;
+    return true;
+}
+
+void CheckDatalogStarted() {
+    if (DatalogCountReply[0] == 0) DetectDatalogStart();
+    QueryDatalogStatus();
+}
+
+void PollDatalogData(TextListCells* list, PollReport& report) {
+    if (!DatalogStarted && !DetectDatalogStart()) QueryDatalogStatus();
+    if (!DatalogStarted) return;
+
+    const std::int32_t count = QueryDatalogCount();
+    if (count < 0) {
+        if (DatalogMissCount >= MaxDatalogMisses) {
+            DatalogMissCount = 0;
+            DatalogStatusBytes[0] = 1;
+        } else {
+            ++DatalogMissCount;
+        }
+        return;
+    }
+    DatalogMissCount = 0;
+    if (count == 0) {
+        QueryDatalogStatus();
+        return;
+    }
+    // The meter holds no more than the ring; a block that comes short has emptied it.
+    std::int32_t remaining = std::min(count, SampleRingCapacity);
+    while (remaining > 0) {
+        const std::int32_t n = std::min(remaining, MaxDatalogBlock);
+        if (ReadDatalogBlock(n, list, report) < n) break;
+        remaining -= n;
+    }
+}
+
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report) {
+    if (n <= 0) return 0;
+    const std::span<const std::uint32_t> words = ReadDatalogWords(n);
+    const std::span<const SampleRecord> records = ConvertDatalogWords(words, report.notConverted);
+    AppendDatalogRecords(records);
+    // Only the newest reading of a block would stay visible, so only it is written.
+    if (list && !records.empty() && list->RowCount() >= 1) {
+        list->SetCell(1, DatalogTimeColumn, DateTimeText(records.back().Time));
+        list->SetCell(1, DatalogValueColumn, DatalogValueText(records.back().Value));
+    }
+    return static_cast<std::int32_t>(words.size());
+}
+
+std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n) {
+    n = std::clamp(n, 0, MaxDatalogBlock);
+    if (n == 0) return {};
+    const auto area = std::span(rawArea).first(4 * static_cast<std::size_t>(n));
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadDatalogSamples, 0, area, &received);
+    const std::size_t words = std::min<std::size_t>(Delivered(received) / 4, n);
+    for (std::size_t i = 0; i < words; ++i)
+        rawWords[i] = le::GetU32(area, 4 * i);
+    return std::span(rawWords).first(words);
+}
+
+std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
+                                                  std::int32_t& notConverted) {
+    std::size_t stored = 0;
+    for (const std::uint32_t word : words.first(std::min(words.size(), convertedRecords.size()))) {
+        if (ConvertRawSampleSilently(word))
+            convertedRecords[stored++] = CurrentSample;
+        else
+            ++notConverted;
+    }
+    return std::span(convertedRecords).first(stored);
+}
+
+void ShowLogReadError() {
+    platform::ui::MsgBox(
+        LanguageText(QStringLiteral("读取记录数据错误！"), QStringLiteral("Log read data error!")),
+        platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
+        LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
+}
+
+QString DatalogValueText(float value) {
+    if (value < OverRangeThreshold) return QStringLiteral("Over Range");
+    // Six decimals of the reading's own decimal digits, not of the noise of its widening.
+    char buffer[64];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0f : value);
+    double decimal = 0;
+    std::from_chars(buffer, shortest.ptr, decimal);
+    const auto fixed =
+        std::to_chars(buffer, buffer + sizeof buffer, decimal, std::chars_format::fixed, 6);
+    QString text = QString::fromLatin1(buffer, fixed.ptr - buffer);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+std::int32_t FastRatePerSecond(std::int16_t rateIndex) {
+    switch (rateIndex) {
+        case 9:
+            return 1000;
+        case 10:
+            return 5000;
+        case 11:
+            return 10000;
+        case 12:
+            return 50000;
+        default:
+            return 0;
+    }
+}
+
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup) {
+    const double base = CurrentSample.Time;
+    std::int64_t seconds = 0;
+    double time = base;
+    std::int32_t group = firstGroup;
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < SampleRingCount; ++i) {
+        if (k == group) {
+            time = AddSeconds(base, ++seconds);
+            group = perSecond;
+            k = 0;
+        }
+        DatalogRecord(i).Time = time;
+        ++k;
+    }
+    CurrentSample.Time = time;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scan
+// ---------------------------------------------------------------------------------------------
+
+bool ReadScanState() {
+    std::array<std::uint8_t, 1> state{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
+    return Delivered(received) >= 1 && state[0] == 1;
+}
+
+bool PollScanBuffers(TextListCells* list, PollReport& report) {
+    std::array<std::uint8_t, ScanBufferStatusSize> status{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
+    if (LastVisaStatus < 0) return false;
+    const std::size_t delivered = Delivered(received);
+    for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
+        const std::size_t entry = 8 * static_cast<std::size_t>(b);
+        if (delivered < entry + 8) break;
+        const std::int32_t waiting = le::GetI32(status, entry + 4);
+        if (waiting < 1) continue;
+        // No buffer holds more than a run's store.
+        ReadScanBuffer(b, std::min(waiting, SampleRingCapacity), list, report);
+        return true;
+    }
+    return false;
+}
+
+void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report) {
+    const std::int32_t fullChunks = count / ScanChunkRecords;
+    const std::int32_t rest = count % ScanChunkRecords;
+    const auto buffer = static_cast<std::uint16_t>(b);
+    std::uint16_t received = 0;
+
+    for (std::int32_t c = 0; c < fullChunks; ++c) {
+        VendorOut(VendorRequest::SelectScanBuffer, buffer);
+        VendorIn(VendorRequest::ReadScanRecords, 0, scanFullArea, &received);
+        const std::size_t records =
+            std::min<std::size_t>(Delivered(received) / ScanRecordSize, ScanChunkRecords);
+        ProcessScanRecords(b, std::span(scanFullArea).first(records * ScanRecordSize), list,
+                           report);
+        // A chunk that came short has emptied the buffer.
+        if (records < static_cast<std::size_t>(ScanChunkRecords)) break;
+    }
+
+    const std::size_t length = std::max<std::size_t>(
+        static_cast<std::size_t>(rest) * ScanRecordSize + 4, ScanFinalChunkLength);
+    VendorOut(VendorRequest::SelectScanBuffer, buffer);
+    platform::time::SleepMs(ScanChunkPauseMs);
+    VendorIn(VendorRequest::ReadScanRecords, static_cast<std::uint16_t>(rest),
+             std::span(scanFinalArea).first(length), &received);
+    platform::time::SleepMs(ScanChunkPauseMs);
+    const std::size_t records = std::min<std::size_t>(Delivered(received) / ScanRecordSize, rest);
+    ProcessScanRecords(b, std::span(scanFinalArea).first(records * ScanRecordSize), list, report);
+}
+
+std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
+                                TextListCells* list, PollReport& report) {
+    std::int32_t stored = 0;
+    const std::int32_t decoded = DecodeScanRecords(b, chunk, stored, report);
+    const auto records = std::span(scanRecords).first(static_cast<std::size_t>(stored));
+    report.notStored += stored - AppendScanRecords(records);
+    // Results that found the store full are still shown: the list is the run's live view.
+    if (list) WriteScanRows(records, *list);
+    return decoded;
+}
+
+std::int16_t ScanItemCode(std::int32_t b, std::int32_t task) {
+    return static_cast<std::int16_t>(ScanItemBase + 100 * b + task);
+}
+
+QString ScanRowText(std::int16_t itemCode) {
+    return QStringLiteral("Item") + QString::number(itemCode);
+}
+
+void EndScanRows(TextListCells& list) {
+    const int rows = std::min(list.RowCount(), static_cast<int>(TotalTaskCount));
+    for (int row = 1; row <= rows; ++row)
+        list.SetCell(row, ScanStatusColumn, QStringLiteral("---"));
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// What the acquisition timer does on each tick of a run, apart from the window: the datalog start
+// detection and poll, the reading of the scan result buffers, the decoding of both into sample
+// records, and the cells of the text list they write.
+//
+// Everything the meter says is bounded before it is used: a count or a record is taken only when
+// the reply delivered it whole, counts below zero mean nothing waits, and a reading that cannot be
+// converted or a result that names no task is left out and counted, never replaced by another.
+// What was left out is gathered in a PollReport for the tick to tell the user once.
+
+#include "logger/core/DataDefine.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class TextListCells;
+
+// Raw datalog words per request: the poll reads up to MaxDatalogBlock, the read-out ReadoutBlock.
+constexpr std::int32_t MaxDatalogBlock = 5000;
+constexpr std::int32_t ReadoutBlock = 1000;
+// Consecutive count requests without a count after which a datalog run counts as ended.
+constexpr std::int32_t MaxDatalogMisses = 20;
+
+// Scan results: 16-byte records, read in full chunks of 100 and a final chunk of the rest.
+constexpr std::size_t ScanRecordSize = 16;
+constexpr std::int32_t ScanChunkRecords = 100;
+constexpr std::uint16_t ScanFullChunkLength = 30000;
+// The final chunk's receive length; it holds 64 records, so a longer final chunk asks for room
+// for all of its records and the closing one.
+constexpr std::uint16_t ScanFinalChunkLength = 1028;
+constexpr std::int32_t ScanBufferCount = 4;
+
+// What a tick left out, to be told once after it.
+struct PollReport {
+    std::int32_t notConverted = 0;  // datalog words the conversion could not take
+    std::int32_t unknownTasks = 0;  // scan results naming no task place
+    std::int32_t notStored = 0;     // scan results that found the sample store full
+};
+
+// ---------------------------------------------------------------------------------------------
+// Datalog
+// ---------------------------------------------------------------------------------------------
+
+// ReadDatalogCount: the count when the reply delivered a whole one of zero or more (kept in element
+// 0 of DatalogCountReply); -1 when it delivered none, which leaves the element as it was.
+std::int32_t QueryDatalogCount();
+// ReadDatalogStatus into DatalogStatusBytes.
+void QueryDatalogStatus();
+
+// The start detection: a first count above zero marks the datalog as started and active, takes the
+// present time as the time base in CurrentSample and empties the ring's count.
+bool DetectDatalogStart();
+// Fast rates: the start detection while no count has come, then the status request.
+void CheckDatalogStarted();
+
+// One slow-rate poll: the start detection until the run has started, then the waiting readings in
+// blocks of MaxDatalogBlock, or the status when none wait. A count request without a count is a
+// miss; the one after MaxDatalogMisses misses in a row marks the run as ended.
+void PollDatalogData(TextListCells* list, PollReport& report);
+// Reads, converts and stores one block of up to n words and shows its newest reading in the text
+// list; returns how many words arrived.
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report);
+
+// ReadDatalogSamples for n words (at most MaxDatalogBlock): the whole words that arrived.
+std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n);
+// The records of the words that convert (CurrentSample is the work area); the others are counted.
+std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
+                                                  std::int32_t& notConverted);
+
+// "Log read data error!"
+void ShowLogReadError();
+
+// The Value cell of the datalog row: six decimals, or "Over Range".
+QString DatalogValueText(float value);
+
+// Readings per second of a fast rate (rate index 9 to 12); 0 for any other.
+std::int32_t FastRatePerSecond(std::int16_t rateIndex);
+// Gives the records of a read-out fast run their times: the first firstGroup records keep the time
+// in CurrentSample, each following group of perSecond records is one second later than the one
+// before. CurrentSample keeps the last time given.
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup);
+
+// ---------------------------------------------------------------------------------------------
+// Scan
+// ---------------------------------------------------------------------------------------------
+
+// ReadScanState: true while the meter reports the scan as running.
+bool ReadScanState();
+// Reads the first buffer, in the order Auto, Manual, Ext, Timer, that has results waiting; false
+// when none has any or the status request failed.
+bool PollScanBuffers(TextListCells* list, PollReport& report);
+// Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
+// no records). Results the meter did not deliver stay waiting for a later tick.
+void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);
+// Decodes the whole records of a chunk of buffer b up to the first empty one, stores them and
+// writes their rows; returns how many were decoded.
+std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
+                                TextListCells* list, PollReport& report);
+
+// The item code of a result of buffer b (kind order) for a task place.
+std::int16_t ScanItemCode(std::int32_t b, std::int32_t task);
+// The row text of an item in the text list.
+QString ScanRowText(std::int16_t itemCode);
+// End of a scan run: every row's status reads "---".
+void EndScanRows(TextListCells& list);

@@ -1,0 +1,564 @@
+// The run part of the main window: the run toolbar, the datalog start handshake, the acquisition
+// poll with the end of a run, and the time stamps of a read-out fast datalog.
+
+#include "logger/core/AcquisitionPoll.h"
+#include "logger/core/CalculateHead.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/SampleRing.h"
+#include "logger/core/TimerGuards.h"
+#include "logger/core/TransferImages.h"
+#include "logger/core/USBFunc.h"
+#include "logger/core/frmMain.h"
+#include "logger/recording/SaveProcessFrm.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Ui.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <span>
+
+namespace {
+
+using platform::ui::Buttons;
+using platform::ui::Icon;
+
+// Pauses of the run control, as the meter needs them.
+constexpr platform::time::Millis StopSettleMs = 800;
+constexpr platform::time::Millis ShortPauseMs = 100;
+constexpr platform::time::Millis ArmSettleMs = 1000;
+constexpr platform::time::Millis ArmRetryMs = 500;
+constexpr platform::time::Millis FastTickWaitMs = 1000;
+// The handshake gives up after this many rounds of a meter that stays busy arming.
+constexpr int MaxArmRounds = 1000;
+// Slow runs step the status animation every 10 ticks, fast runs (one tick a second) every tick.
+constexpr int SlowAnimationCycle = 30;
+constexpr int SlowAnimationStep = 10;
+constexpr int FastAnimationCycle = 3;
+constexpr std::int16_t FirstFastRate = 9;
+constexpr std::uint8_t ScannerModel = 3;
+constexpr std::size_t DatalogSettingsSendLength = 16;
+constexpr std::size_t ScanTailSendLength = 4;
+
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 255, 0);
+
+QString Warnning() {
+    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
+}
+
+QString Prompt() {
+    return LanguageText(QStringLiteral("提示"), QStringLiteral("prompt"));
+}
+
+void Refuse(const QString& chinese, const QString& english, const QString& title) {
+    platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Exclamation, title);
+}
+
+void Inform(const QString& chinese, const QString& english, const QString& title) {
+    platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Information, title);
+}
+
+void RefuseWithoutProject() {
+    Refuse(QStringLiteral("没有工程！"), QStringLiteral("There is no project!"), Warnning());
+}
+
+void ShowDataSaved() {
+    Inform(QStringLiteral("数据已保存！"), QStringLiteral("Data have been saved!"), Prompt());
+}
+
+bool IsFastRate() {
+    return DataLogConfig.RateIndex >= FirstFastRate;
+}
+
+// The text commands of the handshake for the datalog functions that have them.
+bool DatalogFunctionCommands(std::int16_t function, QString& functionCommand,
+                             QString& measureCommand) {
+    const char* functionText = nullptr;
+    const char* measureText = nullptr;
+    switch (function) {
+        case FuncDCV:
+            functionText = ":FUNCtion:VOLTage:DC";
+            measureText = ":MEASure:VOLTage:DC ";
+            break;
+        case FuncDCI:
+            functionText = ":FUNCtion:CURRent:DC";
+            measureText = ":MEASure:CURRent:DC ";
+            break;
+        case Func2WR:
+            functionText = ":FUNCtion:RESIstance";
+            measureText = ":MEASure:RESIstance ";
+            break;
+        case Func4WR:
+            functionText = ":FUNCtion:FRESistance";
+            measureText = ":MEASure:FRESistance ";
+            break;
+        default:
+            return false;
+    }
+    functionCommand = QString::fromLatin1(functionText);
+    measureCommand = QString::fromLatin1(measureText) + QString::number(DataLogConfig.Range);
+    return true;
+}
+
+}  // namespace
+
+void frmMain::CommunicationToolbar_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Clock"))
+        ClockButton();
+    else if (key == QLatin1String("Start"))
+        StartButton();
+    else if (key == QLatin1String("Stop"))
+        StopButton();
+    else if (key == QLatin1String("Single"))
+        SingleButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clock and Single
+// ---------------------------------------------------------------------------------------------
+
+void frmMain::ClockButton() {
+    ReadVendorInfoBlock();
+    if (LastVisaStatus < 0) USBconnect();
+    SetInstrumentClock();
+    const QString title = LanguageText(QStringLiteral("时钟"), QStringLiteral("Clock"));
+    if (LastVisaStatus < 0)
+        Inform(QStringLiteral("仪器时间设置失败！"),
+               QStringLiteral("Instrument Time set Unsuccessful!"), title);
+    else
+        Inform(QStringLiteral("仪器时间已与电脑时间一致！"),
+               QStringLiteral("Instrument Time is the same as PC's!"), title);
+}
+
+void frmMain::SingleButton() {
+    if (!ProjectOpen) {
+        RefuseWithoutProject();
+        return;
+    }
+    VendorOut(VendorRequest::SingleTrigger);
+    if (LastVisaStatus >= 0) return;
+    USBconnect();
+    if (LastVisaStatus < 0) {
+        USBReadTime->stop();
+        AcquisitionRunning = FlagFalse;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start
+// ---------------------------------------------------------------------------------------------
+
+void frmMain::StartButton() {
+    const bool scan = ProjectType == ProjectModeScan;
+    if (InstrumentTypeText == QLatin1String("QT7O58")) {
+        Refuse(QStringLiteral("不支持QT7758设备！"),
+               QStringLiteral("The device QT7758 can not be supported!"),
+               LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
+        return;
+    }
+    if (scan && DeviceModel != ScannerModel) {
+        Refuse(QStringLiteral("此型号万用表不支持扫描！"),
+               QStringLiteral("This DMM type can not support scan!"), Warnning());
+        return;
+    }
+    if (AcquisitionRunning) {
+        // The running poll waits for the answer.
+        TimerHold hold(USBReadTime);
+        const auto answer =
+            platform::ui::MsgBox(LanguageText(QStringLiteral("任务正在运行！是否重新开始？"),
+                                              QStringLiteral("Item is running!Restart? ")),
+                                 Buttons::YesNo, Icon::Information,
+                                 LanguageText(QStringLiteral("警告！"), QStringLiteral("warning!")),
+                                 platform::ui::DefaultButton::Second);
+        if (answer != platform::ui::Answer::Yes) return;
+    }
+    if (scan) {
+        DatalogStatusBytes[0] = 1;
+        QueryDatalogStatus();
+        if (DatalogStatusBytes[0] == 0) {
+            Refuse(QStringLiteral("请先在万用表前面板上停止数据记录任务，再开始当前任务！"),
+                   QStringLiteral("You must stop datalog task from the DMM front panel before "
+                                  "start current task !"),
+                   Warnning());
+            return;
+        }
+    }
+    if (!ProjectOpen) {
+        RefuseWithoutProject();
+        return;
+    }
+
+    SetInstrumentClock();
+    if (LastVisaStatus < 0) {
+        USBconnect();
+        if (ConnectionState() == QLatin1String(NotConnectedText)) return;
+    }
+
+    SaveTimerEnabled = (scan ? ScanSave : DataLogSave).TimerSave;
+    if (SaveTimerEnabled) {
+        TimerSaveDataLogDataProc();
+        if (SaveFilePath.isEmpty()) {
+            Refuse(QStringLiteral("您已取消定时保存！"),
+                   QStringLiteral("You have canceled timersave!"), Warnning());
+            return;
+        }
+        if (!SaveTimerEnabled) return;
+        ArmTimedSaving();
+    }
+
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    UnloadGraphWindows();
+    if (!StopPreviousRun()) return;
+    platform::time::SleepMs(ShortPauseMs);
+
+    if (LastVisaStatus >= 0) {
+        if (!SendRunConfiguration()) return;
+    } else {
+        USBconnect();
+    }
+
+    DatalogMissCount = 0;
+    ClearReadingBuffer();
+    textFrm()->RefreshTextListView();
+    storeFullReported_ = false;
+    unknownTaskReported_ = false;
+
+    if (scan) {
+        VendorOut(VendorRequest::StartScan);
+        platform::time::SleepMs(ShortPauseMs);
+        USBReadTime->start();
+        AcquisitionRunning = FlagTrue;
+        return;
+    }
+    StartDATALOG_Proc();
+    USBReadTime->start();
+    AcquisitionRunning = FlagTrue;
+    DatalogStarted = FlagFalse;
+    DatalogStatusBytes[0] = 0;
+    // The fast poll looks for the start only while no count has come: a count left by an earlier
+    // run would hide this one's start.
+    DatalogCountReply[0] = 0;
+    ResetDatalogCount();
+}
+
+void frmMain::ArmTimedSaving() {
+    if (SaveTimerMinutes < 1) {
+        SaveTimerCountdown = 0;
+        TimerSaveTimer->setInterval(SaveTimerMs);
+    } else {
+        SaveTimerCountdown = SaveTimerMinutes;
+        TimerSaveTimer->setInterval(60000);
+    }
+    TimerSaveTimer->start();
+    SavedSampleCount = 0;
+}
+
+bool frmMain::StopPreviousRun() {
+    if (ProjectType == ProjectModeDatalog) {
+        VendorOut(VendorRequest::StopDatalog);
+        platform::time::SleepMs(StopSettleMs);
+        if (LastVisaStatus < 0) {
+            // The run cannot be replaced, and a restart must not leave it marked running with
+            // nothing polling it.
+            ClearRunState();
+            return false;
+        }
+    } else {
+        HideChild(baseFrm(false));
+        VendorOut(VendorRequest::StopScan);
+        platform::time::SleepMs(StopSettleMs);
+        if (LastVisaStatus < 0) USBconnect();
+    }
+    USBReadTime->stop();
+    AcquisitionRunning = FlagFalse;
+    return true;
+}
+
+bool frmMain::SendRunConfiguration() {
+    BuildTaskTransferBlocks(ProjectType);
+    RunAnimationTick = 0;
+    if (ProjectType == ProjectModeScan) {
+        if (VendorOut(VendorRequest::BeginScanTableWrite) < 0) {
+            USBconnect();
+            return false;
+        }
+        const std::span<const std::uint8_t> image(ScanTransferImage);
+        // The tables go in the meter's order, each cut to the length it takes; their statuses
+        // are not looked at.
+        VendorOut(VendorRequest::WriteScanTables, 1,
+                  image.subspan(AutoTableOffset, ScanTableSendLength));
+        VendorOut(VendorRequest::WriteScanTables, 2,
+                  image.subspan(TimerTableOffset, ScanTableSendLength));
+        VendorOut(VendorRequest::WriteScanTables, 3,
+                  image.subspan(ManualTableOffset, ScanTableSendLength));
+        VendorOut(VendorRequest::WriteScanTables, 4,
+                  image.subspan(ExtTableOffset, ScanTableSendLength));
+        VendorOut(VendorRequest::WriteScanTables, 5,
+                  image.subspan(ScanTableTailOffset, ScanTailSendLength));
+        return true;
+    }
+    if (VendorOut(
+            VendorRequest::WriteDatalogSettings, 0,
+            std::span<const std::uint8_t>(DatalogWireSettings).first(DatalogSettingsSendLength)) <
+        0) {
+        USBconnect();
+        return false;
+    }
+    return true;
+}
+
+void frmMain::ClearRunState() {
+    USBReadTime->stop();
+    TimerSaveTimer->stop();
+    AcquisitionRunning = FlagFalse;
+    DatalogActive = FlagFalse;
+}
+
+bool frmMain::StartDATALOG_Proc() {
+    bool started = false;
+    std::uint8_t busy = 1;
+    int rounds = 0;
+
+    QString measureCommand;
+    if (!DatalogFunctionCommands(DataLogConfig.MeasFunc, datalogFunctionCommand_, measureCommand))
+        measureCommand.clear();
+    VisaWriteLine(datalogFunctionCommand_);
+    VisaWriteLine(measureCommand);
+    platform::time::SleepMs(ShortPauseMs);
+    VendorOut(VendorRequest::ArmDatalog);
+    platform::time::SleepMs(ArmSettleMs);
+
+    for (;;) {
+        if (busy == 0) {
+            VendorOut(VendorRequest::DatalogStartCommit);
+            VendorOut(VendorRequest::DatalogStartEnd);
+            started = true;
+            platform::time::SleepMs(ArmRetryMs);
+            break;
+        }
+        std::array<std::uint8_t, DatalogReplySize> reply{};
+        // A meter that is gone never finishes arming: waiting for it would block for minutes.
+        if (VendorIn(VendorRequest::ReadArmBusy, 0, reply) < 0) break;
+        busy = reply[0];
+        if (busy != 0) {
+            VendorOut(VendorRequest::ArmDatalog);
+            platform::time::SleepMs(ArmRetryMs);
+        }
+        if (rounds > MaxArmRounds) break;
+        ++rounds;
+    }
+    return started;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stop
+// ---------------------------------------------------------------------------------------------
+
+void frmMain::StopButton() {
+    if (!ProjectOpen) {
+        RefuseWithoutProject();
+        return;
+    }
+    if (!USBReadTime->isActive()) return;
+
+    if (ProjectType == ProjectModeDatalog) {
+        VendorOut(VendorRequest::StopDatalog);
+        MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+        if (LastVisaStatus < 0) USBconnect();
+        USBReadTime->stop();
+        AcquisitionRunning = FlagFalse;
+        // The readings of a run must be in the ring, with their final times, before any of them
+        // is appended.
+        TimerSaveTimer->stop();
+        if (IsFastRate()) {
+            // A run stopped before its start was seen takes its time base from now.
+            if (!DatalogStarted) CurrentSample.Time = CurrentDateValue();
+            ReadOutFastDatalog();
+            setFastDatalogDatetime();
+        }
+        if (SaveTimerEnabled) {
+            AppendTimedDatalog();
+            Inform(QStringLiteral("操作已中止！数据已保存！"),
+                   IsFastRate() ? QStringLiteral("Operation cutoff!data have been saved! ")
+                                : QStringLiteral("Operation cutoff!data have been saved!"),
+                   Prompt());
+        } else {
+            SaveDataLogDataProc();
+        }
+        if (IsFastRate()) DatalogCountReply[0] = 0;
+        DatalogActive = FlagFalse;
+        return;
+    }
+
+    VendorOut(VendorRequest::StopScan);
+    if (LastVisaStatus < 0) USBconnect();
+    USBReadTime->stop();
+    TimerSaveTimer->stop();
+    AcquisitionRunning = FlagFalse;
+    if (SaveTimerEnabled) {
+        AppendTimedScan();
+        Inform(QStringLiteral("操作已中止！数据已保存！"),
+               QStringLiteral("Operation cutoff!Data have been saved!"), Prompt());
+    } else {
+        SaveScanDataProc();
+    }
+}
+
+void frmMain::AppendTimedDatalog() {
+    if (SaveFormatCode == SaveDatalogText) TimerSaveDataLogDataToTxt(SaveFilePath);
+    if (SaveFormatCode == SaveDatalogCsv) TimerSaveDataLogDataToCsv(SaveFilePath);
+}
+
+void frmMain::AppendTimedScan() {
+    if (SaveFormatCode == SaveScanText) TimerSaveScanDataToTxt(SaveFilePath);
+    if (SaveFormatCode == SaveScanCsv) TimerSaveScanDataToCSv(SaveFilePath);
+}
+
+void frmMain::ReadOutFastDatalog() {
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress(this);
+    platform::ui::RunModal(progress);
+}
+
+void frmMain::setFastDatalogDatetime() {
+    const std::int32_t perSecond = FastRatePerSecond(DataLogConfig.RateIndex);
+    if (perSecond == 0) return;
+    const auto firstGroup = static_cast<std::int32_t>(
+        std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
+    StampFastDatalogTimes(perSecond, firstGroup);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The acquisition poll
+// ---------------------------------------------------------------------------------------------
+
+void frmMain::USBReadTime_Timer() {
+    if (polling_) return;
+    FlagScope tick(polling_);
+    if (ProjectType == ProjectModeDatalog) {
+        if (IsFastRate())
+            FastDatalogTick();
+        else
+            SlowDatalogTick();
+    } else {
+        ScanTick();
+    }
+}
+
+void frmMain::SlowDatalogTick() {
+    PollReport report;
+    try {
+        PollDatalogData(textFrm(), report);
+    } catch (const std::exception&) {
+        TimerHold hold(USBReadTime);
+        ShowLogReadError();
+    }
+    ReportPoll(report);
+
+    if (DatalogActive) {
+        const int t = RunAnimationTick % SlowAnimationCycle;
+        if (t % SlowAnimationStep == 0) AnimateRunStatus(t / SlowAnimationStep);
+        ++RunAnimationTick;
+    }
+    if (DatalogStatusBytes[0] != 0) EndSlowDatalogRun();
+}
+
+void frmMain::FastDatalogTick() {
+    platform::time::SleepMs(FastTickWaitMs);
+    CheckDatalogStarted();
+    if (DatalogActive) {
+        AnimateRunStatus(RunAnimationTick % FastAnimationCycle);
+        ++RunAnimationTick;
+    }
+    if (DatalogStatusBytes[0] != 0) EndFastDatalogRun();
+}
+
+void frmMain::ScanTick() {
+    const bool running = ReadScanState();
+    PollReport report;
+    const bool read = PollScanBuffers(textFrm(), report);
+    ReportPoll(report);
+    // A scan that has stopped ends once nothing is left to read.
+    if (!running && !read) EndScanRun();
+}
+
+void frmMain::ReportPoll(const PollReport& report) {
+    if (report.notConverted > 0) {
+        TimerHold hold(USBReadTime);
+        ShowConvertError();
+    }
+    if (report.unknownTasks > 0 && !unknownTaskReported_) {
+        unknownTaskReported_ = true;
+        MessageLogAddLine(QStringLiteral("Results of unknown tasks were not stored!"), Red);
+    }
+    if (report.notStored > 0 && !storeFullReported_) {
+        storeFullReported_ = true;
+        MessageLogAddLine(QStringLiteral("The sample buffer is full, later results are not "
+                                         "stored!"),
+                          Red);
+    }
+}
+
+void frmMain::AnimateRunStatus(int phase) {
+    static const QString Dots[] = {QStringLiteral("."), QStringLiteral(". ."),
+                                   QStringLiteral(". . .")};
+    static const QColor Colours[] = {Red, Blue, Green};
+    MessageLogSetStatus(QStringLiteral("Datalog is running ") + Dots[phase], Colours[phase]);
+}
+
+void frmMain::EndSlowDatalogRun() {
+    DatalogActive = FlagFalse;
+    USBReadTime->stop();
+    MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    AcquisitionRunning = FlagFalse;
+    VendorOut(VendorRequest::StopDatalog);
+    TimerSaveTimer->stop();
+    if (SaveTimerEnabled) {
+        AppendTimedDatalog();
+        ShowDataSaved();
+    } else {
+        SaveDataLogDataProc();
+    }
+}
+
+void frmMain::EndFastDatalogRun() {
+    DatalogActive = FlagFalse;
+    USBReadTime->stop();
+    MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    AcquisitionRunning = FlagFalse;
+    // Nothing may be appended before the read-out has given the records their times.
+    TimerSaveTimer->stop();
+    ReadOutFastDatalog();
+    setFastDatalogDatetime();
+    VendorOut(VendorRequest::StopDatalog);
+    if (SaveTimerEnabled) {
+        AppendTimedDatalog();
+        ShowDataSaved();
+    } else {
+        SaveDataLogDataProc();
+    }
+    DatalogCountReply[0] = 0;
+}
+
+void frmMain::EndScanRun() {
+    USBReadTime->stop();
+    EndScanRows(*textFrm());
+    AcquisitionRunning = FlagFalse;
+    TimerSaveTimer->stop();
+    if (SaveTimerEnabled) {
+        AppendTimedScan();
+        ShowDataSaved();
+    } else {
+        SaveScanDataProc();
+    }
+}

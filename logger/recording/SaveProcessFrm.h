@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QPixmap>
+
+#include <cstdint>
+
+class QLabel;
+class QTimer;
+
+// The progress window: shown modally, it runs the one job that its caller set (SaveProcessOperation
+// 0: save the ring to SaveFilePath as SaveFormatCode says; 1: read a finished fast datalog out of
+// the meter into the ring) on the first tick of its timer, drawing a progress bar, and closes
+// itself. The bar is drawn, and waiting events run, only when its width grows.
+class SaveProcessFrm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SaveProcessFrm(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Form_Unload();
+    void Timer1_Timer();
+    // Draws the bar at current / total; true while it is not full. A total of 0 draws nothing.
+    bool F_Draw_ProcessPic(std::int32_t current, std::int32_t total);
+    void F_LogFastRate_ReadData();
+    void F_LogFastRate_ReadProcess(std::int32_t count);
+
+    // The writers of a save job; saving is not built yet, so they write nothing.
+    void SaveDataLogDataToTxt(const QString& path);
+    void SaveDataLogDataToExcel(const QString& path);
+    void SaveScanDataToTxt(const QString& path);
+    void SaveScanDataToExcel(const QString& path);
+    void SaveDataLogDataToCsv(const QString& path);
+    void SaveScanDataToCsv(const QString& path);
+
+    // The width the bar is drawn to, and how often it was drawn.
+    int FilledWidth() const { return filled_; }
+    int BarDrawings() const { return drawings_; }
+    QColor BarColour() const { return barColour_; }
+
+    QLabel* Caption_Label;
+    QLabel* ProcessPic;
+    QTimer* Timer1;
+
+private:
+    void UnloadWindow();
+
+    QPixmap surface_;
+    QColor barColour_;
+    int filled_ = 0;
+    int drawings_ = 0;
+    bool ran_ = false;
+    bool unloaded_ = false;
+    // The read-out: readings the meter holds, and what went wrong, told once at its end.
+    std::int32_t readoutTotal_ = 0;
+    std::int32_t notConverted_ = 0;
+    bool readFailed_ = false;
+    bool readoutEnded_ = false;
+};

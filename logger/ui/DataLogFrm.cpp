@@ -1,0 +1,3 @@
+#include "logger/ui/DataLogFrm.h"
+
+void ShowDataLogFrm(QWidget*) {}

@@ -1,0 +1,516 @@
+// The acquisition poll against a meter whose replies each test writes: datalog counts and blocks,
+// the start detection, the end by missing counts, scan buffers in chunks, and what the text list
+// shows.
+
+#include "logger/core/AcquisitionPoll.h"
+#include "logger/core/CalculateHead.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/SampleRing.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+
+using platform::meter::VendorSetup;
+using runfixtures::CellTable;
+using runfixtures::Indexes;
+using runfixtures::Lengths;
+
+namespace {
+
+constexpr std::uint32_t kOverload = 0x40000000u;
+
+// Identity constants for DCV on range 1, so words convert.
+void ConvertibleDatalog() {
+    DataLogConfig.MeasFunc = FuncDCV;
+    DataLogConfig.Range = 1;
+    DataLogConfig.RateIndex = 5;
+    const std::size_t record = CalibrationRecordIndex(0, 1);
+    CalibrationTable[record + GainMidField] = 1;
+    CalibrationTable[record + GainHighField] = 1;
+    CalibrationTable[UpperThresholdIndex(0, 1)] = 1e9;
+    CalibrationTable[GainCorrectionIndex(0, 1) + 1] = 1;
+}
+
+// What the conversion makes of a word, for comparing the records stored.
+float Converted(std::uint32_t word) {
+    const SampleRecord saved = CurrentSample;
+    EXPECT_TRUE(ConvertRawSampleSilently(word));
+    const float value = CurrentSample.Value;
+    CurrentSample = saved;
+    return value;
+}
+
+std::uint32_t WordOf(std::int64_t k) {
+    return static_cast<std::uint32_t>(1000 + 37 * k) & 0xFFFFFF;
+}
+
+class DatalogPollTest : public runfixtures::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        meter = runfixtures::ScriptedMeter();
+        ConvertibleDatalog();
+        EnsureSampleRingStorage();
+        // Counts come from the script, one a request, then 0.
+        meter->onVendorIn(14, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
+            if (counts.empty()) {
+                runfixtures::PutU32(buffer, 0, 0);
+                return 4;
+            }
+            const auto reply = counts.front();
+            counts.pop_front();
+            if (!reply) return 0;
+            runfixtures::PutU32(buffer, 0, static_cast<std::uint32_t>(*reply));
+            return 4;
+        });
+        meter->onVendorIn(12, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
+            buffer[0] = ended ? 1 : 0;
+            return 1;
+        });
+        meter->onVendorIn(16, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
+            std::int64_t n = std::min<std::int64_t>(buffer.size() / 4, waiting);
+            if (deliverAtMost) n = std::min<std::int64_t>(n, *deliverAtMost);
+            for (std::int64_t i = 0; i < n; ++i)
+                runfixtures::PutU32(buffer, 4 * i, word(sent + i));
+            sent += n;
+            waiting -= n;
+            return static_cast<int>(4 * n);
+        });
+    }
+
+    // The meter holds n readings and says so once.
+    void Holding(std::int32_t n) {
+        waiting = n;
+        counts.push_back(n);
+    }
+
+    std::shared_ptr<runfixtures::SimMeter> meter;
+    std::deque<std::optional<std::int32_t>> counts;  // nullopt: an empty reply
+    std::int64_t waiting = 0;
+    std::int64_t sent = 0;
+    std::optional<std::int64_t> deliverAtMost;
+    bool ended = false;
+    std::function<std::uint32_t(std::int64_t)> word = WordOf;
+    PollReport report;
+};
+
+TEST_F(DatalogPollTest, WaitingReadingsAreReadInBlocksOfFiveThousand) {
+    struct Case {
+        std::int32_t count;
+        std::vector<int> lengths;
+    };
+    const Case cases[] = {
+        {12345, {20000, 20000, 9380}},
+        {10000, {20000, 20000}},
+        {4999, {19996}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        meter->clearLog();
+        EmptySampleRing();
+        sent = 0;
+        DatalogStarted = FlagTrue;
+        Holding(c.count);
+        PollDatalogData(nullptr, report);
+        EXPECT_EQ(Lengths(*meter, 16), c.lengths);
+        ASSERT_EQ(SampleRingCount, c.count);
+        for (std::int32_t k : {0, c.count / 2, c.count - 1})
+            EXPECT_EQ(DatalogRecord(k).Value, Converted(WordOf(k))) << k;
+        EXPECT_EQ(DatalogRecord(0).ItemCode, 101);
+    }
+    EXPECT_EQ(report.notConverted, 0);
+}
+
+TEST_F(DatalogPollTest, ABlockThatComesShortStoresWhatArrivedAndEndsTheTick) {
+    DatalogStarted = FlagTrue;
+    Holding(12000);
+    deliverAtMost = 3001;
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(Lengths(*meter, 16), (std::vector<int>{20000}));
+    EXPECT_EQ(SampleRingCount, 3001);
+    // Nothing beyond the delivered words, which would be stale bytes, is stored.
+    EXPECT_EQ(DatalogRecord(3000).Value, Converted(WordOf(3000)));
+
+    // The rest comes on the next tick.
+    deliverAtMost.reset();
+    counts.push_back(8999);
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(SampleRingCount, 12000);
+    EXPECT_EQ(DatalogRecord(11999).Value, Converted(WordOf(11999)));
+}
+
+TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTheRun) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"empty reply", [&] { counts.push_back(std::nullopt); }},
+        {"part of a count",
+         [&] {
+             counts.push_back(5);
+             meter->cutNextReply(3);
+         }},
+        {"count below zero", [&] { counts.push_back(-5); }},
+        {"failed transfer", [&] { meter->failNextOperations(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatalogStarted = FlagTrue;
+        DatalogMissCount = 0;
+        DatalogStatusBytes[0] = 0;
+        meter->clearLog();
+        c.arrange();
+        PollDatalogData(nullptr, report);
+        EXPECT_EQ(DatalogMissCount, 1);
+        EXPECT_TRUE(Lengths(*meter, 16).empty());
+    }
+
+    DatalogMissCount = 0;
+    for (int i = 0; i < 20; ++i) {
+        counts.push_back(std::nullopt);
+        PollDatalogData(nullptr, report);
+    }
+    EXPECT_EQ(DatalogMissCount, 20);
+    EXPECT_EQ(DatalogStatusBytes[0], 0);
+    counts.push_back(std::nullopt);
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(DatalogMissCount, 0);
+    EXPECT_EQ(DatalogStatusBytes[0], 1);
+}
+
+TEST_F(DatalogPollTest, ACountOfZeroAsksForTheStatusAndClearsTheMisses) {
+    DatalogStarted = FlagTrue;
+    DatalogMissCount = 7;
+    ended = true;
+    counts.push_back(0);
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(DatalogMissCount, 0);
+    EXPECT_EQ(DatalogStatusBytes[0], 1);
+}
+
+TEST_F(DatalogPollTest, TheStartIsTheFirstCountAboveZero) {
+    SampleRingCount = 9;
+    counts = {0, -3};
+    for (int i = 0; i < 2; ++i) {
+        meter->clearLog();
+        PollDatalogData(nullptr, report);
+        EXPECT_FALSE(DatalogStarted);
+        EXPECT_FALSE(DatalogActive);
+        // No start: the status is asked instead.
+        EXPECT_EQ(Lengths(*meter, 12).size(), 1u);
+    }
+    EXPECT_EQ(SampleRingCount, 9);
+
+    testenv::Clock().advance(5000);
+    meter->clearLog();
+    waiting = 7;
+    counts = {7, 7};
+    PollDatalogData(nullptr, report);
+    EXPECT_TRUE(DatalogStarted);
+    EXPECT_TRUE(DatalogActive);
+    EXPECT_EQ(Lengths(*meter, 14).size(), 2u);
+    EXPECT_EQ(SampleRingCount, 7);
+    EXPECT_EQ(DatalogRecord(0).Time, CurrentDateValue());
+}
+
+TEST_F(DatalogPollTest, TheFastStartDetectionRunsOnlyUntilACountHasCome) {
+    counts = {0, 250};
+    CheckDatalogStarted();
+    EXPECT_FALSE(DatalogStarted);
+    const double before = CurrentDateValue();
+    CheckDatalogStarted();
+    EXPECT_TRUE(DatalogStarted);
+    EXPECT_EQ(CurrentSample.Time, before);
+    EXPECT_EQ(DatalogCountReply[0], 250);
+    meter->clearLog();
+    CheckDatalogStarted();
+    // Only the status: the readings wait in the meter for the read-out.
+    EXPECT_TRUE(Lengths(*meter, 14).empty());
+    EXPECT_EQ(Lengths(*meter, 12), (std::vector<int>{300}));
+}
+
+TEST_F(DatalogPollTest, WordsThatDoNotConvertAreLeftOutAndCountedNotStoredAgain) {
+    // A function without gains converts only overloaded words.
+    DataLogConfig.MeasFunc = FuncACV;
+    word = [](std::int64_t k) { return k % 3 == 1 ? 500u : kOverload | 500u; };
+    DatalogStarted = FlagTrue;
+    Holding(9);
+    CellTable list;
+    list.AddRow("Item 101");
+    PollDatalogData(&list, report);
+    EXPECT_EQ(report.notConverted, 3);
+    EXPECT_EQ(SampleRingCount, 6);
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        EXPECT_EQ(DatalogRecord(k).Value, OverRangeSentinel);
+    EXPECT_EQ(list.Cell(1, DatalogValueColumn), "Over Range");
+}
+
+TEST_F(DatalogPollTest, TheDatalogRowShowsTheNewestReadingOfEachBlock) {
+    DatalogStarted = FlagTrue;
+    CurrentSample.Time = 0;
+    Holding(6000);
+    CellTable list;
+    list.AddRow("Item 101");
+    PollDatalogData(&list, report);
+    EXPECT_EQ(list.writes, 4);  // two cells for each of the two blocks
+    EXPECT_EQ(list.Cell(1, DatalogTimeColumn), DateTimeText(CurrentDateValue()));
+    EXPECT_EQ(list.Cell(1, DatalogValueColumn), DatalogValueText(Converted(WordOf(5999))));
+}
+
+TEST(DatalogValueTextTest, SixDecimalsOrOverRange) {
+    EXPECT_EQ(DatalogValueText(1.5f), "1.500000");
+    EXPECT_EQ(DatalogValueText(-0.25f), "-0.250000");
+    EXPECT_EQ(DatalogValueText(0.0f), "0.000000");
+    EXPECT_EQ(DatalogValueText(1234.1f), "1234.100000");
+    EXPECT_EQ(DatalogValueText(-3999.0f), "-3999.000000");
+    EXPECT_EQ(DatalogValueText(-4000.5f), "Over Range");
+    EXPECT_EQ(DatalogValueText(OverRangeSentinel), "Over Range");
+}
+
+TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    std::vector<SampleRecord> records(2500, SampleRecord(101, 0, 1));
+    AppendDatalogRecords(records);
+    const double t = 45000.5;
+    CurrentSample.Time = t;
+    StampFastDatalogTimes(1000, 300);
+    const auto at = [&](int seconds) { return t + seconds / 86400.0; };
+    for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
+             {0, 0}, {299, 0}, {300, 1}, {1299, 1}, {1300, 2}, {2299, 2}, {2300, 3}, {2499, 3}})
+        EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
+    EXPECT_NEAR(CurrentSample.Time, at(3), 1e-9);
+    EXPECT_EQ(FastRatePerSecond(9), 1000);
+    EXPECT_EQ(FastRatePerSecond(12), 50000);
+    EXPECT_EQ(FastRatePerSecond(8), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scan
+// ---------------------------------------------------------------------------------------------
+
+struct ScanResultSpec {
+    std::uint8_t task;
+    float value;
+};
+
+class ScanPollTest : public runfixtures::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        ProjectType = ProjectModeScan;
+        meter = runfixtures::ScriptedMeter();
+        EnsureSampleRingStorage();
+        meter->onVendorIn(9, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
+            for (std::size_t b = 0; b < 4; ++b) {
+                const auto n =
+                    statusOverride[b].value_or(static_cast<std::int32_t>(buffers[b].size()));
+                runfixtures::PutU32(buffer, 8 * b + 4, static_cast<std::uint32_t>(n));
+            }
+            return 32;
+        });
+        meter->onVendorOut(10, [this](const VendorSetup& setup, std::span<const std::uint8_t>) {
+            selected = setup.index;
+            return VI_SUCCESS;
+        });
+        // As the meter does: wIndex records, or a chunk of 100 into a length that holds it; no
+        // more than the length holds; a zero record closes the reply when there is room.
+        meter->onVendorIn(11, [this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+            auto& waiting = buffers[selected];
+            const std::size_t capacity = buffer.size() / 16;
+            const std::size_t requested = setup.index > 0 ? setup.index : capacity >= 100 ? 100 : 0;
+            std::size_t count = std::min({requested, capacity, waiting.size()});
+            if (deliverAtMost) count = std::min(count, *std::exchange(deliverAtMost, {}));
+            for (std::size_t i = 0; i < count; ++i) {
+                auto record = buffer.subspan(16 * i, 16);
+                record[0] = 1;
+                record[1] = waiting[i].task;
+                record[2] = 24;
+                record[3] = 3;
+                record[4] = 15;
+                record[5] = 10;
+                record[6] = 20;
+                record[7] = static_cast<std::uint8_t>(i % 60);
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &waiting[i].value, 4);
+                runfixtures::PutU32(record, 8, bits);
+            }
+            waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count));
+            return static_cast<int>(16 * (count < capacity ? count + 1 : count));
+        });
+    }
+
+    void Waiting(int b, int n, float value = 1.5f) {
+        for (int i = 0; i < n; ++i)
+            buffers[b].push_back({0, value + i});
+    }
+
+    std::shared_ptr<runfixtures::SimMeter> meter;
+    std::array<std::deque<ScanResultSpec>, 4> buffers;
+    std::array<std::optional<std::int32_t>, 4> statusOverride;
+    std::uint16_t selected = 0;
+    std::optional<std::size_t> deliverAtMost;
+    PollReport report;
+};
+
+TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
+    Waiting(1, 3);
+    Waiting(3, 2);
+    statusOverride[0] = -4;  // a count below zero means nothing waits
+    EXPECT_TRUE(PollScanBuffers(nullptr, report));
+    EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{1}));
+    EXPECT_EQ(SampleRingCount, 3);
+    EXPECT_EQ(SampleRing[0].ItemCode, 300);
+
+    meter->clearLog();
+    EXPECT_TRUE(PollScanBuffers(nullptr, report));
+    EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{3}));
+    EXPECT_EQ(SampleRing[3].ItemCode, 500);
+    EXPECT_FALSE(PollScanBuffers(nullptr, report));
+
+    meter->failNextOperations(1);
+    Waiting(0, 1);
+    EXPECT_FALSE(PollScanBuffers(nullptr, report));
+}
+
+TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords) {
+    struct Case {
+        int waiting;
+        std::vector<int> lengths, indexes;
+    };
+    const Case cases[] = {
+        {250, {30000, 30000, 1028}, {0, 0, 50}},
+        {100, {30000, 1028}, {0, 0}},
+        {64, {1028}, {64}},
+        {99, {1588}, {99}},
+        {199, {30000, 1588}, {0, 99}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        meter->clearLog();
+        SampleRingCount = 0;
+        Waiting(2, c.waiting);
+        const auto before = testenv::Clock().ticks();
+        EXPECT_TRUE(PollScanBuffers(nullptr, report));
+        EXPECT_EQ(Lengths(*meter, 11), c.lengths);
+        EXPECT_EQ(Indexes(*meter, 11), c.indexes);
+        EXPECT_EQ(Indexes(*meter, 10).size(), c.lengths.size());
+        EXPECT_EQ(SampleRingCount, c.waiting);
+        EXPECT_TRUE(buffers[2].empty());
+        EXPECT_GE(testenv::Clock().ticks() - before, 1000);
+        for (int i = 0; i < c.waiting; ++i)
+            ASSERT_EQ(SampleRing[i].Value, 1.5f + i) << i;
+    }
+}
+
+TEST_F(ScanPollTest, OnlyDeliveredRecordsAreDecodedAndTheOthersWaitForALaterTick) {
+    Waiting(0, 250);
+    deliverAtMost = 40;
+    PollScanBuffers(nullptr, report);
+    // The short chunk ends the full chunks; the final chunk still takes its 50.
+    EXPECT_EQ(Lengths(*meter, 11), (std::vector<int>{30000, 1028}));
+    EXPECT_EQ(SampleRingCount, 90);
+    EXPECT_EQ(buffers[0].size(), 160u);
+
+    while (PollScanBuffers(nullptr, report)) {
+    }
+    ASSERT_EQ(SampleRingCount, 250);
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(SampleRing[i].Value, 1.5f + i) << i;
+}
+
+TEST_F(ScanPollTest, RecordsAreDecodedUpToTheFirstEmptyOneAndResultsOfNoTaskAreLeftOut) {
+    std::array<std::uint8_t, 5 * 16> chunk{};
+    const auto put = [&](int j, std::uint8_t task, float value) {
+        auto record = std::span(chunk).subspan(16 * j, 16);
+        record[0] = 1;
+        record[1] = task;
+        record[2] = 24;
+        record[3] = 2;
+        record[4] = 29;
+        record[5] = 23;
+        record[6] = 59;
+        record[7] = 58;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        runfixtures::PutU32(record, 8, bits);
+    };
+    put(0, 4, 2.5f);
+    put(1, 100, 3.5f);  // beyond the table: it would read as task 0 of the next kind
+    put(2, 99, -8888.0f);
+    put(4, 1, 9.0f);  // after the empty record
+    EXPECT_EQ(ProcessScanRecords(1, chunk, nullptr, report), 3);
+    EXPECT_EQ(report.unknownTasks, 1);
+    ASSERT_EQ(SampleRingCount, 2);
+    std::int16_t year = 24;
+    const double time = PartsToDate(year, 2, 29, 23, 59, 58);
+    EXPECT_EQ(SampleRing[0], SampleRecord(304, time, 2.5f));
+    EXPECT_EQ(SampleRing[1], SampleRecord(399, time, -8888.0f));
+}
+
+TEST_F(ScanPollTest, RowsShowTheLastResultOfTheirItemAndOnlyTheLatestRowRuns) {
+    TaskCount = {1, 0, 0, 2, 0};
+    TotalTaskCount = 3;
+    Tasks[KindAuto][0] = {FlagTrue, 0, 1, FuncDCV, 0, 0, KindAuto, {}, 0};
+    Tasks[KindTimer][1] = {FlagTrue, 1, 2, FuncCAP, 0, 0, KindTimer, {}, 0};
+    Tasks[KindTimer][1].Params.UpLimitOn = 1;
+    Tasks[KindTimer][1].Params.UpLimit = 0.0001f;
+    CellTable list;
+    list.AddRow("Item200", "DCV");
+    list.AddRow("Item500", "DCV");
+    list.AddRow("Item501", "CAP");
+
+    buffers[0] = {{0, 1.25f}, {0, -4500.0f}};
+    PollScanBuffers(&list, report);
+    EXPECT_EQ(list.Cell(1, ScanTotalColumn), " 2");
+    EXPECT_EQ(list.Cell(1, ScanValueColumn), "Over Range");
+    EXPECT_EQ(list.Cell(1, ScanStatusColumn), "Running");
+    EXPECT_EQ(list.Cell(2, ScanStatusColumn), "---");
+
+    // 150 microfarads is checked as 0.00015 F against the upper limit of 0.0001.
+    buffers[3] = {{1, 50.0f}, {1, 150.0f}};
+    PollScanBuffers(&list, report);
+    EXPECT_EQ(list.Cell(3, ScanTotalColumn), " 2");
+    EXPECT_EQ(list.Cell(3, ScanValueColumn), ReadingText(150.0f, FuncCAP));
+    EXPECT_EQ(list.Cell(3, ScanLimitColumn), "+OVLD");
+    std::int16_t year = 24;
+    EXPECT_EQ(list.Cell(3, ScanTimeColumn), DateTimeText(PartsToDate(year, 3, 15, 10, 20, 1)));
+    EXPECT_EQ(list.Cell(1, ScanStatusColumn), "---");
+    EXPECT_EQ(list.Cell(3, ScanStatusColumn), "Running");
+    EXPECT_EQ(list.Cell(1, ScanTotalColumn), " 2");
+
+    // A result for an item without a row leaves no row running.
+    buffers[3] = {{7, 1.0f}};
+    PollScanBuffers(&list, report);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(list.Cell(row, ScanStatusColumn), "---") << row;
+    EXPECT_EQ(SampleRing[SampleRingCount - 1].ItemCode, 507);
+
+    EndScanRows(list);
+    EXPECT_EQ(list.Cell(3, ScanValueColumn), ReadingText(150.0f, FuncCAP));
+}
+
+TEST_F(ScanPollTest, ResultsBeyondAFullStoreAreCountedAndStillShown) {
+    SampleRingSize = 3;
+    EnsureSampleRingStorage();
+    TaskCount = {1, 0, 0, 0, 0};
+    TotalTaskCount = 1;
+    CellTable list;
+    list.AddRow("Item200", "DCV");
+    Waiting(0, 5);
+    PollScanBuffers(&list, report);
+    EXPECT_EQ(SampleRingCount, 3);
+    EXPECT_EQ(report.notStored, 2);
+    EXPECT_EQ(list.Cell(1, ScanTotalColumn), " 5");
+}
+
+}  // namespace

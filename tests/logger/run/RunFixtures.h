@@ -1,0 +1,121 @@
+#pragma once
+
+// Shared by the unit and end-to-end programs of this folder, so it is header-only.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/views/TextViewLayout.h"
+#include "platform/meter/SimBackend.h"
+#include "platform/meter/SimMeter.h"
+#include "platform/visa/visa.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace runfixtures {
+
+using platform::meter::SimMeter;
+using platform::meter::VendorSetup;
+
+// A text list in memory: rows of eight cells, numbered from 1.
+class CellTable : public TextListCells {
+public:
+    void AddRow(const QString& text, const QString& measure = QString()) {
+        std::vector<QString> cells(8);
+        cells[0] = text;
+        cells[ScanMeasureColumn] = measure;
+        rows.push_back(cells);
+    }
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    QString Cell(int row, int column) const override {
+        return row >= 1 && row <= RowCount() ? rows[row - 1].at(column) : QString();
+    }
+    void SetCell(int row, int column, const QString& text) override {
+        ASSERT_GE(row, 1);
+        ASSERT_LE(row, RowCount());
+        rows[row - 1].at(column) = text;
+        ++writes;
+    }
+
+    std::vector<std::vector<QString>> rows;
+    int writes = 0;
+};
+
+// The simulated meters as the only back end.
+inline void InstallMeters(std::vector<std::shared_ptr<SimMeter>> meters) {
+    platform::visa::InstallBackend(
+        std::make_unique<platform::meter::SimBackend>(std::move(meters)));
+}
+
+// A meter with no requests of its own: each test answers the ones it sends. InstrumentSession is
+// open on it.
+inline std::shared_ptr<SimMeter> ScriptedMeter() {
+    auto meter = std::make_shared<SimMeter>("USB0::0x5345::0x7700::TEST::INSTR",
+                                            platform::meter::MeterIdentity{});
+    InstallMeters({meter});
+    EXPECT_EQ(viOpenDefaultRM(&VisaResourceManager), VI_SUCCESS);
+    EXPECT_EQ(
+        viOpen(VisaResourceManager, meter->resourceName().c_str(), 0, 5000, &InstrumentSession),
+        VI_SUCCESS);
+    return meter;
+}
+
+inline void PutU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The lengths (wLength) and indexes (wIndex) of one request number in the meter's log.
+inline std::vector<int> Lengths(const SimMeter& meter, int request) {
+    std::vector<int> lengths;
+    for (const auto& e : meter.vendorRequests())
+        if (e.setup.request == request) lengths.push_back(e.setup.length);
+    return lengths;
+}
+
+inline std::vector<int> Indexes(const SimMeter& meter, int request) {
+    std::vector<int> indexes;
+    for (const auto& e : meter.vendorRequests())
+        if (e.setup.request == request) indexes.push_back(e.setup.index);
+    return indexes;
+}
+
+// A date value of the clock's civil milliseconds, to the second.
+inline double DateOf(platform::time::Millis civil) {
+    const platform::time::Millis seconds = civil / 1000;
+    const platform::time::Millis days = seconds / 86400;
+    int year = 0, month = 0, day = 0;
+    platform::time::CivilFromDays(days, year, month, day);
+    std::int16_t y = static_cast<std::int16_t>(year);
+    const platform::time::Millis ofDay = seconds - days * 86400;
+    return PartsToDate(y, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day),
+                       static_cast<std::uint8_t>(ofDay / 3600),
+                       static_cast<std::uint8_t>(ofDay / 60 % 60),
+                       static_cast<std::uint8_t>(ofDay % 60));
+}
+
+// Program state of a fresh start in English.
+class RunStateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        LanguageIndex = 1;
+        SetAlarmBeep([] {});
+    }
+    void TearDown() override { SetAlarmBeep(nullptr); }
+};
+
+}  // namespace runfixtures
