@@ -102,7 +102,7 @@ public:
     void setOverload(OverloadSign sign);
     void setArmBusyPolls(int polls) { armBusyPolls_ = polls; }
     // Arming never finishes.
-    void setArmBusyForever(bool forever) { armBusyForever_ = forever; }
+    void setArmBusyForever(bool busy) { armBusyForever_ = busy; }
     // The next count reply carries this number instead.
     void overrideNextCount(std::int32_t count) { countOverride_ = count; }
 

@@ -266,7 +266,7 @@ void SimScan::advance() {
     for (const int kind : {ScanManual, ScanExt, ScanTimer}) {
         auto& pending = kinds_[static_cast<std::size_t>(kind)].pending;
         while (!pending.empty() && pending.front().tick <= now) {
-            emit(kind, pending.front().task, pending.front().tick);
+            produce(kind, pending.front().task, pending.front().tick);
             pending.pop_front();
         }
     }
@@ -282,7 +282,7 @@ void SimScan::advanceAuto(Millis now) {
         }
         const ScanTask& task = tasks[auto_.task];
         if (auto_.sample < task.sampleCount)
-            emit(ScanAuto, static_cast<int>(auto_.task), auto_.next);
+            produce(ScanAuto, static_cast<int>(auto_.task), auto_.next);
         if (auto_.sample + 1 < task.sampleCount) {
             ++auto_.sample;
             auto_.next += gapMs(task.sampleInterval);
@@ -305,7 +305,7 @@ void SimScan::advanceAuto(Millis now) {
     if (auto_.active && untilTime && now >= auto_.end) auto_.active = false;
 }
 
-void SimScan::emit(int kind, int task, Millis tick) {
+void SimScan::produce(int kind, int task, Millis tick) {
     KindRun& run = kinds_[static_cast<std::size_t>(kind)];
     const ScanTask& t =
         tables_.tasks[static_cast<std::size_t>(kind)][static_cast<std::size_t>(task)];

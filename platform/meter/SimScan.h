@@ -163,7 +163,7 @@ private:
     void stop();
     void advance();
     void advanceAuto(platform::time::Millis now);
-    void emit(int kind, int task, platform::time::Millis tick);
+    void produce(int kind, int task, platform::time::Millis tick);
     void trigger(int kind);
     // Queues the readings of tasks from start on, one after the other; returns the tick after.
     platform::time::Millis schedule(int kind, const std::vector<int>& tasks,
