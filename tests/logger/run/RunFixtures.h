@@ -4,17 +4,25 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/frmMain.h"
+#include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/TextViewLayout.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeter.h"
+#include "platform/meter/SimMeterKinds.h"
+#include "platform/meter/SimRawWord.h"
+#include "platform/meter/SimRuns.h"
 #include "platform/visa/visa.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -116,6 +124,87 @@ protected:
         SetAlarmBeep([] {});
     }
     void TearDown() override { SetAlarmBeep(nullptr); }
+};
+
+}  // namespace runfixtures
+
+// ---------------------------------------------------------------------------------------------
+// The main window on a simulated QT7700
+// ---------------------------------------------------------------------------------------------
+
+namespace runfixtures {
+
+// Tarnwick started and connected to a QT7700 with the scanner card, with the run hooks at hand.
+// Start-up leaves a new datalog project open.
+class RunWindowTest : public RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        meter = platform::meter::MakeSimMeter("qt7700", 1);
+        runs = platform::meter::InstallRunHandlers(*meter);
+        InstallMeters({meter});
+        window = std::make_unique<frmMain>();
+        testenv::Ui().expectBox("USB connected! ");
+        window->MDIForm_Load();
+        LanguageIndex = 1;
+        meter->clearLog();
+    }
+    void TearDown() override {
+        window.reset();
+        RunStateTest::TearDown();
+    }
+
+    void Click(const char* key) { window->CommunicationToolbar_ButtonClick(key); }
+
+    // A datalog project's settings.
+    void Datalog(std::int16_t rate, std::uint8_t stopMode, std::int32_t endCount,
+                 std::int16_t function = FuncDCV, std::int16_t range = 1) {
+        ProjectType = ProjectModeDatalog;
+        DataLogConfig.RateIndex = rate;
+        DataLogConfig.StopMode = stopMode;
+        DataLogConfig.EndCount = endCount;
+        DataLogConfig.StartMode = StartAuto;
+        DataLogConfig.MeasFunc = function;
+        DataLogConfig.Range = range;
+    }
+
+    // One tick of the poll, 100 ms after the last.
+    void Tick() {
+        testenv::Clock().advance(100);
+        window->USBReadTime_Timer();
+    }
+
+    // Ticks while the poll runs, at most limit; returns how many.
+    int TickWhileRunning(int limit) {
+        int ticks = 0;
+        while (window->USBReadTime->isActive() && ticks < limit) {
+            Tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    // The progress window's next showing runs its job; check runs inside it.
+    void ExpectProgressJob(std::function<void(SaveProcessFrm&)> check = {}) {
+        testenv::Ui().expectModal([check](QDialog& dialog) {
+            auto& progress = static_cast<SaveProcessFrm&>(dialog);
+            progress.Timer1_Timer();
+            if (check) check(progress);
+            return dialog.result();
+        });
+    }
+
+    // What the logger makes of reading k of the meter's datalog run.
+    float DatalogValue(std::int64_t k) {
+        platform::meter::SimDatalog& datalog = runs->datalog();
+        const platform::meter::RawWordCodec codec(platform::meter::ConversionConstantsOf(*meter),
+                                                  datalog.function(), datalog.range());
+        return static_cast<float>(codec.decode(datalog.reading(k).word));
+    }
+
+    std::shared_ptr<SimMeter> meter;
+    std::shared_ptr<platform::meter::SimRuns> runs;
+    std::unique_ptr<frmMain> window;
 };
 
 }  // namespace runfixtures

@@ -1,0 +1,106 @@
+// The message pane: lines in front of the log, status texts in place of it, one colour for all,
+// clear and copy, and the version on a Shift click.
+
+#include "logger/views/MsgFrm.h"
+#include "logger/tasks/PopuMenuFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+class MsgFrmTest : public runfixtures::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        PopuMenuFrm::Unload();
+    }
+    void TearDown() override {
+        PopuMenuFrm::Unload();
+        RunStateTest::TearDown();
+    }
+
+    MsgFrm pane;
+};
+
+TEST_F(MsgFrmTest, LinesGoInFrontAndAStatusReplacesEverything) {
+    EXPECT_EQ(pane.Text(), "");
+    EXPECT_EQ(pane.Colour(), QColor(0, 0, 192));
+    EXPECT_EQ(MsgFrm::DefaultInstance(), &pane);
+
+    MessageLogAddLine("A");
+    MessageLogAddLine("B", QColor(255, 0, 0));
+    EXPECT_EQ(pane.Text(), "B\nA\n");
+    MessageLogAddLine("C");
+    EXPECT_EQ(pane.Colour(), QColor(255, 0, 0));
+
+    MessageLogSetStatus("Datalog stop !", QColor(0, 0, 255));
+    EXPECT_EQ(pane.Text(), "Datalog stop !");
+    EXPECT_EQ(pane.Colour(), QColor(0, 0, 255));
+    MessageLogAddLine("<b>D</b>");
+    EXPECT_EQ(pane.msg_label->text(), "<b>D</b>\nDatalog stop !");
+    EXPECT_EQ(pane.msg_label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(MsgFrmTest, ClearKeepsTheColourAndCopyTakesTheWholeText) {
+    QGuiApplication::clipboard()->setText("before");
+    pane.Copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+
+    pane.AddLine("one", QColor(0, 255, 0));
+    pane.AddLine("two");
+    pane.Copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "two\none\n");
+    EXPECT_EQ(pane.Text(), "two\none\n");
+    pane.Clear();
+    EXPECT_EQ(pane.Text(), "");
+    EXPECT_EQ(pane.Colour(), QColor(0, 255, 0));
+}
+
+TEST_F(MsgFrmTest, ALeftClickWithShiftAloneShowsTheVersion) {
+    testenv::Ui().expectBox("Version 00.03.00.00.01");
+    pane.msg_label_MouseUp(Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Version");
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, platform::ui::Icon::Information);
+    pane.msg_label_MouseUp(Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    pane.msg_label_MouseUp(Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
+}
+
+TEST_F(MsgFrmTest, TheFirstRightClickEmptiesTheLogBeforeItsMenuOpens) {
+    pane.AddLine("kept until the menu is first used");
+    pane.msg_label_MouseUp(Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_EQ(pane.Text(), "");
+    QMenu* menu = PopuMenuFrm::Instance().PopupMsgText;
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    pane.AddLine("stays");
+    pane.msg_label_MouseUp(Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(pane.Text(), "stays\n");
+    menu->hide();
+    PopuMenuFrm::Instance().copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "stays\n");
+    PopuMenuFrm::Instance().clear->trigger();
+    EXPECT_EQ(pane.Text(), "");
+}
+
+TEST_F(MsgFrmTest, TheLabelKeepsItsMarginsAndStaysPutInATinyPane) {
+    const double perPixel = 1440.0 / pane.logicalDpiX();
+    pane.resize(static_cast<int>(3000 / perPixel), static_cast<int>(2000 / perPixel));
+    pane.Form_Resize();
+    const QRect laidOut = pane.msg_label->geometry();
+    EXPECT_NEAR(laidOut.top() * perPixel, 100, perPixel);
+    EXPECT_NEAR(laidOut.width() * perPixel, 3000 - 200, 2 * perPixel);
+    pane.resize(static_cast<int>(150 / perPixel), static_cast<int>(2000 / perPixel));
+    pane.Form_Resize();
+    EXPECT_EQ(pane.msg_label->geometry(), laidOut);
+}
+
+}  // namespace

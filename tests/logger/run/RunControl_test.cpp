@@ -1,0 +1,303 @@
+// The run toolbar on a simulated QT7700: what Start refuses, the restart question, the datalog
+// start handshake, timed saving at Start, Stop and Single, and the poll's guard.
+
+#include "logger/core/AcquisitionPoll.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/frmMain.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+using platform::ui::Answer;
+using platform::ui::Icon;
+
+namespace {
+
+int Count(const std::vector<int>& requests) {
+    return static_cast<int>(requests.size());
+}
+
+class RunControlTest : public runfixtures::RunWindowTest {
+protected:
+    // A scan project of one Auto task on channel 1.
+    void ScanProject() {
+        ProjectType = ProjectModeScan;
+        TaskCount = {1, 0, 0, 0, 0};
+        TotalTaskCount = 1;
+        Tasks[KindAuto][0] = {FlagTrue, 0, 1, FuncDCV, 0, 0, KindAuto, {}, 0};
+        Tasks[KindAuto][0].Params.SampleCount = 2;
+        Tasks[KindAuto][0].Params.SampleInterval = 1;
+    }
+
+    int Requests(int request) { return Count(runfixtures::Lengths(*meter, request)); }
+};
+
+TEST_F(RunControlTest, StartStopAndSingleNeedAProjectAndClockDoesNot) {
+    ProjectOpen = FlagFalse;
+    for (const char* key : {"Start", "Stop", "Single"}) {
+        SCOPED_TRACE(key);
+        testenv::Ui().expectBox("There is no project!");
+        Click(key);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
+    }
+    EXPECT_EQ(Requests(13) + Requests(7) + Requests(15), 0);
+
+    testenv::Ui().expectBox("Instrument Time is the same as PC's!");
+    Click("Clock");
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Clock");
+    EXPECT_EQ(runfixtures::Lengths(*meter, 1), (std::vector<int>{300}));
+    EXPECT_EQ(runfixtures::Lengths(*meter, 2), (std::vector<int>{8}));
+
+    meter->onVendorOut(2, [](const auto&, auto) { return VI_ERROR_IO; });
+    testenv::Ui().expectBox("Instrument Time set Unsuccessful!");
+    Click("Clock");
+
+    const std::size_t boxes = testenv::Ui().boxes().size();
+    meter->clearLog();
+    Click("Other");
+    EXPECT_EQ(testenv::Ui().boxes().size(), boxes);
+    EXPECT_TRUE(meter->vendorRequests().empty());
+}
+
+TEST_F(RunControlTest, StartRefusesWhatTheMeterCannotRun) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"a QT7O58, before any other check",
+         [&] {
+             ProjectOpen = FlagFalse;
+             InstrumentTypeText = "QT7O58";
+         },
+         "The device QT7758 can not be supported!"},
+        {"a scan on a meter without the scanner card",
+         [&] {
+             ScanProject();
+             DeviceModel = 1;
+         },
+         "This DMM type can not support scan!"},
+        {"a scan while a datalog runs from the front panel",
+         [&] {
+             ScanProject();
+             runs->datalog().startFromFrontPanel();
+         },
+         "You must stop datalog task from the DMM front panel before start current task !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        meter->clearLog();
+        testenv::Ui().expectBox(c.box);
+        Click("Start");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(Requests(2), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        InstrumentTypeText = "QT7764";
+        DeviceModel = 3;
+        ProjectOpen = FlagTrue;
+    }
+    // A datalog start is not asked about the front panel.
+    Datalog(4, StopInfinite, 0);
+    Click("Start");
+    EXPECT_TRUE(AcquisitionRunning);
+}
+
+TEST_F(RunControlTest, AnsweringNoToTheRestartQuestionLeavesTheRunAlone) {
+    Datalog(5, StopInfinite, 0);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    const std::int32_t count = SampleRingCount;
+    meter->clearLog();
+
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
+    Click("Start");
+    const auto& box = testenv::Ui().boxes().back();
+    EXPECT_EQ(box.title, "warning!");
+    EXPECT_EQ(box.buttons, platform::ui::Buttons::YesNo);
+    EXPECT_EQ(box.focus, platform::ui::DefaultButton::Second);
+    EXPECT_TRUE(meter->vendorRequests().empty());
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_EQ(SampleRingCount, count);
+}
+
+TEST_F(RunControlTest, AFailedStopDuringARestartLeavesNothingRunning) {
+    Datalog(5, StopInfinite, 0);
+    Click("Start");
+    Tick();
+    ASSERT_TRUE(DatalogActive);
+    meter->onVendorOut(15, [](const auto&, auto) { return VI_ERROR_IO; });
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    Click("Start");
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(DatalogActive);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    // Stop then finds nothing to stop.
+    meter->clearLog();
+    Click("Stop");
+    EXPECT_TRUE(meter->vendorRequests().empty());
+}
+
+TEST_F(RunControlTest, StopWithoutARunDoesNothingAtAll) {
+    const std::size_t boxes = testenv::Ui().boxes().size();
+    Click("Stop");
+    EXPECT_TRUE(meter->vendorRequests().empty());
+    EXPECT_EQ(testenv::Ui().boxes().size(), boxes);
+}
+
+TEST_F(RunControlTest, TheHandshakeSendsTheFunctionAndRangeAndWaitsWhileTheMeterArms) {
+    struct Case {
+        std::int16_t function, range;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {FuncDCV, 1, {":FUNCtion:VOLTage:DC", ":MEASure:VOLTage:DC 1"}},
+        {FuncDCI, 3, {":FUNCtion:CURRent:DC", ":MEASure:CURRent:DC 3"}},
+        {Func2WR, 6, {":FUNCtion:RESIstance", ":MEASure:RESIstance 6"}},
+        {Func4WR, 0, {":FUNCtion:FRESistance", ":MEASure:FRESistance 0"}},
+        // No commands of its own: the last function command again, and an empty measure line,
+        // which the meter passes over.
+        {FuncACV, 2, {":FUNCtion:FRESistance"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        meter->clearLog();
+        Datalog(4, StopCount, 10, c.function, c.range);
+        runs->datalog().setArmBusyPolls(3);
+        const auto before = testenv::Clock().ticks();
+        EXPECT_TRUE(window->StartDATALOG_Proc());
+        EXPECT_EQ(meter->commands(), c.commands);
+        EXPECT_EQ(Requests(33), 4);  // the first arm and one for each busy answer
+        EXPECT_EQ(Requests(34), 4);
+        EXPECT_EQ(Requests(17), 1);
+        EXPECT_EQ(Requests(35), 1);
+        EXPECT_EQ(testenv::Clock().ticks() - before, 100 + 1000 + 3 * 500 + 500);
+    }
+}
+
+TEST_F(RunControlTest, TheHandshakeGivesUpOnAMeterThatStaysBusyOrIsGone) {
+    Datalog(4, StopCount, 10);
+    runs->datalog().setArmBusyForever(true);
+    EXPECT_FALSE(window->StartDATALOG_Proc());
+    EXPECT_EQ(Requests(34), 1002);
+    EXPECT_EQ(Requests(17), 0);
+
+    // A meter that is gone is not waited for.
+    meter->unplug();
+    const auto before = testenv::Clock().ticks();
+    EXPECT_FALSE(window->StartDATALOG_Proc());
+    EXPECT_EQ(testenv::Clock().ticks() - before, 100 + 1000);
+}
+
+TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
+    Datalog(4, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    SaveFilePath.clear();
+    testenv::Ui().expectBox("You have canceled timersave!");
+    Click("Start");
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(Requests(13), 0);
+
+    struct Case {
+        std::int32_t minutes, ms;
+        int interval, countdown;
+    };
+    for (const Case& c : {Case{0, 5000, 5000, 0}, Case{2, 1000, 60000, 2}}) {
+        SaveFilePath = testenv::TempFolder() + "/timed.txt";
+        SaveTimerMinutes = c.minutes;
+        SaveTimerMs = c.ms;
+        SavedSampleCount = 99;
+        if (AcquisitionRunning) testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        Click("Start");
+        EXPECT_TRUE(AcquisitionRunning);
+        EXPECT_TRUE(window->TimerSaveTimer->isActive());
+        EXPECT_EQ(window->TimerSaveTimer->interval(), c.interval);
+        EXPECT_EQ(SaveTimerCountdown, c.countdown);
+        EXPECT_EQ(SavedSampleCount, 0);
+    }
+
+    testenv::Ui().expectBox("Operation cutoff!data have been saved!");
+    Click("Stop");
+    EXPECT_EQ(testenv::Ui().boxes().back().text, "Operation cutoff!data have been saved!");
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "prompt");
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+}
+
+TEST_F(RunControlTest, StoppingAScanWithTimedSavingSaysSoAndSingleTriggersTheMeter) {
+    ScanProject();
+    ScanSave.TimerSave = FlagTrue;
+    SaveFilePath = testenv::TempFolder() + "/timed.csv";
+    SaveFormatCode = SaveScanCsv;
+    SaveTimerMs = 1000;
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(Requests(4), 1);
+    Click("Single");
+    EXPECT_EQ(Requests(7), 1);
+    testenv::Ui().expectBox("Operation cutoff!Data have been saved!");
+    Click("Stop");
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_EQ(Requests(5), 2);  // the one before the start, and Stop's
+}
+
+// A user-interface layer that runs a test's code while a box is open.
+class BoxHook final : public platform::ui::Ui {
+public:
+    Answer messageBox(const QString& text, platform::ui::Buttons, Icon, const QString&,
+                      platform::ui::DefaultButton) override {
+        texts.push_back(text);
+        if (whileOpen) whileOpen();
+        return Answer::OK;
+    }
+    QString openFileName(const platform::ui::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const platform::ui::FileDialogRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> colour(const QColor&, const QString&) override { return {}; }
+    int runModal(QDialog&) override { return 0; }
+
+    std::function<void()> whileOpen;
+    std::vector<QString> texts;
+};
+
+TEST_F(RunControlTest, ThePollNeverRunsInsideItselfAndIsHeldWhileItsBoxIsOpen) {
+    // A function the conversion has no gains for: no word of the block converts.
+    Datalog(6, StopInfinite, 0, FuncACV, 1);
+    Click("Start");
+    testenv::Clock().advance(1000);
+
+    BoxHook hook;
+    bool heldWhileOpen = false;
+    std::size_t requestsInside = 0;
+    hook.whileOpen = [&] {
+        heldWhileOpen = !window->USBReadTime->isActive();
+        const std::size_t before = meter->log().size();
+        window->USBReadTime_Timer();
+        requestsInside = meter->log().size() - before;
+    };
+    platform::ui::setUi(&hook);
+    window->USBReadTime_Timer();
+    platform::ui::setUi(&testenv::Ui());
+
+    // One box for the whole block, and nothing read or stored for the failed words.
+    EXPECT_EQ(hook.texts, (std::vector<QString>{"ADC value convert error!"}));
+    EXPECT_TRUE(heldWhileOpen);
+    EXPECT_EQ(requestsInside, 0u);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_EQ(SampleRingCount, 0);
+}
+
+}  // namespace

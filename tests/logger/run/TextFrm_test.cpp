@@ -1,0 +1,160 @@
+// The text list: its two layouts, the rows the acquisition finds by their text, and the refusals
+// while a run is active.
+
+#include "logger/views/TextFrm.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Headers(const QTreeWidget& list) {
+    QStringList headers;
+    for (int column = 0; column < list.columnCount(); ++column)
+        headers << list.headerItem()->text(column);
+    return headers;
+}
+
+class TextFrmTest : public runfixtures::RunStateTest {
+protected:
+    void SetUp() override {
+        RunStateTest::SetUp();
+        ProjectType = ProjectModeDatalog;
+    }
+
+    void AddTask(std::int16_t kind, std::int16_t function, std::uint8_t state = StateWaiting) {
+        const std::int16_t row = TaskCount[kind]++;
+        Tasks[kind][row] = {FlagTrue, row, 1, function, 0, 0, kind, {}, state};
+        ++TotalTaskCount;
+    }
+};
+
+TEST_F(TextFrmTest, ADatalogProjectHasOneRowAndTheUnitOfItsFunctionInTheValueHeader) {
+    struct Case {
+        std::int16_t function, channel;
+        const char *value, *channelName;
+    };
+    const Case cases[] = {
+        {FuncDCV, 0, "Value(V)", "CH800"},
+        {FuncDCI, 16, "Value(A)", "CH816"},
+        {Func2WR, 3, "Value(Ohm)", "CH803"},
+        {Func4WR, 3, "Value(Ohm)", "CH803"},
+    };
+    TextFrm form;
+    EXPECT_EQ(form.windowTitle(), "Task List");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        DataLogConfig.MeasFunc = c.function;
+        DataLogConfig.Channel = c.channel;
+        DataLogConfig.Range = 1;
+        DataLogConfig.RateIndex = 4;
+        form.SetCell(1, 6, "old");
+        form.RefreshTextListView();
+        EXPECT_EQ(Headers(*form.TextListView),
+                  (QStringList{"ScanItem", "Channel", "Measure", "Range", "LogRate", "Time",
+                               QString::fromLatin1(c.value)}));
+        ASSERT_EQ(form.RowCount(), 1);
+        EXPECT_EQ(form.Cell(1, 0), "Item 101");
+        EXPECT_EQ(form.Cell(1, 1), c.channelName);
+        EXPECT_EQ(form.Cell(1, 2), MeasFunctionName(c.function));
+        EXPECT_EQ(form.Cell(1, 3), RangeName(c.function, 1));
+        EXPECT_EQ(form.Cell(1, 4), "1Sa/s");
+        EXPECT_EQ(form.Cell(1, 5), "");
+        EXPECT_EQ(form.Cell(1, 6), "");
+    }
+}
+
+TEST_F(TextFrmTest, AScanProjectListsItsTasksByKindWithTheirItemCodes) {
+    ProjectType = ProjectModeScan;
+    TextFrm form;
+    EXPECT_EQ(Headers(*form.TextListView), (QStringList{"ScanItem", "Measure", "Trigger", "Status",
+                                                        "Time", "Value", "Total", "Limit "}));
+    EXPECT_EQ(form.RowCount(), 0);
+
+    AddTask(KindTimer, FuncCAP);
+    AddTask(KindAuto, FuncDCV, StateRunning);
+    AddTask(KindExt, FuncFREQ);
+    AddTask(KindAuto, Func2WR);
+    AddTask(KindManual, FuncACI);
+    AddTask(KindTimer, FuncDCI);
+    form.RefreshTextListView();
+    const QStringList rows = {"Item200", "Item201", "Item300", "Item400", "Item500", "Item501"};
+    ASSERT_EQ(form.RowCount(), rows.size());
+    for (int row = 1; row <= form.RowCount(); ++row)
+        EXPECT_EQ(form.Cell(row, 0), rows[row - 1]);
+    EXPECT_EQ(form.Cell(1, 1), "DCV");
+    EXPECT_EQ(form.Cell(1, 2), "AUTO");
+    EXPECT_EQ(form.Cell(1, 3), TaskStateName(StateRunning));
+    EXPECT_EQ(form.Cell(5, 1), "CAP");
+    EXPECT_EQ(form.Cell(5, 2), "TIMER");
+    EXPECT_EQ(form.Cell(4, 2), "EXT_TRIGGER");
+    EXPECT_EQ(form.Cell(3, 4), "");
+
+    // A column that is not shown keeps its place, so the status is still cell 3.
+    TextColumnShown[2] = FlagFalse;
+    form.RefreshTextListView();
+    EXPECT_TRUE(form.TextListView->isColumnHidden(2));
+    EXPECT_EQ(form.Cell(1, 2), "");
+    EXPECT_EQ(form.Cell(1, 3), TaskStateName(StateRunning));
+    form.SetCell(2, ScanTotalColumn, " 4");
+    EXPECT_EQ(form.Cell(2, ScanTotalColumn), " 4");
+    form.SetCell(9, ScanTotalColumn, " 4");
+    EXPECT_EQ(form.Cell(9, ScanTotalColumn), "");
+}
+
+TEST_F(TextFrmTest, ItCannotBeClosedWhileARunIsActive) {
+    TextFrm form;
+    AcquisitionRunning = FlagTrue;
+    testenv::Ui().expectBox("You can't close this form when the tasks are running!");
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(&form, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+
+    AcquisitionRunning = FlagFalse;
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(&form, &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+}
+
+TEST_F(TextFrmTest, ADoubleClickRefusesDuringADatalogRunAndDoesNothingInAScan) {
+    TextFrm form;
+    AcquisitionRunning = FlagTrue;
+    testenv::Ui().expectBox("Edit Task must stop process first!");
+    form.TextListView_DblClick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+    ProjectType = ProjectModeScan;
+    form.TextListView_DblClick();
+    EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
+}
+
+TEST_F(TextFrmTest, AClickedRowIsKeptForTheGraphButton) {
+    TextFrm form;
+    form.TextListView_ItemClick(form.TextListView->topLevelItem(0));
+    EXPECT_EQ(SelectedItemCaption, "Item 101");
+}
+
+TEST_F(TextFrmTest, TheListKeepsItsMarginsAndStaysPutInATinyWindow) {
+    TextFrm form;
+    const double perPixel = 1440.0 / form.logicalDpiX();
+    form.resize(static_cast<int>(9000 / perPixel), static_cast<int>(6000 / perPixel));
+    form.Form_Resize();
+    const QRect laidOut = form.TextListView->geometry();
+    EXPECT_NEAR(laidOut.left() * perPixel, 100, perPixel);
+    EXPECT_NEAR(laidOut.width() * perPixel, 9000 - 500, perPixel);
+    EXPECT_NEAR(laidOut.height() * perPixel, 6000 - 800, perPixel);
+
+    form.resize(static_cast<int>(400 / perPixel), static_cast<int>(6000 / perPixel));
+    form.Form_Resize();
+    EXPECT_EQ(form.TextListView->geometry(), laidOut);
+}
+
+}  // namespace
