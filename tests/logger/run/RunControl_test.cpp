@@ -3,7 +3,9 @@
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/SampleRing.h"
 #include "logger/core/frmMain.h"
+#include "logger/views/MsgFrm.h"
 #include "tests/logger/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,30 @@ TEST_F(RunControlTest, StoppingAScanWithTimedSavingSaysSoAndSingleTriggersTheMet
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_FALSE(window->TimerSaveTimer->isActive());
     EXPECT_EQ(Requests(5), 2);  // the one before the start, and Stop's
+}
+
+TEST_F(RunControlTest, AFastRunStoppedBeforeItsStartWasSeenIsStampedFromNow) {
+    Datalog(9, StopInfinite, 0);  // 1000 readings a second
+    CurrentSample.Time = 1.0;     // what an earlier run left
+    Click("Start");
+    testenv::Clock().advance(300);
+    ExpectProgressJob();
+    Click("Stop");
+    EXPECT_FALSE(AcquisitionRunning);
+    ASSERT_GT(SampleRingCount, 0);
+    const double now = CurrentDateValue();
+    EXPECT_GE(DatalogRecord(0).Time, now - 2.0 / 86400);
+    EXPECT_LE(DatalogRecord(SampleRingCount - 1).Time, now + 2.0 / 86400);
+    EXPECT_EQ(DatalogCountReply[0], 0);
+}
+
+TEST_F(RunControlTest, AFastRunFindsItsStartWhateverCountAnEarlierRunLeft) {
+    Datalog(10, StopCount, 20000);
+    DatalogCountReply[0] = 84;
+    Click("Start");
+    Tick();
+    EXPECT_TRUE(DatalogActive);
+    EXPECT_EQ(window->msgFrm()->Text(), "Datalog is running .");
 }
 
 // A user-interface layer that runs a test's code while a box is open.

@@ -1,0 +1,322 @@
+// Whole datalog and scan runs from the run toolbar against the simulated QT7700, on the virtual
+// clock: every stored reading is checked against what the meter took.
+
+#include "logger/core/AcquisitionPoll.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/SampleRing.h"
+#include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTimer>
+
+#include <array>
+#include <map>
+#include <utility>
+
+using platform::meter::ScanResult;
+using platform::ui::Answer;
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+constexpr double kSecond = 1.0 / 86400;
+
+class RunsE2e : public runfixtures::RunWindowTest {
+protected:
+    TextFrm& List() { return *window->textFrm(); }
+    MsgFrm& Pane() { return *window->msgFrm(); }
+
+    // The stored readings of the run so far match the meter's, in its order.
+    void ExpectDatalogReadings(std::int32_t count) {
+        ASSERT_EQ(SampleRingCount, count);
+        double last = 0;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const SampleRecord& record = DatalogRecord(k);
+            ASSERT_EQ(record.ItemCode, 101) << k;
+            ASSERT_EQ(record.Value, DatalogValue(k)) << k;
+            ASSERT_GE(record.Time, last) << k;
+            last = record.Time;
+        }
+    }
+
+    void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function, std::int16_t range,
+                 std::int16_t samples) {
+        const std::int16_t row = TaskCount[kind]++;
+        TaskRecord& task = Tasks[kind][row];
+        task = {FlagTrue, row, channel, function, range, 0, kind, {}, StateWaiting};
+        task.Params.SampleCount = samples;
+        task.Params.SampleInterval = 1;
+        task.Params.LastInterval = 1;
+        ++TotalTaskCount;
+    }
+
+    void ScanProject() {
+        ProjectType = ProjectModeScan;
+        TaskCount.fill(0);
+        TotalTaskCount = 0;
+        ScanRunConfig.AutoStartMode = ScanStartByButton;
+        ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
+        ScanRunConfig.AutoLoopCount = 2;
+        ScanRunConfig.TableLoopInterval = 1;
+        ScanRunConfig.ManualExecRule = ExecOneItem;
+        ScanRunConfig.ExtExecRule = ExecOneItem;
+        ScanRunConfig.ExtTriggerEdge = EdgeFalling;
+    }
+
+    // Every scan record stored against every result the meter produced, item by item in order.
+    void ExpectScanReadings() {
+        std::map<int, std::vector<std::pair<double, float>>> stored;
+        for (std::int32_t i = 0; i < SampleRingCount; ++i)
+            stored[SampleRing[i].ItemCode].emplace_back(SampleRing[i].Time, SampleRing[i].Value);
+        std::map<int, std::vector<std::pair<double, float>>> produced;
+        for (const ScanResult& r : runs->scan()->results())
+            produced[ScanItemBase + 100 * r.kind + r.task].emplace_back(runfixtures::DateOf(r.time),
+                                                                        r.value);
+        EXPECT_EQ(stored, produced);
+    }
+
+    // Ticks until the ring holds count records and the meter has none waiting.
+    void TickUntilStored(std::int32_t count, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            bool waiting = false;
+            for (int kind = 0; kind < 4; ++kind)
+                waiting = waiting || runs->scan()->waiting(kind) > 0;
+            if (SampleRingCount >= count && !waiting) return;
+            Tick();
+        }
+        FAIL() << "only " << SampleRingCount << " of " << count << " results stored";
+    }
+};
+
+TEST_F(RunsE2e, ASlowDatalogEndsByItsCountWithEveryReadingStoredAndShown) {
+    Datalog(5, StopCount, 35);  // 10 readings a second
+    const double started = CurrentDateValue();
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    const auto commands = meter->commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), ":MEASure:VOLTage:DC 1"), commands.end());
+
+    for (int i = 0; i < 15; ++i)
+        Tick();
+    EXPECT_TRUE(DatalogActive);
+    EXPECT_TRUE(Pane().Text().startsWith("Datalog is running ")) << Pane().Text().toStdString();
+
+    EXPECT_LT(TickWhileRunning(300), 300);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(DatalogActive);
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(Pane().Colour(), kBlue);
+    EXPECT_EQ(runfixtures::Lengths(*meter, 15).size(), 2u);  // before the start, and at the end
+    ExpectDatalogReadings(35);
+    EXPECT_GE(DatalogRecord(0).Time, started);
+    EXPECT_LE(DatalogRecord(34).Time, CurrentDateValue());
+    EXPECT_EQ(List().Cell(1, DatalogValueColumn), DatalogValueText(DatalogRecord(34).Value));
+    EXPECT_EQ(List().Cell(1, DatalogTimeColumn), DateTimeText(DatalogRecord(34).Time));
+}
+
+TEST_F(RunsE2e, ASlowDatalogStoppedByTheUserKeepsWhatItRead) {
+    Datalog(6, StopInfinite, 0, Func2WR, 2);  // 50 readings a second on 20 kohm
+    Click("Start");
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    testenv::Clock().advance(70);
+    Click("Stop");
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    platform::meter::SimDatalog& datalog = runs->datalog();
+    EXPECT_EQ(datalog.phase(), platform::meter::SimDatalog::Phase::Ended);
+    // What the meter took after the last tick stays in it, unread.
+    EXPECT_GT(datalog.unread(), 0);
+    ExpectDatalogReadings(static_cast<std::int32_t>(datalog.taken() - datalog.unread()));
+    EXPECT_GT(SampleRingCount, 50);
+}
+
+TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
+    constexpr std::int32_t kReadings = 2097151;
+    Datalog(12, StopCount, kReadings);  // 50,000 readings a second
+    DataLogSave.TimerSave = FlagTrue;
+    SaveFilePath = testenv::TempFolder() + "/timed.txt";
+    SaveFormatCode = SaveDatalogText;
+    SaveTimerMs = 1000;
+    Click("Start");
+    ASSERT_TRUE(window->TimerSaveTimer->isActive());
+
+    bool savingHeld = false;
+    ExpectProgressJob([&](SaveProcessFrm& progress) {
+        savingHeld = !window->TimerSaveTimer->isActive();
+        EXPECT_EQ(progress.FilledWidth(), progress.ProcessPic->width());
+        EXPECT_LE(progress.BarDrawings(), progress.ProcessPic->width());
+    });
+    testenv::Ui().expectBox("Data have been saved!");
+    const double started = CurrentDateValue();
+    EXPECT_LT(TickWhileRunning(100), 100);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    // Nothing could be appended before the records had their times.
+    EXPECT_TRUE(savingHeld);
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(DatalogCountReply[0], 0);
+    EXPECT_EQ(runs->datalog().unread(), 0);
+
+    ASSERT_EQ(SampleRingCount, kReadings);
+    EXPECT_EQ(SampleRingStart, 0);
+    EXPECT_EQ(SampleRingEnd, kReadings - 1);
+    // The signal repeats every 50 readings, and so do the words.
+    std::array<float, 50> values{};
+    for (std::size_t p = 0; p < values.size(); ++p)
+        values[p] = DatalogValue(static_cast<std::int64_t>(p));
+    const double t0 = DatalogRecord(0).Time;
+    EXPECT_GE(t0, started);
+    std::int32_t firstGroup = 0;
+    while (firstGroup < kReadings && DatalogRecord(firstGroup).Time == t0)
+        ++firstGroup;
+    EXPECT_LE(firstGroup, 50000);
+    std::int32_t wrong = 0;
+    for (std::int32_t k = 0; k < kReadings; ++k) {
+        const SampleRecord& record = DatalogRecord(k);
+        const double seconds = k < firstGroup ? 0 : 1 + (k - firstGroup) / 50000;
+        if (record.Value != values[static_cast<std::size_t>(k % 50)] ||
+            std::abs(record.Time - (t0 + seconds * kSecond)) > 1e-9 || record.ItemCode != 101)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    // A fast run is not shown in the list.
+    EXPECT_EQ(List().Cell(1, DatalogValueColumn), "");
+    EXPECT_EQ(List().Cell(1, DatalogTimeColumn), "");
+}
+
+TEST_F(RunsE2e, AScanOfAllFourKindsStoresEveryResultTheMeterProduced) {
+    ScanProject();
+    AddTask(KindAuto, 1, FuncDCV, 0, 3);
+    AddTask(KindAuto, 2, FuncCAP, 3, 2);
+    AddTask(KindManual, 3, Func2WR, 3, 2);
+    AddTask(KindExt, 4, FuncDCI, 2, 2);
+    AddTask(KindTimer, 5, FuncACV, 2, 2);
+    Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 6;
+    Tasks[KindAuto][1].Params.UpLimitOn = 1;
+    Tasks[KindAuto][1].Params.UpLimit = 1e-6f;
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    ASSERT_EQ(List().RowCount(), 5);
+
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    Click("Single");
+    runs->externalTrigger(platform::meter::TriggerEdge::Falling);
+    // Auto: two loops of 3 + 2; Manual, Ext and Timer: 2 each.
+    TickUntilStored(16, 400);
+    ExpectScanReadings();
+    EXPECT_EQ(runs->scan()->results().size(), 16u);
+
+    EXPECT_EQ(List().Cell(1, ScanTotalColumn), " 6");
+    EXPECT_EQ(List().Cell(2, ScanTotalColumn), " 4");
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_EQ(List().Cell(row, ScanTotalColumn), " 2") << row;
+    // Capacitance arrives in microfarads, about 0.1, and is checked in farads against 1 uF.
+    EXPECT_EQ(List().Cell(2, ScanLimitColumn), "PASS");
+
+    // The Manual and Ext tables keep the scan going until Stop, which leaves the statuses.
+    EXPECT_TRUE(AcquisitionRunning);
+    Click("Stop");
+    EXPECT_FALSE(AcquisitionRunning);
+    int running = 0;
+    for (int row = 1; row <= 5; ++row)
+        running += List().Cell(row, ScanStatusColumn) == "Running" ? 1 : 0;
+    EXPECT_EQ(running, 1);
+}
+
+TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
+    ScanProject();
+    ScanRunConfig.AutoLoopCount = 3;
+    AddTask(KindAuto, 1, FuncFREQ, 0, 2);
+    AddTask(KindAuto, 7, FuncCAP, 2, 1);
+    AddTask(KindTimer, 9, FuncDCV, 1, 3);
+    Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 2;
+    Click("Start");
+    EXPECT_LT(TickWhileRunning(600), 600);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(SampleRingCount, 3 * 3 + 3);
+    ExpectScanReadings();
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
+    EXPECT_EQ(List().Cell(3, ScanTotalColumn), " 3");
+}
+
+TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {
+    Datalog(5, StopInfinite, 0);
+    Click("Start");
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    const std::int32_t read = SampleRingCount;
+    ASSERT_GT(read, 0);
+    meter->unplug();
+    testenv::Clock().advance(500);
+    window->TimerCheckUSB_Timer();
+    EXPECT_EQ(window->ConnectionState(), "USB not connected");
+
+    // Twenty-one count requests without an answer end the run; nothing is lost of what came.
+    EXPECT_LE(TickWhileRunning(100), 23);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(SampleRingCount, read);
+
+    meter->plugIn();
+    testenv::Ui().expectBox("USB connected! ");
+    testenv::Clock().advance(500);
+    window->TimerCheckUSB_Timer();
+    Datalog(5, StopCount, 12);
+    Click("Start");
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(12);
+}
+
+TEST_F(RunsE2e, AMeterUnpluggedDuringAScanEndsTheRun) {
+    ScanProject();
+    ScanRunConfig.AutoLoopCount = 50;
+    AddTask(KindAuto, 1, FuncDCV, 1, 2);
+    AddTask(KindAuto, 2, FuncACV, 1, 2);
+    Click("Start");
+    TickUntilStored(4, 200);
+    const std::int32_t stored = SampleRingCount;
+    meter->unplug();
+    testenv::Clock().advance(500);
+    window->TimerCheckUSB_Timer();
+    Tick();
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_EQ(SampleRingCount, stored);
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
+}
+
+TEST_F(RunsE2e, ARestartWhileRunningBeginsAFreshRun) {
+    Datalog(5, StopInfinite, 0);
+    Click("Start");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    ASSERT_GT(SampleRingCount, 0);
+    ASSERT_TRUE(AcquisitionRunning);
+    List().SetCell(1, DatalogValueColumn, "from the first run");
+
+    Datalog(6, StopCount, 40);
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    Click("Start");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_EQ(SampleRingCount, 0);
+    EXPECT_EQ(List().Cell(1, DatalogValueColumn), "");
+    EXPECT_EQ(runfixtures::Lengths(*meter, 15).size(), 2u);  // one for each start
+
+    EXPECT_LT(TickWhileRunning(200), 200);
+    // Only the second run's readings, from its first one on.
+    ExpectDatalogReadings(40);
+}
+
+}  // namespace
