@@ -146,6 +146,9 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     SaveTimerMs = 1000;
     Click("Start");
     ASSERT_TRUE(window->TimerSaveTimer->isActive());
+    // The ring is allocated once, at its full size, and the run adds nothing to it.
+    const SampleRecord* storage = SampleRing.data();
+    EXPECT_EQ(SampleRing.size(), 2097152u);
 
     bool savingHeld = false;
     ExpectProgressJob([&](SaveProcessFrm& progress) {
@@ -165,6 +168,8 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     EXPECT_EQ(runs->datalog().unread(), 0);
 
     ASSERT_EQ(SampleRingCount, kReadings);
+    EXPECT_EQ(SampleRing.data(), storage);
+    EXPECT_EQ(SampleRing.size(), 2097152u);
     EXPECT_EQ(SampleRingStart, 0);
     EXPECT_EQ(SampleRingEnd, kReadings - 1);
     // The signal repeats every 50 readings, and so do the words.
