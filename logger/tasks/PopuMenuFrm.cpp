@@ -1,32 +1,35 @@
 #include "logger/tasks/PopuMenuFrm.h"
 
+#include "logger/core/MainModule.h"
+#include "logger/core/frmMain.h"
 #include "logger/views/MsgFrm.h"
 
 #include <QMenu>
-
-#include <memory>
+#include <QPointer>
 
 namespace {
 
-std::unique_ptr<PopuMenuFrm>& LoadedInstance() {
-    static std::unique_ptr<PopuMenuFrm> instance;
+QPointer<PopuMenuFrm>& LoadedInstance() {
+    static QPointer<PopuMenuFrm> instance;
     return instance;
 }
 
 }  // namespace
 
 PopuMenuFrm& PopuMenuFrm::Instance() {
-    auto& instance = LoadedInstance();
-    if (!instance) instance.reset(new PopuMenuFrm);
+    QPointer<PopuMenuFrm>& instance = LoadedInstance();
+    if (!instance) instance = new PopuMenuFrm;
     return *instance;
 }
 
 void PopuMenuFrm::Unload() {
-    LoadedInstance().reset();
+    delete LoadedInstance();
 }
 
+// A hidden child of the main window, so that it goes with it.
 PopuMenuFrm::PopuMenuFrm()
-    : PopupMsgText(new QMenu(this)),
+    : QWidget(MainWindow),
+      PopupMsgText(new QMenu(this)),
       clear(PopupMsgText->addAction(QStringLiteral("clear"))),
       copy(PopupMsgText->addAction(QStringLiteral("copy"))) {
     connect(clear, &QAction::triggered, [] {
@@ -35,6 +38,7 @@ PopuMenuFrm::PopuMenuFrm()
     connect(copy, &QAction::triggered, [] {
         if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->Copy();
     });
+    hide();
     Form_Load();
 }
 

@@ -6,6 +6,7 @@
 #include "logger/core/SampleRing.h"
 #include "logger/core/frmMain.h"
 #include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
 #include "tests/logger/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,24 @@ TEST_F(RunControlTest, AFastRunFindsItsStartWhateverCountAnEarlierRunLeft) {
     Tick();
     EXPECT_TRUE(DatalogActive);
     EXPECT_EQ(window->msgFrm()->Text(), "Datalog is running .");
+}
+
+TEST_F(RunControlTest, ResultsLeftOutOfAScanAreToldOnceARunInTheMessagePane) {
+    ScanProject();
+    Tasks[KindAuto][0].Params.SampleCount = 6;
+    SampleRingSize = 4;
+    runs->scan()->overrideNextTaskIndex(150);
+    Click("Start");
+    for (int i = 0; i < 100 && AcquisitionRunning; ++i)
+        Tick();
+    EXPECT_FALSE(AcquisitionRunning);
+    // Of the six results one named no task, four were stored and one found the store full.
+    EXPECT_EQ(SampleRingCount, 4);
+    EXPECT_EQ(window->msgFrm()->Text(),
+              "The sample buffer is full, later results are not stored!\n"
+              "Results of unknown tasks were not stored!\n");
+    EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+    EXPECT_EQ(window->textFrm()->Cell(1, ScanTotalColumn), " 5");
 }
 
 // A user-interface layer that runs a test's code while a box is open.
