@@ -41,7 +41,7 @@ void InitProjectWindows() {
 
     if (ProjectType == ProjectModeDatalog) {
         MainWindow->HideChild(MainWindow->baseFrm(false));
-        MainWindow->ShowChild(MainWindow->textFrm());
+        MainWindow->ShowChild(MainWindow->textFrm(), true);
         MainWindow->textFrm()->RefreshTextListView();
         return;
     }

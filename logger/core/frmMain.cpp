@@ -301,8 +301,8 @@ BaseFrm* frmMain::baseFrm(bool load) {
 TextFrm* frmMain::textFrm(bool load) {
     if (!textFrm_ && load) {
         textFrm_ = new TextFrm;
-        // A child window shows itself when it is loaded.
-        mdiArea_->addSubWindow(textFrm_)->show();
+        // A child window shows itself when it is loaded; the text list opens maximised.
+        mdiArea_->addSubWindow(textFrm_)->showMaximized();
     }
     return textFrm_;
 }

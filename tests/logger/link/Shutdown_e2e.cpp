@@ -164,6 +164,7 @@ TEST_F(ShutdownTest, OpeningAProjectClosesTheGraphsAndShowsTheWindowsOfItsType) 
         EXPECT_TRUE(graph.isNull());
     ASSERT_NE(window->textFrm(false), nullptr);
     EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), window->textFrm(false));
+    EXPECT_TRUE(window->mdiArea()->activeSubWindow()->isMaximized());
     EXPECT_EQ(window->baseFrm(false), nullptr);
 
     TaskCount = {3, 2, 1, 4, 0};
