@@ -373,6 +373,28 @@ void SplitDateValue(double date, std::int64_t& day, std::int64_t& secondOfDay) {
     }
 }
 
+// The civil date and time of a date value, to the nearest second.
+struct CivilDateTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+CivilDateTime ToCivil(double date) {
+    std::int64_t day = 0;
+    std::int64_t secondOfDay = 0;
+    SplitDateValue(date, day, secondOfDay);
+    CivilDateTime c;
+    platform::time::CivilFromDays(day + kDateValueEpochDays, c.year, c.month, c.day);
+    c.hour = static_cast<int>(secondOfDay / 3600);
+    c.minute = static_cast<int>(secondOfDay / 60 % 60);
+    c.second = static_cast<int>(secondOfDay % 60);
+    return c;
+}
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -419,33 +441,19 @@ double PartsToDate(std::int16_t& year, std::uint8_t month, std::uint8_t day, std
 }
 
 void DateToTimeRecord(double date) {
-    std::int64_t day = 0;
-    std::int64_t secondOfDay = 0;
-    SplitDateValue(date, day, secondOfDay);
-    int year = 0;
-    int month = 0;
-    int dayOfMonth = 0;
-    platform::time::CivilFromDays(day + kDateValueEpochDays, year, month, dayOfMonth);
-    InstrumentTime.Year = static_cast<std::int16_t>(year);
-    InstrumentTime.Month = static_cast<std::uint8_t>(month);
-    InstrumentTime.Day = static_cast<std::uint8_t>(dayOfMonth);
-    InstrumentTime.Hour = static_cast<std::uint8_t>(secondOfDay / 3600);
-    InstrumentTime.Minute = static_cast<std::uint8_t>(secondOfDay / 60 % 60);
-    InstrumentTime.Second = static_cast<std::uint8_t>(secondOfDay % 60);
+    const CivilDateTime c = ToCivil(date);
+    InstrumentTime.Year = static_cast<std::int16_t>(c.year);
+    InstrumentTime.Month = static_cast<std::uint8_t>(c.month);
+    InstrumentTime.Day = static_cast<std::uint8_t>(c.day);
+    InstrumentTime.Hour = static_cast<std::uint8_t>(c.hour);
+    InstrumentTime.Minute = static_cast<std::uint8_t>(c.minute);
+    InstrumentTime.Second = static_cast<std::uint8_t>(c.second);
 }
 
 QString DateTimeText(double date) {
-    std::int64_t day = 0;
-    std::int64_t secondOfDay = 0;
-    SplitDateValue(date, day, secondOfDay);
-    int year = 0;
-    int month = 0;
-    int dayOfMonth = 0;
-    platform::time::CivilFromDays(day + kDateValueEpochDays, year, month, dayOfMonth);
-    const QDate civilDate(year, month, dayOfMonth);
-    const QTime civilTime(static_cast<int>(secondOfDay / 3600),
-                          static_cast<int>(secondOfDay / 60 % 60),
-                          static_cast<int>(secondOfDay % 60));
+    const CivilDateTime c = ToCivil(date);
+    const QDate civilDate(c.year, c.month, c.day);
+    const QTime civilTime(c.hour, c.minute, c.second);
 
     // Date values carry no time zone, so the zone that a long time format may name is left out.
     const QLocale locale;
