@@ -261,7 +261,8 @@ void MainFrm::MDIForm_Load() {
                                        QStringLiteral("Currentlang"), QStringLiteral("1"))
             .trimmed()
             .toInt(&ok);
-    g_CurrentLang = ok ? lang : 1;
+    // Only 0 and 1 name a language; anything else stored reads as English, the default.
+    g_CurrentLang = ok && (lang == 0 || lang == 1) ? lang : 1;
     g_ProjectSheetFirstLoad = true;
     if (!ProjectSheet) {
         ProjectSheet = new ProjectSheetFrm(this);

@@ -71,7 +71,7 @@ ViStatus fakeClose(ViObject obj) {
     return VI_SUCCESS;
 }
 
-// Serves the front message in pieces of at most count bytes, as viRead does.
+// Serves the front message in chunks of at most count bytes, as viRead does.
 ViStatus fakeRead(ViSession, ViByte* buffer, ViUInt32 count, ViUInt32* returned) {
     *returned = 0;
     if (lib->messages.empty()) return VI_ERROR_TMO;

@@ -127,6 +127,19 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
               QStringLiteral("0"));
 }
 
+TEST_F(MainWindow, AStoredLanguageThatIsNeitherChineseNorEnglishReadsAsEnglish) {
+    for (const char* stored : {"2", "-1", "x"}) {
+        main.reset();
+        SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Language"),
+                    QStringLiteral("Currentlang"), QString::fromLatin1(stored));
+        main = std::make_unique<MainFrm>();
+        EXPECT_EQ(g_CurrentLang, 1) << stored;
+        EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("&Connect to Multimeter"))
+            << stored;
+        EXPECT_TRUE(main->mnuHelpLang_English->isChecked()) << stored;
+    }
+}
+
 TEST_F(MainWindow, ClosingWithoutProjectsAsksNothingAndReleasesTheModel) {
     SEN_NewBuild_Z(2, std::array<SEN_CurvePoint, 2>{{{0, 0}, {1, 10}}}.data(),
                    std::array<SEN_CurveCode, 2>{{{0, 1}, {0, 0}}}.data());
