@@ -45,7 +45,8 @@ int ScanRangeIndex(int taskRange) {
 
 float SignalValue(int channel, int function, int range, std::int64_t index) {
     const double scale = NominalScale(function, range);
-    std::int64_t p = (index + 7 * channel + 3 * function) % kSignalPeriod;
+    std::int64_t p =
+        (index + 7 * std::int64_t{channel} + 3 * std::int64_t{function}) % kSignalPeriod;
     if (p < 0) p += kSignalPeriod;
     const double phase = static_cast<double>(p);
     if (function == FuncDcv || function == FuncDci)

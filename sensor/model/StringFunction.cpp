@@ -3,9 +3,11 @@
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorWindows.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,11 @@ std::string generalDigits(double magnitude, int significant) {
 
 }  // namespace
 
+float ToSingle(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -kMax, kMax));
+}
+
 double LeadingNumber(const QString& text) {
     const std::string s = withoutBlanks(text);
     if (s.size() >= 2 && s[0] == '&') {
@@ -237,7 +244,7 @@ QString FormatOutputValue(const QString& text) {
 }
 
 QString FormatRefAxisLabel(const QString& text) {
-    const float v = static_cast<float>(LeadingNumber(text));
+    const float v = ToSingle(LeadingNumber(text));
     for (const AxisRow& row : kRefAbove)
         if (atLeast(v, row.threshold)) return axisLabel(row, v);
     if (atLeast(v, -9.9999e-7)) return QStringLiteral("0.00");
@@ -247,7 +254,7 @@ QString FormatRefAxisLabel(const QString& text) {
 }
 
 QString FormatWaveAxisLabel(const QString& text) {
-    const float v = static_cast<float>(LeadingNumber(text));
+    const float v = ToSingle(LeadingNumber(text));
     const float magnitude = std::fabs(v);
     if (magnitude > 1000000.0f) return suffixed(v / 1000000.0, "###.000", "M");
     if (magnitude > 1000.0f) return suffixed(static_cast<float>(v / 1000.0), "###.000", "k");

@@ -12,6 +12,9 @@
 // "&H" and "&O" introduce a hexadecimal or octal whole number. 0 when the text starts with no
 // number, or with one too large for a double.
 double LeadingNumber(const QString& text);
+// A number as a single-precision value; beyond the single range it becomes the largest single of
+// its sign, so a typed value can never turn into an infinity that the project file cannot hold.
+float ToSingle(double value);
 
 // value written with a pattern of "0" (a digit always shown), "#" (a digit shown only when
 // significant) and "." (the decimal point), rounded half away from zero to the decimals the

@@ -132,6 +132,9 @@ TEST_F(Creation, TheSensorTypeAndUnitMapToTheRecord) {
     const SensorProj& r = g_SensorProj[NewProject(rtd)];
     EXPECT_EQ(r.RtdAlpha, 3);
     EXPECT_FLOAT_EQ(r.RtdR0, 99.5f);
+    // An R0 beyond single precision stays a number the project file can hold.
+    rtd.TextR0 = QStringLiteral("1e39");
+    EXPECT_EQ(g_SensorProj[NewProject(rtd)].RtdR0, std::numeric_limits<float>::max());
 }
 
 TEST_F(Creation, InputUnitsGiveTheirScaleAndOutputUnitsTheirMode) {

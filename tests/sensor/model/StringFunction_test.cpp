@@ -57,7 +57,7 @@ TEST(StringFunction, ReferenceAxisLabels) {
         {"-2000000", "??.?"},    {"0.005", "5.00m"},    {"0.05", "50.0m"},
         {"0.5", "500m"},         {"-50", "-50.0"},      {"-1500", "-1.50k"},
         {"-0.005", "-5.00m"},    {"0.00005", "50.0u"},  {"-0.00005", "-50.0u"},
-        {"-0.000002", "-2.00u"}, {"0.0000005", "0.00"},
+        {"-0.000002", "-2.00u"}, {"0.0000005", "0.00"}, {"1e300", "??.?"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(FormatRefAxisLabel(QString::fromLatin1(c.in)), QString::fromLatin1(c.out))
@@ -74,6 +74,7 @@ TEST(StringFunction, TimePlotAxisLabels) {
     for (const TextCase& c : cases)
         EXPECT_EQ(FormatWaveAxisLabel(QString::fromLatin1(c.in)), QString::fromLatin1(c.out))
             << c.in;
+    EXPECT_FALSE(FormatWaveAxisLabel(QStringLiteral("1e300")).contains(QStringLiteral("inf")));
 }
 
 TEST(StringFunction, FileItemsCarryABlankOrMinusAndATrailingBlank) {
