@@ -3,6 +3,7 @@
 #include "tests/sensor/model/ModelTestSupport.h"
 
 #include <cstring>
+#include <limits>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
