@@ -18,8 +18,8 @@ public:
     // Receives one message up to its end indicator; stores at most capacity bytes into buffer and
     // their number into received. A message longer than capacity is cut; the rest is discarded.
     virtual ViStatus read(char* buffer, std::size_t capacity, std::size_t* received) = 0;
-    virtual ViStatus controlOut(std::uint8_t requestType, std::uint8_t request,
-                                std::uint16_t value, std::uint16_t index, const std::uint8_t* data,
+    virtual ViStatus controlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                std::uint16_t index, const std::uint8_t* data,
                                 std::uint16_t length) = 0;
     virtual ViStatus controlIn(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                                std::uint16_t index, std::uint8_t* buffer, std::uint16_t length,

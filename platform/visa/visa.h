@@ -60,4 +60,6 @@ ViStatus viUsbControlOut(ViSession vi, ViInt16 requestType, ViInt16 request, ViU
 ViStatus viUsbControlIn(ViSession vi, ViInt16 requestType, ViInt16 request, ViUInt16 value,
                         ViUInt16 index, ViUInt16 length, ViByte* buffer, ViUInt16* returned);
 
-inline bool ViFailed(ViStatus s) { return s < 0; }
+inline bool ViFailed(ViStatus s) {
+    return s < 0;
+}
