@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <filesystem>
 #include <vector>
 
 namespace corefixtures {
@@ -16,8 +15,7 @@ namespace corefixtures {
 namespace {
 
 QString FixtureFolder() {
-    const std::filesystem::path here(__FILE__);
-    return QString::fromStdString((here.parent_path() / "../../data/logger").lexically_normal());
+    return QStringLiteral(TALVO_TEST_DATA "/logger");
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include "tests/sensor/link/LinkTestSupport.h"
 
-#include <filesystem>
-
 using platform::meter::SimBackend;
 
 namespace {
@@ -12,9 +10,7 @@ namespace {
 using Road = LinkTest;
 
 QString GoldenProject() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                      "data" / "sensor" / "golden.spj";
-    return QString::fromStdString(path.string());
+    return QStringLiteral(TALVO_TEST_DATA "/sensor/golden.spj");
 }
 
 // What QT7700_LINK=sim gives: connect, open a project, apply it, record, replay, download, unplug.

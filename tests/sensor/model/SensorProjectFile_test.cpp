@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <unistd.h>
-#include <filesystem>
 
 using platform::ui::Answer;
 using platform::ui::Icon;
@@ -34,9 +33,7 @@ QString Temp(const QString& name) {
 // The fixture written by hand from the file's line table: a thermocouple project with a linear
 // segment of three points and a least-squares segment of five.
 QByteArray GoldenBytes() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                      "data" / "sensor" / "golden.spj";
-    return ReadAll(QString::fromStdString(path.string()));
+    return ReadAll(QStringLiteral(TALVO_TEST_DATA "/sensor/golden.spj"));
 }
 
 QStringList GoldenLines() {
