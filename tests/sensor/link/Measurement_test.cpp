@@ -72,17 +72,27 @@ TEST(Measurement, APlotFillsItsWindowAndThenMovesOneSampleATick) {
     EXPECT_EQ(v.LastVisible, 32);
 }
 
-TEST(Measurement, ANewRecordingDropsTheOldSamplesAndNeverReallocates) {
+// Ten projects must not hold 8 MiB per plot from their first reading on, and a long recording
+// must not be copied at every tick.
+TEST(Measurement, ANewRecordingDropsTheOldSamplesAndGrowsInLargeSteps) {
     WaveView v = Plot();
-    v.Samples.assign(100, WaveSample{7, 7});
+    v.Samples.assign(MaxRecordSamples, WaveSample{7, 7});
     AppendRecordedSample(v, 1.5);
     ASSERT_EQ(v.Samples.size(), 1u);
     EXPECT_DOUBLE_EQ(v.Samples[0].Value, 1.5);
-    EXPECT_GE(v.Samples.capacity(), static_cast<std::size_t>(MaxRecordSamples));
+    EXPECT_LE(v.Samples.capacity(), static_cast<std::size_t>(FirstRecordChunk));
+
+    int moves = 0;
     const WaveSample* storage = v.Samples.data();
-    for (int i = 1; i < 5000; ++i)
+    for (int i = 1; i < MaxRecordSamples; ++i) {
         AppendRecordedSample(v, i);
-    EXPECT_EQ(v.Samples.data(), storage);
+        if (v.Samples.data() != storage) ++moves;
+        storage = v.Samples.data();
+    }
+    EXPECT_LE(moves, 8);
+    EXPECT_EQ(v.Samples.capacity(), static_cast<std::size_t>(MaxRecordSamples));
+    EXPECT_DOUBLE_EQ(v.Samples[MaxRecordSamples - 1].Value, MaxRecordSamples - 1);
+    EXPECT_DOUBLE_EQ(v.Samples[4096].Index, 4096);
 }
 
 TEST(Measurement, ExtentsFollowValidReadingsAndAnInvalidStartGivesAPlaceholder) {
