@@ -39,6 +39,31 @@ TEST(Measurement, OnlyTheMetersOwnSentinelsAreInvalid) {
         EXPECT_FALSE(IsInvalidReading(v)) << v;
 }
 
+TEST(Measurement, AReplyIsReadUpToTheEndOfItsLeadingNumber) {
+    const struct {
+        const char* reply;
+        double number;
+    } cases[] = {
+        {"+1.250000E+00", 1.25},
+        {"  -2.5e-3V", -0.0025},
+        {"1 2", 1},
+        {"&H10", 0},
+        {".5", 0.5},
+        {"7.", 7},
+        {"3E", 3},
+        {"3E+", 3},
+        {"1D2", 1},
+        {"", 0},
+        {"-", 0},
+        {"abc", 0},
+        {"1E999", 0},
+        {"-8888", -8888},
+        {"9E15", 9e15},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ReplyNumber(QString::fromLatin1(c.reply)), c.number) << c.reply;
+}
+
 WaveView Plot(double period = 1.0) {
     WaveView v;
     v.PointsPerScreen = DefaultPointsPerScreen;
