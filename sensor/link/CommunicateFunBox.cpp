@@ -61,7 +61,8 @@ void SendCommand(const QString& command) {
     }
 }
 
-QString QueryCommand(const QString& command) {
+QString QueryCommand(const QString& command, bool* readOk) {
+    if (readOk) *readOk = false;
     if (g_IoType == IoGpib || g_IoType == IoSerial) return {};
-    return UsbQuery(command);
+    return UsbQuery(command, readOk);
 }

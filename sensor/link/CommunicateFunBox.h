@@ -16,5 +16,6 @@ void InitCommunication(QSerialPort* port);
 void LoadIoSettings();
 
 void SendCommand(const QString& command);
-// The reply, or the empty text on the serial and GPIB transports, which cannot read.
-QString QueryCommand(const QString& command);
+// The reply, or the empty text on the serial and GPIB transports, which cannot read. readOk, when
+// given, tells whether a reply was read at all (false after a failed or timed-out read).
+QString QueryCommand(const QString& command, bool* readOk = nullptr);

@@ -2,6 +2,8 @@
 
 #include "sensor/model/StringFunction.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +49,41 @@ bool IsInvalidReading(double replyNumber) {
     return false;
 }
 
+double ReplyNumber(const QString& reply) {
+    const QByteArray text = reply.toLatin1();
+    const char* const end = text.constData() + text.size();
+    const char* p = text.constData();
+    while (p != end && (*p == ' ' || *p == '\t'))
+        ++p;
+    const char* const start = p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const auto digits = [&] {
+        const char* from = p;
+        while (p != end && *p >= '0' && *p <= '9')
+            ++p;
+        return p != from;
+    };
+    bool any = digits();
+    if (p != end && *p == '.') {
+        ++p;
+        any = digits() || any;
+    }
+    if (!any) return 0;
+    const char* numberEnd = p;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (digits()) numberEnd = p;
+    }
+    // from_chars takes no plus sign; the sign goes on afterwards.
+    const bool negative = *start == '-';
+    const char* from = *start == '+' || *start == '-' ? start + 1 : start;
+    double value = 0;
+    const auto r = std::from_chars(from, numberEnd, value);
+    if (r.ec != std::errc() || r.ptr != numberEnd) return 0;
+    return negative ? -value : value;
+}
+
 void ApplyWindowRule(WaveView& v) {
     if (v.Position <= v.PointsPerScreen - 1) {
         v.FirstVisible = 0;
@@ -63,10 +100,18 @@ void AppendRecordedSample(WaveView& v, double value) {
     v.Position += 1;
     v.Count = v.Position + 1;
     if (v.Position == 0) {
-        v.Samples.clear();
-        v.Samples.reserve(MaxRecordSamples);
+        // The old recording's storage goes with it, however long it was.
+        std::vector<WaveSample> fresh;
+        fresh.reserve(FirstRecordChunk);
+        v.Samples.swap(fresh);
     }
-    v.Samples.resize(v.Count);
+    const auto count = static_cast<std::size_t>(v.Count);
+    if (count > v.Samples.capacity()) {
+        const std::size_t doubled =
+            std::max<std::size_t>(2 * v.Samples.capacity(), FirstRecordChunk);
+        v.Samples.reserve(std::max(count, std::min<std::size_t>(doubled, MaxRecordSamples)));
+    }
+    v.Samples.resize(count);
     ApplyWindowRule(v);
     v.Samples[v.Position] = {static_cast<double>(v.Position), value};
 }

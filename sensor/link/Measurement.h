@@ -29,13 +29,21 @@ MeasurementCommands MeasurementCommandsFor(std::int32_t typeCode);
 // The meter's overload and no-reading values, tested on the number the meter sent.
 bool IsInvalidReading(double replyNumber);
 
+// The number at the start of a meter reply: leading blanks skipped, then an optional sign, digits
+// with an optional decimal point and an optional exponent; the first other character ends it.
+// Nothing is read across blanks or in another radix, so a damaged reply never becomes a different
+// reading. 0 when the reply starts with no number, or with one too large for a double.
+double ReplyNumber(const QString& reply);
+
 // The visible window of a plot that shows samples up to its Position: it fills from the left and
 // then moves one sample per step.
 void ApplyWindowRule(WaveView& view);
 
 // One sample of a recording: Position moves on, Count follows it, the window rule applies. The
-// first sample of a recording drops the samples of the one before; the storage for a whole
-// recording is reserved then, so appending never reallocates.
+// first sample of a recording drops the samples of the one before and starts with room for
+// FirstRecordChunk samples; the room doubles whenever it is full, up to MaxRecordSamples, so a
+// short recording stays small and a long one is copied only a few times in all.
+inline constexpr int FirstRecordChunk = 4096;
 void AppendRecordedSample(WaveView& view, double value);
 
 // The vertical extent of a plot and the extremes of its recording after the newest sample.

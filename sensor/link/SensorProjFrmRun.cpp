@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -69,6 +70,9 @@ void SensorProjFrm::setRunControls(RunState state) {
 void SensorProjFrm::RecordAresBtn_MouseClick() {
     const int slot = Slot();
     SensorProj& proj = g_SensorProj[slot];
+    // Another window's Record can still be clicked while one records; two recordings would share
+    // the one meter and the one measurement flag.
+    if (g_Measuring) return refuse("Measuring is running! ", "测量正在进行! ");
     if (!g_Connected) return refuse("Please connect to the instrument! ", "请先连接仪器! ");
     if (proj.StdSensor) {
         if (g_InstrumentModel != ModelQT7768)
@@ -87,6 +91,8 @@ void SensorProjFrm::RecordAresBtn_MouseClick() {
 
     setRunControls(RunState::Recording);
     g_OverloadAccepted = false;
+    if (g_MissedReadings > 0) g_MainForm->SetPanelText(1, QString());
+    g_MissedReadings = 0;
     ZoomInVAresBtn->setEnabled(false);
     ZoomOutVAresBtn->setEnabled(false);
     HScroll1->setEnabled(false);
@@ -111,11 +117,12 @@ void SensorProjFrm::RecordAresBtn_MouseClick() {
         MsgBox(LangText("Stop instrument measurement and start software measurement! ",
                         "停止仪器测量，开始软件测量! "),
                Buttons::OK, Icon::Information);
-        g_InstrumentSensorMode = false;
         platform::time::SleepMs(kStopSensorPauseMs);
         const ViByte none = 0;
         g_LastApiResult =
             viUsbControlOut(g_VisaSession, kVendorOut, kStopSensorRequest, 0, 0, 0, &none);
+        // Until the meter has taken the stop, it may still be converting by itself.
+        if (g_LastApiResult >= 0) g_InstrumentSensorMode = false;
         if (g_LastApiResult < 0) {
             MsgBox(QStringLiteral("Unable to connect to USB device! "), Buttons::OK,
                    Icon::Exclamation, QStringLiteral("USB Send Message"));
@@ -131,9 +138,14 @@ void SensorProjFrm::Timer1_Timer() {
     TickGuard tick(*Timer1);
     if (!tick) return;
     const int slot = Slot();
-    // The meter's overload and no-reading values are its own numbers, before any unit scaling.
-    const double replyNumber = LeadingNumber(QueryCommand(g_MeasQuery));
+    bool readOk = false;
+    const QString reply = QueryCommand(g_MeasQuery, &readOk);
     if (!g_Measuring) return;
+    // No reply is no reading: storing it as 0 would put a value the meter never measured into
+    // both plots and the export.
+    if (!readOk || reply.trimmed().isEmpty()) return noteMissedReading();
+    // The meter's overload and no-reading values are its own numbers, before any unit scaling.
+    const double replyNumber = ReplyNumber(reply);
 
     const bool valid = !IsInvalidReading(replyNumber);
     if (valid) {
@@ -169,6 +181,12 @@ void SensorProjFrm::Timer1_Timer() {
     if (meterConverts) return;
     UpdateExtent(value, g_ValueMax[slot], g_ValueMin[slot], sensorValue, valid);
     DrawWaveValue(slot);
+}
+
+void SensorProjFrm::noteMissedReading() {
+    ++g_MissedReadings;
+    g_MainForm->SetPanelText(
+        1, LangText("Readings not received: %1", "未收到的读数: %1").arg(g_MissedReadings));
 }
 
 // --- The sample period -------------------------------------------------------------------------
@@ -242,7 +260,12 @@ void SensorProjFrm::EndAresBtn_MouseClick() {
     if (browsable) {
         Recordpic->setVisible(true);
         HScroll1->setEnabled(true);
-        HScroll1->setRange(0, TimeBarMaximum(meas.Count));
+        {
+            // A shorter range clamps the old position, and the change handling would move the
+            // visible window there; the position below sets it.
+            const QSignalBlocker quiet(HScroll1);
+            HScroll1->setRange(0, TimeBarMaximum(meas.Count));
+        }
         HScroll1->setSingleStep(1);
         HScroll1->setPageStep(kTimeBarLargeStep);
         HScroll1->setValue(TimeBarPosition(meas.Count, meas.FirstVisible));

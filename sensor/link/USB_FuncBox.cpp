@@ -95,13 +95,14 @@ void UsbSendCommand(const QString& command) {
     MarkLinkLost();
 }
 
-QString UsbReadReply() {
+QString UsbReadReply(bool* readOk) {
     std::array<ViChar, kReplySize> buffer{};
-    viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize);
+    const ViStatus status = viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize);
+    if (readOk) *readOk = status >= 0;
     return QString::fromLatin1(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
-QString UsbQuery(const QString& command) {
+QString UsbQuery(const QString& command, bool* readOk) {
     UsbSendCommand(command);
-    return UsbReadReply();
+    return UsbReadReply(readOk);
 }

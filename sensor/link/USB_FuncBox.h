@@ -10,6 +10,7 @@ void UsbOpenInstrument();
 // Writes a command line; only while connected. A failed write ends a running measurement and
 // marks the link lost, after telling the user.
 void UsbSendCommand(const QString& command);
-// One reply, at most 256 characters; empty when nothing could be read.
-QString UsbReadReply();
-QString UsbQuery(const QString& command);
+// One reply, at most 256 characters; empty when nothing could be read. readOk, when given, is
+// false when the read itself failed or timed out.
+QString UsbReadReply(bool* readOk = nullptr);
+QString UsbQuery(const QString& command, bool* readOk = nullptr);

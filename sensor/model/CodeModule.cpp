@@ -43,6 +43,7 @@ std::int32_t g_ModelPointCount;
 
 bool g_Measuring;
 bool g_OverloadAccepted;
+std::int32_t g_MissedReadings;
 bool g_InstrumentSensorMode;
 bool g_ClosingAll;
 bool g_NewProjectMode;
@@ -300,6 +301,7 @@ void ResetSensorModel() {
 
     g_Measuring = false;
     g_OverloadAccepted = false;
+    g_MissedReadings = 0;
     g_InstrumentSensorMode = false;
     g_ClosingAll = false;
     g_NewProjectMode = false;

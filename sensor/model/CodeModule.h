@@ -178,6 +178,8 @@ extern std::int32_t g_ModelPointCount;
 // Measurement, link and dialogs.
 extern bool g_Measuring;
 extern bool g_OverloadAccepted;
+// Ticks of the current recording whose reading could not be read; nothing was stored for them.
+extern std::int32_t g_MissedReadings;
 extern bool g_InstrumentSensorMode;
 extern bool g_ClosingAll;
 extern bool g_NewProjectMode;

@@ -117,6 +117,16 @@ QStringList fileLines(const QByteArray& bytes) {
     return lines;
 }
 
+// Codes that select behaviour must be ones the program knows: an unknown algorithm would convert
+// one way and be sent to the meter another.
+bool knownCodes(const SensorProj& p) {
+    return p.TypeCode >= SensorDCV && p.TypeCode <= SensorThermocouple && p.StdKind <= StdKindTherm;
+}
+
+bool knownAlgorithm(std::int16_t algorithm) {
+    return algorithm == AlgorithmLine || algorithm == AlgorithmLeast;
+}
+
 bool readSensorLines(const QStringList& l, SensorProj& p) {
     bool ok = true;
     p.Name = l[0];
@@ -236,20 +246,20 @@ bool readProjectFile(const QString& path, SensorProj& proj, RefTable& table) {
 QByteArray SensorProjectFileText(const SensorProj& p, const RefTable& table) {
     QStringList l;
     l << p.Name << PrintWholeItem(p.TypeCode) << PrintWholeItem(p.IsThermocouple) << p.InUnit
-      << p.OutUnit << PrintWholeItem(p.UnitMode) << PrintSingleItem(p.InScale)
+      << p.OutUnit << PrintWholeItem(p.UnitMode) << PrintExactSingleItem(p.InScale)
       << boolItem(p.StdSensor);
     for (std::uint8_t b : p.NameBytes)
         l << PrintWholeItem(b);
     l << PrintWholeItem(p.StdKind);
     for (std::uint8_t b : p.UnitBytes)
         l << PrintWholeItem(b);
-    l << PrintWholeItem(p.TcType) << PrintSingleItem(p.RtdR0) << PrintWholeItem(p.RtdAlpha)
+    l << PrintWholeItem(p.TcType) << PrintExactSingleItem(p.RtdR0) << PrintWholeItem(p.RtdAlpha)
       << PrintWholeItem(p.ThermistorOhms);
     const int n = LastRefPointIndex(table);
     l << PrintWholeItem(n);
     for (int k = 1; k <= n; ++k) {
         const RefPoint& row = table[k];
-        l << PrintDoubleItem(row.X) + PrintDoubleItem(row.Y) << boolItem(row.SegmentPoint)
+        l << PrintExactDoubleItem(row.X) + PrintExactDoubleItem(row.Y) << boolItem(row.SegmentPoint)
           << PrintWholeItem(row.Algorithm) << boolItem(row.Used);
     }
     QString text;
@@ -262,7 +272,7 @@ bool ReadSensorProjectText(const QByteArray& bytes, SensorProj& proj, RefTable& 
     const QStringList l = fileLines(bytes);
     if (l.size() < kFixedLines) return false;
     SensorProj p;
-    if (!readSensorLines(l, p)) return false;
+    if (!readSensorLines(l, p) || !knownCodes(p)) return false;
     std::int32_t count = 0;
     if (!wholeItem(l[kFixedLines - 1], count) || count < 0 || count > MaxRefPoints) return false;
     if (l.size() < kFixedLines + kLinesPerPoint * count) return false;
@@ -272,7 +282,7 @@ bool ReadSensorProjectText(const QByteArray& bytes, SensorProj& proj, RefTable& 
         RefPoint& row = (*rows)[k];
         if (!pointValues(l[at], row.X, row.Y)) return false;
         row.SegmentPoint = boolWord(l[at + 1]);
-        if (!wholeItem(l[at + 2], row.Algorithm)) return false;
+        if (!wholeItem(l[at + 2], row.Algorithm) || !knownAlgorithm(row.Algorithm)) return false;
         row.Used = boolWord(l[at + 3]);
     }
     // Rows as the file holds them may be unused or out of order; every user of the table relies

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,14 @@ std::string generalDigits(double magnitude, int significant) {
     return s;
 }
 
+// The number a whole text of digits stands for; nothing when it is beyond a double.
+std::optional<double> exactNumber(const std::string& digits) {
+    double value = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 float ToSingle(double value) {
@@ -279,6 +288,34 @@ QString PrintSingleItem(float value) {
 QString PrintDoubleItem(double value) {
     if (value == 0) return itemFrame(false, "0");
     return itemFrame(value < 0, generalDigits(std::fabs(value), 15));
+}
+
+QString PrintExactSingleItem(float value) {
+    if (value == 0) return itemFrame(false, "0");
+    const float magnitude = std::fabs(value);
+    // Read back as the project file's reader does: a double within the single range, then a
+    // single. Near the largest single even 9 rounded digits overshoot it; 17 digits of the value
+    // as a double always read back.
+    std::string digits;
+    for (int significant : {7, 8, 9, 17}) {
+        digits = generalDigits(magnitude, significant);
+        const std::optional<double> back = exactNumber(digits);
+        if (back && *back <= std::numeric_limits<float>::max() &&
+            static_cast<float>(*back) == magnitude)
+            break;
+    }
+    return itemFrame(value < 0, digits);
+}
+
+QString PrintExactDoubleItem(double value) {
+    if (value == 0) return itemFrame(false, "0");
+    const double magnitude = std::fabs(value);
+    std::string digits;
+    for (int significant = 15; significant <= 17; ++significant) {
+        digits = generalDigits(magnitude, significant);
+        if (exactNumber(digits) == magnitude) break;
+    }
+    return itemFrame(value < 0, digits);
 }
 
 void RefreshRefLists() {

@@ -38,6 +38,10 @@ QString FormatWaveAxisLabel(const QString& text);
 QString PrintWholeItem(std::int64_t value);
 QString PrintSingleItem(float value);
 QString PrintDoubleItem(double value);
+// The same items for files that are read back: the 7 or 15 digit form whenever it reads back as
+// the same value, otherwise the fewest further digits that do (at most 9 or 17).
+QString PrintExactSingleItem(float value);
+QString PrintExactDoubleItem(double value);
 
 // Refills the reference-data list of every open project window from its table.
 void RefreshRefLists();

@@ -162,6 +162,8 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
     setWindowTitle(texts.Caption);
     EditDataView->setHeaderLabels(QStringList(texts.Headers.begin(), texts.Headers.end()));
     Timer1->SetEnabled(false);
+    // A replay would go on over plots that no longer hold its samples.
+    Timer2->SetEnabled(false);
     Timer1->SetInterval(texts.TimerIntervalMs);
     TxtSample->setText(texts.SampleText);
     LabXUnit->setText(texts.XUnitLabel);

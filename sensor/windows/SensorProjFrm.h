@@ -110,5 +110,6 @@ private:
     enum class RunState { Idle, Recording, Replaying, Paused };
     void setRunControls(RunState state);
     void setTimeBarPosition();
+    void noteMissedReading();
     bool unloaded_ = false;
 };

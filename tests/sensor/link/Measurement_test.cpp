@@ -39,6 +39,31 @@ TEST(Measurement, OnlyTheMetersOwnSentinelsAreInvalid) {
         EXPECT_FALSE(IsInvalidReading(v)) << v;
 }
 
+TEST(Measurement, AReplyIsReadUpToTheEndOfItsLeadingNumber) {
+    const struct {
+        const char* reply;
+        double number;
+    } cases[] = {
+        {"+1.250000E+00", 1.25},
+        {"  -2.5e-3V", -0.0025},
+        {"1 2", 1},
+        {"&H10", 0},
+        {".5", 0.5},
+        {"7.", 7},
+        {"3E", 3},
+        {"3E+", 3},
+        {"1D2", 1},
+        {"", 0},
+        {"-", 0},
+        {"abc", 0},
+        {"1E999", 0},
+        {"-8888", -8888},
+        {"9E15", 9e15},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ReplyNumber(QString::fromLatin1(c.reply)), c.number) << c.reply;
+}
+
 WaveView Plot(double period = 1.0) {
     WaveView v;
     v.PointsPerScreen = DefaultPointsPerScreen;
@@ -72,17 +97,27 @@ TEST(Measurement, APlotFillsItsWindowAndThenMovesOneSampleATick) {
     EXPECT_EQ(v.LastVisible, 32);
 }
 
-TEST(Measurement, ANewRecordingDropsTheOldSamplesAndNeverReallocates) {
+// Ten projects must not hold 8 MiB per plot from their first reading on, and a long recording
+// must not be copied at every tick.
+TEST(Measurement, ANewRecordingDropsTheOldSamplesAndGrowsInLargeSteps) {
     WaveView v = Plot();
-    v.Samples.assign(100, WaveSample{7, 7});
+    v.Samples.assign(MaxRecordSamples, WaveSample{7, 7});
     AppendRecordedSample(v, 1.5);
     ASSERT_EQ(v.Samples.size(), 1u);
     EXPECT_DOUBLE_EQ(v.Samples[0].Value, 1.5);
-    EXPECT_GE(v.Samples.capacity(), static_cast<std::size_t>(MaxRecordSamples));
+    EXPECT_LE(v.Samples.capacity(), static_cast<std::size_t>(FirstRecordChunk));
+
+    int moves = 0;
     const WaveSample* storage = v.Samples.data();
-    for (int i = 1; i < 5000; ++i)
+    for (int i = 1; i < MaxRecordSamples; ++i) {
         AppendRecordedSample(v, i);
-    EXPECT_EQ(v.Samples.data(), storage);
+        if (v.Samples.data() != storage) ++moves;
+        storage = v.Samples.data();
+    }
+    EXPECT_LE(moves, 8);
+    EXPECT_EQ(v.Samples.capacity(), static_cast<std::size_t>(MaxRecordSamples));
+    EXPECT_DOUBLE_EQ(v.Samples[MaxRecordSamples - 1].Value, MaxRecordSamples - 1);
+    EXPECT_DOUBLE_EQ(v.Samples[4096].Index, 4096);
 }
 
 TEST(Measurement, ExtentsFollowValidReadingsAndAnInvalidStartGivesAPlaceholder) {

@@ -309,6 +309,136 @@ TEST_F(Recording, AFailedStopOfTheMetersSensorEndsTheRecordingAndTheLink) {
     EXPECT_FALSE(g_Connected);
     EXPECT_FALSE(Form(slot).Timer1->Enabled());
     EXPECT_EQ(RunButtons(slot), "1010000");
+
+    // The meter may still be converting by itself, so the next Record stops it again.
+    EXPECT_TRUE(g_InstrumentSensorMode);
+    platform::meter::InstallSensorSide(*c.meter);
+    main->mnuToolsConnect_Click();
+    ASSERT_TRUE(g_Connected);
+    c.meter->clearLog();
+    testenv::Ui().expectBox(QStringLiteral("Stop instrument measurement"));
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_FALSE(g_InstrumentSensorMode);
+    ASSERT_EQ(VendorOuts(*c.meter).size(), 1u);
+    EXPECT_EQ(VendorOuts(*c.meter)[0].first, 31);
+}
+
+// One meter, one measurement: a second window's Record must not start another recording.
+TEST_F(Recording, RecordIsRefusedWhileAnotherWindowRecords) {
+    auto c = ConnectTo("qt7768");
+    const int a = AppliedProject();
+    const int b = NewProject(Choice("TC", "mV", "K"));  // needs no applied curve on the QT7768
+    Form(a).RecordAresBtn_MouseClick();
+    Tick(a);
+    c.meter->clearLog();
+
+    testenv::Ui().expectBox(QStringLiteral("Measuring is running! "));
+    Form(b).RecordAresBtn_MouseClick();
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
+    EXPECT_TRUE(c.meter->commands().empty());
+    EXPECT_FALSE(Form(b).Timer1->Enabled());
+    EXPECT_EQ(RunButtons(b), "1000000");
+    EXPECT_FALSE(g_ProjInfo[b].CurveApplied);
+
+    Tick(a);
+    EXPECT_EQ(g_MeasView[a].Count, 2);
+    EXPECT_EQ(g_MeasView[b].Count, 0);
+    Form(a).EndAresBtn_MouseClick();
+    Form(b).RecordAresBtn_MouseClick();
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(Form(b).Timer1->Enabled());
+}
+
+// A reading the meter never delivered is not a reading of 0.
+TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    c.meter->cutNextReply(0);  // an empty reply
+    Tick(slot, 2);
+    c.meter->setBusy(true);  // the read times out
+    Tick(slot);
+    c.meter->setBusy(false);
+
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    const WaveView& meas = g_MeasView[slot];
+    const WaveView& value = g_ValueView[slot];
+    ASSERT_EQ(meas.Count, 3);
+    ASSERT_EQ(value.Count, 3);
+    const int answered[] = {0, 1, 3};  // the meter's reading 2 came as the empty reply
+    for (int i = 0; i < 3; ++i) {
+        const double reading = ReplyReading(SensorFunction::Dcv, answered[i]);
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, reading) << i;
+        EXPECT_DOUBLE_EQ(value.Samples[i].Value, 50 * reading) << i;
+    }
+    EXPECT_EQ(g_MissedReadings, 2);
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("Readings not received: 2"));
+
+    Form(slot).EndAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    Form(slot).RecordAresBtn_MouseClick();
+    EXPECT_EQ(g_MissedReadings, 0);
+    EXPECT_TRUE(main->PanelText(1).isEmpty());
+}
+
+// The reply's number ends at the first character that does not belong to it.
+TEST_F(Recording, ATickReadsOnlyThePlainNumberAtTheStartOfTheReply) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    const char* replies[] = {"1 2", "&H10", "+2.5E-01V"};
+    int next = 0;
+    c.meter->onCommand(":MEASure:VOLTage:DC?",
+                       [&](const std::string&) { return std::string(replies[next++]); });
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 3);
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, 3);
+    EXPECT_DOUBLE_EQ(meas.Samples[0].Value, 1);
+    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0);
+    EXPECT_DOUBLE_EQ(meas.Samples[2].Value, 0.25);
+}
+
+// A recording shorter than the one before: End sets the time bar without moving the window
+// to where the old bar position was clamped.
+TEST_F(Recording, EndAfterALongerRecordingShowsTheNewOneFromItsStart) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 100);
+    f.EndAresBtn_MouseClick();
+    ASSERT_EQ(f.HScroll1->value(), 39);
+
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 10);
+    f.EndAresBtn_MouseClick();
+    EXPECT_EQ(f.HScroll1->maximum(), 9);
+    EXPECT_EQ(f.HScroll1->value(), 0);
+    for (const WaveView* v : {&g_MeasView[slot], &g_ValueView[slot]}) {
+        EXPECT_EQ(v->FirstVisible, 0);
+        EXPECT_EQ(v->LastVisible, 60);
+        EXPECT_DOUBLE_EQ(v->ViewStart, 0);
+    }
+}
+
+TEST_F(Recording, ChangingThePropertiesStopsTheReplay) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 5);
+    f.EndAresBtn_MouseClick();
+    f.ReplayAresBtn_MouseClick();
+    ReplayTick(slot, 2);
+    ASSERT_TRUE(f.Timer2->Enabled());
+
+    ASSERT_TRUE(ApplySensorProperties(Choice("DCV", "mV")));
+    EXPECT_FALSE(f.Timer2->Enabled());
+    EXPECT_EQ(RunButtons(slot), "1000000");
 }
 
 TEST_F(Recording, UnpluggingDuringARecordingEndsItAndLosesTheLink) {

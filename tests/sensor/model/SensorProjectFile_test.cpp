@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <unistd.h>
+#include <limits>
 
 using platform::ui::Answer;
 using platform::ui::Icon;
@@ -160,10 +161,37 @@ TEST_F(ProjectFileFormat, LineCountsAndPrecision) {
     RefTable rows;
     ASSERT_TRUE(ReadSensorProjectText(full, back, rows));
     EXPECT_EQ(LastRefPointIndex(rows), 500);
-    EXPECT_DOUBLE_EQ(rows[1].X, 1.12345678901235);
-    EXPECT_DOUBLE_EQ(rows[3].Y, -1);
-    EXPECT_FLOAT_EQ(back.RtdR0, 123.4568f);
+    // Values that need more than 15 (7) digits keep them, so nothing is lost through a Save.
+    EXPECT_EQ(rows[1].X, 1 + 0.12345678901234567);
+    EXPECT_EQ(rows[3].Y, -1);
+    EXPECT_EQ(back.RtdR0, 123.456789f);
     EXPECT_TRUE(back.OutUnit.isEmpty());
+}
+
+// Values at the ends of their ranges: a rounded form beyond the largest value would make the
+// saved file unreadable.
+TEST_F(ProjectFileFormat, EveryNumberReadsBackAsItWasWritten) {
+    SensorProj p;
+    RefTable t;
+    GoldenProject(p, t);
+    const double big = std::numeric_limits<double>::max();
+    const float single = std::numeric_limits<float>::max();
+    p.RtdR0 = single;
+    t[2].X = 0.1 + 0.2;
+    t[3].Y = -big;
+    t[8].X = big;
+    t[8].Y = std::numeric_limits<double>::denorm_min();
+    const QByteArray text = SensorProjectFileText(p, t);
+    const QStringList lines = QString::fromLatin1(text).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[54], QStringLiteral(" 0.30000000000000004  0 "));
+    EXPECT_EQ(lines[58], QStringLiteral(" 1.5 -1.7976931348623157E+308 "));
+    EXPECT_EQ(lines[50], QStringLiteral("-2.5 -3 ")) << "shorter forms stay as they were";
+    SensorProj back;
+    RefTable rows;
+    ASSERT_TRUE(ReadSensorProjectText(text, back, rows));
+    EXPECT_EQ(back.RtdR0, single);
+    ExpectSameRows(rows, t);
+    EXPECT_EQ(SensorProjectFileText(back, rows), text);
 }
 
 TEST_F(ProjectFileFormat, TheReaderTakesEveryFormAWriterMayHaveUsed) {
@@ -345,6 +373,10 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
         {"Y missing", changed(54, " 0 ")},
         {"three values", changed(54, " 0  0  0 ")},
         {"algorithm not a number", changed(52, "Line")},
+        {"algorithm beyond its table", changed(52, " 2 ")},
+        {"type code beyond its table", changed(1, " 11 ")},
+        {"negative type code", changed(1, "-1 ")},
+        {"standard kind beyond its table", changed(28, " 3 ")},
         {"damaged number", changed(58, " 1.5.2  20 ")},
     };
     for (const auto& c : cases) {
