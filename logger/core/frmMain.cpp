@@ -9,6 +9,7 @@
 #include "logger/core/TimerGuards.h"
 #include "logger/core/USBFunc.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
@@ -211,6 +212,7 @@ void frmMain::MDIForm_Unload() {
     delete browserDock_;
     delete msgDock_;
     UnloadChild(textFrm_);
+    EditTskFrm::Unload();
     PopuMenuFrm::Unload();
 
     TimerCheckUSB->stop();
