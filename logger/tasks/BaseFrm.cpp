@@ -59,8 +59,8 @@ double Twips(const QWidget& widget, int pixels) {
 }
 
 QString SlotHeader(int slot, std::int16_t kind) {
-    static const char* headers[] = {"ScanItem", "Channel", "Measure", "Range", "Resolution",
-                                    "",         "SampleCount", "SampleInterval(s)"};
+    static const char* headers[] = {"ScanItem",   "Channel", "Measure",     "Range",
+                                    "Resolution", "",        "SampleCount", "SampleInterval(s)"};
     if (slot != 5) return QString::fromLatin1(headers[slot]);
     if (kind == KindAuto) return QStringLiteral("LastInterval(s)");
     if (kind == KindTimer) return QStringLiteral("StartTime");
@@ -107,9 +107,10 @@ bool IsUsedKind(std::int16_t kind) {
 void Box(const char* chinese, const char* english, platform::ui::Icon icon,
          const char* chineseTitle, const char* englishTitle) {
     if (LanguageIndex > 1) return;
-    platform::ui::MsgBox(LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)),
-                         platform::ui::Buttons::OK, icon,
-                         LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+    platform::ui::MsgBox(
+        LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)),
+        platform::ui::Buttons::OK, icon,
+        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
 }
 
 }  // namespace
@@ -219,7 +220,8 @@ void BaseFrm::Form_Resize() {
     // A step whose size comes out negative is skipped; the others still run.
     const double stripW = W - 300;
     const double stripH = H - 800;
-    if (stripW >= 0 && stripH >= 0) TaskTabStripFrame->setGeometry(Px(w, 100), Px(w, 100), Px(w, stripW), Px(w, stripH));
+    if (stripW >= 0 && stripH >= 0)
+        TaskTabStripFrame->setGeometry(Px(w, 100), Px(w, 100), Px(w, stripW), Px(w, stripH));
     const double stripTop = Twips(w, TaskTabStripFrame->y());
     const double stripLeft = Twips(w, TaskTabStripFrame->x());
     const double stripWidth = Twips(w, TaskTabStripFrame->width());
@@ -235,10 +237,12 @@ void BaseFrm::Form_Resize() {
     for (int kind = 0; kind < UsedTaskKinds; ++kind) {
         const double fw = stripWidth - 100;
         const double fh = stripHeight - 1200;
-        if (fw >= 0 && fh >= 0) ListFrame[kind]->setGeometry(Px(w, 150), Px(w, 150), Px(w, fw), Px(w, fh));
+        if (fw >= 0 && fh >= 0)
+            ListFrame[kind]->setGeometry(Px(w, 150), Px(w, 150), Px(w, fw), Px(w, fh));
         const double lw = Twips(w, ListFrame[kind]->width()) - 100;
         const double lh = Twips(w, ListFrame[kind]->height()) - 100;
-        if (lw >= 0 && lh >= 0) TaskListView[kind]->setGeometry(Px(w, 50), Px(w, 50), Px(w, lw), Px(w, lh));
+        if (lw >= 0 && lh >= 0)
+            TaskListView[kind]->setGeometry(Px(w, 50), Px(w, 50), Px(w, lw), Px(w, lh));
     }
 
     const double frameLeft = std::round(5 * tabWidth);
@@ -270,7 +274,8 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     list->clear();
 
     const auto& shown = ColumnShown[kind];
-    const int n = std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
+    const int n =
+        std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
     std::vector<int> shownSlots;
     QStringList headers;
     for (int slot = 0; slot < ColumnSlots; ++slot) {
@@ -289,13 +294,15 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
         auto* row = new QTreeWidgetItem(list);
         // The check box shows the task's Enabled; it is not a control of its own.
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        row->setData(0, Qt::CheckStateRole, task.Enabled != FlagFalse ? Qt::Checked : Qt::Unchecked);
+        row->setData(0, Qt::CheckStateRole,
+                     task.Enabled != FlagFalse ? Qt::Checked : Qt::Unchecked);
         row->setText(0, ItemText(kind, static_cast<std::int16_t>(i)));
         for (std::size_t column = 1; column < shownSlots.size(); ++column)
             row->setText(static_cast<int>(column), CellText(shownSlots[column], task, kind));
     }
     if (sort_[kind].on)
-        list->sortItems(sort_[kind].column, sort_[kind].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        list->sortItems(sort_[kind].column,
+                        sort_[kind].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     quiet_ = wasQuiet;
 
     if (IsUsedKind(CurrentKind)) {
@@ -407,14 +414,15 @@ void BaseFrm::KeepKindInStep() {
 
 void BaseFrm::RefuseNoSelection() {
     MessageLogAddLine(QStringLiteral("Choice one task item!"), Blue);
-    Box("请选择一个任务项！", "Pleas choice one task item!", platform::ui::Icon::Exclamation, "修改",
-        "Modify");
+    Box("请选择一个任务项！", "Pleas choice one task item!", platform::ui::Icon::Exclamation,
+        "修改", "Modify");
 }
 
 bool BaseFrm::SelectedTaskRow(int& row) {
     const bool named = SelectedIndex >= 1 && SelectedIndex <= RowCount(CurrentKind);
     const std::optional<int> task =
-        named ? TaskRowFromItemText(RowText(CurrentKind, SelectedIndex), CurrentKind) : std::nullopt;
+        named ? TaskRowFromItemText(RowText(CurrentKind, SelectedIndex), CurrentKind)
+              : std::nullopt;
     if (!task) {
         RefuseNoSelection();
         return false;
@@ -490,8 +498,8 @@ void BaseFrm::DelTskButton_Click() {
 void BaseFrm::updownbutton_Click(int index) {
     KeepKindInStep();
     if (CurrentKind == KindTimer) {
-        Box("定时模式不能移动任务！", "Timmer mode can't move task!  ", platform::ui::Icon::None, "提示",
-            "Info");
+        Box("定时模式不能移动任务！", "Timmer mode can't move task!  ", platform::ui::Icon::None,
+            "提示", "Info");
         return;
     }
     int p = 0;

@@ -79,7 +79,8 @@ QTime TimeOf(std::int32_t seconds) {
 }
 
 std::int32_t SecondsOf(const QDate& day, const QTime& time) {
-    return static_cast<std::int32_t>(Day1980.daysTo(day) * 86400 + time.msecsSinceStartOfDay() / 1000);
+    return static_cast<std::int32_t>(Day1980.daysTo(day) * 86400 +
+                                     time.msecsSinceStartOfDay() / 1000);
 }
 
 platform::ui::Answer Box(const char* chinese, const char* english, platform::ui::Icon icon,
@@ -334,7 +335,8 @@ void EditTskFrm::prepareForMode() {
         return;
     }
     if (TaskEditMode != 0 && TaskEditMode != 2) return;
-    setWindowTitle(TaskEditMode == 0 ? QStringLiteral("New Item ") : QStringLiteral("Insert Item "));
+    setWindowTitle(TaskEditMode == 0 ? QStringLiteral("New Item ")
+                                     : QStringLiteral("Insert Item "));
     SelectIndex(TriggerCombo, CurrentKind);
     TriggerCombo->setEnabled(TaskEditMode == 0);
     const std::int32_t now = PresentSeconds();
@@ -354,10 +356,12 @@ void EditTskFrm::showLimitsDefault() {
         Alarm_UpOption2[k]->setChecked(true);
         Alarm_DnOption2[k]->setChecked(true);
         ScaleForDisplay(1, function);
-        Alarm_UpUnit[k]->setCurrentIndex(std::min<int>(DisplayPrefix, Alarm_UpUnit[k]->count() - 1));
+        Alarm_UpUnit[k]->setCurrentIndex(
+            std::min<int>(DisplayPrefix, Alarm_UpUnit[k]->count() - 1));
         Alarm_UpText[k]->setText(QString::number(DisplayValue, 'f', 4));
         ScaleForDisplay(0, function);
-        Alarm_DnUnit[k]->setCurrentIndex(std::min<int>(DisplayPrefix, Alarm_DnUnit[k]->count() - 1));
+        Alarm_DnUnit[k]->setCurrentIndex(
+            std::min<int>(DisplayPrefix, Alarm_DnUnit[k]->count() - 1));
         Alarm_DnText[k]->setText(QString::number(DisplayValue, 'f', 4));
     }
 }
@@ -642,8 +646,8 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     const int k = std::clamp(TriggerCombo->currentIndex(), 0, 3);
     const TaskRecord entry = entryOf(TaskEditMode == 1 ? std::clamp<int>(CurrentKind, 0, 3) : k);
     if (entry.Params.SampleCount <= 0) {
-        Box("采样次数必须大于0", "Sample dot must more then 0", platform::ui::Icon::Critical, "注意",
-            "Notice", platform::ui::Buttons::RetryCancel);
+        Box("采样次数必须大于0", "Sample dot must more then 0", platform::ui::Icon::Critical,
+            "注意", "Notice", platform::ui::Buttons::RetryCancel);
         return;
     }
     BaseFrm* list = TaskList();
@@ -665,7 +669,8 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         } else {
             const std::int16_t kind = static_cast<std::int16_t>(k);
             if (kind == KindTimer && TaskCount[KindTimer] == 0)
-                Box("注意：\n定时触发任务到达开始时间时，如果其他任务仍在执行，该任务将被跳过。\n因此，请预留足够的运行时间。",
+                Box("注意：\n定时触发任务到达开始时间时，如果其他任务仍在执行，该任务将被跳过。\n因"
+                    "此，请预留足够的运行时间。",
                     "Note:\nA timing trigger task will be skipped when it is time to start but "
                     "another task is still performing.\n Therefore, reserves enough run time "
                     "please.  ",
@@ -700,8 +705,8 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
             return;
         }
         if (TaskEditMode == 2 && kind == KindTimer) {
-            Box("定时模式不能插入任务！", "Timmer mode can't insert task!  ", platform::ui::Icon::None,
-                "提示", "Info");
+            Box("定时模式不能插入任务！", "Timmer mode can't insert task!  ",
+                platform::ui::Icon::None, "提示", "Info");
             return;
         }
         const std::optional<int> row =

@@ -24,20 +24,37 @@ struct RangeRow {
 
 const std::vector<RangeRow>& RangeRows() {
     static const std::vector<RangeRow> rows = {
-        {{"DCV", nullptr}, {"200mV", "2V", "20V", "200V", "1000V"},
-         {"400mV", "4V", "40V", "400V", "1000V"}, 3, true},
-        {{"ACV", nullptr}, {"200mV", "2V", "20V", "200V", "750V"},
-         {"200mV", "2V", "20V", "200V", "750V"}, 3, true},
-        {{"DCI", nullptr}, {"2mA", "20mA", "200mA", "1A", "10A"},
-         {"2mA", "20mA", "200mA", "1A", "10A"}, 2, true},
+        {{"DCV", nullptr},
+         {"200mV", "2V", "20V", "200V", "1000V"},
+         {"400mV", "4V", "40V", "400V", "1000V"},
+         3,
+         true},
+        {{"ACV", nullptr},
+         {"200mV", "2V", "20V", "200V", "750V"},
+         {"200mV", "2V", "20V", "200V", "750V"},
+         3,
+         true},
+        {{"DCI", nullptr},
+         {"2mA", "20mA", "200mA", "1A", "10A"},
+         {"2mA", "20mA", "200mA", "1A", "10A"},
+         2,
+         true},
         {{"ACI", nullptr}, {"20mA", "200mA", "1A", "10A"}, {"20mA", "200mA", "1A", "10A"}, 1, true},
         {{"2WR", "4WR"},
          {"200ohm", "2Kohm", "20Kohm", "200Kohm", "1Mohm", "10Mohm", "100Mohm"},
-         {"400ohm", "4Kohm", "40Kohm", "400Kohm", "4Mohm", "100Mohm"}, 0, true},
-        {{"CAP", nullptr}, {"2nF", "20nF", "200nF", "2uF", "20uF", "200uF"},
-         {"4nF", "40nF", "400nF", "4uF", "40uF", "200uF"}, 0, true},
-        {{"FREQ", "PERIOD"}, {"200mV", "2V", "20V", "200V", "750V"},
-         {"200mV", "2V", "20V", "200V", "750V"}, 3, true},
+         {"400ohm", "4Kohm", "40Kohm", "400Kohm", "4Mohm", "100Mohm"},
+         0,
+         true},
+        {{"CAP", nullptr},
+         {"2nF", "20nF", "200nF", "2uF", "20uF", "200uF"},
+         {"4nF", "40nF", "400nF", "4uF", "40uF", "200uF"},
+         0,
+         true},
+        {{"FREQ", "PERIOD"},
+         {"200mV", "2V", "20V", "200V", "750V"},
+         {"200mV", "2V", "20V", "200V", "750V"},
+         3,
+         true},
         {{"DIODE", "CONTI"}, {}, {}, 0, false},
         {{"SENSOR", nullptr}, {}, {}, 0, false},
     };
@@ -284,9 +301,10 @@ LimitCheckResult CheckLimits(const LimitInput& up, const LimitInput& dn, double 
         return r;
     };
 
-    if (up.on && !check(up, r.upText, r.up,
-                        {QStringLiteral("上限值溢出！ "), QStringLiteral("Up limited value Overflow! ")},
-                        LimitCheckResult::Focus::Up))
+    if (up.on &&
+        !check(up, r.upText, r.up,
+               {QStringLiteral("上限值溢出！ "), QStringLiteral("Up limited value Overflow! ")},
+               LimitCheckResult::Focus::Up))
         return conversionFailure(r.upText);
     if (dn.on &&
         !check(dn, r.dnText, r.dn,
@@ -294,8 +312,8 @@ LimitCheckResult CheckLimits(const LimitInput& up, const LimitInput& dn, double 
                LimitCheckResult::Focus::Down))
         return conversionFailure(r.dnText);
     if (up.on && dn.on && r.up <= r.dn) {
-        r.messages.push_back(
-            {QStringLiteral("上限值必须大于下限值"), QStringLiteral("Up Value must larger than Dn Value")});
+        r.messages.push_back({QStringLiteral("上限值必须大于下限值"),
+                              QStringLiteral("Up Value must larger than Dn Value")});
         r.ok = false;
     }
     return r;

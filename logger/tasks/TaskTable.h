@@ -17,13 +17,13 @@
 
 enum class TableResult {
     Done,
-    Unchanged,          // a move with no neighbour that way
-    TableFull,          // 100 tasks in all kinds together
-    TimerNotAfterLast,  // an added Timer task does not start after the last one
-    TimerNotBeforeNext,  // an edited Timer task does not start before the next one
+    Unchanged,              // a move with no neighbour that way
+    TableFull,              // 100 tasks in all kinds together
+    TimerNotAfterLast,      // an added Timer task does not start after the last one
+    TimerNotBeforeNext,     // an edited Timer task does not start before the next one
     TimerNotAfterPrevious,  // an edited Timer task does not start after the previous one
-    TimerNoInsert,      // Timer tasks keep their start order, so none is inserted or moved
-    NoSuchRow,          // the row names no task of the kind
+    TimerNoInsert,          // Timer tasks keep their start order, so none is inserted or moved
+    NoSuchRow,              // the row names no task of the kind
 };
 
 // The base of a kind's item codes: 200, 300, 400, 500.

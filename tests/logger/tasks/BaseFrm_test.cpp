@@ -1,8 +1,8 @@
 // The task list window: its lists, tabs and buttons, the commands that change the table without
 // the editor, and the column menus.
 
-#include "tests/logger/tasks/TaskFixtures.h"
 #include "logger/ui/RegeditModule.h"
+#include "tests/logger/tasks/TaskFixtures.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -95,8 +95,8 @@ TEST_F(BaseFrmTest, CommandsRefuseASelectionThatNamesNoRowOfTheShownList) {
     Fill(KindAuto, 3);
     Fill(KindManual, 2);
     const std::function<void()> commands[] = {
-        [this] { List().EditTskButton_Click(); },   [this] { List().InsertTskButton_Click(); },
-        [this] { List().DelTskButton_Click(); },    [this] { List().updownbutton_Click(0); },
+        [this] { List().EditTskButton_Click(); }, [this] { List().InsertTskButton_Click(); },
+        [this] { List().DelTskButton_Click(); }, [this] { List().updownbutton_Click(0); },
         [this] { List().updownbutton_Click(1); }};
     const TaskTable before = Tasks;
     for (std::int16_t stale : {0, 4, 255, -1}) {

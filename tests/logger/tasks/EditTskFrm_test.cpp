@@ -1,11 +1,11 @@
 // The task editor through the task list's commands, with the dialog's modal runs scripted.
 
-#include "tests/logger/tasks/TaskFixtures.h"
 #include "logger/ui/RegeditModule.h"
+#include "tests/logger/tasks/TaskFixtures.h"
 
 #include <QDateEdit>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
@@ -148,7 +148,8 @@ TEST_F(EditTskFrmTest, LimitsAreCheckedBeforeStoringAndKeptInBaseUnits) {
 TEST_F(EditTskFrmTest, RefusedSavesStoreNothingAndLeaveTheProjectUnchanged) {
     testenv::Ui().expectBox("Sample dot must more then 0");
     testenv::Ui().expectBox("A timing trigger task will be skipped");
-    testenv::Ui().expectBox("Add failed，the start time of last task must be later then the former one!");
+    testenv::Ui().expectBox(
+        "Add failed，the start time of last task must be later then the former one!");
     OnEditor([](EditTskFrm& e) {
         Enter(e, {0, 0, KindTimer, "0"});
         e.TskDoneButton_Click();

@@ -1,8 +1,8 @@
 // The editor's rules apart from its widgets: channel and function lists, range and resolution
 // lists in both range families, the numbers users type, and the limit check before storing.
 
-#include "logger/core/DataDefine.h"
 #include "logger/tasks/TaskEditRules.h"
+#include "logger/core/DataDefine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace {
 
 TEST(ChannelRules, TheLastFourChannelsMeasureCurrentAndStoredFunctionsFindTheirPlace) {
-    EXPECT_EQ(ChannelFunctions(11), (std::vector<std::int16_t>{FuncDCV, FuncACV, Func2WR, FuncCAP, FuncDIODE}));
+    EXPECT_EQ(ChannelFunctions(11),
+              (std::vector<std::int16_t>{FuncDCV, FuncACV, Func2WR, FuncCAP, FuncDIODE}));
     EXPECT_EQ(ChannelFunctions(12), (std::vector<std::int16_t>{FuncDCI, FuncACI}));
     EXPECT_EQ(GetMeasIndexFromCH(5, FuncCAP), 3);
     EXPECT_EQ(GetMeasIndexFromCH(14, FuncACI), 1);
@@ -51,18 +52,17 @@ TEST_P(RangeRules, TheListsFollowTheFunctionAndTheRangeFamily) {
     EXPECT_EQ(choice->resolutions.value(1), c.resolution);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Functions, RangeRules,
-    testing::Values(RangeCase{"DCV", 0, 6, 3, "20V", true, "5 1/2"},
-                    RangeCase{"DCV", 1, 6, 3, "40V", true, "4 3/4"},
-                    RangeCase{"DCI", 0, 6, 2, "20mA", true, "5 1/2"},
-                    RangeCase{"DCI", 1, 6, 2, "20mA", true, "4 1/2"},
-                    RangeCase{"ACI", 1, 5, 1, "20mA", true, "4 1/2"},
-                    RangeCase{"2WR", 0, 8, 0, "AUTO", true, "5 1/2"},
-                    RangeCase{"2WR", 1, 7, 0, "AUTO", true, "4 3/4"},
-                    RangeCase{"CAP", 1, 7, 0, "AUTO", true, "4 3/4"},
-                    RangeCase{"DIODE", 0, 1, 0, "AUTO", false, "5 1/2"},
-                    RangeCase{"FREQ", 1, 6, 3, "20V", true, ""}));
+INSTANTIATE_TEST_SUITE_P(Functions, RangeRules,
+                         testing::Values(RangeCase{"DCV", 0, 6, 3, "20V", true, "5 1/2"},
+                                         RangeCase{"DCV", 1, 6, 3, "40V", true, "4 3/4"},
+                                         RangeCase{"DCI", 0, 6, 2, "20mA", true, "5 1/2"},
+                                         RangeCase{"DCI", 1, 6, 2, "20mA", true, "4 1/2"},
+                                         RangeCase{"ACI", 1, 5, 1, "20mA", true, "4 1/2"},
+                                         RangeCase{"2WR", 0, 8, 0, "AUTO", true, "5 1/2"},
+                                         RangeCase{"2WR", 1, 7, 0, "AUTO", true, "4 3/4"},
+                                         RangeCase{"CAP", 1, 7, 0, "AUTO", true, "4 3/4"},
+                                         RangeCase{"DIODE", 0, 1, 0, "AUTO", false, "5 1/2"},
+                                         RangeCase{"FREQ", 1, 6, 3, "20V", true, ""}));
 
 TEST(RangeRulesExtra, ResistanceEndsAtOneHundredMegohmsAndRatioChangesNothing) {
     EXPECT_EQ(RangeChoiceOf("2WR", 0)->ranges.back(), "100Mohm");
@@ -79,18 +79,18 @@ TEST(RangeRulesExtra, ResistanceEndsAtOneHundredMegohmsAndRatioChangesNothing) {
 
 TEST(TypedNumbers, TheSampleCountBecomesAWholeNumberFromZeroToOneHundred) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "0"},     {"abc", "0"},  {"-5", "5"},    {"150", "100"}, {"100.4", "100"},
-        {"99.6", "100"}, {"2.5", "2"}, {"3.5", "4"},   {"12abc", "12"}, {"1 2", "12"},
-        {"1e3", "100"}, {"&H10", "16"}, {"&O17", "15"}, {"7", "7"},     {"1e400", "100"},
-        {"&HFFFFFFFFF", "100"}};
+        {"", "0"},        {"abc", "0"},    {"-5", "5"},      {"150", "100"},
+        {"100.4", "100"}, {"99.6", "100"}, {"2.5", "2"},     {"3.5", "4"},
+        {"12abc", "12"},  {"1 2", "12"},   {"1e3", "100"},   {"&H10", "16"},
+        {"&O17", "15"},   {"7", "7"},      {"1e400", "100"}, {"&HFFFFFFFFF", "100"}};
     for (const auto& [typed, shown] : cases)
         EXPECT_EQ(SampleCountText(typed), shown) << typed;
 }
 
 TEST(TypedNumbers, LimitTextsAreReadLenientlyAndWrittenAtTheirPrecision) {
-    const std::pair<const char*, double> reads[] = {
-        {"1-2", 1}, {"5.", 5}, {"-", 0}, {"", 0}, {" 1 . 5 ", 1.5}, {"2E-3x", 0.002},
-        {"1e", 1},  {"-5-5", -5}};
+    const std::pair<const char*, double> reads[] = {{"1-2", 1}, {"5.", 5},        {"-", 0},
+                                                    {"", 0},    {" 1 . 5 ", 1.5}, {"2E-3x", 0.002},
+                                                    {"1e", 1},  {"-5-5", -5}};
     for (const auto& [text, value] : reads)
         EXPECT_EQ(ReadLimitNumber(text), value) << text;
     EXPECT_FALSE(ReadLimitNumber("1e999"));
@@ -156,34 +156,152 @@ const QString UpOverflow = "Up limited value Overflow! ";
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitRules,
     testing::Values(
-        LimitCase{"bounds_pass", "DCV", {true, "1200", " V"}, {true, "-1200", " V"}, true, {}, "1200", "-1200", F::None},
-        LimitCase{"above_the_bound", "DCV", {true, "1201", " V"}, {false, "x", "mV"}, false,
-                  {"DCV Limit is -1200V to 1200V"}, "1201", "x", F::Up},
-        LimitCase{"units_scale", "DCV", {true, "1", " V"}, {true, "500", "mV"}, true, {}, "1", "500", F::None},
-        LimitCase{"equal_limits", "DCV", {true, "1", " V"}, {true, "1", " V"}, false,
-                  {"Up Value must larger than Dn Value"}, "1", "1", F::None},
-        LimitCase{"negative_ac", "ACV", {false, "", "mV"}, {true, "-1", "mV"}, false,
-                  {"ACV Limit is 0 to 900V"}, "", "-1", F::Down},
-        LimitCase{"too_many_digits", "2WR", {true, "12000000", " ohm"}, {false, "", ""}, false,
-                  {UpOverflow}, "1.2E+07", "", F::None},
-        LimitCase{"written_again", "2WR", {true, "1.2E+07", " ohm"}, {false, "", ""}, false,
-                  {UpOverflow}, "1.2E+07", "", F::None},
-        LimitCase{"larger_unit", "2WR", {true, "12", "Mohm"}, {false, "", ""}, true, {}, "12", "", F::None},
-        LimitCase{"seven_digits_kept", "DCV", {true, "1.2345678", " V"}, {false, "", ""}, false,
-                  {UpOverflow}, "1.234568", "", F::None},
-        LimitCase{"empty_is_zero", "DCV", {true, "", " V"}, {false, "", ""}, true, {}, "0", "", F::None},
-        LimitCase{"scaling_overflows", "2WR", {true, "1E+38", "Kohm"}, {true, "5", " ohm"}, false,
-                  {"overflow"}, "0.0000", "5", F::None},
-        LimitCase{"lower_overflows_alone", "2WR", {false, "", ""}, {true, "1E+38", "Kohm"}, false,
-                  {"overflow"}, "", "0.0000", F::None},
-        LimitCase{"beyond_single_range", "DCV", {true, "1E+39", " V"}, {false, "", ""}, false,
-                  {"overflow"}, "0.0000", "", F::None},
-        LimitCase{"lower_only_no_order", "DCV", {false, "-5", " V"}, {true, "3", " V"}, true, {}, "-5", "3", F::None},
-        LimitCase{"one_microsecond_is_below", "PERIOD", {false, "", ""}, {true, "1", "us"}, false,
-                  {"PERIOD Limit is larger than 1us"}, "", "1", F::Down},
-        LimitCase{"both_out_focus_lower", "ACI", {true, "13", " A"}, {true, "-1", " A"}, false,
-                  {"ACI Limit is 0 to 12A", "ACI Limit is 0 to 12A"}, "13", "-1", F::Down},
-        LimitCase{"cap_maximum", "CAP", {true, "240", "uF"}, {false, "", ""}, true, {}, "240", "", F::None}),
+        LimitCase{"bounds_pass",
+                  "DCV",
+                  {true, "1200", " V"},
+                  {true, "-1200", " V"},
+                  true,
+                  {},
+                  "1200",
+                  "-1200",
+                  F::None},
+        LimitCase{"above_the_bound",
+                  "DCV",
+                  {true, "1201", " V"},
+                  {false, "x", "mV"},
+                  false,
+                  {"DCV Limit is -1200V to 1200V"},
+                  "1201",
+                  "x",
+                  F::Up},
+        LimitCase{"units_scale",
+                  "DCV",
+                  {true, "1", " V"},
+                  {true, "500", "mV"},
+                  true,
+                  {},
+                  "1",
+                  "500",
+                  F::None},
+        LimitCase{"equal_limits",
+                  "DCV",
+                  {true, "1", " V"},
+                  {true, "1", " V"},
+                  false,
+                  {"Up Value must larger than Dn Value"},
+                  "1",
+                  "1",
+                  F::None},
+        LimitCase{"negative_ac",
+                  "ACV",
+                  {false, "", "mV"},
+                  {true, "-1", "mV"},
+                  false,
+                  {"ACV Limit is 0 to 900V"},
+                  "",
+                  "-1",
+                  F::Down},
+        LimitCase{"too_many_digits",
+                  "2WR",
+                  {true, "12000000", " ohm"},
+                  {false, "", ""},
+                  false,
+                  {UpOverflow},
+                  "1.2E+07",
+                  "",
+                  F::None},
+        LimitCase{"written_again",
+                  "2WR",
+                  {true, "1.2E+07", " ohm"},
+                  {false, "", ""},
+                  false,
+                  {UpOverflow},
+                  "1.2E+07",
+                  "",
+                  F::None},
+        LimitCase{"larger_unit",
+                  "2WR",
+                  {true, "12", "Mohm"},
+                  {false, "", ""},
+                  true,
+                  {},
+                  "12",
+                  "",
+                  F::None},
+        LimitCase{"seven_digits_kept",
+                  "DCV",
+                  {true, "1.2345678", " V"},
+                  {false, "", ""},
+                  false,
+                  {UpOverflow},
+                  "1.234568",
+                  "",
+                  F::None},
+        LimitCase{
+            "empty_is_zero", "DCV", {true, "", " V"}, {false, "", ""}, true, {}, "0", "", F::None},
+        LimitCase{"scaling_overflows",
+                  "2WR",
+                  {true, "1E+38", "Kohm"},
+                  {true, "5", " ohm"},
+                  false,
+                  {"overflow"},
+                  "0.0000",
+                  "5",
+                  F::None},
+        LimitCase{"lower_overflows_alone",
+                  "2WR",
+                  {false, "", ""},
+                  {true, "1E+38", "Kohm"},
+                  false,
+                  {"overflow"},
+                  "",
+                  "0.0000",
+                  F::None},
+        LimitCase{"beyond_single_range",
+                  "DCV",
+                  {true, "1E+39", " V"},
+                  {false, "", ""},
+                  false,
+                  {"overflow"},
+                  "0.0000",
+                  "",
+                  F::None},
+        LimitCase{"lower_only_no_order",
+                  "DCV",
+                  {false, "-5", " V"},
+                  {true, "3", " V"},
+                  true,
+                  {},
+                  "-5",
+                  "3",
+                  F::None},
+        LimitCase{"one_microsecond_is_below",
+                  "PERIOD",
+                  {false, "", ""},
+                  {true, "1", "us"},
+                  false,
+                  {"PERIOD Limit is larger than 1us"},
+                  "",
+                  "1",
+                  F::Down},
+        LimitCase{"both_out_focus_lower",
+                  "ACI",
+                  {true, "13", " A"},
+                  {true, "-1", " A"},
+                  false,
+                  {"ACI Limit is 0 to 12A", "ACI Limit is 0 to 12A"},
+                  "13",
+                  "-1",
+                  F::Down},
+        LimitCase{"cap_maximum",
+                  "CAP",
+                  {true, "240", "uF"},
+                  {false, "", ""},
+                  true,
+                  {},
+                  "240",
+                  "",
+                  F::None}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

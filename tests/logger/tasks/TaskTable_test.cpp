@@ -1,7 +1,7 @@
 // The task table operations, each step of each case followed by a check of the table's invariants.
 
-#include "logger/core/DataDefine.h"
 #include "logger/tasks/TaskTable.h"
+#include "logger/core/DataDefine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ void ExpectInvariants() {
     EXPECT_LE(TotalTaskCount, MaxTaskCount);
     EXPECT_EQ(TaskCount[4], 0);
     for (int row = 1; row < TaskCount[KindTimer]; ++row)
-        EXPECT_LT(Tasks[KindTimer][row - 1].Params.StartTime, Tasks[KindTimer][row].Params.StartTime);
+        EXPECT_LT(Tasks[KindTimer][row - 1].Params.StartTime,
+                  Tasks[KindTimer][row].Params.StartTime);
 }
 
 enum class Op { Add, Insert, Edit, Delete, Up, Down };
