@@ -131,6 +131,11 @@ BaseFrm::BaseFrm(QWidget* parent)
     TaskTabStrip->setShape(QTabBar::RoundedSouth);
     TaskTabStrip->setExpanding(false);
     TaskTabStrip->setDrawBase(false);
+    // The designed tabs; the caption procedure gives them the user's language.
+    for (const char* tab : {"AUTO", "MANUAL", "EXT", "TIMER"})
+        TaskTabStrip->addTab(QString::fromLatin1(tab));
+    // The button row stands over the strip's lower edge, as the tabs do.
+    ButtonFrame->setAutoFillBackground(true);
     updownbutton = {new QPushButton(ButtonFrame), new QPushButton(ButtonFrame)};
 
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
