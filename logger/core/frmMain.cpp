@@ -326,7 +326,20 @@ void frmMain::ShowChild(QWidget* child, bool maximised) {
 }
 
 void frmMain::HideChild(QWidget* child) {
-    if (child) subWindowOf(child)->hide();
+    if (!child) return;
+    QWidget* frame = subWindowOf(child);
+    const bool maximised = frame->isMaximized();
+    frame->hide();
+    // The child windows share one maximised state, as MDI children do: the window that comes
+    // forward takes it over instead of its never-used normal size.
+    if (!maximised) return;
+    const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if ((*it)->isHidden()) continue;
+        (*it)->showMaximized();
+        mdiArea_->setActiveSubWindow(*it);
+        return;
+    }
 }
 
 void frmMain::UnloadChild(QWidget* child) {

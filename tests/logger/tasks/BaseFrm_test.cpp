@@ -2,11 +2,14 @@
 // the editor, and the column menus.
 
 #include "logger/ui/RegeditModule.h"
+#include "logger/views/TextFrm.h"
 #include "tests/logger/tasks/TaskFixtures.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -283,6 +286,18 @@ TEST_F(BaseFrmTest, ClosingTheWindowUnloadsItAndTheNextReferenceRebuildsEveryLis
     EXPECT_EQ(again->RowCount(KindExt), 2);
     EXPECT_EQ(CurrentKind, KindAuto);
     EXPECT_EQ(again->TaskTabStrip->currentIndex(), 0);
+}
+
+// A run's start hides the task list: the text list behind it comes forward maximised, as the task
+// list was.
+TEST_F(BaseFrmTest, HidingTheTaskListLeavesTheTextListMaximisedInFront) {
+    Fill(KindAuto, 1);
+    window->ShowChild(&List(), true);
+    window->HideChild(&List());
+    QWidget* textFrame = window->textFrm(false)->parentWidget();
+    EXPECT_FALSE(textFrame->isHidden());
+    EXPECT_TRUE(textFrame->isMaximized());
+    EXPECT_EQ(window->mdiArea()->activeSubWindow(), textFrame);
 }
 
 }  // namespace
