@@ -2,6 +2,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
+#include "logger/tasks/BaseFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
@@ -24,10 +25,10 @@ void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function, std
     ++TotalTaskCount;
 }
 
-// Until the project wizard and the task editor are built, the simulated meter can be given a scan
-// project (TARNWICK_PROJECT=scan) with one task of each kind: two Auto tasks that loop until Stop,
-// a Manual task for the Single button, an External-trigger task, and a Timer task due 20 s after
-// start-up.
+// Until the project wizard is built, the simulated meter can be given a scan project
+// (TARNWICK_PROJECT=scan) with one task of each kind: two Auto tasks that loop until Stop, a Manual
+// task for the Single button, an External-trigger task, and a Timer task due 20 s after start-up.
+// The task list comes up in front, where they can be edited.
 void OpenSimulatorScanProject() {
     ProjectType = ProjectModeScan;
     InitProjectWindows();
@@ -39,8 +40,11 @@ void OpenSimulatorScanProject() {
     AddTask(KindExt, 4, FuncDCI, 0, 2);
     AddTask(KindTimer, 5, FuncCAP, 0, 3);
     Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 20;
-    MainWindow->textFrm()->RefreshTextListView();
-    MainWindow->ShowChild(MainWindow->textFrm(), true);
+    BaseFrm* list = MainWindow->baseFrm();
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+        list->RefreshTaskListView(kind);
+    list->TaskListView_ItemClick(KindAuto, 1);
+    MainWindow->ShowChild(list, true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "logger/core/TimerGuards.h"
 #include "logger/core/USBFunc.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
@@ -211,6 +212,7 @@ void frmMain::MDIForm_Unload() {
     delete browserDock_;
     delete msgDock_;
     UnloadChild(textFrm_);
+    EditTskFrm::Unload();
     PopuMenuFrm::Unload();
 
     TimerCheckUSB->stop();
@@ -324,7 +326,20 @@ void frmMain::ShowChild(QWidget* child, bool maximised) {
 }
 
 void frmMain::HideChild(QWidget* child) {
-    if (child) subWindowOf(child)->hide();
+    if (!child) return;
+    QWidget* frame = subWindowOf(child);
+    const bool maximised = frame->isMaximized();
+    frame->hide();
+    // The child windows share one maximised state, as MDI children do: the window that comes
+    // forward takes it over instead of its never-used normal size.
+    if (!maximised) return;
+    const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if ((*it)->isHidden()) continue;
+        (*it)->showMaximized();
+        mdiArea_->setActiveSubWindow(*it);
+        return;
+    }
 }
 
 void frmMain::UnloadChild(QWidget* child) {

@@ -8,4 +8,7 @@ class BrowserFrm : public QWidget {
 
 public:
     explicit BrowserFrm(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    // Rebuilds the project tree from the project; nothing to rebuild until the tree is built.
+    void tsktreeview_gene() {}
 };

@@ -1,0 +1,3 @@
+#include "logger/ui/ConfigureFrm.h"
+
+void ShowConfigureFrm() {}
