@@ -100,6 +100,9 @@ private:
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
+    // After the start request: false, with the link checked and nothing left running, when it
+    // failed.
+    bool RunStartTaken();
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();

@@ -246,12 +246,15 @@ void frmMain::StartButton() {
 
     if (scan) {
         VendorOut(VendorRequest::StartScan);
+        if (!RunStartTaken()) return;
         platform::time::SleepMs(ShortPauseMs);
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
         return;
     }
+    // A meter that stays busy still gets its poll; one that cannot be reached does not.
     StartDATALOG_Proc();
+    if (!RunStartTaken()) return;
     USBReadTime->start();
     AcquisitionRunning = FlagTrue;
     DatalogStarted = FlagFalse;
@@ -345,6 +348,13 @@ bool frmMain::SendRunConfiguration() {
         return false;
     }
     return true;
+}
+
+bool frmMain::RunStartTaken() {
+    if (LastVisaStatus >= 0) return true;
+    USBconnect();
+    ClearRunState();
+    return false;
 }
 
 void frmMain::ClearRunState() {

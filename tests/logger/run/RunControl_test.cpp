@@ -479,4 +479,33 @@ TEST_F(RunControlTest, AFailedConfigurationWriteLeavesNoTimerAndNoRun) {
     }
 }
 
+TEST_F(RunControlTest, AStartTheMeterDidNotTakeLeavesNoTimerAndNoRun) {
+    const auto expectNothingRunning = [&] {
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    };
+    SaveFilePath = testenv::TempFolder() + "/timed.txt";
+    SaveTimerMs = 1000;
+
+    ScanProject();
+    ScanSave.TimerSave = FlagTrue;
+    meter->onVendorOut(
+        4, [](const VendorSetup&, std::span<const std::uint8_t>) { return VI_ERROR_IO; });
+    testenv::Ui().expectBox("USB connected! ");
+    Click("Start");
+    expectNothingRunning();
+
+    // A datalog whose handshake finds no meter to answer.
+    Datalog(5, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    meter->onVendorIn(34, [](const VendorSetup&, std::span<std::uint8_t>) {
+        return static_cast<int>(VI_ERROR_IO);
+    });
+    testenv::Ui().expectBox("USB connected! ");
+    Click("Start");
+    expectNothingRunning();
+}
+
 }  // namespace
