@@ -86,6 +86,7 @@ std::int32_t LastVisaStatus = 0;
 CalibrationTableData CalibrationTable{};
 std::int16_t CalibrationLayoutFlag = FlagFalse;
 QString IdnReply;
+bool CalibrationTableValid = false;
 
 std::array<RecentProjectEntry, RecentProjectLimit + 1> RecentProjectList;
 std::uint8_t RecentProjectCount = 0;
@@ -256,6 +257,7 @@ void ResetGlobalState() {
     CalibrationTable.fill(0);
     CalibrationLayoutFlag = FlagFalse;
     IdnReply.clear();
+    CalibrationTableValid = false;
 
     RecentProjectList.fill({});
     RecentProjectCount = 0;

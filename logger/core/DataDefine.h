@@ -313,6 +313,8 @@ using CalibrationTableData = std::array<double, CalibrationTableDoubles>;
 extern CalibrationTableData CalibrationTable;
 extern std::int16_t CalibrationLayoutFlag;  // the full image was read
 extern QString IdnReply;                    // the whole reply to "*IDN?"
+// The table holds the constants of the connected meter: its last calibration read succeeded.
+extern bool CalibrationTableValid;
 
 // Recent projects, most recent first; the list has room for one more than it keeps.
 struct RecentProjectEntry {

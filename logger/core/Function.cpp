@@ -265,7 +265,12 @@ void ScaleForDisplay(float value, const QString& keyword) {
     }
 }
 
+float FiniteReading(float reading) {
+    return std::isfinite(reading) ? reading : PlusOverloadValue;
+}
+
 QString LimitCheck(float reading, std::int16_t itemCode) {
+    reading = FiniteReading(reading);
     int kind = 0;
     int row = 0;
     ScanItemSlot(itemCode, kind, row);
@@ -286,7 +291,14 @@ QString LimitCheck(float reading, std::int16_t itemCode) {
     return verdict;
 }
 
+QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
+    reading = FiniteReading(reading);
+    if (capacitance && reading >= OverRangeThreshold) reading = static_cast<float>(reading * 1e-6f);
+    return LimitCheck(reading, itemCode);
+}
+
 QString ReadingText(float reading, std::int16_t function) {
+    reading = FiniteReading(reading);
     QString unit;
     switch (function) {
         case FuncDCV:

@@ -222,6 +222,12 @@ void frmMain::MDIForm_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The child windows are asked first: the text list refuses while a run is active, and the
+    // window then stays open with the run and its readings.
+    if (textFrm_ && !textFrm_->Form_Unload()) {
+        event->ignore();
+        return;
+    }
     MDIForm_Unload();
     QMainWindow::closeEvent(event);
 }

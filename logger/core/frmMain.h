@@ -30,8 +30,9 @@ public:
     // connection attempt, the project wizard.
     void MDIForm_Load();
     void SysInit();
-    // Shut-down, run when the window closes: stops a run at the meter, offers to save an edited
-    // project, stores the placement and lets go of the meter and the windows.
+    // Shut-down, run when the window closes unless the text list refuses (a run is active): stops
+    // a run at the meter, offers to save an edited project, stores the placement and lets go of
+    // the meter and the windows.
     void MDIForm_Unload();
 
     // One connection attempt with its messages. An attempt never starts inside another one.
@@ -99,14 +100,21 @@ private:
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
+    // After the start request: false, with the link checked and nothing left running, when it
+    // failed.
+    bool RunStartTaken();
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();
-    // Shows what a tick left out, with the poll held.
+    // Shows what a tick left out, with the poll held: each kind once a run.
     void ReportPoll(const PollReport& report);
+    // After the run's status line: the readings the run could not convert.
+    void ReportRunLeftOut();
+    // Scan only: whether the user goes on when the meter cannot take every Timer task.
+    bool TimerTasksAccepted();
     void AnimateRunStatus(int phase);
     // The progress window reads the finished fast datalog into the ring.
     void ReadOutFastDatalog();
@@ -126,9 +134,15 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
-    // Said once a run: scan results that found the store full, or named no task.
-    bool storeFullReported_ = false;
-    bool unknownTaskReported_ = false;
+    // What a run left out, each said once a run.
+    struct RunReports {
+        bool storeFull = false;
+        bool unknownTask = false;
+        bool unlistedTask = false;
+        bool convertError = false;
+        std::int32_t notConverted = 0;
+    };
+    RunReports runReports_;
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;

@@ -82,13 +82,26 @@ TEST_F(ShutdownTest, AMinimisedWindowKeepsTheStoredPlacement) {
     EXPECT_EQ(LoadMainPlacement(), (WindowPlacement{2000, 2100, 7000, 7100}));
 }
 
-TEST_F(ShutdownTest, ARunningRunIsStoppedAtTheMeterByItsKind) {
+TEST_F(ShutdownTest, ClosingDuringARunIsRefusedByTheTextList) {
+    AcquisitionRunning = FlagTrue;
+    window->USBReadTime->start();
+    testenv::Ui().expectBox("You can't close this form when the tasks are running!");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(meter->vendorRequests().empty());
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_NE(window->textFrm(false), nullptr);
+}
+
+TEST_F(ShutdownTest, ARunningRunWithoutTheTextListIsStoppedAtTheMeterByItsKind) {
     const std::pair<std::uint8_t, int> cases[] = {{ProjectModeDatalog, 15}, {ProjectModeScan, 5}};
     for (const auto& [type, request] : cases) {
         meter->clearLog();
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
         window->MDIForm_Load();
+        frmMain::UnloadChild(window->textFrm(false));
         meter->clearLog();
         ProjectType = type;
         AcquisitionRunning = FlagTrue;
