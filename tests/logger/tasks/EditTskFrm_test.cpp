@@ -22,7 +22,7 @@ TEST_F(EditTskFrmTest, AddOnAnEmptyListOffersTheDefaultsInBothRangeFamilies) {
     for (const auto& [rangeSet, range] : {std::pair{0, "20V"}, std::pair{1, "40V"}}) {
         EditTskFrm::Unload();
         RangeSet = static_cast<std::int16_t>(rangeSet);
-        OnEditor([range](EditTskFrm& e) {
+        OnEditor([range = range](EditTskFrm& e) {
             EXPECT_EQ(e.windowTitle(), "New Item ");
             EXPECT_EQ(e.ChannelCombo->currentText(), "CH801");
             EXPECT_EQ(e.MeasCombo->currentText(), "DCV");
