@@ -67,6 +67,10 @@ void Init() {
     Reset();
 }
 
+platform::ui::ScriptedUi& Ui() {
+    return scripted();
+}
+
 void Reset() {
     platform::time::virtualClock().reset();
     scripted().reset();

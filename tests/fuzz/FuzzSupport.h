@@ -4,6 +4,7 @@
 // virtual clock, a check that stops the run on a broken promise, and a meter whose every answer
 // comes from the fuzzer's bytes.
 
+#include "platform/ui/ScriptedUi.h"
 #include "platform/visa/Backend.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -28,6 +29,9 @@ void Init();
 
 // Before each input: the user interface forgets what it showed, the clock is back at its start.
 void Reset();
+
+// The scripted user interface every box goes to.
+platform::ui::ScriptedUi& Ui();
 
 // A meter back end whose every exchange takes its outcome from the fuzzer's bytes: a byte picks a
 // time-out, an I/O error, a short reply or a whole one, whose bytes follow. Once the bytes run
