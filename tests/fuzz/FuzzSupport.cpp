@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,33 +89,34 @@ ViStatus ByteMeter::open(const std::string&, ViUInt32,
     return VI_SUCCESS;
 }
 
+std::size_t ByteStream::take(std::uint8_t* out, std::size_t n) {
+    const std::size_t got = std::min(n, remaining());
+    std::copy(at_, at_ + got, out);
+    at_ += got;
+    return got;
+}
+
 ViStatus ByteMeter::answer(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) {
     *received = 0;
-    if (data_.remaining_bytes() == 0) return VI_ERROR_TMO;
-    const std::uint8_t outcome = data_.ConsumeIntegral<std::uint8_t>();
-    switch (outcome % 8) {
-        case 0:
-            return VI_ERROR_TMO;
-        case 1:
-            return VI_ERROR_IO;
-        case 2: {
-            const std::size_t n = data_.ConsumeIntegralInRange<std::size_t>(0, capacity);
-            *received = data_.ConsumeData(buffer, n);
-            return VI_SUCCESS;
-        }
-        default:
-            *received = data_.ConsumeData(buffer, capacity);
-            return VI_SUCCESS;
+    if (data_.remaining() == 0) return VI_ERROR_TMO;
+    const std::uint8_t outcome = data_.byte();
+    if (outcome % 8 == 0) return VI_ERROR_TMO;
+    if (outcome % 8 == 1) return VI_ERROR_IO;
+    const std::size_t length = data_.word();
+    *received = data_.take(buffer, std::min(length, capacity));
+    if (length > capacity) {
+        std::vector<std::uint8_t> rest(length - capacity);
+        data_.take(rest.data(), rest.size());
     }
+    return VI_SUCCESS;
 }
 
 ViStatus ByteMeter::accept() {
-    if (data_.remaining_bytes() == 0) return VI_ERROR_TMO;
-    const std::uint8_t outcome = data_.ConsumeIntegral<std::uint8_t>();
-    return outcome % 16 == 0 ? VI_ERROR_IO : VI_SUCCESS;
+    if (data_.remaining() == 0) return VI_ERROR_TMO;
+    return data_.byte() % 16 == 0 ? VI_ERROR_IO : VI_SUCCESS;
 }
 
-std::uint32_t OpenByteMeter(FuzzedDataProvider& data, std::uint32_t& resourceManager) {
+std::uint32_t OpenByteMeter(ByteStream& data, std::uint32_t& resourceManager) {
     platform::visa::InstallBackend(std::make_unique<ByteMeter>(data));
     ViSession session = 0;
     if (viOpenDefaultRM(&resourceManager) != VI_SUCCESS) return 0;
