@@ -85,7 +85,8 @@ const QStringList& DefaultOutputUnits() {
 int TypePositionOf(const SensorProj& p, int model) {
     int position = -1;
     if (p.StdSensor) {
-        if (p.StdKind <= StdKindTherm) position = kStdPositions[p.StdKind];
+        // Only the QT7768 converts standard sensors itself.
+        if (p.StdKind <= StdKindTherm && model == ModelQT7768) position = kStdPositions[p.StdKind];
     } else {
         for (const TypePosition& entry : kTypePositions)
             if (entry.typeCode == p.TypeCode) position = entry.position;

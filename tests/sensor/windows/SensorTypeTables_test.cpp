@@ -58,7 +58,7 @@ TEST(SensorTypeTables, AStoredProjectFindsItsTypeOnlyWhereTheModelOffersIt) {
         {"Frequency", SensorFrequency, false, 0, 5, 5, 5},
         {"ACV has no entry", SensorACV, false, 0, -1, -1, -1},
         {"user-curve TC", SensorThermocouple, false, 0, -1, 6, -1},
-        {"standard TC", SensorDCV, true, StdKindTC, -1, 6, 6},
+        {"standard TC", SensorDCV, true, StdKindTC, -1, -1, 6},
         {"RTD", Sensor4WR, true, StdKindRTD, -1, -1, 7},
         {"thermistor", Sensor2WR, true, StdKindTherm, -1, -1, 8},
     };
