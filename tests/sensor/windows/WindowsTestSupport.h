@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -24,6 +25,13 @@ protected:
         SetRows(slot, rows);
         RefreshRefLists();
         return slot;
+    }
+
+    static std::vector<double> Xs(const RefTable& t) {
+        std::vector<double> xs;
+        for (int r = 1; r <= MaxRefPoints && t[r].Used; ++r)
+            xs.push_back(t[r].X);
+        return xs;
     }
 
     static QStringList Entries(const QComboBox* list) {
