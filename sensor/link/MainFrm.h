@@ -93,6 +93,8 @@ public:
     // The toolbar button of a key ("New", "Open", "Save", "Connect", "DisConnect", "Options",
     // "TileHorizontal", "TileVertical", "CasadeWindows", "Help"), or nullptr.
     QAction* ToolButton(const QString& key) const;
+    // The picture of a toolbar button.
+    QIcon ToolButtonPicture(const QString& key) const;
 
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;

@@ -248,6 +248,7 @@ void EditDataFrm::Form_Load() {
     }
     HScroll1->setMaximum(MaxRefPoints);
     HScroll1->setMinimum(minRow_);
+    (VolTxt->isEnabled() ? static_cast<QWidget*>(VolTxt) : SegmentOpt[0])->setFocus();
 }
 
 // --- Rows --------------------------------------------------------------------------------------

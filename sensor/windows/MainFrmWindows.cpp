@@ -19,9 +19,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using platform::ui::Answer;
@@ -30,6 +33,28 @@ using platform::ui::Icon;
 using platform::ui::MsgBox;
 
 namespace {
+
+constexpr int kPictureSize = 24;
+
+// Two to three window frames as the Window commands will arrange them.
+QIcon windowsPicture(const QString& key) {
+    QPixmap pixmap(kPictureSize, kPictureSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(QColor(40, 70, 140), 1.5));
+    p.setBrush(QColor(200, 215, 240));
+    if (key == QLatin1String("TileHorizontal")) {
+        p.drawRect(QRectF(2.5, 2.5, 19, 8));
+        p.drawRect(QRectF(2.5, 13.5, 19, 8));
+    } else if (key == QLatin1String("TileVertical")) {
+        p.drawRect(QRectF(2.5, 2.5, 8, 19));
+        p.drawRect(QRectF(13.5, 2.5, 8, 19));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(2.5 + 4 * i, 2.5 + 4 * i, 11, 11));
+    }
+    return QIcon(pixmap);
+}
 
 QMdiSubWindow* frameOf(SensorProjFrm* form) {
     return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
@@ -150,6 +175,22 @@ void MainFrm::ShowSensorPropertyFrm() {
     platform::ui::RunModal(dialog);
 }
 
+QIcon MainFrm::ToolButtonPicture(const QString& key) const {
+    const QStyle* s = style();
+    const std::pair<const char*, QStyle::StandardPixmap> standard[] = {
+        {"New", QStyle::SP_FileIcon},
+        {"Open", QStyle::SP_DialogOpenButton},
+        {"Save", QStyle::SP_DialogSaveButton},
+        {"Connect", QStyle::SP_DriveNetIcon},
+        {"DisConnect", QStyle::SP_BrowserStop},
+        {"Options", QStyle::SP_FileDialogDetailedView},
+        {"Help", QStyle::SP_MessageBoxQuestion},
+    };
+    for (const auto& [name, picture] : standard)
+        if (key == QLatin1String(name)) return s->standardIcon(picture);
+    return windowsPicture(key);
+}
+
 // --- Menus and names ---------------------------------------------------------------------------
 
 void MainFrm::buildWindowParts() {
@@ -223,8 +264,11 @@ void MainFrm::buildWindowParts() {
                   {mnuPopEditDataDeleteAll, "mnuPopEditDataDeleteAll"},
                   {mnuPopEditDataApply, "mnuPopEditDataApply"},
                   {mnuPopEditDataExport, "mnuPopEditDataExport"}});
-    for (const auto& [key, button] : toolButtons_)
+    for (const auto& [key, button] : toolButtons_) {
         button->setObjectName(QStringLiteral("tb") + key);
+        button->setIcon(ToolButtonPicture(key));
+    }
+    tbToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 // --- Reference-data commands -------------------------------------------------------------------

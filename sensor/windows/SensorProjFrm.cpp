@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -62,7 +63,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
       EditDataPic(new QWidget(Pages)),
       MeasWavePic(new QWidget(Pages)) {
     // Reference-curve page.
-    ChkGridRef = new QCheckBox(SpecifyCurvePic);
+    ChkGridRef = new QCheckBox(QStringLiteral("Grid"), SpecifyCurvePic);
     auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
     curveLayout->addWidget(ChkGridRef);
     curveLayout->addStretch();
@@ -125,6 +126,8 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     ChkLink = new QCheckBox(QStringLiteral("Link"), m);
     TxtSample = new QLineEdit(m);
     TxtSample->installEventFilter(this);
+    TxtSample->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.]{0,4}")), TxtSample));
     LabXUnit = new QLabel(m);
     LabYUnit = new QLabel(m);
     Recordpic = new QLabel(QStringLiteral("REC"), m);
