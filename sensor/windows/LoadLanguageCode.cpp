@@ -369,5 +369,7 @@ void UseQtTranslations(int language) {
             return;
         }
     }
+    // Installing it again would stack a second copy in front of the first.
+    QCoreApplication::removeTranslator(chinese.get());
     QCoreApplication::installTranslator(chinese.get());
 }

@@ -189,6 +189,11 @@ bool SensorPropertyFrm::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void SensorPropertyFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
 // --- Loading -----------------------------------------------------------------------------------
 
 void SensorPropertyFrm::Form_Load() {

@@ -69,6 +69,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape does nothing: only Cancel and the close box leave without a change.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyNewProjectSettings();
