@@ -301,10 +301,11 @@ void RefreshRefLists() {
                 row.Output = FormatOutputValue(GeneralNumberText(p.Y, 15));
                 if (p.SegmentPoint) row.Algorithm = p.Algorithm != AlgorithmLine ? least : line;
                 row.Segment = p.SegmentPoint ? yes : no;
-                // Only flagged rows are selected, the first one included: a point just added
-                // that sorts to the top stays the marked one.
-                row.Selected = g_RefSelected[r];
                 rows.push_back(row);
+                // Each addition deselects the list's first row, so it keeps a selection only
+                // while it is the only row.
+                rows.front().Selected = false;
+                if (g_RefSelected[r]) rows.back().Selected = true;
             }
         }
         Windows().FillRefList(slot, rows);

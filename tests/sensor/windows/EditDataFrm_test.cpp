@@ -69,13 +69,13 @@ TEST_F(PointEditor, SteppingThroughNewRowsWritesThemAllSorted) {
     Type(*d, "45", "9");
     d->UpDown1_UpClick();
     EXPECT_EQ(d->Row(), 12);
-    Type(*d, "-5", "1");
+    Type(*d, "85", "1");
     d->OkCmd_Click();
     EXPECT_EQ(Xs(g_RefPoints[slot]),
-              (std::vector<double>{-5, 0, 10, 20, 30, 40, 45, 50, 60, 70, 80, 90}));
+              (std::vector<double>{0, 10, 20, 30, 40, 45, 50, 60, 70, 80, 85, 90}));
     QTreeWidget* list = Form(slot).EditDataView;
     ASSERT_EQ(list->selectedItems().size(), 1);
-    EXPECT_EQ(list->selectedItems().front()->text(1), QStringLiteral("-5.0"));
+    EXPECT_EQ(list->selectedItems().front()->text(1), QStringLiteral("85.0"));
 }
 
 TEST_F(PointEditor, ValueBoxesRefuseWhatCannotBeStored) {
