@@ -325,7 +325,13 @@ void MainFrm::LoadLanguageMain(int language) {
         form->EditDataView->setHeaderLabels({numberText, unitPrefix + p.InUnit,
                                              unitPrefix + p.OutUnit, algorithmText, segmentText});
         RefreshRefLists();
-        ApplyCaptions(*form, kProjectWindowTips, g_CurrentLang == 1 ? 1 : 0);
+        const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
+        ApplyCaptions(*form, kProjectWindowTips, tipLanguage);
+        // Buttons that show a caption instead of a picture say what their tip says.
+        for (const CaptionRow& row : kProjectWindowTips) {
+            auto* b = form->findChild<QAbstractButton*>(QString::fromUtf8(row.control));
+            if (b && b->icon().isNull()) b->setText(pick(row.english, row.chinese, tipLanguage));
+        }
     }
 }
 

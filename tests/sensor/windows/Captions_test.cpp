@@ -62,6 +62,8 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         ExpectTable(*main, MainMenuCaptions(), language);
         ExpectTable(*main->ProjectSheet, ProjectSheetCaptions(), language);
         ExpectTable(Form(slot), ProjectWindowToolTips(), language);
+        EXPECT_EQ(Form(slot).RecordAresBtn->text(),
+                  language == 1 ? QStringLiteral("Start") : QStringLiteral("开始"));
         EXPECT_EQ(main->ProjectSheet->Node(1)->text(0), g_ProjectGroupText);
         EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode + 2)->text(0),
                   Form(slot).TabStrip->tabText(1));
