@@ -41,6 +41,9 @@ public:
     QWidget* EditDataPic;
     QWidget* MeasWavePic;
     QTreeWidget* EditDataView;
+    QPushButton* ImportAresBtn;  // the data exchange's import and export of reference tables
+    QPushButton* ExportAresBtn;
+    QWidget* PicSeprator;
     QPushButton* UndoAresBtn;
     QPushButton* RedoAresBtn;
     QCheckBox* ChkGridRef;
@@ -78,6 +81,16 @@ public:
     // What creation, opening and a property change set (see SensorWindows).
     void SetUp(const ProjectWindowTexts& texts, bool forProject);
     void TabStrip_Click();
+    // Lays out the tab strip and the selected page, redraws its pictures and sets the status text.
+    void Form_Resize();
+    // The reference list: the last press's position in the list, the pop-up menu and the double
+    // click (add below the last row, else modify the selected row).
+    void EditDataView_MouseDown(Qt::MouseButton button, const QPoint& at);
+    void EditDataView_DblClick();
+    void ShowRefDataPopupMenu();
+    // The 1-based table row of the list's selected row (the current one when several are), 0 when
+    // none is selected.
+    int SelectedRefRow() const;
     // The close question; false keeps the window.
     bool Form_QueryUnload();
     void Form_Unload();
@@ -103,6 +116,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,4 +126,5 @@ private:
     void setTimeBarPosition();
     void noteMissedReading();
     bool unloaded_ = false;
+    QPoint listPress_;
 };
