@@ -68,12 +68,10 @@ ConfigureFrm::ConfigureFrm(QWidget* parent)
       ConfigureFrame{new QGroupBox(this), new QGroupBox(this), new QGroupBox(this)},
       Auto_SubFrame{new QGroupBox(this), new QGroupBox(this), new QGroupBox(this)},
       AutoStartOption{new QRadioButton(this), new QRadioButton(this)},
-      AutoStartDate(DatePicker(this)),
-      AutoStartTimeOfDay(TimePicker(this)),
+      AutoStartDTPicker{DatePicker(this), TimePicker(this)},
       AutoEndOption{new QRadioButton(this), new QRadioButton(this), new QRadioButton(this)},
       Label2(new QLabel(QStringLiteral("Press Button"), this)),
-      AutoEndDate(DatePicker(this)),
-      AutoEndTimeOfDay(TimePicker(this)),
+      AutoEndDTPicker{DatePicker(this), TimePicker(this)},
       AutoEndCombo(new QComboBox(this)),
       Times_Label(new QLabel(this)),
       AutoInterCombo{Wheel(8, this), Wheel(59, this), Wheel(59, this)},
@@ -121,11 +119,12 @@ ConfigureFrm::ConfigureFrm(QWidget* parent)
     connect(endGroup_, &QButtonGroup::idClicked, this, &ConfigureFrm::AutoEndOption_Click);
     connect(manualGroup_, &QButtonGroup::idClicked, this, &ConfigureFrm::ManualOption_Click);
     connect(extGroup_, &QButtonGroup::idClicked, this, &ConfigureFrm::ExtOption_Click);
-    connect(AutoStartDate, &QDateEdit::dateChanged, this, &ConfigureFrm::AutoStartDTPicker_Change);
-    connect(AutoStartTimeOfDay, &QTimeEdit::timeChanged, this,
-            &ConfigureFrm::AutoStartDTPicker_Change);
-    connect(AutoEndDate, &QDateEdit::dateChanged, this, &ConfigureFrm::AutoEndDTPicker_Change);
-    connect(AutoEndTimeOfDay, &QTimeEdit::timeChanged, this, &ConfigureFrm::AutoEndDTPicker_Change);
+    for (QDateTimeEdit* picker : AutoStartDTPicker)
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this,
+                &ConfigureFrm::AutoStartDTPicker_Change);
+    for (QDateTimeEdit* picker : AutoEndDTPicker)
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this,
+                &ConfigureFrm::AutoEndDTPicker_Change);
     connect(AutoEndCombo->lineEdit(), &QLineEdit::editingFinished, this,
             &ConfigureFrm::AutoEndCombo_LostFocus);
     connect(AutoEndCombo, &QComboBox::activated, this, &ConfigureFrm::AutoEndCombo_LostFocus);
@@ -151,15 +150,15 @@ void ConfigureFrm::buildLayout() {
     auto* start = new QGridLayout(Auto_SubFrame[0]);
     start->addWidget(AutoStartOption[0], 0, 0, 1, 2);
     start->addWidget(AutoStartOption[1], 1, 0, 1, 2);
-    start->addWidget(AutoStartDate, 2, 0);
-    start->addWidget(AutoStartTimeOfDay, 2, 1);
+    start->addWidget(AutoStartDTPicker[0], 2, 0);
+    start->addWidget(AutoStartDTPicker[1], 2, 1);
 
     auto* stop = new QGridLayout(Auto_SubFrame[1]);
     stop->addWidget(AutoEndOption[0], 0, 0);
     stop->addWidget(Label2, 0, 1);
     stop->addWidget(AutoEndOption[1], 1, 0, 1, 2);
-    stop->addWidget(AutoEndDate, 2, 0);
-    stop->addWidget(AutoEndTimeOfDay, 2, 1);
+    stop->addWidget(AutoEndDTPicker[0], 2, 0);
+    stop->addWidget(AutoEndDTPicker[1], 2, 1);
     stop->addWidget(AutoEndOption[2], 3, 0);
     auto* loops = new QHBoxLayout;
     loops->addWidget(AutoEndCombo, 1);
@@ -240,11 +239,11 @@ void ConfigureFrm::Form_Load() {
 void ConfigureFrm::ShowCommitted() {
     const ScanRunConfigRecord& run = ScanRunConfig;
     Check(startGroup_, AutoStartOption, run.AutoStartMode);
-    AutoStartDate->setDate(PickerDate(run.AutoStartTime));
-    AutoStartTimeOfDay->setTime(PickerTime(run.AutoStartTime));
+    AutoStartDTPicker[0]->setDate(PickerDate(run.AutoStartTime));
+    AutoStartDTPicker[1]->setTime(PickerTime(run.AutoStartTime));
     Check(endGroup_, AutoEndOption, run.AutoEndMode);
-    AutoEndDate->setDate(PickerDate(run.AutoEndTime));
-    AutoEndTimeOfDay->setTime(PickerTime(run.AutoEndTime));
+    AutoEndDTPicker[0]->setDate(PickerDate(run.AutoEndTime));
+    AutoEndDTPicker[1]->setTime(PickerTime(run.AutoEndTime));
     {
         const QSignalBlocker block(AutoEndCombo);
         AutoEndCombo->setEditText(QString::number(run.AutoLoopCount));
@@ -284,7 +283,7 @@ void ConfigureFrm::AutoStartOption_Click(int index) {
 
 void ConfigureFrm::AutoStartDTPicker_Change() {
     ScanRunConfigEdit.AutoStartTime =
-        PickedSeconds(AutoStartDate->date(), AutoStartTimeOfDay->time());
+        PickedSeconds(AutoStartDTPicker[0]->date(), AutoStartDTPicker[1]->time());
 }
 
 void ConfigureFrm::AutoEndOption_Click(int index) {
@@ -297,7 +296,8 @@ void ConfigureFrm::AutoEndOption_Click(int index) {
 }
 
 void ConfigureFrm::AutoEndDTPicker_Change() {
-    ScanRunConfigEdit.AutoEndTime = PickedSeconds(AutoEndDate->date(), AutoEndTimeOfDay->time());
+    ScanRunConfigEdit.AutoEndTime =
+        PickedSeconds(AutoEndDTPicker[0]->date(), AutoEndDTPicker[1]->time());
 }
 
 void ConfigureFrm::AutoEndCombo_LostFocus() {

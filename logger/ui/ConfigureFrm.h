@@ -7,13 +7,12 @@
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
+class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTimeEdit;
 
 // True while the scan run configuration dialog fills its controls; the handlers that test it then
 // leave the working copies alone.
@@ -52,12 +51,11 @@ public:
     std::array<QGroupBox*, 3> ConfigureFrame;
     std::array<QGroupBox*, 3> Auto_SubFrame;
     std::array<QRadioButton*, 2> AutoStartOption;
-    QDateEdit* AutoStartDate;
-    QTimeEdit* AutoStartTimeOfDay;
+    // 0 the date, 1 the time of day.
+    std::array<QDateTimeEdit*, 2> AutoStartDTPicker;
     std::array<QRadioButton*, 3> AutoEndOption;
     QLabel* Label2;
-    QDateEdit* AutoEndDate;
-    QTimeEdit* AutoEndTimeOfDay;
+    std::array<QDateTimeEdit*, 2> AutoEndDTPicker;
     QComboBox* AutoEndCombo;
     QLabel* Times_Label;
     std::array<QSpinBox*, 3> AutoInterCombo;

@@ -65,7 +65,7 @@ TEST_F(ConfigureFrmTest, OkCommitsEveryEditAndArmsTimedSavingFromTheCommittedInt
         form.ExtTriggerCombo_Change();
         form.AutoInterCombo[2]->setValue(30);
         form.AutoStartOption[1]->click();
-        form.AutoStartDate->setDate(QDate(2030, 6, 1));
+        form.AutoStartDTPicker[0]->setDate(QDate(2030, 6, 1));
         form.TimerSaveOption->click();
         form.CMinuteList->setValue(5);
         form.OkButton_Click();

@@ -170,7 +170,11 @@ TEST_F(ProjectFrmTest, TheExistingPageOpensTheFileItShowsChosen) {
     WriteProject(path, ProjectModeDatalog, 7);
     QFile::copy(path, folder + "/other.MPJ");
     QFile(folder + "/notes.txt").open(QIODevice::WriteOnly);
+    RecentProjectArrayAddProc(path);
     Show([&](ProjectFrm& form) {
+        // A row chosen on the Recent page is not what the Existing page opens.
+        Tab(form, 2);
+        EXPECT_EQ(SelectedPath, path);
         Tab(form, 1);
         // The Chinese message is shown in English too.
         testenv::Ui().expectBox(QStringLiteral("请选择正确格式的文件！"));
