@@ -16,7 +16,7 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* row) { emit FolderClicked(PathOf(row)); });
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* row) {
         const QString folder = PathOf(row);
         if (SetPath(folder)) emit FolderOpened(path_);
     });

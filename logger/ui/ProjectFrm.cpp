@@ -114,21 +114,17 @@ ProjectFrm::ProjectFrm(QWidget* parent)
     layout->addLayout(buttons);
     resize(640, 360);
 
-    connect(Project_TabStrip, &QTabBar::tabBarClicked, this, [this](int index) {
-        Project_TabStrip->setCurrentIndex(index);
-        Project_TabStrip_Click();
-    });
+    connect(Project_TabStrip, &QTabBar::currentChanged, this, &ProjectFrm::Project_TabStrip_Click);
     connect(Command1, &QPushButton::clicked, this, &ProjectFrm::Command1_Click);
     connect(dirList, &FolderList::FolderOpened, this, &ProjectFrm::dirList_Change);
     connect(FileList, &QListWidget::itemClicked, this, &ProjectFrm::FileList_Click);
-    connect(FileList, &QListWidget::itemDoubleClicked, this, &ProjectFrm::FileList_DblClick);
+    connect(FileList, &QListWidget::itemActivated, this, &ProjectFrm::FileList_DblClick);
     connect(RecentProjectListView, &QTreeWidget::itemClicked, this,
             &ProjectFrm::RecentProjectListView_ItemClick);
-    connect(RecentProjectListView, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* row) {
-                RecentProjectListView_ItemClick(row);
-                RecentProjectListView_DblClick();
-            });
+    connect(RecentProjectListView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) {
+        RecentProjectListView_ItemClick(row);
+        RecentProjectListView_DblClick();
+    });
     connect(FinishButton, &QPushButton::clicked, this, &ProjectFrm::FinishButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &ProjectFrm::CancelButton_Click);
     FinishButton->setDefault(true);
