@@ -114,6 +114,7 @@ ConfigureFrm::ConfigureFrm(QWidget* parent)
         extGroup_->addButton(ExtOption[i], i);
     }
     buildLayout();
+    SetConfigureFrmCaptions(*this, 1);
 
     connect(startGroup_, &QButtonGroup::idClicked, this, &ConfigureFrm::AutoStartOption_Click);
     connect(endGroup_, &QButtonGroup::idClicked, this, &ConfigureFrm::AutoEndOption_Click);

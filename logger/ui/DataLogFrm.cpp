@@ -70,26 +70,21 @@ DataLogFrm::DataLogFrm(QWidget* parent)
       HourList(Wheel(23, this)),
       MinuteList(Wheel(59, this)),
       SecondList(Wheel(59, this)),
-      OkButton(new QPushButton(QStringLiteral("Ok"), this)),
-      CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
-      ConfigureFrame{new QGroupBox(QStringLiteral("Function"), this),
-                     new QGroupBox(QStringLiteral("Mode"), this)},
-      Mode_Frame{new QGroupBox(QStringLiteral("Start"), this),
-                 new QGroupBox(QStringLiteral("Stop"), this)},
-      TimerSave(new QGroupBox(QStringLiteral("TimerSave"), this)),
-      Function_Label{new QLabel(QStringLiteral("Channel No"), this),
-                     new QLabel(QStringLiteral("Measure"), this),
-                     new QLabel(QStringLiteral("Range"), this),
-                     new QLabel(QStringLiteral("Rate"), this)},
-      Delay_Label(new QLabel(QStringLiteral("Delay"), this)),
+      OkButton(new QPushButton(this)),
+      CancelButton(new QPushButton(this)),
+      ConfigureFrame{new QGroupBox(this), new QGroupBox(this)},
+      Mode_Frame{new QGroupBox(this), new QGroupBox(this)},
+      TimerSave(new QGroupBox(this)),
+      Function_Label{new QLabel(this), new QLabel(this), new QLabel(this), new QLabel(this)},
+      Delay_Label(new QLabel(this)),
       h_Label(new QLabel(QStringLiteral("h"), this)),
       m_Label(new QLabel(QStringLiteral("m"), this)),
       s_Label(new QLabel(QStringLiteral("s"), this)),
       Label6(new QLabel(QStringLiteral("S"), this)),
-      Lable1(new QLabel(QStringLiteral("Interval"), this)),
-      HLabel(new QLabel(QStringLiteral("Hour"), this)),
-      MLabel(new QLabel(QStringLiteral("Minute"), this)),
-      SLabel(new QLabel(QStringLiteral("Second"), this)),
+      Lable1(new QLabel(this)),
+      HLabel(new QLabel(this)),
+      MLabel(new QLabel(this)),
+      SLabel(new QLabel(this)),
       startGroup_(new QButtonGroup(this)),
       endGroup_(new QButtonGroup(this)) {
     setWindowTitle(QStringLiteral("DataLog Task"));
@@ -104,6 +99,7 @@ DataLogFrm::DataLogFrm(QWidget* parent)
     for (int i = 0; i < 3; ++i)
         endGroup_->addButton(DataLogEndOption[i], i);
     buildLayout();
+    SetDataLogFrmCaptions(*this, 1);
 
     connect(ChannelCombo, &QComboBox::activated, this, &DataLogFrm::ChannelCombo_Click);
     connect(MeasCombo, &QComboBox::activated, this, &DataLogFrm::MeasCombo_Click);

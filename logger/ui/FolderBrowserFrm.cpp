@@ -22,14 +22,14 @@ FolderBrowserFrm::FolderBrowserFrm(QLineEdit* folderText, QWidget* parent)
       dirList(new FolderList(this)),
       FileList(new QListWidget(this)),
       Text1(new QLineEdit(this)),
-      Command1{new QPushButton(QStringLiteral("Ok"), this),
-               new QPushButton(QStringLiteral("Cancel"), this)},
+      Command1{new QPushButton(this), new QPushButton(this)},
       folderText_(folderText) {
     setWindowTitle(QStringLiteral("Floder Path"));
     setModal(true);
     openForm = this;
     // The project files are shown for information only.
     FileList->setSelectionMode(QAbstractItemView::NoSelection);
+    SetFolderBrowserFrmCaptions(*this, 1);
 
     auto* lists = new QHBoxLayout;
     lists->addWidget(dirList, 3);

@@ -84,13 +84,12 @@ ProjectFrm::ProjectFrm(QWidget* parent)
       ProjectNameText(new QLineEdit(QStringLiteral("ScanWorld"), this)),
       ProjectMode_Label(new QLabel(this)),
       Frame1(new QGroupBox(this)),
-      ProjectModeOption{new QRadioButton(QStringLiteral("Datalog"), Frame1),
-                        new QRadioButton(QStringLiteral("Scan"), Frame1)},
+      ProjectModeOption{new QRadioButton(Frame1), new QRadioButton(Frame1)},
       dirList(new FolderList(this)),
       FileList(new QListWidget(this)),
       RecentProjectListView(new QTreeWidget(this)),
-      FinishButton(new QPushButton(QStringLiteral("Finish"), this)),
-      CancelButton(new QPushButton(QStringLiteral("Cancel"), this)) {
+      FinishButton(new QPushButton(this)),
+      CancelButton(new QPushButton(this)) {
     setWindowTitle(QStringLiteral("New Project Wizard "));
     setModal(true);
     loadedForm = this;
@@ -100,6 +99,7 @@ ProjectFrm::ProjectFrm(QWidget* parent)
     buildNewPage();
     buildExistingPage();
     buildRecentPage();
+    SetProjectFrmCaptions(*this, 1);
 
     auto* pages = new QGridLayout;
     for (QWidget* page : WizadFrame)

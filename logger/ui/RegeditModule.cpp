@@ -30,18 +30,28 @@ struct Caption {
     const char* chinese;
     const char* english;
 
-    QString text() const {
-        return LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english));
+    QString text(std::uint8_t language) const {
+        return QString::fromUtf8(language == 1 ? english : chinese);
     }
+    QString text() const { return text(LanguageIndex); }
 };
+
+// The language the texts of the procedure being run are set in.
+std::uint8_t captionLanguage = 1;
 
 template <typename Control>
 void Set(Control* control, const Caption& caption) {
-    if (control) control->setText(caption.text());
+    if (control) control->setText(caption.text(captionLanguage));
 }
 
 void SetTitle(QGroupBox* frame, const Caption& caption) {
-    if (frame) frame->setTitle(caption.text());
+    if (frame) frame->setTitle(caption.text(captionLanguage));
+}
+
+// Runs a window's caption procedure on the loaded window in the chosen language.
+template <typename Form>
+void CaptionLoaded(void (*procedure)(Form&, std::uint8_t)) {
+    if (Form* form = Form::Loaded(); form && KnownLanguage()) procedure(*form, LanguageIndex);
 }
 
 constexpr Caption kOk = {"确定", "Ok"};
@@ -86,8 +96,12 @@ void SetDeviceChoiceFrmCaptions(DeviceChoiceFrm& form) {
 }
 
 void SetProjectFrmCaptions() {
-    ProjectFrm* form = ProjectFrm::Loaded();
-    if (!form || !KnownLanguage()) return;
+    CaptionLoaded(&SetProjectFrmCaptions);
+}
+
+void SetProjectFrmCaptions(ProjectFrm& target, std::uint8_t language) {
+    ProjectFrm* form = &target;
+    captionLanguage = language;
     Set(form->WorkDirectory_Label,
         {"本工程的工作目录：", "The working directory for this project:"});
     Set(form->ProjectName_Label, {"本工程的名称：", "The name of this project:"});
@@ -99,15 +113,23 @@ void SetProjectFrmCaptions() {
 }
 
 void SetFolderBrowserFrmCaptions() {
-    FolderBrowserFrm* form = FolderBrowserFrm::Loaded();
-    if (!form || !KnownLanguage()) return;
+    CaptionLoaded(&SetFolderBrowserFrmCaptions);
+}
+
+void SetFolderBrowserFrmCaptions(FolderBrowserFrm& target, std::uint8_t language) {
+    FolderBrowserFrm* form = &target;
+    captionLanguage = language;
     Set(form->Command1[0], kOk);
     Set(form->Command1[1], kCancel);
 }
 
 void SetDataLogFrmCaptions() {
-    DataLogFrm* form = DataLogFrm::Loaded();
-    if (!form || !KnownLanguage()) return;
+    CaptionLoaded(&SetDataLogFrmCaptions);
+}
+
+void SetDataLogFrmCaptions(DataLogFrm& target, std::uint8_t language) {
+    DataLogFrm* form = &target;
+    captionLanguage = language;
     SetTitle(form->ConfigureFrame[0], {"功能", "Function"});
     const Caption functionLabels[] = {
         {"通道号", "Channel No"}, {"测量", "Measure"}, {"量程", "Range"}, {"速率", "Rate"}};
@@ -134,8 +156,12 @@ void SetDataLogFrmCaptions() {
 }
 
 void SetConfigureFrmCaptions() {
-    ConfigureFrm* form = ConfigureFrm::Loaded();
-    if (!form || !KnownLanguage()) return;
+    CaptionLoaded(&SetConfigureFrmCaptions);
+}
+
+void SetConfigureFrmCaptions(ConfigureFrm& target, std::uint8_t language) {
+    ConfigureFrm* form = &target;
+    captionLanguage = language;
     // The title reads "Configure" in both languages.
     form->setWindowTitle(QStringLiteral("Configure"));
     const Caption tables[] = {
@@ -175,7 +201,7 @@ void SetConfigureFrmCaptions() {
     const QSignalBlocker block(edges);
     const int selected = edges->currentIndex();
     edges->clear();
-    edges->addItem(Caption{"上升沿", "Rise Edge"}.text());
-    edges->addItem(Caption{"下降沿", "Fall Edge"}.text());
+    edges->addItem(Caption{"上升沿", "Rise Edge"}.text(language));
+    edges->addItem(Caption{"下降沿", "Fall Edge"}.text(language));
     edges->setCurrentIndex(selected);
 }

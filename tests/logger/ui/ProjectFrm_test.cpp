@@ -8,14 +8,17 @@
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/FolderList.h"
 #include "logger/ui/RecentProjects.h"
+#include "logger/ui/RegeditModule.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -263,6 +266,33 @@ TEST_F(ProjectFrmTest, TheFolderChooserGivesTheClickedFolderWithOneSeparator) {
         EXPECT_EQ(form.FolderText->text(), "/");
         form.CancelButton_Click();
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFrmTest, CaptionsFollowTheLanguageAndAnUnknownOneKeepsTheDesignedTexts) {
+    LanguageIndex = 0;
+    Show([](ProjectFrm& form) {
+        EXPECT_EQ(form.ProjectModeOption[0]->text(), QStringLiteral("高速采集"));
+        EXPECT_EQ(form.windowTitle(), "New Project Wizard ");
+        EXPECT_EQ(form.Project_TabStrip->tabText(2), "Recent");
+        LanguageIndex = 1;
+        SetProjectFrmCaptions();
+        EXPECT_EQ(form.FinishButton->text(), "Finish");
+        EXPECT_EQ(form.ProjectModeOption[0]->text(), "Datalog");
+        LanguageIndex = 7;
+        form.CancelButton_Click();
+    });
+    Show([](ProjectFrm& form) {
+        EXPECT_EQ(form.FinishButton->text(), "Finish");
+        EXPECT_EQ(form.WorkDirectory_Label->text(), "The working directory for this project:");
+        form.CancelButton_Click();
+    });
+    // Nothing is loaded, so nothing is captioned or created.
+    SetProjectFrmCaptions();
+    EXPECT_EQ(ProjectFrm::Loaded(), nullptr);
 }
 
 }  // namespace
