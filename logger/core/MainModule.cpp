@@ -3,6 +3,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/ui/DataLogFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
@@ -40,6 +41,11 @@ void InitProjectWindows() {
     UnloadGraphWindows();
 
     if (ProjectType == ProjectModeDatalog) {
+        // The settings dialog loads again from this project's settings, and nothing reads the
+        // previous project's working copy meanwhile.
+        UnloadDataLogFrm();
+        DataLogConfigEdit = DataLogConfig;
+        DataLogSaveEdit = DataLogSave;
         MainWindow->HideChild(MainWindow->baseFrm(false));
         MainWindow->ShowChild(MainWindow->textFrm(), true);
         MainWindow->textFrm()->RefreshTextListView();

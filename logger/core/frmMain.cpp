@@ -88,6 +88,7 @@ frmMain::frmMain(QWidget* parent)
     connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
+    buildFileMenu();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
 }
@@ -131,7 +132,7 @@ void frmMain::MDIForm_Load() {
     SysInit();
     USBconnect();
     ShowProjectWizard(this);
-    setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);
+    ShowProjectTitle();
 }
 
 void frmMain::applyPlacement() {

@@ -62,6 +62,15 @@ public:
     void SaveDataLogDataProc();
     void SaveScanDataProc();
 
+    // The File menu's project commands: a new project through the wizard, a project file opened,
+    // the project saved, the project or one of its images saved under another name.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    // The window title: "Kestrelview - " and the project's path.
+    void ShowProjectTitle();
+
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
     void SetConnectionState(const QString& text);
@@ -90,6 +99,10 @@ protected:
 
 private:
     void buildToolbars();
+    void buildFileMenu();
+    // New and Open: refused while a run is active; an edited project is offered for saving
+    // first. False when the command ends here.
+    bool ProjectCommandGuard(bool opening);
     void ClockButton();
     void StartButton();
     void StopButton();

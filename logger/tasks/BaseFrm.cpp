@@ -523,7 +523,7 @@ void BaseFrm::updownbutton_Click(int index) {
 }
 
 void BaseFrm::ConfigureButton_Click() {
-    ShowConfigureFrm();
+    ShowConfigureFrm(this);
 }
 
 void BaseFrm::TaskListView_MouseUp(std::int16_t, Qt::MouseButton button) {

@@ -93,14 +93,14 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
 QString QtUi::openFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    return QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter);
+    return QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter, r.chosenFilter);
 }
 
 QString QtUi::saveFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
     // The programs ask their own question before replacing a file.
-    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter, nullptr,
+    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter, r.chosenFilter,
                                         QFileDialog::DontConfirmOverwrite);
 }
 

@@ -33,9 +33,7 @@ QString ScriptedUi::openFileName(const FileDialogRequest& request) {
         unexpected(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    QString path = files_.front();
-    files_.pop_front();
-    return path;
+    return nextFile(request);
 }
 
 QString ScriptedUi::saveFileName(const FileDialogRequest& request) {
@@ -44,9 +42,7 @@ QString ScriptedUi::saveFileName(const FileDialogRequest& request) {
         unexpected(QStringLiteral("unexpected save-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    QString path = files_.front();
-    files_.pop_front();
-    return path;
+    return nextFile(request);
 }
 
 QString ScriptedUi::folderName(const QString& title, const QString& folder) {
@@ -55,9 +51,7 @@ QString ScriptedUi::folderName(const QString& title, const QString& folder) {
         unexpected(QStringLiteral("unexpected folder dialog \"%1\"").arg(title));
         return {};
     }
-    QString path = files_.front();
-    files_.pop_front();
-    return path;
+    return nextFile({title, folder, {}, {}});
 }
 
 std::optional<QColor> ScriptedUi::colour(const QColor&, const QString& title) {
@@ -89,8 +83,18 @@ void ScriptedUi::allowBox(const QString& textContains, Answer answer) {
     allowedBoxes_.push_back({textContains, answer});
 }
 
-void ScriptedUi::expectFile(const QString& path) {
+QString ScriptedUi::nextFile(const FileDialogRequest& request) {
+    QString path = files_.front();
+    const QString filter = fileFilters_.front();
+    files_.pop_front();
+    fileFilters_.pop_front();
+    if (request.chosenFilter && !filter.isEmpty()) *request.chosenFilter = filter;
+    return path;
+}
+
+void ScriptedUi::expectFile(const QString& path, const QString& filter) {
     files_.push_back(path);
+    fileFilters_.push_back(filter);
 }
 
 void ScriptedUi::expectColour(std::optional<QColor> colour) {
@@ -112,6 +116,7 @@ void ScriptedUi::reset() {
     expectedBoxes_.clear();
     allowedBoxes_.clear();
     files_.clear();
+    fileFilters_.clear();
     colours_.clear();
     modals_.clear();
 }

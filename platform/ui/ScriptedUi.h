@@ -33,8 +33,9 @@ public:
     void expectBox(const QString& textContains, Answer answer = Answer::OK);
     // Boxes whose text contains this are answered every time, without being expected one by one.
     void allowBox(const QString& textContains, Answer answer = Answer::OK);
-    // The next file or folder dialog answers this path ("" = cancelled).
-    void expectFile(const QString& path);
+    // The next file or folder dialog answers this path ("" = cancelled), with the filter entry
+    // the user left chosen when one is given.
+    void expectFile(const QString& path, const QString& filter = QString());
     // The next colour dialog answers this colour (nullopt = cancelled).
     void expectColour(std::optional<QColor> colour);
     // The next modal run calls this with the dialog; its return is the result code.
@@ -54,12 +55,14 @@ private:
         Answer answer;
     };
     void unexpected(const QString& what);
+    QString nextFile(const FileDialogRequest& request);
 
     std::vector<Box> shown_;
     std::vector<FileDialogRequest> fileRequests_;
     std::deque<Expected> expectedBoxes_;
     std::vector<Expected> allowedBoxes_;
     std::deque<QString> files_;
+    std::deque<QString> fileFilters_;
     std::deque<std::optional<QColor>> colours_;
     std::deque<std::function<int(QDialog&)>> modals_;
 };

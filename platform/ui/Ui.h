@@ -24,6 +24,8 @@ struct FileDialogRequest {
     QString folder;    // starting folder
     QString fileName;  // proposed name
     QString filter;    // Qt filter text, "Project (*.mpj);;All (*)"
+    // When set, receives the filter the user left chosen (one entry of filter).
+    QString* chosenFilter = nullptr;
 };
 
 class Ui {
