@@ -2,6 +2,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
@@ -40,6 +41,7 @@ void OpenSimulatorScanProject() {
     AddTask(KindTimer, 5, FuncCAP, 0, 3);
     Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 20;
     MainWindow->textFrm()->RefreshTextListView();
+    MainWindow->browserFrm()->tsktreeview_gene();
     MainWindow->ShowChild(MainWindow->textFrm(), true);
 }
 

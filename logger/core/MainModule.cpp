@@ -3,6 +3,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
@@ -43,6 +44,7 @@ void InitProjectWindows() {
         MainWindow->HideChild(MainWindow->baseFrm(false));
         MainWindow->ShowChild(MainWindow->textFrm(), true);
         MainWindow->textFrm()->RefreshTextListView();
+        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
         return;
     }
     TotalTaskCount = 0;
@@ -51,6 +53,7 @@ void InitProjectWindows() {
     MainWindow->ShowChild(MainWindow->baseFrm(), true);
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
         MainWindow->baseFrm()->RefreshTaskListView(kind);
+    if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
 }
 
 QString LanguageText(const QString& chinese, const QString& english) {

@@ -89,6 +89,8 @@ frmMain::frmMain(QWidget* parent)
     buildToolbars();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
+    connect(FormToolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { FormToolbar_ButtonClick(button->objectName()); });
 }
 
 frmMain::~frmMain() {

@@ -2,6 +2,7 @@
 
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
 
 #include <QMenu>
@@ -31,7 +32,12 @@ PopuMenuFrm::PopuMenuFrm()
     : QWidget(MainWindow),
       PopupMsgText(new QMenu(this)),
       clear(PopupMsgText->addAction(QStringLiteral("clear"))),
-      copy(PopupMsgText->addAction(QStringLiteral("copy"))) {
+      copy(PopupMsgText->addAction(QStringLiteral("copy"))),
+      PopupTskTreeView(new QMenu(this)),
+      Refresh(PopupTskTreeView->addAction(QStringLiteral("Refresh"))) {
+    connect(Refresh, &QAction::triggered, [] {
+        if (BrowserFrm* pane = BrowserFrm::DefaultInstance()) pane->tsktreeview_gene();
+    });
     connect(clear, &QAction::triggered, [] {
         if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->Clear();
     });

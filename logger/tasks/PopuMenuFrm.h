@@ -20,6 +20,9 @@ public:
     QMenu* PopupMsgText;
     QAction* clear;
     QAction* copy;
+    // Over the project pane's trees.
+    QMenu* PopupTskTreeView;
+    QAction* Refresh;
 
 private:
     PopuMenuFrm();
