@@ -125,6 +125,35 @@ int LabelNumber(const QString& label) {
     return value;
 }
 
+// The first ring position from `from` on whose date value is at least the threshold, or after
+// it; SampleRingCount when there is none.
+std::int32_t firstPositionFrom(double threshold, std::int32_t from) {
+    std::int32_t low = from;
+    std::int32_t high = SampleRingCount;
+    while (low < high) {
+        const std::int32_t mid = low + (high - low) / 2;
+        const double time = SampleRing[static_cast<std::size_t>(RingIndex(mid))].Time;
+        if (time < threshold)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+std::int32_t firstPositionAfter(double threshold, std::int32_t from) {
+    std::int32_t low = from;
+    std::int32_t high = SampleRingCount;
+    while (low < high) {
+        const std::int32_t mid = low + (high - low) / 2;
+        if (SampleRing[static_cast<std::size_t>(RingIndex(mid))].Time <= threshold)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
 // Makes room for entries up to last in the reduction store, keeping what it holds.
 void ReserveDisplayEntries(std::size_t last) {
     if (DisplaySamples.size() <= last)
@@ -183,17 +212,7 @@ const SampleRecord& RingRecord(std::int32_t position) {
 }
 
 std::int32_t FirstPositionAtOrAfter(GraphSeconds time) {
-    const double threshold = DateOfSeconds(time) - kHalfSecond;
-    std::int32_t low = 0;
-    std::int32_t high = SampleRingCount;
-    while (low < high) {
-        const std::int32_t mid = low + (high - low) / 2;
-        if (RingRecord(mid).Time < threshold)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
+    return firstPositionFrom(DateOfSeconds(time) - kHalfSecond, 0);
 }
 
 std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, std::int32_t base,
@@ -218,27 +237,38 @@ std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, 
 
     std::int32_t out = base;
     std::int32_t index = RingIndex(first);
+    const SampleRecord* ring = SampleRing.data();
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t size = g == groups - 1 ? lastGroupSize : groupSize;
-        std::int32_t maxAt = index;
-        std::int32_t minAt = index;
+        const std::int32_t startIndex = index;
+        float maxValue = ring[startIndex].Value;
+        float minValue = maxValue;
         std::int32_t maxOffset = 0;
         std::int32_t minOffset = 0;
-        float maxValue = SampleRing[index].Value;
-        float minValue = maxValue;
-        for (std::int32_t i = 0; i < size; ++i) {
-            const float v = SampleRing[index].Value;
-            if (v > maxValue) {
-                maxValue = v;
-                maxAt = index;
-                maxOffset = i;
-            } else if (v < minValue) {
-                minValue = v;
-                minAt = index;
-                minOffset = i;
+        // A group that wraps round the end of the storage is read as two contiguous spans.
+        for (std::int32_t done = 0; done < size;) {
+            const std::int32_t span = std::min(size - done, SampleRingSize - index);
+            const SampleRecord* records = ring + index;
+            // Selections rather than branches: readings swing both ways at random.
+            for (std::int32_t i = 0; i < span; ++i) {
+                const float v = records[i].Value;
+                const bool above = v > maxValue;
+                const bool below = !above && v < minValue;
+                maxValue = above ? v : maxValue;
+                maxOffset = above ? done + i : maxOffset;
+                minValue = below ? v : minValue;
+                minOffset = below ? done + i : minOffset;
             }
-            if (++index == SampleRingSize) index = 0;
+            done += span;
+            index += span;
+            if (index == SampleRingSize) index = 0;
         }
+        const auto at = [&](std::int32_t offset) {
+            return static_cast<std::int32_t>((static_cast<std::int64_t>(startIndex) + offset) %
+                                             SampleRingSize);
+        };
+        const std::int32_t maxAt = at(maxOffset);
+        const std::int32_t minAt = at(minOffset);
         if (size == 1 && g == groups - 1) {
             DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[maxAt];
             continue;
@@ -300,19 +330,23 @@ void GraphModel::F_Compress_CommonDataMemory() const {
     std::int32_t first = FirstPositionAtOrAfter(alignedStart);
     if (first == SampleRingCount) first = 0;
     const std::int32_t newest = SampleRingCount - 1;
+    // The ring is in time order, so the record that closes a bucket (the first at or after its
+    // end, or the newest) and the first record past the range are found by binary search, and
+    // each record is read once, by the reduction.
+    const std::int32_t pastRange = firstPositionAfter(endLimit, first);
     std::int32_t runStart = first;
-    std::int32_t index = RingIndex(first);
-    for (std::int32_t k = first; k <= newest; ++k) {
-        const double time = SampleRing[index].Time;
-        if (++index == SampleRingSize) index = 0;
-        if (time > endLimit) break;
-        if (time >= bucketClose || k == newest) {
-            DisplaySampleCount = LogCommonData_CompressData(BucketPointLimit, k - runStart + 1,
-                                                            DisplaySampleCount, runStart);
-            runStart = k + 1;
-            bucketEnd += SecondsPerDivision;
-            bucketClose = DateOfSeconds(bucketEnd) - kHalfSecond;
+    while (runStart <= newest) {
+        std::int32_t closing = firstPositionFrom(bucketClose, runStart);
+        if (closing >= pastRange) {
+            // A run that the range ends inside is not appended, unless the newest record ends it.
+            if (pastRange <= newest) break;
+            closing = newest;
         }
+        DisplaySampleCount = LogCommonData_CompressData(BucketPointLimit, closing - runStart + 1,
+                                                        DisplaySampleCount, runStart);
+        runStart = closing + 1;
+        bucketEnd += SecondsPerDivision;
+        bucketClose = DateOfSeconds(bucketEnd) - kHalfSecond;
     }
 }
 
