@@ -154,6 +154,7 @@ void frmMain::SysInit() {
     for (QToolBar* bar : {CommunicationToolbar, FormToolbar})
         for (QAction* button : bar->actions())
             button->setIcon(imlToolbarIcons.value(button->objectName()));
+    SetFormToolbarCaptions();
 
     if (msgDock_) return;
     msgFrm_ = new MsgFrm;

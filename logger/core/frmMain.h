@@ -50,6 +50,8 @@ public:
     // list forward, "Graph" brings up (or makes) the trend graph of the datalog channel or of the
     // scan item last selected.
     void FormToolbar_ButtonClick(const QString& key);
+    // The window toolbar's captions and tooltips in the chosen language.
+    void SetFormToolbarCaptions();
     // The acquisition poll, every 100 ms while a run is active. A tick never runs inside another,
     // and the timer is held while a box of the tick is open.
     void USBReadTime_Timer();

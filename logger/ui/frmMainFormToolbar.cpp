@@ -10,9 +10,11 @@
 #include "logger/views/TextFrm.h"
 #include "platform/ui/Ui.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -36,7 +38,30 @@ int OpenGraphCount() {
     return count;
 }
 
+struct ToolbarCaption {
+    const char* key;
+    const char* chinese;
+    const char* chineseTip;
+    const char* englishTip;
+};
+const ToolbarCaption kToolbarCaptions[] = {
+    {"Task", "任务", "任务编辑", "Task Edit"},
+    {"Text", "文本", "任务列表", "Task List"},
+    {"Graph", "图形", "任务图形", "Task Graph"},
+};
+
 }  // namespace
+
+void frmMain::SetFormToolbarCaptions() {
+    for (QAction* button : FormToolbar->actions()) {
+        for (const ToolbarCaption& c : kToolbarCaptions) {
+            if (button->objectName() != QLatin1String(c.key)) continue;
+            button->setText(LanguageText(QString::fromUtf8(c.chinese), QString::fromLatin1(c.key)));
+            button->setToolTip(
+                LanguageText(QString::fromUtf8(c.chineseTip), QString::fromLatin1(c.englishTip)));
+        }
+    }
+}
 
 void frmMain::FormToolbar_ButtonClick(const QString& key) {
     if (!ProjectOpen) {
@@ -117,6 +142,7 @@ void frmMain::OpenGraphWindow() {
     GraphWindows[slot] = graph;
     QMdiSubWindow* frame = mdiArea()->addSubWindow(graph);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Graph")));
     frame->resize(kGraphWindowSize);
     frame->show();
     mdiArea()->setActiveSubWindow(frame);
