@@ -234,6 +234,31 @@ TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {
     AcquisitionRunning = FlagFalse;
 }
 
+TEST_F(GraphWindowTest, TheLegendOpensTheSettingsAndTheFirstPlotClickStepsLeftOnce) {
+    ScanProject(1);
+    GraphFrm* graph = Graph("Item200");
+    graph->resize(800, 500);
+    const QRect legend = graph->Picture().LegendRects[0];
+    ASSERT_FALSE(legend.isEmpty());
+    testenv::Ui().expectModal([](QDialog&) { return int(QDialog::Rejected); });
+    graph->TestPic_MouseDown(legend.center().x(), legend.center().y());
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+    GraphModel& m = graph->Model();
+    m.FirstSampleTime = m.WindowStart - 3600;
+    m.HBarMax = 3;
+    m.HBarValue = 1;
+    m.HInnerStep = 5;
+    const int x = graph->Picture().Left + 100;
+    const int y = graph->Picture().Top + 100;
+    graph->TestPic_MouseDown(x, y);
+    EXPECT_EQ(m.HInnerStep, 4);
+    EXPECT_TRUE(graph->Picture().CursorActive);
+    graph->TestPic_MouseUp();
+    graph->TestPic_MouseDown(x, y);
+    EXPECT_EQ(m.HInnerStep, 4);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing
 // ---------------------------------------------------------------------------------------------
@@ -293,6 +318,38 @@ TEST(GraphDrawTest, AnOverRangeReadingSitsOnTheTopEdgeAndTheLegendTakesThePointC
     EXPECT_EQ(legend.topLeft(), QPoint(picture.PlotWidth - 35, 13));
     // The legend box's text background is the point colour while the line is off.
     EXPECT_GT(Painted(picture.CompositeDC, look.DotColor).intersected(legend).width(), 20);
+}
+
+// Whether white text lies in the columns [x0, x1) of the rows [y0, y1) of the composite.
+bool TextIn(const GraphPicture& picture, int x0, int x1, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, picture.LayerHeight); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, picture.LayerWidth); ++x)
+            if (picture.CompositeDC.pixel(x, y) == qRgb(255, 255, 255)) return true;
+    return false;
+}
+
+TEST(GraphDrawTest, TheCursorTextKeepsInsideThePlot) {
+    GraphModel model;
+    model.WindowStart = 1000;
+    model.WindowEnd = 1010;
+    model.AutoFit = false;
+    for (const int width : {1002, 352}) {
+        GraphPicture picture;
+        QImage target(width, 402, QImage::Format_RGB32);
+        picture.InitPic(target.size());
+        picture.CursorActive = true;
+        picture.CursorX = picture.Right - 20;
+        picture.CursorY = picture.Top + 10;
+        picture.ReDrawPic(model, GraphLook{}, target);
+        const int cx = picture.CursorX;
+        const int cy = picture.CursorY;
+        const bool wide = picture.PlotWidth > 286;
+        // Near the top the text goes below the crosshair; near the right edge of a wide plot it
+        // goes left of it, in a plot too narrow for it on the left always right.
+        EXPECT_EQ(TextIn(picture, cx - 156, cx - 2, cy + 2, cy + 28), wide) << width;
+        EXPECT_EQ(TextIn(picture, cx + 2, cx + 30, cy + 2, cy + 28), !wide) << width;
+        EXPECT_FALSE(TextIn(picture, cx - 156, cx + 30, cy - 30, cy - 2)) << width;
+    }
 }
 
 TEST(GraphDrawTest, TheTimeGridNamesTheClockAtItsLines) {
