@@ -56,9 +56,8 @@ QIcon SheetIcon(int sheets, bool titleBar) {
         p.fillRect(QRect(2, 2, 12, 3), QColor(0, 0, 200));
     }
     p.setPen(QColor(150, 150, 150));
-    const int left = titleBar ? 4 : 4 + 2 * (sheets - 1) - 2 * (sheets - 1);
     for (int y = titleBar ? 7 : 4; y < 12; y += 2)
-        p.drawLine(left, y, left + 5, y);
+        p.drawLine(4, y, 9, y);
     return QIcon(pixmap);
 }
 

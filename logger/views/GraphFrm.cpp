@@ -95,6 +95,11 @@ QFrame* OptionFrame(QWidget* parent, QCheckBox*& check, QLabel*& label, const QS
     return frame;
 }
 
+void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+}
+
 // Writes the picture as a Windows bitmap under the name as typed, through a temporary file in the
 // same folder, so a failed write leaves any earlier file whole.
 bool SaveBitmap(const QImage& image, const QString& path) {
@@ -183,15 +188,24 @@ void GraphFrm::buildControls() {
     auto* column = new QVBoxLayout(GraphOprFrame);
     column->setContentsMargins(2, 0, 2, 0);
     column->setSpacing(4);
-    ZoomInButton = PictureButton(GraphOprFrame, ZoomIcon(true, true), QStringLiteral("Time +"));
-    ZoomOutButton = PictureButton(GraphOprFrame, ZoomIcon(false, true), QStringLiteral("Time -"));
-    ZoomInButton_V = PictureButton(GraphOprFrame, ZoomIcon(true, false), QStringLiteral("Value +"));
+    ZoomInButton =
+        PictureButton(GraphOprFrame, ZoomIcon(true, true),
+                      LanguageText(QStringLiteral("时间放大"), QStringLiteral("Zoom in time")));
+    ZoomOutButton =
+        PictureButton(GraphOprFrame, ZoomIcon(false, true),
+                      LanguageText(QStringLiteral("时间缩小"), QStringLiteral("Zoom out time")));
+    ZoomInButton_V =
+        PictureButton(GraphOprFrame, ZoomIcon(true, false),
+                      LanguageText(QStringLiteral("数值放大"), QStringLiteral("Zoom in value")));
     ZoomOutButton_V =
-        PictureButton(GraphOprFrame, ZoomIcon(false, false), QStringLiteral("Value -"));
-    Property_Button = PictureButton(GraphOprFrame, arrow(QStyle::SP_FileDialogDetailedView),
-                                    QStringLiteral("Graph Setting"));
+        PictureButton(GraphOprFrame, ZoomIcon(false, false),
+                      LanguageText(QStringLiteral("数值缩小"), QStringLiteral("Zoom out value")));
+    Property_Button =
+        PictureButton(GraphOprFrame, arrow(QStyle::SP_FileDialogDetailedView),
+                      LanguageText(QStringLiteral("图形设置"), QStringLiteral("Graph Setting")));
     SavePic_Button =
-        PictureButton(GraphOprFrame, arrow(QStyle::SP_DialogSaveButton), QStringLiteral("Save"));
+        PictureButton(GraphOprFrame, arrow(QStyle::SP_DialogSaveButton),
+                      LanguageText(QStringLiteral("保存图片"), QStringLiteral("Save")));
     for (QToolButton* b : {ZoomInButton, ZoomOutButton, ZoomInButton_V, ZoomOutButton_V,
                            Property_Button, SavePic_Button}) {
         b->setFixedSize(kButtonSize, kButtonSize);
@@ -419,10 +433,7 @@ void GraphFrm::AutoRefreshCheck_Click() {
     const bool live = AutoRefreshCheck->isChecked();
     if (live && AcquisitionRunning) {
         model_.FollowLive = true;
-        for (QWidget* w :
-             {static_cast<QWidget*>(WaveHScroll), static_cast<QWidget*>(H_Scroll_Left_Button),
-              static_cast<QWidget*>(H_Scroll_Right_Button)})
-            w->setEnabled(false);
+        SetEnabled({WaveHScroll, H_Scroll_Left_Button, H_Scroll_Right_Button}, false);
         AutoRefreshTimer->start();
         return;
     }
@@ -435,10 +446,7 @@ void GraphFrm::AutoRefreshCheck_Click() {
     model_.ScrollEventsEnabled = false;
     AutoRefreshTimer->stop();
     model_.F_GetHScroll_Max(SecondsOfDate(CurrentDateValue()));
-    for (QWidget* w :
-         {static_cast<QWidget*>(WaveHScroll), static_cast<QWidget*>(H_Scroll_Left_Button),
-          static_cast<QWidget*>(H_Scroll_Right_Button)})
-        w->setEnabled(true);
+    SetEnabled({WaveHScroll, H_Scroll_Left_Button, H_Scroll_Right_Button}, true);
     model_.F_GetWaveHScrollValueFromStartTime();
     syncBars();
     model_.ScrollEventsEnabled = true;
@@ -446,10 +454,7 @@ void GraphFrm::AutoRefreshCheck_Click() {
 
 void GraphFrm::ZoomFitSelfCheck_Click() {
     model_.AutoFit = ZoomFitSelfCheck->isChecked();
-    for (QWidget* w :
-         {static_cast<QWidget*>(WaveVScroll), static_cast<QWidget*>(V_Scroll_Up_Button),
-          static_cast<QWidget*>(V_Scroll_Dn_Button)})
-        w->setEnabled(!model_.AutoFit);
+    SetEnabled({WaveVScroll, V_Scroll_Up_Button, V_Scroll_Dn_Button}, !model_.AutoFit);
     ReDrawPic();
 }
 
