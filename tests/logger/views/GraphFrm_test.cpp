@@ -5,8 +5,10 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
+#include "logger/tasks/BaseFrm.h"
 #include "logger/views/GraphDraw.h"
 #include "logger/views/PicSetFrm.h"
+#include "logger/views/TextFrm.h"
 #include "tests/logger/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,16 @@ TEST_F(GraphWindowTest, TheSeventeenthGraphIsRefusedAndOtherRefusalsSayWhy) {
     window->FormToolbar_ButtonClick("Task");
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     AcquisitionRunning = FlagFalse;
+}
+
+TEST_F(GraphWindowTest, TaskAndTextBringTheProjectsWindowsForward) {
+    ScanProject(1);
+    window->HideChild(window->baseFrm());
+    window->FormToolbar_ButtonClick("Task");
+    EXPECT_FALSE(window->baseFrm(false)->parentWidget()->isHidden());
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), window->baseFrm(false));
+    window->FormToolbar_ButtonClick("Text");
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), window->textFrm(false));
 }
 
 TEST_F(GraphWindowTest, ADatalogKeepsOneGraphAndReplacesItWhenTheFunctionChanged) {
