@@ -71,6 +71,8 @@ GainTable ScaleGain1{};
 GainTable AdcGain1{};
 
 std::int32_t GraphCount = 0;
+std::array<GraphSettingRecord, GraphSlotCount> GraphSettings{};
+std::int16_t GraphPropertyIndex = 0;
 
 std::uint8_t LanguageIndex = 0;
 std::int16_t BeepOnAlarm = FlagFalse;
@@ -242,6 +244,8 @@ void ResetGlobalState() {
     AdcGain1 = {};
 
     GraphCount = 0;
+    GraphSettings = {};
+    GraphPropertyIndex = 0;
 
     LanguageIndex = 0;
     BeepOnAlarm = FlagFalse;

@@ -4,6 +4,7 @@
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/DataLogFrm.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
@@ -49,6 +50,7 @@ void InitProjectWindows() {
         MainWindow->HideChild(MainWindow->baseFrm(false));
         MainWindow->ShowChild(MainWindow->textFrm(), true);
         MainWindow->textFrm()->RefreshTextListView();
+        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
         return;
     }
     TotalTaskCount = 0;
@@ -57,6 +59,7 @@ void InitProjectWindows() {
     MainWindow->ShowChild(MainWindow->baseFrm(), true);
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
         MainWindow->baseFrm()->RefreshTaskListView(kind);
+    if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
 }
 
 QString LanguageText(const QString& chinese, const QString& english) {

@@ -91,6 +91,8 @@ frmMain::frmMain(QWidget* parent)
     buildFileMenu();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
+    connect(FormToolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { FormToolbar_ButtonClick(button->objectName()); });
 }
 
 frmMain::~frmMain() {
@@ -154,6 +156,7 @@ void frmMain::SysInit() {
     for (QToolBar* bar : {CommunicationToolbar, FormToolbar})
         for (QAction* button : bar->actions())
             button->setIcon(imlToolbarIcons.value(button->objectName()));
+    SetFormToolbarCaptions();
 
     if (msgDock_) return;
     msgFrm_ = new MsgFrm;

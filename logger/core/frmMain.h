@@ -47,6 +47,12 @@ public:
     bool StartDATALOG_Proc();
     // Stamps the records of a read-out fast datalog with their times.
     void setFastDatalogDatetime();
+    // The window toolbar: "Task" opens the task editing of the project, "Text" brings the text
+    // list forward, "Graph" brings up (or makes) the trend graph of the datalog channel or of the
+    // scan item last selected.
+    void FormToolbar_ButtonClick(const QString& key);
+    // The window toolbar's captions and tooltips in the chosen language.
+    void SetFormToolbarCaptions();
     // The acquisition poll, every 100 ms while a run is active. A tick never runs inside another,
     // and the timer is held while a box of the tick is open.
     void USBReadTime_Timer();
@@ -103,6 +109,8 @@ private:
     // New and Open: refused while a run is active; an edited project is offered for saving
     // first. False when the command ends here.
     bool ProjectCommandGuard(bool opening);
+    void GraphButton();
+    void OpenGraphWindow();
     void ClockButton();
     void StartButton();
     void StopButton();

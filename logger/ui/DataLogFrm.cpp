@@ -7,6 +7,7 @@
 #include "logger/core/frmMain.h"
 #include "logger/ui/DataLogLists.h"
 #include "logger/ui/RegeditModule.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/ui/Ui.h"
@@ -454,6 +455,7 @@ void DataLogFrm::OkButton_Click() {
     done(QDialog::Accepted);
 
     if (MainWindow) {
+        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
         if (TextFrm* list = MainWindow->textFrm(false)) list->RefreshTextListView();
     }
     MessageLogSetStatus(QStringLiteral("Add task successfully!"));

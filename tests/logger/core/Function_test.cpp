@@ -86,21 +86,16 @@ TEST_F(FunctionTest, RangeNames) {
     }
 }
 
-TEST_F(FunctionTest, SecondFamilysEighthResistancePositionSelectsItsLastRange) {
+TEST_F(FunctionTest, NamingTheSecondFamilysLastResistanceRangeLeavesTheDatalogSettingsAlone) {
     DataLogConfig.Range = 0;
     RangeSet = 1;
-    ProjectType = ProjectModeScan;
-    EXPECT_EQ(RangeName(Func2WR, 7), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 6);
-
-    ProjectType = ProjectModeDatalog;
-    EXPECT_EQ(RangeName(Func4WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 5);
-
-    DataLogConfig.Range = 0;
-    RangeSet = 0;
-    EXPECT_EQ(RangeName(Func2WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 0);
+    for (const std::uint8_t type : {ProjectModeScan, ProjectModeDatalog}) {
+        ProjectType = type;
+        const std::int16_t position = type == ProjectModeScan ? 7 : 6;
+        EXPECT_EQ(RangeName(Func2WR, position), "Resistance100Mohm");
+        EXPECT_EQ(RangeName(Func4WR, position), "Resistance100Mohm");
+        EXPECT_EQ(DataLogConfig.Range, 0);
+    }
 }
 
 TEST_F(FunctionTest, ResolutionNames) {

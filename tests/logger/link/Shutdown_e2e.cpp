@@ -175,7 +175,7 @@ TEST_F(ShutdownTest, TheLockCarriesTheTitleAndASecondCopyStartsAnyway) {
 
 TEST_F(ShutdownTest, OpeningAProjectClosesTheGraphsAndShowsTheWindowsOfItsType) {
     for (int i = 0; i < 3; ++i) {
-        GraphWindows[i] = new GraphFrm;
+        GraphWindows[i] = new GraphFrm(i);
         window->mdiArea()->addSubWindow(GraphWindows[i])->show();
         ++GraphCount;
     }

@@ -8,6 +8,7 @@
 #include "logger/ui/DataLogFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RecentProjects.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/SimRuns.h"
 #include "tests/logger/run/RunFixtures.h"
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -80,6 +82,12 @@ TEST_F(WizardE2e, ADatalogAndAScanProjectFromTheWizardToTheirRuns) {
     EXPECT_EQ(DataLogConfig.EndCount, 35);
     EXPECT_EQ(DataLogSave, (SaveConfig{FlagTrue, 2}));
     EXPECT_EQ(ProjectModified, FlagTrue);
+    // The project tree shows the committed settings.
+    const QTreeWidgetItem* stop = window->browserFrm()->Node(0, "StopCounter");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(0), "Stop Mode:Count");
+    ASSERT_EQ(stop->childCount(), 1);
+    EXPECT_EQ(stop->child(0)->text(0), "35");
 
     // The run ends by its count, appending to its timed-save file as it goes.
     SaveFilePath = testenv::TempFolder() + "/timed.txt";
