@@ -309,7 +309,10 @@ void Clearpane::dragTo(const QPoint& globalPos) {
 }
 
 void Clearpane::endDrag() {
-    if (drag_ == MenuMove || drag_ == MenuSize) parent_->releaseMouse();
+    if (drag_ == MenuMove || drag_ == MenuSize) {
+        parent_->releaseMouse();
+        parent_->setMouseTracking(hostTracked_);
+    }
     drag_ = NoDrag;
 }
 
@@ -404,6 +407,8 @@ void Clearpane::runSysCommand(int command) {
             // click.
             drag_ = command == Move ? MenuMove : MenuSize;
             dragOffset_ = QCursor::pos() - parent_->pos();
+            hostTracked_ = parent_->hasMouseTracking();
+            parent_->setMouseTracking(true);  // no button is down while it follows
             parent_->grabMouse();
             break;
         }

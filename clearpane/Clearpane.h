@@ -127,5 +127,6 @@ private:
     // How the host follows the pointer when the window manager does not move it.
     enum DragMode { NoDrag, PressDrag, MenuMove, MenuSize };
     DragMode drag_ = NoDrag;
-    QPoint dragOffset_;  // pointer relative to the host's top-left, in screen pixels
+    bool hostTracked_ = false;  // the host's own mouse tracking, put back after a menu move
+    QPoint dragOffset_;         // pointer relative to the host's top-left, in screen pixels
 };
