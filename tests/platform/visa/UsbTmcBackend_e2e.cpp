@@ -17,6 +17,9 @@
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -570,6 +573,43 @@ TEST_F(UsbTmcBackendE2e, AMeterThroughLibusbFromDiscoveryToUnplugAndBack) {
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
     EXPECT_EQ(viClose(again), VI_SUCCESS);
     EXPECT_EQ(viClose(rm), VI_SUCCESS);
+}
+
+// Without a udev rule the meter's device node is not writable for the user: the meter is still
+// listed, by the serial number sysfs shows everyone, and opening it says the user may not. Root
+// may write anything, so the look is taken by a child process that runs as nobody.
+TEST_F(UsbTmcBackendE2e, AMeterThisUserMayNotOpenIsListedAndRefusedWithTheReason) {
+    gchar* root = umockdev_testbed_get_root_dir(bed);
+    const std::string top = root;
+    g_free(root);
+    // Without its emulation the node is a plain file, which the open then fails on.
+    ASSERT_TRUE(umockdev_testbed_detach_ioctl(bed, "/dev/bus/usb/001/002", nullptr));
+    ASSERT_EQ(chmod((top + "/dev/bus/usb/001/002").c_str(), 0444), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        // nobody reads the test bed and makes its own event socket in it.
+        ASSERT_EQ(chmod(top.c_str(), 01777), 0);
+        ASSERT_EQ(chmod((top + "/ioctl/_default").c_str(), 0777), 0);
+    }
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (asRoot && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(10);
+        UsbTmcBackend backend;
+        std::vector<std::string> names;
+        if (ViFailed(backend.list(names))) _exit(11);
+        if (names != std::vector<std::string>{"USB0::0x5345::0x7700::QT7700-E2E::INSTR"}) _exit(12);
+        std::unique_ptr<Connection> connection;
+        const ViStatus status = backend.open(names[0], 0, connection);
+        _exit(status == VI_ERROR_NPERMISSION && !connection ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 10: could not become nobody; 11: no list; 12: not listed; 13: another status on opening.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
