@@ -244,8 +244,12 @@ void Clearpane::paintEvent(QPaintEvent*) {
         p.drawImage(0, 0, DesignPicture());
         return;
     }
-    const QImage picture = hostPicture();
-    if (!picture.isNull()) p.drawImage(0, 0, picture);
+    // Drawn as the host holds it, with no conversion at every paint.
+    const QVariant picture = parent_ ? parent_->property("picture") : QVariant();
+    if (picture.typeId() == QMetaType::QImage)
+        p.drawImage(0, 0, picture.value<QImage>());
+    else if (picture.canConvert<QPixmap>())
+        p.drawPixmap(0, 0, picture.value<QPixmap>());
 }
 
 void Clearpane::resizeEvent(QResizeEvent* e) {
