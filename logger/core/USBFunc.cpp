@@ -179,9 +179,10 @@ std::int32_t OpenUsbInstrument() {
 QString UsbConnectRetryText() {
     if (LastVisaStatus == VI_ERROR_NPERMISSION)
         return LanguageText(
-            QStringLiteral("已找到仪表，但当前用户无权打开它的 USB 设备。请安装随软件提供的 udev "
-                           "规则（见 README“连接仪表”一节）或请管理员授权，然后重新插拔仪表。"
-                           "是否重试？"),
+            QStringLiteral(
+                "已找到仪表，但当前用户无权打开它的 USB 设备。请安装随软件提供的 udev "
+                "规则（见 README 的“Reaching a meter”一节）或请管理员授权，然后重新插拔仪表。"
+                "是否重试？"),
             QStringLiteral("A meter was found, but this user may not open its USB device. Install "
                            "the udev rule that comes with the software (see the README, \"Reaching "
                            "a meter\") or ask an administrator for access, then plug the meter in "
