@@ -248,11 +248,9 @@ void frmMain::USBconnect() {
         if (listed == -1) return;
         if (listed == 0) {
             SetConnectionState(QString::fromLatin1(NotConnectedText));
-            const auto answer =
-                platform::ui::MsgBox(LanguageText(QStringLiteral("USB无法连接，是否重试？"),
-                                                  QStringLiteral("USB can not connect，retry? ")),
-                                     platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
-                                     connectTitle, platform::ui::DefaultButton::Second);
+            const auto answer = platform::ui::MsgBox(
+                UsbConnectRetryText(), platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
+                connectTitle, platform::ui::DefaultButton::Second);
             if (answer == platform::ui::Answer::Yes) continue;
             TimerCheckUSB->start();
             return;
