@@ -232,7 +232,12 @@ void BaseFrm::Form_Resize() {
     const double stripWidth = Twips(w, TaskTabStripFrame->width());
     const double stripHeight = Twips(w, TaskTabStripFrame->height());
 
-    const double tabWidth = std::round(W / 15);
+    // The designed width, widened where a caption (Chinese ones, larger fonts) would be cut.
+    int widestTab = 0;
+    for (int i = 0; i < TaskTabStrip->count(); ++i)
+        widestTab = std::max(
+            widestTab, TaskTabStrip->fontMetrics().horizontalAdvance(TaskTabStrip->tabText(i)));
+    const double tabWidth = std::max(std::round(W / 15), Twips(w, widestTab + 24));
     const double tabHeight = Twips(w, TaskTabStrip->sizeHint().height());
     TaskTabStrip->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(1, Px(w, tabWidth) - 8)));
@@ -266,8 +271,11 @@ void BaseFrm::Form_Resize() {
         button->setGeometry(Px(w, left), 0, Px(w, bw), Px(w, bh));
         left += bw + g;
     }
-    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, bw / 3), Px(w, bh));
-    updownbutton[1]->setGeometry(Px(w, left + bw / 3 + F / 150), 0, Px(w, bw / 3), Px(w, bh));
+    // Up and Down are a third of the others, but never narrower than their captions.
+    const double upWidth = std::max(bw / 3, Twips(w, updownbutton[0]->sizeHint().width()));
+    const double downWidth = std::max(bw / 3, Twips(w, updownbutton[1]->sizeHint().width()));
+    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, upWidth), Px(w, bh));
+    updownbutton[1]->setGeometry(Px(w, left + upWidth + F / 150), 0, Px(w, downWidth), Px(w, bh));
     ConfigureButton->setGeometry(Px(w, F - bw / 5 * 6), 0, Px(w, bw / 5 * 6), Px(w, bh));
 }
 

@@ -124,6 +124,8 @@ void SetBaseFrmCaptions(BaseFrm& form) {
     for (int i = 0; i < 4; ++i)
         strip->setTabText(i, tabs[i]);
     strip->blockSignals(quiet);
+    // Captions of the other language can be wider: lay the strip and the buttons out again.
+    form.Form_Resize();
 }
 
 void SetBaseFrmCaptions() {
