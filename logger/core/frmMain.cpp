@@ -87,6 +87,7 @@ frmMain::frmMain(QWidget* parent)
     connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
+    buildSaveCommand();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
 }

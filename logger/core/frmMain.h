@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
+
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -60,6 +64,8 @@ public:
     void TimerSaveScanDataToCSv(const QString& path);
     void SaveDataLogDataProc();
     void SaveScanDataProc();
+    // The save command: the save questions of the open project's type.
+    void mnuDataSaveAs_Click();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -80,6 +86,8 @@ public:
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
     QTimer* TimerSaveTimer;  // timed save
+    // The save command's item; it stands on the window toolbar until the menus take it.
+    QAction* mnuDataSaveAs;
     QToolBar* CommunicationToolbar;
     QToolBar* FormToolbar;
     QHash<QString, QIcon> imlToolbarIcons;
@@ -113,6 +121,10 @@ private:
     // The last append of a run with timed saving.
     void AppendTimedDatalog();
     void AppendTimedScan();
+    void buildSaveCommand();
+    // The save questions with the formats of the three filter entries.
+    void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
+    void TimedAppend(const QString& path, std::uint8_t format);
     void applyPlacement();
     QWidget* subWindowOf(QWidget* child) const;
 
@@ -126,6 +138,7 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
+    bool timedSaveTick_ = false;
     // Said once a run: scan results that found the store full, or named no task.
     bool storeFullReported_ = false;
     bool unknownTaskReported_ = false;

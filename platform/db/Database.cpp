@@ -4,7 +4,7 @@
 
 namespace platform::db {
 
-static_assert(Ok == SQLITE_OK && Statement::Row == SQLITE_ROW);
+static_assert(Ok == SQLITE_OK && Error == SQLITE_ERROR && Statement::Row == SQLITE_ROW);
 
 Database::~Database() {
     close();

@@ -14,6 +14,8 @@ struct sqlite3_stmt;
 namespace platform::db {
 
 constexpr int Ok = 0;
+// A statement the database refused.
+constexpr int Error = 1;
 
 class Statement;
 

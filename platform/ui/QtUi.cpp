@@ -99,9 +99,13 @@ QString QtUi::openFileName(const FileDialogRequest& r) {
 QString QtUi::saveFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
+    const QStringList filters = r.filter.split(QStringLiteral(";;"));
+    QString chosen = filters.value(0);
     // The programs ask their own question before replacing a file.
-    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter,
+                                                      &chosen, QFileDialog::DontConfirmOverwrite);
+    if (r.chosenFilter) *r.chosenFilter = static_cast<int>(filters.indexOf(chosen)) + 1;
+    return path;
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {

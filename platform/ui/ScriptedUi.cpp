@@ -27,37 +27,32 @@ Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, c
     return CancellingAnswer(buttons);
 }
 
-QString ScriptedUi::openFileName(const FileDialogRequest& request) {
-    fileRequests_.push_back(request);
+ScriptedUi::ExpectedFile ScriptedUi::nextFile(const QString& what) {
     if (files_.empty()) {
-        unexpected(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
+        unexpected(what);
         return {};
     }
-    QString path = files_.front();
+    ExpectedFile file = files_.front();
     files_.pop_front();
-    return path;
+    return file;
+}
+
+QString ScriptedUi::openFileName(const FileDialogRequest& request) {
+    fileRequests_.push_back(request);
+    return nextFile(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title)).path;
 }
 
 QString ScriptedUi::saveFileName(const FileDialogRequest& request) {
     fileRequests_.push_back(request);
-    if (files_.empty()) {
-        unexpected(QStringLiteral("unexpected save-file dialog \"%1\"").arg(request.title));
-        return {};
-    }
-    QString path = files_.front();
-    files_.pop_front();
-    return path;
+    const ExpectedFile file =
+        nextFile(QStringLiteral("unexpected save-file dialog \"%1\"").arg(request.title));
+    if (request.chosenFilter) *request.chosenFilter = file.filter;
+    return file.path;
 }
 
 QString ScriptedUi::folderName(const QString& title, const QString& folder) {
     fileRequests_.push_back({title, folder, {}, {}});
-    if (files_.empty()) {
-        unexpected(QStringLiteral("unexpected folder dialog \"%1\"").arg(title));
-        return {};
-    }
-    QString path = files_.front();
-    files_.pop_front();
-    return path;
+    return nextFile(QStringLiteral("unexpected folder dialog \"%1\"").arg(title)).path;
 }
 
 std::optional<QColor> ScriptedUi::colour(const QColor&, const QString& title) {
@@ -89,8 +84,8 @@ void ScriptedUi::allowBox(const QString& textContains, Answer answer) {
     allowedBoxes_.push_back({textContains, answer});
 }
 
-void ScriptedUi::expectFile(const QString& path) {
-    files_.push_back(path);
+void ScriptedUi::expectFile(const QString& path, int filter) {
+    files_.push_back({path, filter});
 }
 
 void ScriptedUi::expectColour(std::optional<QColor> colour) {

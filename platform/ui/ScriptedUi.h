@@ -33,8 +33,9 @@ public:
     void expectBox(const QString& textContains, Answer answer = Answer::OK);
     // Boxes whose text contains this are answered every time, without being expected one by one.
     void allowBox(const QString& textContains, Answer answer = Answer::OK);
-    // The next file or folder dialog answers this path ("" = cancelled).
-    void expectFile(const QString& path);
+    // The next file or folder dialog answers this path ("" = cancelled); a save dialog also
+    // answers that the filter at place filter (from 1) was chosen.
+    void expectFile(const QString& path, int filter = 1);
     // The next colour dialog answers this colour (nullopt = cancelled).
     void expectColour(std::optional<QColor> colour);
     // The next modal run calls this with the dialog; its return is the result code.
@@ -59,7 +60,12 @@ private:
     std::vector<FileDialogRequest> fileRequests_;
     std::deque<Expected> expectedBoxes_;
     std::vector<Expected> allowedBoxes_;
-    std::deque<QString> files_;
+    struct ExpectedFile {
+        QString path;
+        int filter;
+    };
+    ExpectedFile nextFile(const QString& what);
+    std::deque<ExpectedFile> files_;
     std::deque<std::optional<QColor>> colours_;
     std::deque<std::function<int(QDialog&)>> modals_;
 };

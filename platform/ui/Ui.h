@@ -24,6 +24,9 @@ struct FileDialogRequest {
     QString folder;    // starting folder
     QString fileName;  // proposed name
     QString filter;    // Qt filter text, "Project (*.mpj);;All (*)"
+    // When set, receives the place (from 1) of the filter the user left chosen; the first one is
+    // chosen when the dialog opens.
+    int* chosenFilter = nullptr;
 };
 
 class Ui {

@@ -208,7 +208,7 @@ TEST_F(RunControlTest, TheHandshakeGivesUpOnAMeterThatStaysBusyOrIsGone) {
 TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
     Datalog(4, StopInfinite, 0);
     DataLogSave.TimerSave = FlagTrue;
-    SaveFilePath.clear();
+    ChooseTimedFile("");
     testenv::Ui().expectBox("You have canceled timersave!");
     Click("Start");
     EXPECT_FALSE(AcquisitionRunning);
@@ -219,11 +219,14 @@ TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
         int interval, countdown;
     };
     for (const Case& c : {Case{0, 5000, 5000, 0}, Case{2, 1000, 60000, 2}}) {
-        SaveFilePath = testenv::TempFolder() + "/timed.txt";
         SaveTimerMinutes = c.minutes;
         SaveTimerMs = c.ms;
         SavedSampleCount = 99;
-        if (AcquisitionRunning) testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        // A restart keeps the file the run has.
+        if (AcquisitionRunning)
+            testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        else
+            ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
         Click("Start");
         EXPECT_TRUE(AcquisitionRunning);
         EXPECT_TRUE(window->TimerSaveTimer->isActive());
@@ -242,8 +245,7 @@ TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
 TEST_F(RunControlTest, StoppingAScanWithTimedSavingSaysSoAndSingleTriggersTheMeter) {
     ScanProject();
     ScanSave.TimerSave = FlagTrue;
-    SaveFilePath = testenv::TempFolder() + "/timed.csv";
-    SaveFormatCode = SaveScanCsv;
+    ChooseTimedFile(testenv::TempFolder() + "/timed.csv", 2);
     SaveTimerMs = 1000;
     Click("Start");
     ASSERT_TRUE(AcquisitionRunning);

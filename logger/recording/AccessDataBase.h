@@ -1,0 +1,41 @@
+#pragma once
+
+// Rows into a measurement database file (CreatTable.h): one prepared insert per table with every
+// value bound, in transactions committed in batches. Each operation returns a database status,
+// platform::db::Ok when it went well.
+
+#include "platform/db/Database.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct MeasurementConnection {
+    platform::db::Database db;
+    std::map<std::string, platform::db::Statement, std::less<>> inserts;
+    // The Index of the last row of each table.
+    std::map<std::string, std::int64_t, std::less<>> lastIndex;
+    std::int64_t rowsInBatch = 0;
+};
+
+// Set only while an export runs.
+extern std::unique_ptr<MeasurementConnection> AccessConnection;
+
+int OpenAccessConnection(const std::string& path, std::unique_ptr<MeasurementConnection>& conn);
+// Commits what is pending and closes the file; conn is empty afterwards, also on failure.
+int CloseAccessConnection(std::unique_ptr<MeasurementConnection>& conn);
+
+// A scan row into AutoMeasure, ManualMeasure, ExternalMeasure or TimerMeasure; time is a date
+// value.
+int InsertMeasureRow(MeasurementConnection& conn, std::string_view table, std::string_view item,
+                     std::string_view channel, std::string_view function, std::string_view range,
+                     std::string_view resolution, double time, std::string_view data,
+                     std::string_view passFail);
+int InsertDataLogTempRow(MeasurementConnection& conn, std::string_view item,
+                         std::string_view channel, std::string_view function,
+                         std::string_view range, std::string_view rate, double time,
+                         std::string_view data);
+// Copies DataLogTemp into DataLog in Index order and drops DataLogTemp.
+int MergeDataLogTemp(MeasurementConnection& conn);
