@@ -317,23 +317,23 @@ QString ReadingUnit(std::int16_t function) {
 char* ReadingNumber(float reading, char* buffer) {
     constexpr int Decimals = 7;
     // The shortest decimal that reads back as the reading is the reading's own value; it is cut
-    // to seven decimals as a decimal, rounding half away from zero, never through a double.
-    char digits[ReadingNumberSize];
-    const auto shortest = std::to_chars(digits, digits + sizeof digits,
-                                        reading == 0 ? 0.0f : reading, std::chars_format::fixed);
-    const char* end = shortest.ptr;
-    const char* point = std::find(static_cast<const char*>(digits), end, '.');
-    const char* fraction = point == end ? end : point + 1;
-    const auto fractionDigits = static_cast<int>(end - fraction);
-
-    char* out = std::copy(static_cast<const char*>(digits), point, buffer);
-    *out++ = '.';
+    // to seven decimals as a decimal, rounding half away from zero, never through a double. It is
+    // written in place: saving a full ring formats two million of them.
+    char* end = std::to_chars(buffer, buffer + ReadingNumberSize, reading == 0 ? 0.0f : reading,
+                              std::chars_format::fixed)
+                    .ptr;
+    char* point = buffer;
+    while (point < end && *point != '.')
+        ++point;
+    if (point == end) *end++ = '.';
+    const auto fractionDigits = static_cast<int>(end - point - 1);
     if (fractionDigits <= Decimals) {
-        out = std::copy(fraction, end, out);
-        return std::fill_n(out, Decimals - fractionDigits, '0');
+        for (int i = fractionDigits; i < Decimals; ++i)
+            *end++ = '0';
+        return end;
     }
-    out = std::copy_n(fraction, Decimals, out);
-    if (fraction[Decimals] < '5') return out;
+    char* out = point + 1 + Decimals;
+    if (*out < '5') return out;
     // Carry the rounding up through the digits, past the point.
     for (auto i = out - buffer - 1; i >= 0 && buffer[i] != '-'; --i) {
         if (buffer[i] == '.') continue;

@@ -47,7 +47,8 @@ QString ReadingText(float reading, std::int16_t function);
 // The unit that ReadingText puts after the number of a function.
 QString ReadingUnit(std::int16_t function);
 // The number of ReadingText, seven decimals of the reading's own decimal value, always with "."
-// (the saved files must not depend on the region); returns the end of the text written.
+// (the saved files must not depend on the region), written at buffer, which has room for
+// ReadingNumberSize characters; returns the end of the text written.
 constexpr std::size_t ReadingNumberSize = 64;
 char* ReadingNumber(float reading, char* buffer);
 // A copy of the task an item code names; a record of zeros for any other code.

@@ -19,7 +19,7 @@ constexpr std::string_view DataLogTempTable = "DataLogTemp";
 
 // The insert of a table, prepared on its first row. Only the tables of the files are known, so
 // no other name ever reaches a statement's text.
-platform::db::Statement* InsertOf(MeasurementConnection& conn, std::string_view table) {
+MeasurementConnection::TableInsert* InsertOf(MeasurementConnection& conn, std::string_view table) {
     auto found = conn.inserts.find(table);
     if (found != conn.inserts.end()) return &found->second;
     std::string sql;
@@ -36,33 +36,37 @@ platform::db::Statement* InsertOf(MeasurementConnection& conn, std::string_view 
               "\" (\"Index\",Item,Channel,Function,Range,Resolution,MeasTime,MeasData,PassFail) "
               "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
     }
-    platform::db::Statement& statement = conn.inserts[std::string(table)];
-    if (conn.db.prepare(sql, statement) != Ok) {
+    MeasurementConnection::TableInsert& insert = conn.inserts[std::string(table)];
+    if (conn.db.prepare(sql, insert.statement) != Ok) {
         conn.inserts.erase(std::string(table));
         return nullptr;
     }
-    return &statement;
+    return &insert;
 }
 
 // Binds the values in order from place 2 (Index is 1), steps and resets.
 int InsertRow(MeasurementConnection& conn, std::string_view table, double time,
               std::initializer_list<std::string_view> before, std::string_view data,
               std::initializer_list<std::string_view> after) {
-    platform::db::Statement* insert = InsertOf(conn, table);
-    if (!insert) return platform::db::Error;
+    MeasurementConnection::TableInsert* table_ = InsertOf(conn, table);
+    if (!table_) return platform::db::Error;
+    platform::db::Statement* insert = &table_->statement;
     if (conn.rowsInBatch == 0) {
         const int status = conn.db.begin();
         if (status != Ok) return status;
     }
-    std::int64_t& index = conn.lastIndex[std::string(table)];
-    std::string timeText;
-    AppendSavedTime(time, false, timeText);
+    std::int64_t& index = table_->lastIndex;
+    if (time != conn.lastTime) {
+        conn.lastTime = time;
+        conn.lastTimeText.clear();
+        AppendSavedTime(time, false, conn.lastTimeText);
+    }
 
     int place = 1;
     int status = insert->bind(place++, index + 1);
     for (std::string_view text : before)
         if (status == Ok) status = insert->bind(place++, text);
-    if (status == Ok) status = insert->bind(place++, std::string_view(timeText));
+    if (status == Ok) status = insert->bind(place++, std::string_view(conn.lastTimeText));
     if (status == Ok) status = insert->bind(place++, data);
     for (std::string_view text : after)
         if (status == Ok) status = insert->bind(place++, text);
@@ -84,8 +88,10 @@ int OpenAccessConnection(const std::string& path, std::unique_ptr<MeasurementCon
     const int status = conn->db.open(path);
     if (status != Ok) return status;
     // The file is a temporary one until it is complete: a failed export throws it away whole, so
-    // it needs no journal.
-    return conn->db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    // it needs no journal. The staging rows of a datalog are held in memory.
+    return conn->db.exec(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA "
+        "cache_size=-65536; PRAGMA temp.cache_size=-65536");
 }
 
 int CloseAccessConnection(std::unique_ptr<MeasurementConnection>& conn) {
@@ -120,7 +126,9 @@ int MergeDataLogTemp(MeasurementConnection& conn) {
     }
     conn.inserts.erase(std::string(DataLogTempTable));
     const int status = conn.db.exec(
-        "INSERT INTO \"DataLog\" SELECT * FROM \"DataLogTemp\" ORDER BY \"Index\"; "
+        // Rows went in in Index order, so the staging table's own order is Index order, and a
+        // plain copy of every row lets the database move them whole.
+        "INSERT INTO main.\"DataLog\" SELECT * FROM temp.\"DataLogTemp\"; "
         "DROP TABLE \"DataLogTemp\"; COMMIT");
     conn.rowsInBatch = 0;
     return status;

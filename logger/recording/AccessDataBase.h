@@ -13,11 +13,17 @@
 #include <string_view>
 
 struct MeasurementConnection {
+    // The insert of a table and the Index of its last row.
+    struct TableInsert {
+        platform::db::Statement statement;
+        std::int64_t lastIndex = 0;
+    };
     platform::db::Database db;
-    std::map<std::string, platform::db::Statement, std::less<>> inserts;
-    // The Index of the last row of each table.
-    std::map<std::string, std::int64_t, std::less<>> lastIndex;
+    std::map<std::string, TableInsert, std::less<>> inserts;
     std::int64_t rowsInBatch = 0;
+    // Rows come many to a second: the time text of the row before.
+    double lastTime = -1;
+    std::string lastTimeText;
 };
 
 // Set only while an export runs.

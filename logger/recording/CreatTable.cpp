@@ -49,7 +49,7 @@ std::string ScanTable(const char* name, bool resolutionFirst) {
     return CreateStatement(name, columns);
 }
 
-std::string DataLogTable(const char* name) {
+std::string DataLogTable(const char* name, bool temporary = false) {
     const std::initializer_list<Column> columns = {
         IndexColumn,
         {"Item", "VARCHAR(20)", "项目号"},
@@ -60,7 +60,9 @@ std::string DataLogTable(const char* name) {
         MeasTimeColumn,
         MeasDataColumn,
     };
-    return CreateStatement(name, columns);
+    std::string sql = CreateStatement(name, columns);
+    if (temporary) sql.replace(0, 12, "CREATE TEMP TABLE");
+    return sql;
 }
 
 int CreateTables(const std::string& path, std::initializer_list<std::string> tables) {
@@ -82,5 +84,9 @@ int CreateScanDatabase(const std::string& path) {
 }
 
 int CreateDataLogDatabase(const std::string& path) {
-    return CreateTables(path, {DataLogTable("DataLog"), DataLogTable("DataLogTemp")});
+    return CreateTables(path, {DataLogTable("DataLog")});
+}
+
+int CreateDataLogStaging(platform::db::Database& db) {
+    return db.exec(DataLogTable("DataLogTemp", true));
 }

@@ -6,8 +6,16 @@
 
 #include <string>
 
+namespace platform::db {
+class Database;
+}
+
 // Creates a database file at path (a new or empty file) with its tables: AutoMeasure,
-// ManualMeasure, ExternalMeasure and TimerMeasure for a scan, DataLog and DataLogTemp for a
-// datalog. Returns a database status, platform::db::Ok when it went well.
+// ManualMeasure, ExternalMeasure and TimerMeasure for a scan, DataLog for a datalog. Returns a
+// database status, platform::db::Ok when it went well.
 int CreateScanDatabase(const std::string& path);
 int CreateDataLogDatabase(const std::string& path);
+// The staging table DataLogTemp of a datalog's rows, with DataLog's columns. It lives in the
+// connection's temporary store, never in the file: once it is merged and dropped the file holds
+// no pages it left behind.
+int CreateDataLogStaging(platform::db::Database& db);

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t PrintZone = 14;
-// Lines are gathered and written in blocks of about this size.
-constexpr std::size_t WriteBlock = 4 << 20;
+// Lines are gathered and written in blocks of about this size, small enough to stay in the
+// processor's cache between two writes.
+constexpr std::size_t WriteBlock = 128 << 10;
 constexpr std::int16_t CapacitanceFunction = FuncCAP;
 constexpr double CapacitanceLimitScale = 0.000001;
 // Item codes whose texts are kept: the datalog item and every scan task.
@@ -45,12 +48,26 @@ const std::array<std::string, MeasFunctionCount>& UnitTexts() {
     return units;
 }
 
-bool WriteAll(QFileDevice& file, std::string& block) {
-    const bool written = file.write(block.data(), static_cast<qint64>(block.size())) ==
-                         static_cast<qint64>(block.size());
-    block.clear();
-    return written;
-}
+// Lines gathered in one block and written when it is full.
+class LineBlock {
+public:
+    explicit LineBlock(QFileDevice& file)
+        : file_(file), bytes_(WriteBlock + MeasurementLines::MaxLineBytes), end_(bytes_.data()) {}
+    bool Add(MeasurementLines& lines, const SampleRecord& record) {
+        end_ = lines.Write(record, end_);
+        return static_cast<std::size_t>(end_ - bytes_.data()) < WriteBlock || Flush();
+    }
+    bool Flush() {
+        const auto size = static_cast<qint64>(end_ - bytes_.data());
+        end_ = bytes_.data();
+        return size == 0 || file_.write(bytes_.data(), size) == size;
+    }
+
+private:
+    QFileDevice& file_;
+    std::vector<char> bytes_;
+    char* end_;
+};
 
 }  // namespace
 
@@ -101,67 +118,103 @@ MeasurementLines::MeasurementLines(std::uint8_t format)
     : scan_(IsScanSaveFormat(format)),
       csv_(format == SaveDatalogCsv || format == SaveScanCsv),
       datalogFunction_(DataLogConfig.MeasFunc),
-      itemTexts_(KeptItemCodes) {}
+      itemTexts_(KeptItemCodes),
+      unitTexts_(MeasFunctionCount) {
+    for (std::size_t f = 0; f < unitTexts_.size(); ++f) {
+        const std::string& unit = UnitTexts()[f];
+        unitTexts_[f].length = std::min(unit.size(), sizeof unitTexts_[f].text);
+        std::copy_n(unit.begin(), unitTexts_[f].length, unitTexts_[f].text);
+    }
+}
 
 void MeasurementLines::Append(const SampleRecord& record, std::string& out) {
-    const std::size_t lineStart = out.size();
-    const char* const separator = csv_ ? "," : nullptr;
-    const auto next = [&] {
-        if (csv_)
-            out += separator;
-        else
-            PadToZone(out, lineStart);
+    const std::size_t size = out.size();
+    out.resize(size + MaxLineBytes);
+    char* end = Write(record, out.data() + size);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* MeasurementLines::Write(const SampleRecord& record, char* out) {
+    const char* const lineStart = out;
+    const auto next = [&](char* at) {
+        if (!csv_) return PadToZone(at, lineStart);
+        *at = ',';
+        return at + 1;
     };
 
-    AppendItem(record.ItemCode, out);
-    next();
-    AppendTime(record.Time, out);
-    next();
+    out = next(WriteItem(record.ItemCode, out));
+    out = next(WriteTime(record.Time, out));
     if (!scan_) {
-        AppendSavedValue(record.Value, datalogFunction_, out);
-        out += "\r\n";
-        return;
+        out = WriteValue(record.Value, datalogFunction_, out);
+        *out++ = '\r';
+        *out++ = '\n';
+        return out;
     }
 
     const std::int16_t function = GetTaskRecord(record.ItemCode).MeasFunc;
-    const QString limit = SavedLimitVerdict(record, function);
-    AppendSavedValue(record.Value, function, out);
+    const QByteArray limit = SavedLimitVerdict(record, function).toLatin1();
+    out = WriteValue(record.Value, function, out);
     const bool overRange = record.Value < OverRangeThreshold;
     if (csv_) {
         if (overRange || !limit.isEmpty()) {
-            out += ",'";
-            out += limit.toStdString();
+            *out++ = ',';
+            *out++ = '\'';
+            out = std::copy(limit.begin(), limit.end(), out);
         }
     } else {
-        PadToZone(out, lineStart);
-        out += limit.toStdString();
+        out = PadToZone(out, lineStart);
+        out = std::copy(limit.begin(), limit.end(), out);
     }
-    out += "\r\n";
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
-void MeasurementLines::AppendItem(std::int16_t itemCode, std::string& out) {
+char* MeasurementLines::WriteItem(std::int16_t itemCode, char* out) {
     if (itemCode < 0 || static_cast<std::size_t>(itemCode) >= itemTexts_.size()) {
-        out += ItemText(itemCode);
-        return;
+        const std::string text = ItemText(itemCode);
+        return std::copy(text.begin(), text.end(), out);
     }
-    std::string& text = itemTexts_[static_cast<std::size_t>(itemCode)];
-    if (text.empty()) text = ItemText(itemCode);
-    out += text;
+    ShortText& item = itemTexts_[static_cast<std::size_t>(itemCode)];
+    if (item.length == 0) {
+        const std::string text = ItemText(itemCode);
+        item.length = std::min(text.size(), sizeof item.text);
+        std::copy_n(text.begin(), item.length, item.text);
+    }
+    std::memcpy(out, item.text, sizeof item.text);
+    return out + item.length;
 }
 
-void MeasurementLines::AppendTime(double time, std::string& out) {
+char* MeasurementLines::WriteTime(double time, char* out) {
     // Readings come many to a second, so most lines repeat the time of the line before.
     if (time != lastTime_) {
         lastTime_ = time;
-        lastTimeText_.clear();
-        AppendSavedTime(time, true, lastTimeText_);
+        std::string text;
+        AppendSavedTime(time, true, text);
+        lastTimeLength_ = std::min(text.size(), TimeTextRoom);
+        std::copy_n(text.begin(), lastTimeLength_, lastTimeText_);
     }
-    out += lastTimeText_;
+    std::memcpy(out, lastTimeText_, TimeTextRoom);
+    return out + lastTimeLength_;
 }
 
-void MeasurementLines::PadToZone(std::string& out, std::size_t lineStart) {
-    const std::size_t column = out.size() - lineStart;
-    out.append(PrintZone - column % PrintZone, ' ');
+char* MeasurementLines::WriteValue(float value, std::int16_t function, char* out) {
+    // Over range is told before the reading text, which would say "OPEN" for some functions.
+    if (value < OverRangeThreshold) {
+        static constexpr std::string_view OverRange = "Over Range";
+        return std::copy(OverRange.begin(), OverRange.end(), out);
+    }
+    out = ReadingNumber(value, out);
+    if (function < 0 || function >= MeasFunctionCount) return out;
+    const ShortText& unit = unitTexts_[static_cast<std::size_t>(function)];
+    std::memcpy(out, unit.text, sizeof unit.text);
+    return out + unit.length;
+}
+
+char* MeasurementLines::PadToZone(char* out, const char* lineStart) {
+    const auto column = static_cast<std::size_t>(out - lineStart);
+    const std::size_t blanks = PrintZone - column % PrintZone;
+    return std::fill_n(out, blanks, ' ');
 }
 
 RingRecords::RingRecords(bool scan, std::int32_t count)
@@ -186,15 +239,12 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
     MeasurementLines lines(format);
-    std::string block;
-    block.reserve(WriteBlock + 256);
+    LineBlock block(file);
     for (std::int32_t k = 0; k < records.Count(); ++k) {
-        lines.Append(records[k], block);
-        if (block.size() >= WriteBlock && !WriteAll(file, block)) return false;
+        if (!block.Add(lines, records[k])) return false;
         if (progress) progress(k + 1);
     }
-    if (!block.empty() && !WriteAll(file, block)) return false;
-    return file.commit();
+    return block.Flush() && file.commit();
 }
 
 bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_t& saved,
@@ -209,13 +259,10 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);
-    std::string block;
-    for (std::int64_t t = first; t < stored; ++t) {
-        lines.Append(records[static_cast<std::int32_t>(t - oldest)], block);
-        if (block.size() >= WriteBlock && !WriteAll(file, block)) return false;
-    }
-    if (!block.empty() && !WriteAll(file, block)) return false;
-    if (!file.flush()) return false;
+    LineBlock block(file);
+    for (std::int64_t t = first; t < stored; ++t)
+        if (!block.Add(lines, records[static_cast<std::int32_t>(t - oldest)])) return false;
+    if (!block.Flush() || !file.flush()) return false;
     file.close();
     if (file.error() != QFileDevice::NoError) return false;
     saved = stored;

@@ -30,21 +30,37 @@ QString SavedLimitVerdict(const SampleRecord& record, std::int16_t function);
 // Formats the lines of one text or CSV format, remembering what repeats from line to line.
 class MeasurementLines {
 public:
+    // The longest line there can be.
+    static constexpr std::size_t MaxLineBytes = 256;
+
     explicit MeasurementLines(std::uint8_t format);
+    // Writes the line of a record at out, which has room for MaxLineBytes; returns its end.
+    char* Write(const SampleRecord& record, char* out);
     void Append(const SampleRecord& record, std::string& out);
 
 private:
-    void AppendItem(std::int16_t itemCode, std::string& out);
-    void AppendTime(double time, std::string& out);
+    char* WriteItem(std::int16_t itemCode, char* out);
+    char* WriteTime(double time, char* out);
+    char* WriteValue(float value, std::int16_t function, char* out);
     // Blanks up to the next print zone; an item that fills its zone gets a whole empty one.
-    static void PadToZone(std::string& out, std::size_t lineStart);
+    static char* PadToZone(char* out, const char* lineStart);
 
     bool scan_;
     bool csv_;
     std::int16_t datalogFunction_;
     double lastTime_ = -1;
-    std::string lastTimeText_;
-    std::vector<std::string> itemTexts_;
+    // The time text of the line before; copied whole, only its length counts.
+    static constexpr std::size_t TimeTextRoom = 32;
+    char lastTimeText_[TimeTextRoom] = {};
+    std::size_t lastTimeLength_ = 0;
+    // Short texts kept in fixed rooms and copied whole, only their length counts: a library copy
+    // per field would cost more than the field.
+    struct ShortText {
+        char text[16] = {};
+        std::size_t length = 0;
+    };
+    std::vector<ShortText> itemTexts_;
+    std::vector<ShortText> unitTexts_;
 };
 
 // The first count records of the ring in file order: the k-th oldest first for a datalog, slot k

@@ -113,6 +113,7 @@ void SaveProcessFrm::Timer1_Timer() {
 bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total) {
     if (total <= 0 || surface_.isNull()) return false;
     const int w = surface_.width();
+    if (total == quietTotal_ && current < quietBelow_) return w > filled_;
     const int filled = std::clamp(
         static_cast<int>(std::nearbyint(static_cast<double>(w) / total * current)), 0, w);
     // The surface is never cleared, so a bar that does not grow looks the same.
@@ -126,7 +127,10 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
         ++drawings_;
         QCoreApplication::processEvents();
     }
-    return w > filled;
+    // Up to here the drawn width rounds to at most filled_.
+    quietTotal_ = total;
+    quietBelow_ = static_cast<std::int64_t>((filled_ + 0.5) * total / w) - 1;
+    return w > filled_;
 }
 
 void SaveProcessFrm::F_LogFastRate_ReadData() {
@@ -288,6 +292,7 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
             const std::string file = temporary.fileName().toStdString();
             int status = scan ? CreateScanDatabase(file) : CreateDataLogDatabase(file);
             if (status == Ok) status = OpenAccessConnection(file, AccessConnection);
+            if (status == Ok && !scan) status = CreateDataLogStaging(AccessConnection->db);
             if (status == Ok)
                 status =
                     scan ? WriteScanRows(records, progress) : WriteDataLogRows(records, progress);

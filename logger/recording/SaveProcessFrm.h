@@ -56,6 +56,9 @@ private:
     QColor barColour_;
     int filled_ = 0;
     int drawings_ = 0;
+    // Below this current (of this total) the bar cannot grow, so a call costs one comparison.
+    std::int32_t quietTotal_ = 0;
+    std::int64_t quietBelow_ = 0;
     bool ran_ = false;
     bool unloaded_ = false;
     // The read-out: readings the meter holds, and what went wrong, told once at its end.
