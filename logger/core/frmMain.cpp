@@ -127,6 +127,7 @@ void frmMain::MDIForm_Load() {
     DatalogActive = FlagFalse;
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
+    SetDataSaveCaption();
     show();
     SysInit();
     USBconnect();

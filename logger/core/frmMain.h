@@ -66,6 +66,8 @@ public:
     void SaveScanDataProc();
     // The save command: the save questions of the open project's type.
     void mnuDataSaveAs_Click();
+    // The save command's caption in the language chosen.
+    void SetDataSaveCaption();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;

@@ -60,10 +60,15 @@ bool MayWriteOver(const QString& path) {
 void frmMain::buildSaveCommand() {
     const QIcon icon = style()->standardIcon(QStyle::SP_DialogSaveButton);
     imlToolbarIcons.insert(QStringLiteral("mnuDataSaveAs"), icon);
-    mnuDataSaveAs = FormToolbar->addAction(icon, LanguageText(QStringLiteral("数据另存为(&D)..."),
-                                                              QStringLiteral("Save &Data As...")));
+    mnuDataSaveAs = FormToolbar->addAction(icon, QString());
     mnuDataSaveAs->setObjectName(QStringLiteral("mnuDataSaveAs"));
     connect(mnuDataSaveAs, &QAction::triggered, this, &frmMain::mnuDataSaveAs_Click);
+    SetDataSaveCaption();
+}
+
+void frmMain::SetDataSaveCaption() {
+    mnuDataSaveAs->setText(
+        LanguageText(QStringLiteral("数据另存为(&D)..."), QStringLiteral("Save &Data As...")));
 }
 
 void frmMain::mnuDataSaveAs_Click() {

@@ -69,6 +69,10 @@ TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
     EXPECT_EQ(request.filter, "(*.txt);;(*.db);;(*.csv)");
     EXPECT_EQ(request.folder, ProjectFolder);
     EXPECT_EQ(request.title, "Save");
+    EXPECT_EQ(window->mnuDataSaveAs->text(), "Save &Data As...");
+    LanguageIndex = 0;
+    window->SetDataSaveCaption();
+    EXPECT_EQ(window->mnuDataSaveAs->text(), "数据另存为(&D)...");
 }
 
 TEST_F(SaveCommandsTest, RefusedQuestionsSaveNothingAndSayNothingMore) {
