@@ -153,6 +153,22 @@ TEST_F(MeasurementFileTest, FullFileAndTimedAppendsGiveTheSameLines) {
     EXPECT_EQ(FileText(full), "");
 }
 
+TEST_F(MeasurementFileTest, ASaveDuringADatalogWritesTheRingAsItWasWhenItBegan) {
+    DataLogConfig.MeasFunc = FuncDCV;
+    std::vector<SampleRecord> records;
+    for (int i = 0; i < 8; ++i)
+        records.push_back({101, At(2, 0, i), static_cast<float>(i)});
+    DatalogRing(8, records);
+    const std::string before = Lines(SaveDatalogCsv, records);
+    AcquisitionRunning = FlagTrue;
+    // The poll runs between two lines of the save and overwrites the oldest readings.
+    const QString path = Path("during.csv");
+    ASSERT_TRUE(WriteMeasurementFile(path, SaveDatalogCsv, [&](std::int32_t k) {
+        if (k == 2) AppendDatalogRecords(std::vector<SampleRecord>(5, {101, At(3, 0, 0), 99}));
+    }));
+    EXPECT_EQ(FileText(path), before);
+}
+
 TEST_F(MeasurementFileTest, TimedSavingGoesOnPastTheRingAndCountsWhatWasOverwritten) {
     DataLogConfig.MeasFunc = FuncDCV;
     std::vector<SampleRecord> records;
