@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -35,6 +36,11 @@ std::string ItemText(std::int16_t itemCode) {
     char digits[8];
     text.append(digits, std::to_chars(digits, digits + sizeof digits, itemCode).ptr);
     return text;
+}
+
+// A value that is no number is no reading either.
+bool IsOverRange(float value) {
+    return !std::isfinite(value) || value < OverRangeThreshold;
 }
 
 const std::array<std::string, MeasFunctionCount>& UnitTexts() {
@@ -72,7 +78,7 @@ private:
 }  // namespace
 
 void AppendSavedValue(float value, std::int16_t function, std::string& out) {
-    if (value < OverRangeThreshold) {
+    if (IsOverRange(value)) {
         out += "Over Range";
         return;
     }
@@ -154,7 +160,7 @@ char* MeasurementLines::Write(const SampleRecord& record, char* out) {
     const std::int16_t function = GetTaskRecord(record.ItemCode).MeasFunc;
     const QByteArray limit = SavedLimitVerdict(record, function).toLatin1();
     out = WriteValue(record.Value, function, out);
-    const bool overRange = record.Value < OverRangeThreshold;
+    const bool overRange = IsOverRange(record.Value);
     if (csv_) {
         if (overRange || !limit.isEmpty()) {
             *out++ = ',';
@@ -200,7 +206,7 @@ char* MeasurementLines::WriteTime(double time, char* out) {
 
 char* MeasurementLines::WriteValue(float value, std::int16_t function, char* out) {
     // Over range is told before the reading text, which would say "OPEN" for some functions.
-    if (value < OverRangeThreshold) {
+    if (IsOverRange(value)) {
         static constexpr std::string_view OverRange = "Over Range";
         return std::copy(OverRange.begin(), OverRange.end(), out);
     }

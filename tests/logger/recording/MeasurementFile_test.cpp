@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,17 @@ TEST_F(MeasurementFileTest, DatalogLinesInTextAndCsv) {
         {101, At(3, 4, 5), 12345.678f},
         {101, At(0, 0, 0), -0.25f},
         {101, At(23, 59, 59), -8888},  // over range, never "OPEN"
+        {101, At(23, 59, 59), std::numeric_limits<float>::infinity()},
     };
     EXPECT_EQ(Lines(SaveDatalogText, records),
               "Item101       2024-03-09 03:04:05         12345.6780000ohm\r\n"
               "Item101       2024-03-09    -0.2500000ohm\r\n"
+              "Item101       2024-03-09 23:59:59         Over Range\r\n"
               "Item101       2024-03-09 23:59:59         Over Range\r\n");
     EXPECT_EQ(Lines(SaveDatalogCsv, records),
               "Item101,2024-03-09 03:04:05,12345.6780000ohm\r\n"
               "Item101,2024-03-09,-0.2500000ohm\r\n"
+              "Item101,2024-03-09 23:59:59,Over Range\r\n"
               "Item101,2024-03-09 23:59:59,Over Range\r\n");
     // A region with a decimal comma changes nothing in the files.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
