@@ -254,7 +254,10 @@ extern std::int32_t SampleRingSize;
 extern std::int32_t SampleRingCount;
 extern std::int32_t SampleRingStart;
 extern std::int32_t SampleRingEnd;
-extern std::int32_t SavedSampleCount;
+// Readings of the run stored in the ring, and already in the timed-save file, counted from the
+// start of the run: they go on growing once the ring overwrites its oldest records.
+extern std::int64_t StoredSampleTotal;
+extern std::int64_t SavedSampleCount;
 extern SampleRecord CurrentSample;
 // Reply areas of the datalog status (byte 0: nonzero when no datalog runs) and count requests
 // (element 0: the readings waiting); the run control and the poll set element 0 themselves too.
@@ -275,6 +278,11 @@ extern std::int32_t SaveTimerCountdown;
 extern std::uint8_t SaveFormatCode;  // SaveFormat
 extern QString SaveFilePath;
 extern std::uint8_t SaveProcessOperation;  // 0 save, 1 read out a fast datalog
+// Timed saving keeps a target of its own, so that a save made during the run leaves it alone.
+extern QString TimedSaveFilePath;
+extern std::uint8_t TimedSaveFormatCode;  // SaveFormat
+// True while the progress window runs a job; the end of a run waits for it.
+extern bool SaveJobRunning;
 
 // Instrument
 extern QString InstrumentTypeText;

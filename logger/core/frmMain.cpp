@@ -89,6 +89,7 @@ frmMain::frmMain(QWidget* parent)
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
     buildFileMenu();
+    buildSaveCommand();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
     connect(FormToolbar, &QToolBar::actionTriggered, this,
@@ -130,6 +131,7 @@ void frmMain::MDIForm_Load() {
     DatalogActive = FlagFalse;
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
+    SetDataSaveCaption();
     show();
     SysInit();
     USBconnect();

@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
+
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -67,6 +71,10 @@ public:
     void TimerSaveScanDataToCSv(const QString& path);
     void SaveDataLogDataProc();
     void SaveScanDataProc();
+    // The save command: the save questions of the open project's type.
+    void mnuDataSaveAs_Click();
+    // The save command's caption in the language chosen.
+    void SetDataSaveCaption();
 
     // The File menu's project commands: a new project through the wizard, a project file opened,
     // the project saved, the project or one of its images saved under another name.
@@ -96,6 +104,8 @@ public:
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
     QTimer* TimerSaveTimer;  // timed save
+    // The save command's item; it stands on the window toolbar until the menus take it.
+    QAction* mnuDataSaveAs;
     QToolBar* CommunicationToolbar;
     QToolBar* FormToolbar;
     QHash<QString, QIcon> imlToolbarIcons;
@@ -142,6 +152,10 @@ private:
     // The last append of a run with timed saving.
     void AppendTimedDatalog();
     void AppendTimedScan();
+    void buildSaveCommand();
+    // The save questions with the formats of the three filter entries.
+    void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
+    void TimedAppend(const QString& path, std::uint8_t format);
     void applyPlacement();
     QWidget* subWindowOf(QWidget* child) const;
 
@@ -155,6 +169,7 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
+    bool timedSaveTick_ = false;
     // What a run left out, each said once a run.
     struct RunReports {
         bool storeFull = false;

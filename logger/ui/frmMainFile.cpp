@@ -164,17 +164,18 @@ void frmMain::mnuFileSaveAs_Click() {
         NoProject();
         return;
     }
-    QString chosenFilter;
+    int chosenFilter = 1;
     platform::ui::FileDialogRequest request;
     request.title = LanguageText(QStringLiteral("另存为"), QStringLiteral("Save As"));
     request.folder = ProjectFolder;
     request.filter = QStringLiteral("(*.mpj);;(*.clt);;(*.cst)");
-    request.chosenFilter = &chosenFilter;
+    request.selectedFilter = &chosenFilter;
     QString name = platform::ui::ui().saveFileName(request);
     if (name.isEmpty()) return;
     // A name typed without an ending takes that of the chosen file type.
     if (!HasProjectEnding(name)) {
-        const QString ending = FilterEnding(chosenFilter);
+        const QString ending =
+            FilterEnding(request.filter.split(QStringLiteral(";;")).value(chosenFilter - 1));
         name += ending.isEmpty() ? QStringLiteral(".mpj") : ending;
     }
 

@@ -29,20 +29,28 @@ Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, c
 
 QString ScriptedUi::openFileName(const FileDialogRequest& request) {
     fileRequests_.push_back(request);
+    if (onFileDialog) onFileDialog(request);
     if (files_.empty()) {
         unexpected(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    return nextFile(request);
+    auto [path, filterIndex] = files_.front();
+    files_.pop_front();
+    if (request.selectedFilter) *request.selectedFilter = filterIndex;
+    return path;
 }
 
 QString ScriptedUi::saveFileName(const FileDialogRequest& request) {
     fileRequests_.push_back(request);
+    if (onFileDialog) onFileDialog(request);
     if (files_.empty()) {
         unexpected(QStringLiteral("unexpected save-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    return nextFile(request);
+    auto [path, filterIndex] = files_.front();
+    files_.pop_front();
+    if (request.selectedFilter) *request.selectedFilter = filterIndex;
+    return path;
 }
 
 QString ScriptedUi::folderName(const QString& title, const QString& folder) {
@@ -51,7 +59,9 @@ QString ScriptedUi::folderName(const QString& title, const QString& folder) {
         unexpected(QStringLiteral("unexpected folder dialog \"%1\"").arg(title));
         return {};
     }
-    return nextFile({title, folder, {}, {}});
+    QString path = files_.front().first;
+    files_.pop_front();
+    return path;
 }
 
 std::optional<QColor> ScriptedUi::colour(const QColor&, const QString& title) {
@@ -83,18 +93,8 @@ void ScriptedUi::allowBox(const QString& textContains, Answer answer) {
     allowedBoxes_.push_back({textContains, answer});
 }
 
-QString ScriptedUi::nextFile(const FileDialogRequest& request) {
-    QString path = files_.front();
-    const QString filter = fileFilters_.front();
-    files_.pop_front();
-    fileFilters_.pop_front();
-    if (request.chosenFilter && !filter.isEmpty()) *request.chosenFilter = filter;
-    return path;
-}
-
-void ScriptedUi::expectFile(const QString& path, const QString& filter) {
-    files_.push_back(path);
-    fileFilters_.push_back(filter);
+void ScriptedUi::expectFile(const QString& path, int filterIndex) {
+    files_.push_back({path, filterIndex});
 }
 
 void ScriptedUi::expectColour(std::optional<QColor> colour) {
@@ -116,9 +116,9 @@ void ScriptedUi::reset() {
     expectedBoxes_.clear();
     allowedBoxes_.clear();
     files_.clear();
-    fileFilters_.clear();
     colours_.clear();
     modals_.clear();
+    onFileDialog = nullptr;
 }
 
 }  // namespace platform::ui

@@ -150,6 +150,8 @@ protected:
         window->MDIForm_Load();
         LanguageIndex = 1;
         meter->clearLog();
+        // Runs that end without timed saving offer the save; tests of saving answer it themselves.
+        testenv::Ui().allowBox("Save data? ", platform::ui::Answer::No);
     }
     void TearDown() override {
         window.reset();
@@ -157,6 +159,12 @@ protected:
     }
 
     void Click(const char* key) { window->CommunicationToolbar_ButtonClick(key); }
+
+    // The next Start with timed saving asks for its file and gets path with filter entry filter.
+    void ChooseTimedFile(const QString& path, int filter = 1) {
+        testenv::Ui().expectBox("Please set filepath!");
+        testenv::Ui().expectFile(path, filter);
+    }
 
     // A datalog project's settings.
     void Datalog(std::int16_t rate, std::uint8_t stopMode, std::int32_t endCount,

@@ -157,7 +157,7 @@ TEST_F(FileCommandsTest, SaveWritesTheProjectAndSaysSoOnlyWhenItWasWritten) {
 
 TEST_F(FileCommandsTest, SaveAsMovesTheProjectOnlyForAProjectFile) {
     // A name typed without an ending takes the chosen file type's.
-    testenv::Ui().expectFile(folder + "/copy", "(*.mpj)");
+    testenv::Ui().expectFile(folder + "/copy", 1);
     window->mnuFileSaveAs_Click();
     EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "(*.mpj);;(*.clt);;(*.cst)");
     EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
@@ -166,7 +166,7 @@ TEST_F(FileCommandsTest, SaveAsMovesTheProjectOnlyForAProjectFile) {
 
     // An exported image leaves the project on its .mpj file, still waiting to be saved there.
     ProjectModified = FlagTrue;
-    testenv::Ui().expectFile(folder + "/settings", "(*.clt)");
+    testenv::Ui().expectFile(folder + "/settings", 2);
     window->mnuFileSaveAs_Click();
     EXPECT_TRUE(QFileInfo::exists(folder + "/settings.clt"));
     EXPECT_EQ(ProjectPath, folder + "/copy.mpj");

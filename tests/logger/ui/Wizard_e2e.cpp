@@ -90,8 +90,7 @@ TEST_F(WizardE2e, ADatalogAndAScanProjectFromTheWizardToTheirRuns) {
     EXPECT_EQ(stop->child(0)->text(0), "35");
 
     // The run ends by its count, appending to its timed-save file as it goes.
-    SaveFilePath = testenv::TempFolder() + "/timed.txt";
-    SaveFormatCode = SaveDatalogText;
+    ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
     Click("Start");
     ASSERT_TRUE(AcquisitionRunning);
     EXPECT_TRUE(window->TimerSaveTimer->isActive());
