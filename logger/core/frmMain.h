@@ -76,6 +76,25 @@ public:
     void mnuFileSaveAs_Click();
     // The window title: "Kestrelview - " and the project's path.
     void ShowProjectTitle();
+    // File > Save Data As...: the acquired samples to a file.
+    void mnuDataSaveAs_Click();
+
+    // The other menu commands and the standard toolbar ("New", "Open", "Save", "Print").
+    void mnuView_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void BrowserFrmViewMenu_Click();
+    void MsgFrmViewMenu_Click();
+    void mnuToolsOptions_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuFileExit_Click();
+    void tbToolBar_ButtonClick(const QString& key);
+    // Prints the active child window, after the printer dialog; nothing without one.
+    void mnuFilePrint_Click();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -96,6 +115,7 @@ public:
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
     QTimer* TimerSaveTimer;  // timed save
+    QToolBar* tbToolBar = nullptr;
     QToolBar* CommunicationToolbar;
     QToolBar* FormToolbar;
     QHash<QString, QIcon> imlToolbarIcons;
@@ -105,7 +125,9 @@ protected:
 
 private:
     void buildToolbars();
-    void buildFileMenu();
+    void buildMenus();
+    // Tiles the shown child windows one above the other, or side by side.
+    void TileChildren(bool sideBySide);
     // New and Open: refused while a run is active; an edited project is offered for saving
     // first. False when the command ends here.
     bool ProjectCommandGuard(bool opening);
