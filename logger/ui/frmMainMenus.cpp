@@ -244,7 +244,7 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
 }
 
 void frmMain::mnuFilePrint_Click() {
-    QMdiSubWindow* active = mdiArea_->activeSubWindow();
+    QMdiSubWindow* active = mdiArea_->currentSubWindow();
     if (!active || !active->widget()) return;
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
