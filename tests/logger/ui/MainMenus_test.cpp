@@ -129,7 +129,7 @@ TEST_F(MainMenusTest, WindowMenuCascadesAndTilesTheShownChildren) {
     EXPECT_LT(children[1]->pos().y(), children[2]->pos().y());
 }
 
-TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAndAboutGivesTheVersion) {
+TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAboutGivesTheVersionAndExitCloses) {
     const QString folder = QCoreApplication::applicationDirPath();
     const std::pair<std::uint8_t, QString> cases[] = {{0, "/KestrelviewHelp.CHM"},
                                                       {1, "/KestrelviewHelp_EN.CHM"}};
@@ -148,6 +148,10 @@ TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAndAboutGivesTheV
     window->mnuHelpAbout_Click();
     EXPECT_EQ(testenv::Ui().boxes().back().title, "Version");
     EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Information);
+
+    window->show();
+    window->mnuFileExit_Click();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainMenusTest, PrintAsksForThePrinterOnlyWithAnActiveChildAndPrintsIt) {
