@@ -63,5 +63,5 @@ void InitProjectWindows() {
 }
 
 QString LanguageText(const QString& chinese, const QString& english) {
-    return LanguageIndex == 1 ? english : chinese;
+    return LanguageIndex == 0 ? chinese : english;
 }

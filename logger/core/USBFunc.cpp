@@ -84,7 +84,8 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
 // The chooser's pick, or an empty name when it was closed without one.
 QString ChooseDevice(const QStringList& names) {
     DeviceChoiceFrm chooser(MainWindow);
-    SetDeviceChoiceFrmCaptions(chooser);
+    SetDeviceChoiceFrmCaptions(chooser, 1);
+    SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
     chooser.CbDeviceList->addItems(names);
     if (platform::ui::RunModal(chooser) != QDialog::Accepted) return {};
     return chooser.Choice();

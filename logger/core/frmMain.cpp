@@ -88,8 +88,7 @@ frmMain::frmMain(QWidget* parent)
     connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
-    buildFileMenu();
-    buildSaveCommand();
+    buildMenus();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
     connect(FormToolbar, &QToolBar::actionTriggered, this,
@@ -125,13 +124,13 @@ void frmMain::buildToolbars() {
 
 void frmMain::MDIForm_Load() {
     LoadLanguageSetting();
+    UseQtTranslations();
     applyPlacement();
     ProjectModified = FlagFalse;
     TimerSaveTimer->stop();
     DatalogActive = FlagFalse;
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
-    SetDataSaveCaption();
     show();
     SysInit();
     USBconnect();

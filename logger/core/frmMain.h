@@ -71,10 +71,6 @@ public:
     void TimerSaveScanDataToCSv(const QString& path);
     void SaveDataLogDataProc();
     void SaveScanDataProc();
-    // The save command: the save questions of the open project's type.
-    void mnuDataSaveAs_Click();
-    // The save command's caption in the language chosen.
-    void SetDataSaveCaption();
 
     // The File menu's project commands: a new project through the wizard, a project file opened,
     // the project saved, the project or one of its images saved under another name.
@@ -84,6 +80,26 @@ public:
     void mnuFileSaveAs_Click();
     // The window title: "Kestrelview - " and the project's path.
     void ShowProjectTitle();
+    // File > Save Data As...: the save questions of the open project's type, then the samples
+    // saved to the chosen file.
+    void mnuDataSaveAs_Click();
+
+    // The other menu commands and the standard toolbar ("New", "Open", "Save", "Print").
+    void mnuView_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void BrowserFrmViewMenu_Click();
+    void MsgFrmViewMenu_Click();
+    void mnuToolsOptions_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuFileExit_Click();
+    void tbToolBar_ButtonClick(const QString& key);
+    // Prints the active child window, after the printer dialog; nothing without one.
+    void mnuFilePrint_Click();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -104,8 +120,7 @@ public:
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
     QTimer* TimerSaveTimer;  // timed save
-    // The save command's item; it stands on the window toolbar until the menus take it.
-    QAction* mnuDataSaveAs;
+    QToolBar* tbToolBar = nullptr;
     QToolBar* CommunicationToolbar;
     QToolBar* FormToolbar;
     QHash<QString, QIcon> imlToolbarIcons;
@@ -115,7 +130,9 @@ protected:
 
 private:
     void buildToolbars();
-    void buildFileMenu();
+    void buildMenus();
+    // Tiles the shown child windows one above the other, or side by side.
+    void TileChildren(bool sideBySide);
     // New and Open: refused while a run is active; an edited project is offered for saving
     // first. False when the command ends here.
     bool ProjectCommandGuard(bool opening);
@@ -152,7 +169,6 @@ private:
     // The last append of a run with timed saving.
     void AppendTimedDatalog();
     void AppendTimedScan();
-    void buildSaveCommand();
     // The save questions with the formats of the three filter entries.
     void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
     void TimedAppend(const QString& path, std::uint8_t format);

@@ -57,20 +57,6 @@ bool MayWriteOver(const QString& path) {
 
 }  // namespace
 
-void frmMain::buildSaveCommand() {
-    const QIcon icon = style()->standardIcon(QStyle::SP_DialogSaveButton);
-    imlToolbarIcons.insert(QStringLiteral("mnuDataSaveAs"), icon);
-    mnuDataSaveAs = FormToolbar->addAction(icon, QString());
-    mnuDataSaveAs->setObjectName(QStringLiteral("mnuDataSaveAs"));
-    connect(mnuDataSaveAs, &QAction::triggered, this, &frmMain::mnuDataSaveAs_Click);
-    SetDataSaveCaption();
-}
-
-void frmMain::SetDataSaveCaption() {
-    mnuDataSaveAs->setText(
-        LanguageText(QStringLiteral("数据另存为(&D)..."), QStringLiteral("Save &Data As...")));
-}
-
 void frmMain::mnuDataSaveAs_Click() {
     if (!ProjectOpen) {
         platform::ui::MsgBox(

@@ -103,10 +103,9 @@ bool IsUsedKind(std::int16_t kind) {
     return kind >= 0 && kind < UsedTaskKinds;
 }
 
-// A box in the user's language; none for a language the program does not have.
+// A box in the user's language.
 void Box(const char* chinese, const char* english, platform::ui::Icon icon,
          const char* chineseTitle, const char* englishTitle) {
-    if (LanguageIndex > 1) return;
     platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)),
         platform::ui::Buttons::OK, icon,
@@ -179,6 +178,7 @@ BaseFrm::BaseFrm(QWidget* parent)
     connect(updownbutton[1], &QPushButton::clicked, this, [this] { updownbutton_Click(1); });
     connect(ConfigureButton, &QPushButton::clicked, this, &BaseFrm::ConfigureButton_Click);
     resize(Px(*this, 12000), Px(*this, 6000));
+    SetBaseFrmCaptions(*this, 1);
     Form_Load();
 }
 
@@ -199,11 +199,9 @@ void BaseFrm::Show() {
 
 void BaseFrm::Form_Load() {
     BaseFrmLoaded = FlagTrue;
-    SetBaseFrmCaptions(*this);
+    SetBaseFrmCaptions();
     Form_Resize();
-    for (int kind = 0; kind < UsedTaskKinds; ++kind)
-        ListFrame[kind]->setVisible(kind == 0);
-    CurrentKind = KindAuto;
+    ShowKind(KindAuto);
     DelTskButton->setEnabled(false);
     EditTskButton->setEnabled(false);
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)

@@ -130,7 +130,7 @@ EntryResult ApplyEntryRule(const QString& text, std::int32_t limit) {
 
 QString EntryNotice(const EntryResult& result, std::int32_t limit, bool seconds,
                     std::uint8_t language) {
-    const bool english = language == 1;
+    const bool english = language != 0;
     const QString unit = seconds ? QStringLiteral("s") : QString();
     switch (result.Shown) {
         case EntryResult::Notice::Max:

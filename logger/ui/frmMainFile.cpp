@@ -1,5 +1,4 @@
-// The File menu's project commands of the main window. The menu bar here holds only these
-// commands; the full menus replace it.
+// The File menu's project commands of the main window.
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/MainModule.h"
@@ -11,8 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -66,24 +63,6 @@ QString FilterEnding(const QString& filter) {
 }
 
 }  // namespace
-
-void frmMain::buildFileMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    const std::pair<const char*, void (frmMain::*)()> items[] = {
-        {"mnuFileNew", &frmMain::mnuFileNew_Click},
-        {"mnuFileOpen", &frmMain::mnuFileOpen_Click},
-        {"mnuFileSave", &frmMain::mnuFileSave_Click},
-        {"mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click},
-    };
-    const char* const texts[] = {"&New Project", "&Open...", "&Save Project",
-                                 "Save &Project As..."};
-    for (std::size_t i = 0; i < std::size(items); ++i) {
-        QAction* item = file->addAction(QString::fromLatin1(texts[i]));
-        item->setObjectName(QString::fromLatin1(items[i].first));
-        connect(item, &QAction::triggered, this, items[i].second);
-    }
-}
 
 void frmMain::ShowProjectTitle() {
     setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);

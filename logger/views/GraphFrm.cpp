@@ -188,24 +188,14 @@ void GraphFrm::buildControls() {
     auto* column = new QVBoxLayout(GraphOprFrame);
     column->setContentsMargins(2, 0, 2, 0);
     column->setSpacing(4);
-    ZoomInButton =
-        PictureButton(GraphOprFrame, ZoomIcon(true, true),
-                      LanguageText(QStringLiteral("时间放大"), QStringLiteral("Zoom in time")));
-    ZoomOutButton =
-        PictureButton(GraphOprFrame, ZoomIcon(false, true),
-                      LanguageText(QStringLiteral("时间缩小"), QStringLiteral("Zoom out time")));
-    ZoomInButton_V =
-        PictureButton(GraphOprFrame, ZoomIcon(true, false),
-                      LanguageText(QStringLiteral("数值放大"), QStringLiteral("Zoom in value")));
-    ZoomOutButton_V =
-        PictureButton(GraphOprFrame, ZoomIcon(false, false),
-                      LanguageText(QStringLiteral("数值缩小"), QStringLiteral("Zoom out value")));
+    ZoomInButton = PictureButton(GraphOprFrame, ZoomIcon(true, true), QString());
+    ZoomOutButton = PictureButton(GraphOprFrame, ZoomIcon(false, true), QString());
+    ZoomInButton_V = PictureButton(GraphOprFrame, ZoomIcon(true, false), QString());
+    ZoomOutButton_V = PictureButton(GraphOprFrame, ZoomIcon(false, false), QString());
     Property_Button =
-        PictureButton(GraphOprFrame, arrow(QStyle::SP_FileDialogDetailedView),
-                      LanguageText(QStringLiteral("图形设置"), QStringLiteral("Graph Setting")));
-    SavePic_Button =
-        PictureButton(GraphOprFrame, arrow(QStyle::SP_DialogSaveButton),
-                      LanguageText(QStringLiteral("保存图片"), QStringLiteral("Save")));
+        PictureButton(GraphOprFrame, arrow(QStyle::SP_FileDialogDetailedView), QString());
+    SavePic_Button = PictureButton(GraphOprFrame, arrow(QStyle::SP_DialogSaveButton), QString());
+    SetGraphButtonTips();
     for (QToolButton* b : {ZoomInButton, ZoomOutButton, ZoomInButton_V, ZoomOutButton_V,
                            Property_Button, SavePic_Button}) {
         b->setFixedSize(kButtonSize, kButtonSize);
@@ -573,4 +563,18 @@ void GraphFrm::TestPic_MouseMove(int x, int y) {
 
 void GraphFrm::TestPic_MouseUp() {
     screen_.CursorActive = false;
+}
+
+void GraphFrm::SetGraphButtonTips() {
+    const std::pair<QToolButton*, std::pair<const char*, const char*>> tips[] = {
+        {ZoomInButton, {"时间放大", "Zoom in time"}},
+        {ZoomOutButton, {"时间缩小", "Zoom out time"}},
+        {ZoomInButton_V, {"数值放大", "Zoom in value"}},
+        {ZoomOutButton_V, {"数值缩小", "Zoom out value"}},
+        {Property_Button, {"图形设置", "Graph Setting"}},
+        {SavePic_Button, {"保存图片", "Save"}},
+    };
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(
+            LanguageText(QString::fromUtf8(tip.first), QString::fromLatin1(tip.second)));
 }

@@ -61,6 +61,8 @@ public:
     void GraphParameterRefresh();
     // Redraws the plot picture, or the picture for saving.
     void ReDrawPic();
+    // The buttons' tips in the chosen language.
+    void SetGraphButtonTips();
     void ReDrawSavePic();
     // The refresh after every change of range: reduction, reading of the samples, redraw.
     void RefreshRange();

@@ -2,6 +2,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/MainModule.h"
+#include "logger/ui/RegeditModule.h"
 #include "logger/views/GraphFrm.h"
 #include "platform/ui/Ui.h"
 
@@ -83,11 +84,12 @@ PicSetFrm::PicSetFrm(QWidget* parent)
     connect(LineColor, &ColourSwatch::clicked, this, &PicSetFrm::LineColor_Click);
     connect(LineEnable, &QCheckBox::toggled, this, &PicSetFrm::LineEnable_Click);
     connect(OkButton, &QPushButton::clicked, this, &PicSetFrm::OkButton_Click);
+    SetPicSetFrmCaptions(*this, 1);
     Form_Load();
 }
 
 void PicSetFrm::Form_Load() {
-    SetPicSetFrmCaptions(*this);
+    SetPicSetFrmCaptions(*this, LanguageIndex);
     const GraphSettingRecord& record = GraphSettings[GraphPropertyIndex];
     LineEnable->setChecked(record.LineEnable == FlagTrue);
     LineFrame->setVisible(record.LineEnable == FlagTrue);
@@ -127,20 +129,6 @@ void PicSetFrm::OkButton_Click() {
     if (GraphFrm* graph = GraphWindows[GraphPropertyIndex]) {
         graph->GraphParameterRefresh();
         graph->ReDrawPic();
-    }
-}
-
-void SetPicSetFrmCaptions(PicSetFrm& form) {
-    if (LanguageIndex == 1) {
-        form.Dot_Label->setText(QStringLiteral("Dot Color"));
-        form.Pixel_Label->setText(QStringLiteral("Dot Pixel"));
-        form.Line_Label->setText(QStringLiteral("Line Color"));
-        form.OkButton->setText(QStringLiteral("Ok"));
-    } else if (LanguageIndex == 0) {
-        form.Dot_Label->setText(QStringLiteral("点颜色"));
-        form.Pixel_Label->setText(QStringLiteral("点大小"));
-        form.Line_Label->setText(QStringLiteral("线颜色"));
-        form.OkButton->setText(QStringLiteral("确定"));
     }
 }
 

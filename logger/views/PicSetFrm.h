@@ -57,9 +57,5 @@ private:
     void chooseColour(ColourSwatch* swatch);
 };
 
-// The captions of the three labels and the button in the language chosen; the title and the
-// check box read the same in both.
-void SetPicSetFrmCaptions(PicSetFrm& form);
-
 // Opens the dialog modally over the graph window that asked for it.
 void ShowPicSetFrm(QWidget* owner);

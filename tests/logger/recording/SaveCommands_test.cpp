@@ -3,6 +3,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
 #include "logger/recording/SaveProcessFrm.h"
+#include "logger/ui/RegeditModule.h"
 #include "logger/views/MsgFrm.h"
 #include "tests/logger/run/RunFixtures.h"
 
@@ -33,6 +34,12 @@ protected:
     }
 
     QString Path(const char* name) { return testenv::TempFolder() + "/" + name; }
+    // File > Save Data As...
+    QAction* DataSaveAs() {
+        auto* item = window->findChild<QAction*>(QStringLiteral("mnuDataSaveAs"));
+        EXPECT_NE(item, nullptr);
+        return item;
+    }
 
     // The save command answered Yes, then the dialog's answer.
     void ExpectSaveQuestions(const QString& path, int filter) {
@@ -58,7 +65,7 @@ TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
         ExpectSaveQuestions(path, c.filter);
         ExpectProgressJob();
         testenv::Ui().expectBox("Save data successfully!");
-        window->mnuDataSaveAs->trigger();
+        DataSaveAs()->trigger();
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
         EXPECT_EQ(SaveFormatCode, c.format);
         EXPECT_EQ(SaveFilePath, path);
@@ -69,10 +76,10 @@ TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
     EXPECT_EQ(request.filter, "(*.txt);;(*.db);;(*.csv)");
     EXPECT_EQ(request.folder, ProjectFolder);
     EXPECT_EQ(request.title, "Save");
-    EXPECT_EQ(window->mnuDataSaveAs->text(), "Save &Data As...");
+    EXPECT_EQ(DataSaveAs()->text(), "Save &Data As...");
     LanguageIndex = 0;
-    window->SetDataSaveCaption();
-    EXPECT_EQ(window->mnuDataSaveAs->text(), "数据另存为(&D)...");
+    SetMainMenuCaptions();
+    EXPECT_EQ(DataSaveAs()->text(), "数据另存为(&D)...");
 }
 
 TEST_F(SaveCommandsTest, RefusedQuestionsSaveNothingAndSayNothingMore) {

@@ -47,13 +47,15 @@ protected:
     QString folder;
 };
 
-TEST_F(FileCommandsTest, TheFileMenuHoldsTheFourCommands) {
+TEST_F(FileCommandsTest, TheFileMenuHoldsTheProjectAndDataCommandsAndExit) {
     const auto* file = window->findChild<QMenu*>("mnuFile");
     ASSERT_NE(file, nullptr);
     QStringList names;
     for (const QAction* item : file->actions())
         names << item->objectName();
-    EXPECT_EQ(names, (QStringList{"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFileSaveAs"}));
+    // Separators have no name.
+    EXPECT_EQ(names, (QStringList{"mnuFileNew", "mnuFileOpen", "", "mnuFileSave", "mnuFileSaveAs",
+                                  "mnuDataSaveAs", "", "mnuFileExit"}));
     EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
 }
 
