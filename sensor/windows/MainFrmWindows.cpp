@@ -105,10 +105,16 @@ void MainFrm::CloseProjectWindow(int slot) {
     if (QMdiSubWindow* frame = frameOf(ProjectForm(slot))) frame->close();
 }
 
-// The reference picture has no drawing of its own yet.
-void MainFrm::DrawRefAxisLabels(int) {}
+void MainFrm::DrawRefAxisLabels(int slot) {
+    if (SensorProjFrm* form = ProjectForm(slot)) form->DrawRefLabels();
+}
 
-void MainFrm::DrawSensorModelCurve(int) {}
+void MainFrm::DrawSensorModelCurve(int slot) {
+    if (SensorProjFrm* form = ProjectForm(slot)) {
+        form->DrawRefGridOnly();
+        form->DrawRefCurve(true);
+    }
+}
 
 QString MainFrm::AddProjectNodes(int, const QString& name) {
     return ProjectSheet->AddProjectNodes(name);

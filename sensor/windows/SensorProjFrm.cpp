@@ -37,12 +37,6 @@ QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorPro
     return b;
 }
 
-QScrollBar* verticalBar(QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setVisible(false);
-    return bar;
-}
-
 }  // namespace
 
 SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
@@ -107,19 +101,6 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
-    FlatScrollBar1 = verticalBar(m);
-    FlatScrollBar2 = verticalBar(m);
-    PicTime_Value = new WavePlot(g_ValueView[slot], m);
-    PicTime_Meas = new WavePlot(g_MeasView[slot], m);
-
-    auto* plots = new QGridLayout;
-    plots->addWidget(PicTime_Value, 0, 0);
-    plots->addWidget(FlatScrollBar1, 0, 1);
-    plots->addWidget(PicTime_Meas, 1, 0);
-    plots->addWidget(FlatScrollBar2, 1, 1);
-    plots->addWidget(HScroll1, 2, 0);
-    plots->addWidget(Recordpic, 2, 1);
     auto* runRow = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
@@ -131,7 +112,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
              ZoomOutVAresBtn, ColorAresBtn, LabXUnit, LabYUnit})
         viewRow->addWidget(w);
     auto* measLayout = new QVBoxLayout(m);
-    measLayout->addLayout(plots, 1);
+    measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
     measLayout->addLayout(viewRow);
 
@@ -146,6 +127,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     layout->addWidget(TabStrip);
     layout->addWidget(Pages, 1);
 
+    CreatePlotControls();
     Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
     Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
     g_ProjectForms[slot] = this;
