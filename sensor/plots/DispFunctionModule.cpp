@@ -49,9 +49,11 @@ void writeText(QPainter& p, double x, double y, const QString& text) {
     p.drawText(QRect(pixel(x), pixel(y), 1000, 100), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+// One-pixel lines take the cosmetic pen, which the raster engine draws without a stroker; like the
+// line drawing the pictures were designed for, a line leaves out its end point.
 void linePen(QPainter& p, Colour colour, int width) {
     QPen pen(ToQColor(colour));
-    pen.setWidth(width);
+    pen.setWidth(width <= 1 ? 0 : width);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
 }
@@ -97,6 +99,65 @@ void drawDottedGrid(QImage& plot, QRgb rgb, int vLines, int vDots, int hLines, i
 // is allocated again while the picture keeps its size.
 void copyPixels(const QImage& from, QImage& to) {
     std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+}
+
+// Bresenham's line from (x0, y0) up to but not including (x1, y1). A segment reaching beyond the
+// picture is first cut to it, so a far-off value costs no more than one across the picture.
+void drawLineTo(QImage& im, int x0, int y0, int x1, int y1, QRgb rgb) {
+    const int w = im.width();
+    const int h = im.height();
+    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
+    if (!inside(x0, y0) || !inside(x1, y1)) {
+        // Liang-Barsky against the picture widened by one pixel.
+        double t0 = 0;
+        double t1 = 1;
+        const double dx = x1 - x0;
+        const double dy = y1 - y0;
+        const double p[] = {-dx, dx, -dy, dy};
+        const double q[] = {x0 + 1.0, w - x0 + 0.0, y0 + 1.0, h - y0 + 0.0};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return;
+        const int cx0 = pixel(x0 + t0 * dx);
+        const int cy0 = pixel(y0 + t0 * dy);
+        const bool endCut = t1 < 1;
+        x1 = pixel(x0 + t1 * dx);
+        y1 = pixel(y0 + t1 * dy);
+        x0 = cx0;
+        y0 = cy0;
+        if (endCut) setPixelSafe(im, x1, y1, rgb);
+    }
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+        setPixelSafe(im, x0, y0, rgb);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void drawPolyline(QImage& im, const std::vector<QPoint>& points, QRgb rgb) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+        drawLineTo(im, points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(), rgb);
 }
 
 bool isOverRange(double v) {
@@ -191,9 +252,7 @@ void DrawWaveCurve(QImage& plot, QImage& curveDC, Colour pointColor, int firstVi
             points.emplace_back(0, at(f).y());
             for (int i = f + 1; i <= l; ++i)
                 points.push_back(at(i));
-            QPainter p(&curveDC);
-            linePen(p, pointColor, 1);
-            p.drawPolyline(points.data(), static_cast<int>(points.size()));
+            drawPolyline(curveDC, points, rgbOf(pointColor));
         } else {
             const QRgb rgb = rgbOf(pointColor);
             for (int i = f; i <= l; ++i) {
@@ -321,21 +380,19 @@ bool DrawSensorModelCurve(RefImages& im, const RefCurve& c) {
             const int col = pixel(at);
             if (col > c0 && col < c1) runs.push_back({col, c.Codes[i].Algorithm});
         }
-        QPainter p(&im.MemDC);
+        std::vector<QPoint> points;
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const int start = runs[r].start;
             const int end = r + 1 < runs.size() ? runs[r + 1].start : c1;
-            linePen(p,
-                    runs[r].algorithm == SEN_AlgorithmLeast ? c.LeastPointColor : c.LinePointColor,
-                    1);
-            std::vector<QPoint> points;
-            points.reserve(static_cast<std::size_t>(end - start + 1));
+            const QRgb rgb = rgbOf(runs[r].algorithm == SEN_AlgorithmLeast ? c.LeastPointColor
+                                                                           : c.LinePointColor);
+            points.clear();
             for (int col = start; col <= end; ++col)
                 points.emplace_back(col, pixel(row(ys[static_cast<std::size_t>(col - c0)])));
             if (points.size() == 1)
-                p.drawPoint(points[0]);
+                setPixelSafe(im.MemDC, points[0].x(), points[0].y(), rgb);
             else
-                p.drawPolyline(points.data(), static_cast<int>(points.size()));
+                drawPolyline(im.MemDC, points, rgb);
         }
     }
     for (int i = first; i <= last; ++i) {
