@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -48,15 +49,21 @@ private:
     std::function<void()> resized_;
 };
 
+// Linux names are case-sensitive: each filter lists its ending in both cases, so a "points.csv"
+// shows beside a "points.CSV".
 const QString kExchangeFilter =
-    QStringLiteral("CSV file(.CSV) (*.CSV);;Text file(.txt)(T) (*.txt)");
+    QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
 
 void exclaim(const char* english, const char* chinese) {
     MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
 }
 
+// The program's Temp folder, made when it is missing; where the program's folder takes no new
+// folder (an installed program), the user's home folder instead.
 QString exchangeFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
+    if (QDir().mkpath(folder)) return folder;
+    return QDir::homePath();
 }
 
 // False when the user keeps an existing file.
@@ -131,9 +138,12 @@ void SensorProjFrm::CreatePlotControls() {
     ColorRfAresBtn = new QPushButton(SpecifyCurvePic);
     ExportPicAresBtn = new QPushButton(SpecifyCurvePic);
     if (auto* column = qobject_cast<QBoxLayout*>(SpecifyCurvePic->layout())) {
-        column->insertWidget(1, ColorRfAresBtn);
-        column->insertWidget(2, ExportPicAresBtn);
-        column->insertWidget(3, refArea_, 1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(ColorRfAresBtn);
+        row->addWidget(ExportPicAresBtn);
+        row->addStretch();
+        column->insertLayout(1, row);
+        column->insertWidget(2, refArea_, 1);
     }
     // Reference-data page: import and export beside undo and redo.
     ImportAresBtn = new QPushButton(EditDataPic);
@@ -589,7 +599,7 @@ void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference picture", "导出参考曲线图");
     request.folder = exchangeFolder();
-    request.filter = QStringLiteral("(*.bmp)");
+    request.filter = QStringLiteral("(*.bmp) (*.bmp *.BMP)");
     const QString path = platform::ui::ui().saveFileName(request);
     if (path.isEmpty() || !mayReplace(path)) return;
     QByteArray bytes;
