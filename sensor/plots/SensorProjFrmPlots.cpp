@@ -155,11 +155,7 @@ void SensorProjFrm::CreatePlotControls() {
         row->addStretch();
         column->addLayout(row);
     }
-    const auto english = [](const char* e) { return QString::fromUtf8(e); };
-    ColorRfAresBtn->setText(english("Color"));
-    ExportPicAresBtn->setText(english("Export picture"));
-    ImportAresBtn->setText(english("Import"));
-    ExportAresBtn->setText(english("Export"));
+    LoadPlotCaptions(g_CurrentLang == 1 ? 1 : 0);
     OptWave1->setText(QStringLiteral("Wave1"));
     OptWave2->setText(QStringLiteral("Wave2"));
     ChkGrid->setText(QStringLiteral("   Grid"));
@@ -205,6 +201,18 @@ void SensorProjFrm::CreatePlotControls() {
         PicTime_Meas_MouseMove(x, y);
     };
     PicTime_Meas->MouseUp = [this](Qt::MouseButton) { PicTime_Meas_MouseUp(); };
+}
+
+void SensorProjFrm::LoadPlotCaptions(int language) {
+    if (language != 0 && language != 1) return;
+    const auto text = [language](const char* english, const char* chinese) {
+        return QString::fromUtf8(language == 1 ? english : chinese);
+    };
+    ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
+    ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
+    ImportAresBtn->setText(text("Import", "导入"));
+    ExportAresBtn->setText(text("Export", "导出"));
+    exportCom->setText(text("Export", "导出"));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {

@@ -101,6 +101,7 @@ void MainFrm::LoadLanguageMain(int language) {
         if (SensorProjFrm* form = g_ProjectForms[slot]) {
             for (int page = 0; page < 3; ++page)
                 form->TabStrip->setTabText(page, *titles[page]);
+            form->LoadPlotCaptions(language);
         }
     }
 
