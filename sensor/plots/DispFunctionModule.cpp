@@ -177,6 +177,10 @@ Colour FromQColor(const QColor& c) {
 
 // --- Time plots ----------------------------------------------------------------------------------
 
+QString WaveTimeLabel(double viewStart, double step, int i) {
+    return FormatPattern(viewStart + i * step, step == std::floor(step) ? "0" : "0.0##");
+}
+
 void DrawWaveGrid(bool gridOn, QImage& plot, Colour gridColor, Colour backColor) {
     if (plot.isNull()) return;
     plot.fill(ToQColor(backColor));
@@ -209,9 +213,8 @@ void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCo
     QPainter p(&canvas);
     p.setFont(labelFont());
     p.setPen(ToQColor(abscissaColor));
-    const bool wholeStep = ts == std::floor(ts);
     for (int i = 0; i < 12; ++i) {
-        const QString s = FormatPattern(viewStart + i * ts, wholeStep ? "0" : "0.0##");
+        const QString s = WaveTimeLabel(viewStart, ts, i);
         writeText(p, left + i * sx - s.size() * kCharWidth / 2, bottom + 2, s);
     }
     writeText(p, left + 12 * sx - xUnit.size() * kCharWidth / 2, bottom + 2, xUnit);

@@ -24,6 +24,9 @@ Colour FromQColor(const QColor& colour);
 
 // --- Time plots ----------------------------------------------------------------------------------
 
+// The time label at division i of a plot whose divisions are `step` seconds apart: whole numbers
+// for a whole step, else one to three decimals.
+QString WaveTimeLabel(double viewStart, double step, int i);
 // Clears plot to backColor, then frame, ticks and (gridOn) the dotted grid in gridColor.
 void DrawWaveGrid(bool gridOn, QImage& plot, Colour gridColor, Colour backColor);
 // Clears canvas to black and writes the time and value labels around plotRect (the plot's place

@@ -96,6 +96,15 @@ TEST(TimePlots, GridDotsOnlyWhenTheGridIsOn) {
     }
 }
 
+TEST(TimePlots, TimeLabelsShowDecimalsOnlyForAFractionalStep) {
+    EXPECT_EQ(WaveTimeLabel(0, 5, 0), QStringLiteral("0"));
+    EXPECT_EQ(WaveTimeLabel(0, 5, 11), QStringLiteral("55"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 0), QStringLiteral("0.0"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 2), QStringLiteral("5.0"));
+    EXPECT_EQ(WaveTimeLabel(1.5, 1.0 / 12, 1), QStringLiteral("1.583"));
+}
+
 TEST(TimePlots, LabelsAreWrittenAroundThePlot) {
     QImage canvas = surface(600, 200);
     DrawWaveAxisLabels(canvas, QRect(40, 10, 420, 175), 0xFFFF00, 0xFF00FF, 0, 60, 10, 0,

@@ -145,6 +145,49 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
 }
 
+TEST_F(Plots, VerticalZoomKeepsTheBottomEdgeUnlessTheBarIsPulledDown) {
+    auto c = ConnectTo("qt7758");
+    const int slot = Recorded(20);
+    SensorProjFrm& f = Form(slot);
+    f.OptWave1->setChecked(true);
+    const WaveView& v = g_ValueView[slot];
+    const double min = g_ValueMin[slot];
+    const double r = g_ValueMax[slot] - min;
+    ASSERT_GT(r, 0);
+    const auto band = [&](double bottom, double top) {
+        EXPECT_NEAR(v.ValueBottom, min + bottom * r, 1e-9 * r);
+        EXPECT_NEAR(v.ValueTop, min + top * r, 1e-9 * r);
+    };
+    f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->maximum(), 100);
+    EXPECT_EQ(f.FlatScrollBar1->value(), 100);
+    band(0, 0.5);
+    f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 4);
+    f.FlatScrollBar1->setValue(150);
+    band(0.25, 0.5);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->value(), 100);
+    band(0, 0.5);
+
+    f.ZoomInVAresBtn_MouseClick();
+    f.FlatScrollBar1->setValue(40);
+    band(0.8, 1.05);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->value(), 20);
+    band(0.8, 1.3);
+
+    // At the limits nothing changes.
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 1);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 1);
+    for (int i = 0; i < 12; ++i)
+        f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 512);
+    EXPECT_EQ(f.FlatScrollBar1->maximum(), 25600);
+}
+
 TEST_F(Plots, TheSampleLimitOffersTheExportOnceWhileTheTickIsHeld) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
