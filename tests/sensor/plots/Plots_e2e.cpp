@@ -223,6 +223,8 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     SensorProjFrm& f = Form(slot);
     testenv::Ui().expectBox(QStringLiteral("No reference point! "));
     f.ExportAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("No measurement data! "));
+    f.exportCom_MouseClick();
     EXPECT_TRUE(testenv::Ui().fileRequests().empty());
 
     const std::vector<Row> rows = {
