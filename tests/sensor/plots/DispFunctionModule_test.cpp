@@ -189,6 +189,24 @@ TEST(ReferencePicture, EachSegmentInItsAlgorithmsColour) {
     EXPECT_FALSE(columnHas(160, c.LinePointColor));
 }
 
+TEST(ReferencePicture, ACurveBeyondTheTablesRangeWidensTheLabelsForThisDrawingOnly) {
+    // The fitted line y = 2x - 2 runs below the lowest reference value 0 near x = 0.
+    const RefCurve c =
+        curveOf({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 10}},
+                {code(1, true), code(1, false), code(1, false), code(1, false), code(1, false)});
+    RefImages im = refImages(100, 100);
+    ASSERT_TRUE(DrawRefPicture(im, c, true));
+    QImage stored = im.Canvas.copy();
+    DrawRefAxisLabels(stored, im.PlotRect, c.AbscissaColor, c.OrdinateColor, 0, 4, 10, 0,
+                      im.CanvasBack);
+    QImage widened = im.Canvas.copy();
+    DrawRefAxisLabels(widened, im.PlotRect, c.AbscissaColor, c.OrdinateColor, 0, 4, 10, -2,
+                      im.CanvasBack);
+    EXPECT_NE(im.Canvas, stored);
+    EXPECT_EQ(im.Canvas, widened);
+    EXPECT_EQ(c.YMin, 0);
+}
+
 TEST(ReferencePicture, PointsOutsideTheRangeDrawNothingAndNoRangeFails) {
     RefCurve c = curveOf({{0, 0}, {10, 100}}, {code(0, true), code(0, false)});
     RefImages im = refImages(100, 100);
