@@ -27,10 +27,12 @@ int pixel(double v) {
     return static_cast<int>(std::nearbyint(std::clamp(v, -kFarPixel, kFarPixel)));
 }
 
+// Condensed figures come closest to the 5-pixel characters the label places are made for.
 const QFont& labelFont() {
     static const QFont font = [] {
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(10);
+        f.setStretch(QFont::SemiCondensed);
         return f;
     }();
     return font;
