@@ -346,31 +346,26 @@ void SensorProjFrm::ChkGridRef_Click() {
 
 // --- Scroll bars ---------------------------------------------------------------------------------
 
-namespace {
-
-int activeOr(int own) {
-    const int active = ActiveProjectSlot();
-    return active >= 0 ? active : own;
-}
-
-}  // namespace
+// The bars, zoom buttons and cursor are the window's own controls and move its own plots: in
+// ordinary use it is the active window anyway, and a window that is not (a replay paused in the
+// background sets its time bar) must not move another project's plots.
 
 void SensorProjFrm::FlatScrollBar1_Change() {
-    const int slot = activeOr(Slot());
+    const int slot = Slot();
     if (ScrollVertical(g_ValueView[slot], FlatScrollBar1->value(), FlatScrollBar1->maximum(),
                        g_ValueMin[slot], g_ValueMax[slot]))
         DrawWaveValue(slot);
 }
 
 void SensorProjFrm::FlatScrollBar2_Change() {
-    const int slot = activeOr(Slot());
+    const int slot = Slot();
     if (ScrollVertical(g_MeasView[slot], FlatScrollBar2->value(), FlatScrollBar2->maximum(),
                        g_MeasMin[slot], g_MeasMax[slot]))
         DrawWaveMeas(slot);
 }
 
 void SensorProjFrm::HScroll1_Change() {
-    const int slot = activeOr(Slot());
+    const int slot = Slot();
     const int first =
         FirstVisibleForTimeBar(HScroll1->value(), g_ValueView[slot].Count, g_MeasView[slot].Count);
     ShowFrom(g_MeasView[slot], first);
@@ -382,11 +377,9 @@ void SensorProjFrm::HScroll1_Change() {
 // --- Zoom ----------------------------------------------------------------------------------------
 
 void SensorProjFrm::ZoominHAresBtn_MouseClick() {
-    const int slot = activeOr(Slot());
-    SensorProjFrm* form = g_ProjectForms[slot];
-    if (!form) return;
-    const bool value = form->OptWave1->isChecked();
-    if (!value && !form->OptWave2->isChecked()) return;
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
     WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
     const std::optional<int> points = ZoomInPoints(v.PointsPerScreen);
     if (!points) return;
@@ -395,11 +388,9 @@ void SensorProjFrm::ZoominHAresBtn_MouseClick() {
 }
 
 void SensorProjFrm::ZoomOutHAresBtn_MouseClick() {
-    const int slot = activeOr(Slot());
-    SensorProjFrm* form = g_ProjectForms[slot];
-    if (!form) return;
-    const bool value = form->OptWave1->isChecked();
-    if (!value && !form->OptWave2->isChecked()) return;
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
     WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
     const std::optional<int> points = ZoomOutPoints(v.PointsPerScreen);
     if (!points) return;
@@ -408,13 +399,11 @@ void SensorProjFrm::ZoomOutHAresBtn_MouseClick() {
 }
 
 void SensorProjFrm::zoomVertical(bool in) {
-    const int slot = activeOr(Slot());
-    SensorProjFrm* form = g_ProjectForms[slot];
-    if (!form) return;
-    const bool value = form->OptWave1->isChecked();
-    if (!value && !form->OptWave2->isChecked()) return;
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
     WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
-    QScrollBar* bar = value ? form->FlatScrollBar1 : form->FlatScrollBar2;
+    QScrollBar* bar = value ? FlatScrollBar1 : FlatScrollBar2;
     const double min = value ? g_ValueMin[slot] : g_MeasMin[slot];
     const double max = value ? g_ValueMax[slot] : g_MeasMax[slot];
     const std::optional<int> zoom = in ? ZoomInVertical(v.VZoom) : ZoomOutVertical(v.VZoom);
@@ -440,7 +429,7 @@ void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
 // --- Cursor read-out -----------------------------------------------------------------------------
 
 void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
-    const int slot = activeOr(Slot());
+    const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
     const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
     WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
@@ -457,7 +446,7 @@ void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
 
 void SensorProjFrm::cursorDown(bool valuePlot, Qt::MouseButton button, int x, int y) {
     if (button == Qt::RightButton) return;
-    const int slot = activeOr(Slot());
+    const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
     QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
     QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;

@@ -188,6 +188,28 @@ TEST_F(Plots, VerticalZoomKeepsTheBottomEdgeUnlessTheBarIsPulledDown) {
     EXPECT_EQ(f.FlatScrollBar1->maximum(), 25600);
 }
 
+// A window's bars and buttons move its own plots, also while another project window is active.
+TEST_F(Plots, NavigationActsOnTheWindowsOwnPlots) {
+    auto c = ConnectTo("qt7758");
+    const int a = Recorded(80);
+    const int b = NewProject();
+    ASSERT_EQ(main->ActiveProjectSlot(), b);
+    Form(a).ReplayAresBtn_MouseClick();
+    ReplayTick(a, 70);
+    Form(a).PauseAresBtn_MouseClick();
+    EXPECT_EQ(Form(a).HScroll1->value(), 9);
+    Form(a).HScroll1->setValue(4);
+    EXPECT_EQ(g_MeasView[a].FirstVisible, 4);
+    EXPECT_EQ(g_ValueView[a].FirstVisible, 4);
+    Form(a).OptWave1->setChecked(true);
+    Form(a).ZoomOutHAresBtn_MouseClick();
+    EXPECT_EQ(g_ValueView[a].PointsPerScreen, 121);
+    for (const WaveView* v : {&g_MeasView[b], &g_ValueView[b]}) {
+        EXPECT_EQ(v->FirstVisible, 0);
+        EXPECT_EQ(v->PointsPerScreen, 61);
+    }
+}
+
 TEST_F(Plots, TheSampleLimitOffersTheExportOnceWhileTheTickIsHeld) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
