@@ -43,8 +43,8 @@ constexpr int kSwatchHeight = 22;
 
 }  // namespace
 
-PicColorrizeFrm::PicColorrizeFrm(Kind kind, QWidget* parent)
-    : QDialog(parent), kind_(kind), slot_(ActiveProjectSlot()) {
+PicColorrizeFrm::PicColorrizeFrm(Kind kind, int slot, QWidget* parent)
+    : QDialog(parent), kind_(kind), slot_(slot >= 0 && slot < MaxProjects ? slot : -1) {
     auto* grid = new QGridLayout;
     const std::vector<SwatchText> texts = swatchTexts(kind);
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -155,7 +155,6 @@ void PicColorrizeFrm::redraw(int slot) {
 }
 
 void PicColorrizeFrm::ComApply_Click() {
-    // The project that opened the dialog stays the active one while the dialog is shown.
     if (slot_ < 0) return;
     std::vector<Colour> colours;
     for (const Swatch& s : Swatches)

@@ -19,8 +19,8 @@ class PicColorrizeFrm : public QDialog {
 public:
     enum class Kind { Wave1, Wave2, Ref };
 
-    // Loads the dialog for the active project (Form_Load).
-    explicit PicColorrizeFrm(Kind kind, QWidget* parent = nullptr);
+    // Loads the dialog for the project of the window that opens it (Form_Load).
+    PicColorrizeFrm(Kind kind, int slot, QWidget* parent = nullptr);
 
     Kind DialogKind() const { return kind_; }
     QPushButton* ComApply;

@@ -497,12 +497,14 @@ void SensorProjFrm::ColorAresBtn_MouseClick() {
     const bool one = OptWave1->isChecked();
     const bool two = OptWave2->isChecked();
     if (one == two) return;
-    PicColorrizeFrm dialog(one ? PicColorrizeFrm::Kind::Wave1 : PicColorrizeFrm::Kind::Wave2, this);
+    const PicColorrizeFrm::Kind kind =
+        one ? PicColorrizeFrm::Kind::Wave1 : PicColorrizeFrm::Kind::Wave2;
+    PicColorrizeFrm dialog(kind, Slot(), this);
     platform::ui::RunModal(dialog);
 }
 
 void SensorProjFrm::ColorRfAresBtn_MouseClick() {
-    PicColorrizeFrm dialog(PicColorrizeFrm::Kind::Ref, this);
+    PicColorrizeFrm dialog(PicColorrizeFrm::Kind::Ref, Slot(), this);
     platform::ui::RunModal(dialog);
 }
 
