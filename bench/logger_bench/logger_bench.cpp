@@ -1,16 +1,21 @@
 // The hot paths of a run on the virtual clock, through the VISA layer to the simulated QT7700:
 // one poll tick of 5,000 readings (a 100 ms tick at 50,000 readings a second), and the read-out
-// and time stamping of a full fast datalog.
+// and time stamping of a full fast datalog; and the trend graphs over a full ring: one datalog
+// graph's reduction and drawing, and one refresh tick of sixteen scan graphs.
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
 #include "logger/core/frmMain.h"
 #include "logger/recording/SaveProcessFrm.h"
+#include "logger/views/GraphData.h"
+#include "logger/views/GraphDraw.h"
+#include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
@@ -129,6 +134,87 @@ void BM_FastReadout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FastReadout)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// A full ring of 2,097,152 datalog readings at 50,000 a second (about 42 s), reduced and drawn
+// as one 1000 x 700 graph whose range (ten 10 s divisions) holds the whole run.
+void BM_GraphRedrawFullRing(benchmark::State& state) {
+    platform::time::setClock(&platform::time::virtualClock());
+    ResetGlobalState();
+    InitGlobalDefaults();
+    ProjectType = ProjectModeDatalog;
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    const GraphSeconds start = SecondsOfDate(CurrentDateValue());
+    std::vector<SampleRecord> block(50000);
+    for (std::int32_t second = 0; SampleRingCount < SampleRingSize; ++second) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = SampleRecord(101, DateOfSeconds(start + second),
+                                    std::sin(static_cast<float>(i) * 0.01f) * 5.0f);
+        const auto room = static_cast<std::size_t>(SampleRingSize - SampleRingCount);
+        AppendDatalogRecords(
+            std::span<const SampleRecord>(block).first(std::min(room, block.size())));
+    }
+    GraphModel model;
+    model.Caption = QStringLiteral("Item101");
+    model.V_ValueInit(FuncDCV);
+    model.VZoomCiInit(FuncDCV);
+    model.SetTimeBase(2);
+    model.WindowStart = start;
+    model.WindowEnd = start + 100;
+    GraphPicture picture;
+    picture.ItemLabels[0] = model.Caption;
+    const GraphLook look;
+    QImage target(1000, 700, QImage::Format_RGB32);
+    for (auto _ : state) {
+        model.F_Compress_CommonDataMemory();
+        model.ReReadData();
+        picture.ReDrawPic(model, look, target);
+    }
+    state.counters["records"] = SampleRingCount;
+    state.counters["points"] = model.WaveLastIndex;
+}
+BENCHMARK(BM_GraphRedrawFullRing)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// A scan ring full of 2,097,152 results of 100 tasks (100 a second, about 5.8 hours), sixteen
+// 1000 x 700 graph windows following the live end: one acting refresh tick of all sixteen.
+void BM_ScanGraphsTick16(benchmark::State& state) {
+    platform::time::setClock(&platform::time::virtualClock());
+    ResetGlobalState();
+    InitGlobalDefaults();
+    ProjectType = ProjectModeScan;
+    ProjectOpen = FlagTrue;
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    const GraphSeconds start = SecondsOfDate(CurrentDateValue());
+    std::vector<SampleRecord> records(static_cast<std::size_t>(SampleRingSize));
+    for (std::int32_t k = 0; k < SampleRingSize; ++k)
+        records[static_cast<std::size_t>(k)] =
+            SampleRecord(static_cast<std::int16_t>(200 + k % 100), DateOfSeconds(start + k / 100),
+                         static_cast<float>(k % 977) * 0.01f);
+    AppendScanRecords(records);
+    platform::time::virtualClock().advance((SampleRingSize / 100 + 1) * 1000LL);
+
+    AcquisitionRunning = FlagTrue;
+    std::vector<std::unique_ptr<GraphFrm>> windows;
+    for (int slot = 0; slot < MaxGraphWindows; ++slot) {
+        SelectedItemCaption = QStringLiteral("Item") + QString::number(200 + slot * 6);
+        windows.push_back(std::make_unique<GraphFrm>(slot));
+        GraphWindows[slot] = windows.back().get();
+        windows.back()->resize(1080, 730);
+    }
+    // The clock stays at the ring's live end; each window's last tick is forgotten so that every
+    // tick acts.
+    for (auto _ : state) {
+        for (auto& window : windows) {
+            window->Model().LastTick = 0;
+            window->AutoRefreshTimer_Timer();
+        }
+    }
+    state.counters["points_per_window"] = windows.front()->Model().WaveLastIndex;
+    windows.clear();
+    AcquisitionRunning = FlagFalse;
+}
+BENCHMARK(BM_ScanGraphsTick16)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

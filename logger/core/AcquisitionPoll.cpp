@@ -72,12 +72,14 @@ std::int32_t DecodeScanRecords(std::int32_t b, std::span<const std::uint8_t> chu
             ++report.unknownTasks;
             continue;
         }
+        // The meter answered for a task the project does not hold: kept, but it has no row.
+        if (task >= TaskCount[static_cast<std::size_t>(b)]) ++report.unlisted;
         std::int16_t year = le::GetU8(record, 2);
         SampleRecord& out = scanRecords[static_cast<std::size_t>(stored++)];
         out.ItemCode = ScanItemCode(b, task);
         out.Time = PartsToDate(year, le::GetU8(record, 3), le::GetU8(record, 4),
                                le::GetU8(record, 5), le::GetU8(record, 6), le::GetU8(record, 7));
-        out.Value = le::GetF32(record, 8);
+        out.Value = FiniteReading(le::GetF32(record, 8));
     }
     return decoded;
 }
@@ -106,10 +108,9 @@ void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
         RowResult& result = results[runningRow];
         ++result.count;
         result.last = &record;
-        float checked = record.Value;
-        if (list.Cell(runningRow, ScanMeasureColumn) == QLatin1String("CAP"))
-            checked = static_cast<float>(checked * 1e-6f);
-        result.limit = LimitCheck(checked, record.ItemCode);
+        result.limit =
+            ScanLimitCheck(record.Value, record.ItemCode,
+                           list.Cell(runningRow, ScanMeasureColumn) == QLatin1String("CAP"));
     }
 
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
@@ -149,7 +150,11 @@ std::int32_t QueryDatalogCount() {
 }
 
 void QueryDatalogStatus() {
-    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes);
+    DatalogStatusBytes.fill(0);
+    DatalogStatusBytes[0] = DatalogNotRunning;
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
+    if (Delivered(received) < 1) DatalogStatusBytes[0] = DatalogNotRunning;
 }
 
 bool DetectDatalogStart() {

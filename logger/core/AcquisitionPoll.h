@@ -22,6 +22,8 @@ class TextListCells;
 // Raw datalog words per request: the poll reads up to MaxDatalogBlock, the read-out ReadoutBlock.
 constexpr std::int32_t MaxDatalogBlock = 5000;
 constexpr std::int32_t ReadoutBlock = 1000;
+// Byte 0 of the datalog status of a meter that runs no datalog (any value but 0 says so).
+constexpr std::uint8_t DatalogNotRunning = 1;
 // Consecutive count requests without a count after which a datalog run counts as ended.
 constexpr std::int32_t MaxDatalogMisses = 20;
 
@@ -39,6 +41,7 @@ struct PollReport {
     std::int32_t notConverted = 0;  // datalog words the conversion could not take
     std::int32_t unknownTasks = 0;  // scan results naming no task place
     std::int32_t notStored = 0;     // scan results that found the sample store full
+    std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -48,7 +51,9 @@ struct PollReport {
 // ReadDatalogCount: the count when the reply delivered a whole one of zero or more (kept in element
 // 0 of DatalogCountReply); -1 when it delivered none, which leaves the element as it was.
 std::int32_t QueryDatalogCount();
-// ReadDatalogStatus into DatalogStatusBytes.
+// ReadDatalogStatus into DatalogStatusBytes. A read that delivers nothing reads as a datalog that
+// no longer runs, as a scan state read does: a meter that is gone must end the run, not keep the
+// answer an earlier read or Start left.
 void QueryDatalogStatus();
 
 // The start detection: a first count above zero marks the datalog as started and active, takes the

@@ -141,12 +141,16 @@ double Table(std::size_t index) {
     return CalibrationTable[index];
 }
 
+}  // namespace
+
 void ShowCalibrationReadError() {
     platform::ui::MsgBox(LanguageText(QStringLiteral("读取校准数据失败！"),
                                       QStringLiteral("Read calibration data failed!")),
                          platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
                          LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
 }
+
+namespace {
 
 // Reads the image into an area of the full transfer length and unpacks it when it holds the whole
 // layout; false for a failed or short read.
@@ -256,6 +260,8 @@ void UnpackCalibrationImage(CalLayout layout, std::span<const std::uint8_t> imag
 
 void ReadCalibrationData() {
     CalibrationLayoutFlag = FlagFalse;
+    // Until the read succeeds the table holds another meter's constants, or none.
+    CalibrationTableValid = false;
     VisaQuery(QStringLiteral("*IDN?"));
     IdnReply = LastQueryReply;
 
@@ -263,6 +269,7 @@ void ReadCalibrationData() {
     const CalibrationReadPlan plan = ChooseCalibrationLayout(IdnReply);
     if (!IdnReply.isEmpty() && ReadCalibrationImage(plan)) {
         if (plan.layout == CalLayout::Full) CalibrationLayoutFlag = FlagTrue;
+        CalibrationTableValid = true;
     } else {
         ShowCalibrationReadError();
     }

@@ -49,9 +49,11 @@ constexpr std::size_t GainLowField = 5;
 void UnpackCalibrationImage(CalLayout layout, std::span<const std::uint8_t> image);
 
 // Asks the meter for "*IDN?" (kept in IdnReply) and its calibration image. A failed or short read
-// is reported and leaves the table as it was. A parallel resistance outside 9 to 11 Mohm becomes
-// 10 Mohm.
+// is reported and leaves the table as it was, marked as not the connected meter's
+// (CalibrationTableValid). A parallel resistance outside 9 to 11 Mohm becomes 10 Mohm.
 void ReadCalibrationData();
+// "Read calibration data failed!"
+void ShowCalibrationReadError();
 
 // Converts one raw word with the committed datalog settings into CurrentSample. A word the
 // arithmetic cannot convert shows "ADC value convert error!" and leaves CurrentSample as it was;

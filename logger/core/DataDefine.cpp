@@ -71,6 +71,8 @@ GainTable ScaleGain1{};
 GainTable AdcGain1{};
 
 std::int32_t GraphCount = 0;
+std::array<GraphSettingRecord, GraphSlotCount> GraphSettings{};
+std::int16_t GraphPropertyIndex = 0;
 
 std::uint8_t LanguageIndex = 0;
 std::int16_t BeepOnAlarm = FlagFalse;
@@ -86,6 +88,7 @@ std::int32_t LastVisaStatus = 0;
 CalibrationTableData CalibrationTable{};
 std::int16_t CalibrationLayoutFlag = FlagFalse;
 QString IdnReply;
+bool CalibrationTableValid = false;
 
 std::array<RecentProjectEntry, RecentProjectLimit + 1> RecentProjectList;
 std::uint8_t RecentProjectCount = 0;
@@ -241,6 +244,8 @@ void ResetGlobalState() {
     AdcGain1 = {};
 
     GraphCount = 0;
+    GraphSettings = {};
+    GraphPropertyIndex = 0;
 
     LanguageIndex = 0;
     BeepOnAlarm = FlagFalse;
@@ -256,6 +261,7 @@ void ResetGlobalState() {
     CalibrationTable.fill(0);
     CalibrationLayoutFlag = FlagFalse;
     IdnReply.clear();
+    CalibrationTableValid = false;
 
     RecentProjectList.fill({});
     RecentProjectCount = 0;

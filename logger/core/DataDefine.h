@@ -184,6 +184,20 @@ struct SampleRecord {
 };
 static_assert(sizeof(SampleRecord) == 16);
 
+// How one graph window draws: its item, its function and its point and line settings. Colours are
+// 0x00BBGGRR values.
+struct GraphSettingRecord {
+    QString ItemName;
+    std::int16_t MeasFunc = 0;
+    std::int32_t DotColor = 0;
+    std::int16_t DotPixel = 1;
+    std::int16_t LineEnable = FlagFalse;
+    std::int32_t LineColor = 0;
+
+    bool operator==(const GraphSettingRecord&) const = default;
+};
+constexpr int GraphSlotCount = 16;
+
 using TaskTable = std::array<std::array<TaskRecord, MaxTaskCount>, TaskKindSlots>;
 using TaskCountTable = std::array<std::int16_t, TaskKindSlots>;
 
@@ -277,6 +291,8 @@ extern GainTable AdcGain1;
 
 // Views
 extern std::int32_t GraphCount;
+extern std::array<GraphSettingRecord, GraphSlotCount> GraphSettings;
+extern std::int16_t GraphPropertyIndex;  // the window whose settings dialog is open
 
 // Options
 extern std::uint8_t LanguageIndex;  // 0 Chinese, 1 English
@@ -313,6 +329,8 @@ using CalibrationTableData = std::array<double, CalibrationTableDoubles>;
 extern CalibrationTableData CalibrationTable;
 extern std::int16_t CalibrationLayoutFlag;  // the full image was read
 extern QString IdnReply;                    // the whole reply to "*IDN?"
+// The table holds the constants of the connected meter: its last calibration read succeeded.
+extern bool CalibrationTableValid;
 
 // Recent projects, most recent first; the list has room for one more than it keeps.
 struct RecentProjectEntry {

@@ -50,7 +50,10 @@ QString StopModeToString(std::uint8_t stopMode) {
 }
 
 std::int32_t GetDatalogMaxEndTime() {
-    const int rate = DataLogConfigEdit.RateIndex;
+    return DatalogMaxEndTimeAt(DataLogConfigEdit.RateIndex);
+}
+
+std::int32_t DatalogMaxEndTimeAt(std::int16_t rate) {
     if (rate < kFirstDividedRate || rate >= SampleRateCount) return DatalogMaxCount;
     return DatalogMaxCount / kReadingsPerSecond[rate - kFirstDividedRate];
 }

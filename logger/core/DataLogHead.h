@@ -29,6 +29,8 @@ QString StartModeToString(std::uint8_t startMode);
 QString StopModeToString(std::uint8_t stopMode);
 
 std::int32_t GetDatalogMaxEndTime();
+// The longest end time in seconds at a rate index; that of the slow rates for any other index.
+std::int32_t DatalogMaxEndTimeAt(std::int16_t rateIndex);
 std::int32_t GetDatalogMaxCount();
 
 // After a rate change: keeps the stop setting of the working copy within what the rate allows.

@@ -158,12 +158,9 @@ QString RangeName(std::int16_t function, std::int16_t range) {
     const bool datalog = ProjectType == ProjectModeDatalog;
     const int position = datalog ? range + 1 : range;
     if (IsAutoOnly(function) || position == 0) return QStringLiteral("AUTO");
-    const QString label = LabelAt(RangeLabels(function, RangeSet), position - 1);
-    // The second family has no eighth resistance position: such a stored range stands for its
-    // 100 Mohm range, which the datalog settings then hold.
-    if (RangeSet == 1 && (function == Func2WR || function == Func4WR) && position == 7)
-        DataLogConfig.Range = datalog ? 5 : 6;
-    return label;
+    // Naming a range never changes the settings that hold it: the tree, the lists and the graphs
+    // all call this while they draw.
+    return LabelAt(RangeLabels(function, RangeSet), position - 1);
 }
 
 QString ResolutionName(std::int16_t resolution, std::int16_t function) {
@@ -265,7 +262,12 @@ void ScaleForDisplay(float value, const QString& keyword) {
     }
 }
 
+float FiniteReading(float reading) {
+    return std::isfinite(reading) ? reading : PlusOverloadValue;
+}
+
 QString LimitCheck(float reading, std::int16_t itemCode) {
+    reading = FiniteReading(reading);
     int kind = 0;
     int row = 0;
     ScanItemSlot(itemCode, kind, row);
@@ -286,7 +288,14 @@ QString LimitCheck(float reading, std::int16_t itemCode) {
     return verdict;
 }
 
+QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
+    reading = FiniteReading(reading);
+    if (capacitance && reading >= OverRangeThreshold) reading = static_cast<float>(reading * 1e-6f);
+    return LimitCheck(reading, itemCode);
+}
+
 QString ReadingText(float reading, std::int16_t function) {
+    reading = FiniteReading(reading);
     QString unit;
     switch (function) {
         case FuncDCV:

@@ -1,5 +1,6 @@
 #include "logger/core/ProjectFile.h"
 
+#include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/TransferImages.h"
@@ -33,6 +34,13 @@ constexpr std::int32_t kMaxTaskInterval = 32399;
 constexpr int kMaxGroupNo = 15;
 constexpr int kMaxResolution = 2;
 constexpr int kMaxTaskChannel = 16;
+// The datalog settings: channels CH800 to CH816, a trigger delay of up to an hour, and the one
+// datalog item.
+constexpr int kMaxDatalogChannel = 16;
+constexpr int kMaxTriggerDelay = 3600;
+constexpr int kDatalogItemNo = 1;
+// Passes through the Auto table the run configuration allows.
+constexpr int kMaxAutoLoops = 100;
 
 // Kind varies fastest: task 0 of every kind, then task 1 of every kind, and so on.
 std::size_t TaskOffset(int kind, int row) {
@@ -156,15 +164,24 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+bool IsSoundSave(const SaveConfig& save) {
+    return (save.TimerSave == FlagTrue || save.TimerSave == FlagFalse) && save.IntervalSeconds >= 0;
+}
+
 // The datalog settings offer DCV, DCI, 2WR and 4WR, with the ranges of each (range 0 is the
-// smallest: the datalog has no AUTO).
+// smallest: the datalog has no AUTO), and keep the end count and end time within what the meter
+// stores at the rate.
 bool IsSoundDataLog(const DataLogConfigRecord& d, const SaveConfig& save) {
     const bool datalogFunction = d.MeasFunc == FuncDCV || d.MeasFunc == FuncDCI ||
                                  d.MeasFunc == Func2WR || d.MeasFunc == Func4WR;
     return InRange(d.StartMode, StartAuto, StartTimer) &&
            InRange(d.StopMode, StopTime, StopInfinite) &&
            InRange(d.RateIndex, 0, SampleRateCount - 1) && datalogFunction &&
-           InRange(d.Range, 0, MaxRangePosition(d.MeasFunc) - 1) && save.IntervalSeconds >= 0;
+           InRange(d.Range, 0, MaxRangePosition(d.MeasFunc) - 1) && d.ItemNo == kDatalogItemNo &&
+           InRange(d.Channel, 0, kMaxDatalogChannel) &&
+           InRange(d.TriggerDelay, 0, kMaxTriggerDelay) &&
+           InRange(d.EndCount, 1, DatalogMaxCount) &&
+           InRange(d.EndTime, 1, DatalogMaxEndTimeAt(d.RateIndex)) && IsSoundSave(save);
 }
 
 // Only the used rows are checked: the rows behind the counts are stale and nothing reads them.
@@ -186,7 +203,7 @@ bool IsSoundScan(const ProjectFileRecord& r) {
         !InRange(s.ManualExecRule, ExecOneItem, ExecAllItems) ||
         !InRange(s.ExtExecRule, ExecOneItem, ExecAllItems) ||
         !InRange(s.ExtTriggerEdge, EdgeRising, EdgeFalling) || s.TableLoopInterval < 0 ||
-        r.ScanSave.IntervalSeconds < 0)
+        !InRange(s.AutoLoopCount, 1, kMaxAutoLoops) || !IsSoundSave(r.ScanSave))
         return false;
 
     int total = 0;

@@ -11,6 +11,8 @@ public:
     ~TimerHold() {
         if (wasActive_) timer_->start();
     }
+    // From here on the timer stays as the procedure leaves it.
+    void Release() { wasActive_ = false; }
     TimerHold(const TimerHold&) = delete;
     TimerHold& operator=(const TimerHold&) = delete;
 

@@ -11,7 +11,6 @@ namespace {
 using Bytes = std::span<std::uint8_t>;
 
 constexpr std::size_t kTaskEntrySize = 40;
-constexpr std::size_t kTimerEntrySize = 44;
 constexpr std::size_t kTableHeaderSize = 4;
 constexpr std::size_t kAutoHeaderSize = 28;
 
@@ -85,7 +84,7 @@ void BuildTimerTable(Bytes table) {
     le::PutI32(table, 0, TaskCount[KindTimer]);
     for (int i = 0; i < MaxTaskCount; ++i) {
         const TaskRecord& task = Tasks[KindTimer][i];
-        const std::size_t entry = kTableHeaderSize + kTimerEntrySize * i;
+        const std::size_t entry = kTableHeaderSize + TimerEntrySize * i;
         PutTimeRecord(table, entry, task.Params.StartTime);
         PutTaskCore(table, entry + 8, task);
     }

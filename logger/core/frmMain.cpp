@@ -9,6 +9,7 @@
 #include "logger/core/TimerGuards.h"
 #include "logger/core/USBFunc.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
@@ -87,8 +88,11 @@ frmMain::frmMain(QWidget* parent)
     connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
+    buildFileMenu();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
+    connect(FormToolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { FormToolbar_ButtonClick(button->objectName()); });
 }
 
 frmMain::~frmMain() {
@@ -130,7 +134,7 @@ void frmMain::MDIForm_Load() {
     SysInit();
     USBconnect();
     ShowProjectWizard(this);
-    setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);
+    ShowProjectTitle();
 }
 
 void frmMain::applyPlacement() {
@@ -152,6 +156,7 @@ void frmMain::SysInit() {
     for (QToolBar* bar : {CommunicationToolbar, FormToolbar})
         for (QAction* button : bar->actions())
             button->setIcon(imlToolbarIcons.value(button->objectName()));
+    SetFormToolbarCaptions();
 
     if (msgDock_) return;
     msgFrm_ = new MsgFrm;
@@ -211,6 +216,7 @@ void frmMain::MDIForm_Unload() {
     delete browserDock_;
     delete msgDock_;
     UnloadChild(textFrm_);
+    EditTskFrm::Unload();
     PopuMenuFrm::Unload();
 
     TimerCheckUSB->stop();
@@ -220,6 +226,12 @@ void frmMain::MDIForm_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The child windows are asked first: the text list refuses while a run is active, and the
+    // window then stays open with the run and its readings.
+    if (textFrm_ && !textFrm_->Form_Unload()) {
+        event->ignore();
+        return;
+    }
     MDIForm_Unload();
     QMainWindow::closeEvent(event);
 }
@@ -236,11 +248,9 @@ void frmMain::USBconnect() {
         if (listed == -1) return;
         if (listed == 0) {
             SetConnectionState(QString::fromLatin1(NotConnectedText));
-            const auto answer =
-                platform::ui::MsgBox(LanguageText(QStringLiteral("USB无法连接，是否重试？"),
-                                                  QStringLiteral("USB can not connect，retry? ")),
-                                     platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
-                                     connectTitle, platform::ui::DefaultButton::Second);
+            const auto answer = platform::ui::MsgBox(
+                UsbConnectRetryText(), platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
+                connectTitle, platform::ui::DefaultButton::Second);
             if (answer == platform::ui::Answer::Yes) continue;
             TimerCheckUSB->start();
             return;
@@ -324,7 +334,20 @@ void frmMain::ShowChild(QWidget* child, bool maximised) {
 }
 
 void frmMain::HideChild(QWidget* child) {
-    if (child) subWindowOf(child)->hide();
+    if (!child) return;
+    QWidget* frame = subWindowOf(child);
+    const bool maximised = frame->isMaximized();
+    frame->hide();
+    // The child windows share one maximised state, as MDI children do: the window that comes
+    // forward takes it over instead of its never-used normal size.
+    if (!maximised) return;
+    const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if ((*it)->isHidden()) continue;
+        (*it)->showMaximized();
+        mdiArea_->setActiveSubWindow(*it);
+        return;
+    }
 }
 
 void frmMain::UnloadChild(QWidget* child) {

@@ -30,8 +30,9 @@ public:
     // connection attempt, the project wizard.
     void MDIForm_Load();
     void SysInit();
-    // Shut-down, run when the window closes: stops a run at the meter, offers to save an edited
-    // project, stores the placement and lets go of the meter and the windows.
+    // Shut-down, run when the window closes unless the text list refuses (a run is active): stops
+    // a run at the meter, offers to save an edited project, stores the placement and lets go of
+    // the meter and the windows.
     void MDIForm_Unload();
 
     // One connection attempt with its messages. An attempt never starts inside another one.
@@ -46,6 +47,12 @@ public:
     bool StartDATALOG_Proc();
     // Stamps the records of a read-out fast datalog with their times.
     void setFastDatalogDatetime();
+    // The window toolbar: "Task" opens the task editing of the project, "Text" brings the text
+    // list forward, "Graph" brings up (or makes) the trend graph of the datalog channel or of the
+    // scan item last selected.
+    void FormToolbar_ButtonClick(const QString& key);
+    // The window toolbar's captions and tooltips in the chosen language.
+    void SetFormToolbarCaptions();
     // The acquisition poll, every 100 ms while a run is active. A tick never runs inside another,
     // and the timer is held while a box of the tick is open.
     void USBReadTime_Timer();
@@ -60,6 +67,15 @@ public:
     void TimerSaveScanDataToCSv(const QString& path);
     void SaveDataLogDataProc();
     void SaveScanDataProc();
+
+    // The File menu's project commands: a new project through the wizard, a project file opened,
+    // the project saved, the project or one of its images saved under another name.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    // The window title: "Kestrelview - " and the project's path.
+    void ShowProjectTitle();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -89,6 +105,12 @@ protected:
 
 private:
     void buildToolbars();
+    void buildFileMenu();
+    // New and Open: refused while a run is active; an edited project is offered for saving
+    // first. False when the command ends here.
+    bool ProjectCommandGuard(bool opening);
+    void GraphButton();
+    void OpenGraphWindow();
     void ClockButton();
     void StartButton();
     void StopButton();
@@ -99,14 +121,21 @@ private:
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
+    // After the start request: false, with the link checked and nothing left running, when it
+    // failed.
+    bool RunStartTaken();
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();
-    // Shows what a tick left out, with the poll held.
+    // Shows what a tick left out, with the poll held: each kind once a run.
     void ReportPoll(const PollReport& report);
+    // After the run's status line: the readings the run could not convert.
+    void ReportRunLeftOut();
+    // Scan only: whether the user goes on when the meter cannot take every Timer task.
+    bool TimerTasksAccepted();
     void AnimateRunStatus(int phase);
     // The progress window reads the finished fast datalog into the ring.
     void ReadOutFastDatalog();
@@ -126,9 +155,15 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
-    // Said once a run: scan results that found the store full, or named no task.
-    bool storeFullReported_ = false;
-    bool unknownTaskReported_ = false;
+    // What a run left out, each said once a run.
+    struct RunReports {
+        bool storeFull = false;
+        bool unknownTask = false;
+        bool unlistedTask = false;
+        bool convertError = false;
+        std::int32_t notConverted = 0;
+    };
+    RunReports runReports_;
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;

@@ -170,9 +170,10 @@ void frmMain::StartButton() {
                QStringLiteral("This DMM type can not support scan!"), Warnning());
         return;
     }
+    // A running poll waits for the answer and for every box of this start; it goes on if the
+    // start ends before the running run is stopped.
+    TimerHold pollHold(USBReadTime);
     if (AcquisitionRunning) {
-        // The running poll waits for the answer.
-        TimerHold hold(USBReadTime);
         const auto answer =
             platform::ui::MsgBox(LanguageText(QStringLiteral("任务正在运行！是否重新开始？"),
                                               QStringLiteral("Item is running!Restart? ")),
@@ -196,11 +197,17 @@ void frmMain::StartButton() {
         RefuseWithoutProject();
         return;
     }
+    if (scan && !TimerTasksAccepted()) return;
 
     SetInstrumentClock();
     if (LastVisaStatus < 0) {
         USBconnect();
         if (ConnectionState() == QLatin1String(NotConnectedText)) return;
+    }
+    // Readings converted with another meter's constants, or none, would all be wrong.
+    if (!scan && !CalibrationTableValid) {
+        ShowCalibrationReadError();
+        return;
     }
 
     SaveTimerEnabled = (scan ? ScanSave : DataLogSave).TimerSave;
@@ -218,11 +225,16 @@ void frmMain::StartButton() {
     EnsureSampleRingStorage();
     EmptySampleRing();
     UnloadGraphWindows();
+    pollHold.Release();
     if (!StopPreviousRun()) return;
     platform::time::SleepMs(ShortPauseMs);
 
     if (LastVisaStatus >= 0) {
-        if (!SendRunConfiguration()) return;
+        if (!SendRunConfiguration()) {
+            // Nothing runs at the meter, so nothing may run here.
+            ClearRunState();
+            return;
+        }
     } else {
         USBconnect();
     }
@@ -230,17 +242,19 @@ void frmMain::StartButton() {
     DatalogMissCount = 0;
     ClearReadingBuffer();
     textFrm()->RefreshTextListView();
-    storeFullReported_ = false;
-    unknownTaskReported_ = false;
+    runReports_ = {};
 
     if (scan) {
         VendorOut(VendorRequest::StartScan);
+        if (!RunStartTaken()) return;
         platform::time::SleepMs(ShortPauseMs);
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
         return;
     }
+    // A meter that stays busy still gets its poll; one that cannot be reached does not.
     StartDATALOG_Proc();
+    if (!RunStartTaken()) return;
     USBReadTime->start();
     AcquisitionRunning = FlagTrue;
     DatalogStarted = FlagFalse;
@@ -249,6 +263,25 @@ void frmMain::StartButton() {
     // run would hide this one's start.
     DatalogCountReply[0] = 0;
     ResetDatalogCount();
+}
+
+bool frmMain::TimerTasksAccepted() {
+    const int timerTasks = TaskCount[KindTimer];
+    if (timerTasks <= TimerTasksSent) return true;
+    const QString last = QString::number(timerTasks);
+    const auto answer = platform::ui::MsgBox(
+        LanguageText(
+            QStringLiteral("万用表只能接收前%1个定时任务，定时任务%2到%3将不会运行。是否仍要开始？")
+                .arg(TimerTasksSent)
+                .arg(TimerTasksSent + 1)
+                .arg(last),
+            QStringLiteral("The meter takes only the first %1 Timer tasks: Timer tasks %2 "
+                           "to %3 will not run. Start anyway?")
+                .arg(TimerTasksSent)
+                .arg(TimerTasksSent + 1)
+                .arg(last)),
+        Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
+    return answer == platform::ui::Answer::Yes;
 }
 
 void frmMain::ArmTimedSaving() {
@@ -317,6 +350,13 @@ bool frmMain::SendRunConfiguration() {
     return true;
 }
 
+bool frmMain::RunStartTaken() {
+    if (LastVisaStatus >= 0) return true;
+    USBconnect();
+    ClearRunState();
+    return false;
+}
+
 void frmMain::ClearRunState() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
@@ -374,6 +414,7 @@ void frmMain::StopButton() {
     if (ProjectType == ProjectModeDatalog) {
         VendorOut(VendorRequest::StopDatalog);
         MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+        ReportRunLeftOut();
         if (LastVisaStatus < 0) USBconnect();
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
@@ -494,19 +535,45 @@ void frmMain::ScanTick() {
 
 void frmMain::ReportPoll(const PollReport& report) {
     if (report.notConverted > 0) {
-        TimerHold hold(USBReadTime);
-        ShowConvertError();
+        runReports_.notConverted += report.notConverted;
+        // A fault that recurs every tick would bring the box back before Stop could be clicked.
+        if (!runReports_.convertError) {
+            runReports_.convertError = true;
+            TimerHold hold(USBReadTime);
+            ShowConvertError();
+        }
     }
-    if (report.unknownTasks > 0 && !unknownTaskReported_) {
-        unknownTaskReported_ = true;
-        MessageLogAddLine(QStringLiteral("Results of unknown tasks were not stored!"), Red);
-    }
-    if (report.notStored > 0 && !storeFullReported_) {
-        storeFullReported_ = true;
-        MessageLogAddLine(QStringLiteral("The sample buffer is full, later results are not "
-                                         "stored!"),
+    if (report.unknownTasks > 0 && !runReports_.unknownTask) {
+        runReports_.unknownTask = true;
+        MessageLogAddLine(LanguageText(QStringLiteral("未知任务的结果未存储！"),
+                                       QStringLiteral("Results of unknown tasks were not stored!")),
                           Red);
     }
+    if (report.unlisted > 0 && !runReports_.unlistedTask) {
+        runReports_.unlistedTask = true;
+        MessageLogAddLine(
+            LanguageText(QStringLiteral("任务表中没有的任务的结果已存储，但不显示！"),
+                         QStringLiteral("Results of tasks the task table does not hold were "
+                                        "stored but are not shown!")),
+            Red);
+    }
+    if (report.notStored > 0 && !runReports_.storeFull) {
+        runReports_.storeFull = true;
+        MessageLogAddLine(LanguageText(QStringLiteral("采样缓冲区已满，之后的结果未存储！"),
+                                       QStringLiteral("The sample buffer is full, later results "
+                                                      "are not stored!")),
+                          Red);
+    }
+}
+
+void frmMain::ReportRunLeftOut() {
+    if (runReports_.notConverted == 0) return;
+    const QString count = QString::number(runReports_.notConverted);
+    MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
+                                   QStringLiteral("%1 readings could not be converted and were "
+                                                  "not stored!")
+                                       .arg(count)),
+                      Red);
 }
 
 void frmMain::AnimateRunStatus(int phase) {
@@ -520,6 +587,7 @@ void frmMain::EndSlowDatalogRun() {
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
@@ -535,6 +603,7 @@ void frmMain::EndFastDatalogRun() {
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.
     TimerSaveTimer->stop();

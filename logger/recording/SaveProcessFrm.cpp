@@ -123,8 +123,11 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
     notConverted_ = 0;
     readFailed_ = false;
     readoutEnded_ = false;
-    // The meter holds no more than the ring; no count means nothing to read.
-    readoutTotal_ = std::clamp(QueryDatalogCount(), 0, SampleRingCapacity);
+    // The meter holds no more than the ring. Without a count nothing can be read, and the user
+    // must hear that the run's readings did not come.
+    const std::int32_t count = QueryDatalogCount();
+    if (count < 0) readFailed_ = true;
+    readoutTotal_ = std::clamp(count, 0, SampleRingCapacity);
     const std::int32_t full = readoutTotal_ / ReadoutBlock;
     const std::int32_t rest = readoutTotal_ % ReadoutBlock;
     for (std::int32_t k = 0; k <= full && !readoutEnded_; ++k)

@@ -7,7 +7,9 @@
 #include "platform/ui/Ui.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -85,6 +87,41 @@ void TextFrm::Form_Resize() {
     TextListView->setGeometry(ToPixels(*this, LeftTopTwips), ToPixels(*this, LeftTopTwips),
                               ToPixels(*this, w - WidthAllowanceTwips),
                               ToPixels(*this, h - HeightAllowanceTwips));
+    applyColumnWidths();
+}
+
+void TextFrm::applyColumnWidths() {
+    const int columns = TextListView->columnCount();
+    int shown = 0;
+    for (int column = 0; column < columns; ++column)
+        shown += TextListView->isColumnHidden(column) ? 0 : 1;
+    if (shown == 0) return;
+    // The datalog list shares its width among its seven columns whatever is shown.
+    const int share =
+        TextListView->contentsRect().width() / (ProjectType == ProjectModeDatalog ? 7 : shown);
+
+    // The reading cells are written during a run, so they are measured by the longest texts they
+    // take rather than by what they hold now.
+    const QFontMetrics metrics(TextListView->font());
+    const int margin = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    std::int16_t longYear = 2088;
+    const double longTime = PartsToDate(longYear, 12, 28, 23, 58, 58);
+    const int timeWidth = metrics.horizontalAdvance(DateTimeText(longTime)) + margin;
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-8888.8888888ohm")) + margin;
+    const bool datalog = ProjectType == ProjectModeDatalog;
+    const int timeColumn = datalog ? DatalogTimeColumn : ScanTimeColumn;
+    const int valueColumn = datalog ? DatalogValueColumn : ScanValueColumn;
+
+    for (int column = 0; column < columns; ++column) {
+        int needed = TextListView->header()->sectionSizeHint(column);
+        for (int row = 0; row < TextListView->topLevelItemCount(); ++row)
+            needed = std::max(
+                needed,
+                metrics.horizontalAdvance(TextListView->topLevelItem(row)->text(column)) + margin);
+        if (column == timeColumn) needed = std::max(needed, timeWidth);
+        if (column == valueColumn) needed = std::max(needed, valueWidth);
+        TextListView->setColumnWidth(column, std::max(share, needed));
+    }
 }
 
 void TextFrm::RefreshTextListView() {
@@ -102,11 +139,8 @@ void TextFrm::rebuildDatalog() {
     headers.back() = ValueHeader(DataLogConfig.MeasFunc);
     TextListView->setColumnCount(static_cast<int>(headers.size()));
     TextListView->setHeaderLabels(headers);
-    const int width = static_cast<int>(static_cast<float>(TextListView->width()) / 7.0f);
-    for (int column = 0; column < TextListView->columnCount(); ++column) {
+    for (int column = 0; column < TextListView->columnCount(); ++column)
         TextListView->setColumnHidden(column, false);
-        TextListView->setColumnWidth(column, width);
-    }
 
     auto* row = new QTreeWidgetItem(TextListView);
     row->setText(0, QString::fromLatin1(DatalogRowText));
@@ -114,6 +148,7 @@ void TextFrm::rebuildDatalog() {
     row->setText(2, MeasFunctionName(DataLogConfig.MeasFunc));
     row->setText(3, RangeName(DataLogConfig.MeasFunc, DataLogConfig.Range));
     row->setText(4, SampleRateName(DataLogConfig.RateIndex));
+    applyColumnWidths();
 }
 
 void TextFrm::rebuildScan() {
@@ -122,15 +157,9 @@ void TextFrm::rebuildScan() {
         headers << QString::fromLatin1(header);
     TextListView->setColumnCount(static_cast<int>(headers.size()));
     TextListView->setHeaderLabels(headers);
-
-    const auto shown =
-        static_cast<int>(std::count(TextColumnShown.begin(), TextColumnShown.end(), FlagTrue));
-    const int width = shown > 0 ? TextListView->width() / shown : 0;
     // A column that is not shown keeps its number, so the cells keep theirs.
-    for (int column = 0; column < TextListView->columnCount(); ++column) {
+    for (int column = 0; column < TextListView->columnCount(); ++column)
         TextListView->setColumnHidden(column, TextColumnShown[column] != FlagTrue);
-        TextListView->setColumnWidth(column, width);
-    }
 
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
         const int tasks = std::clamp<int>(TaskCount[kind], 0, MaxTaskCount);
@@ -144,6 +173,7 @@ void TextFrm::rebuildScan() {
             if (TextColumnShown[3] == FlagTrue) row->setText(3, TaskStateName(task.State));
         }
     }
+    applyColumnWidths();
 }
 
 int TextFrm::RowCount() const {
@@ -191,8 +221,15 @@ void TextFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void TextFrm::closeEvent(QCloseEvent* event) {
-    if (Form_Unload())
-        event->accept();
-    else
+    if (!Form_Unload()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The window goes with its list: a frame left behind would stand empty. A frame that is
+    // closing itself is deleted on closing anyway.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->hide();
+        frame->deleteLater();
+    }
 }

@@ -43,4 +43,8 @@ protected:
 private:
     void rebuildDatalog();
     void rebuildScan();
+    // An equal share of the list's present width for every shown column, but never less than
+    // its texts need; taken again whenever the list changes size, so the first start, with the
+    // list not yet at its shown size, does not leave every cell cut to its first letter.
+    void applyColumnWidths();
 };

@@ -103,7 +103,9 @@ void SimDatalog::install(const std::shared_ptr<SimDatalog>& self) {
                                                     {":MEASure:CURRent:DC ", FuncDci},
                                                     {":MEASure:RESIstance ", Func2Wr},
                                                     {":MEASure:FRESistance ", Func4Wr}};
-    for (const auto& [prefix, function] : measures) {
+    for (const auto& measure : measures) {
+        const char* prefix = measure.first;
+        const int function = measure.second;
         const std::size_t length = std::string(prefix).size();
         meter_.onCommandPrefix(prefix, [self, function, length](const std::string& command) {
             self->measureCommand(function, command, length);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Ui.h"
 #include "sensor/plots/DispFunctionModule.h"
+#include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QGridLayout>
@@ -12,30 +13,13 @@
 
 namespace {
 
-struct SwatchText {
-    const char* english;
-    const char* chinese;
-};
-
-constexpr SwatchText kGrid = {"Grid Color", "网格颜色"};
-constexpr SwatchText kAbscissa = {"Abscissa Color", "横坐标颜色"};
-constexpr SwatchText kOrdinate = {"Ordinate Color", "纵坐标颜色"};
-
-std::vector<SwatchText> swatchTexts(PicColorrizeFrm::Kind kind) {
-    switch (kind) {
-        case PicColorrizeFrm::Kind::Wave1:
-            return {kGrid, kAbscissa, kOrdinate, {"Dot Color", "点颜色"}};
-        case PicColorrizeFrm::Kind::Wave2:
-            return {kGrid, kAbscissa, kOrdinate, {"Measure Dot Color", "测量点颜色"}};
-        case PicColorrizeFrm::Kind::Ref:
-            break;
-    }
-    return {kGrid,
-            kAbscissa,
-            kOrdinate,
-            {"Segment Dot Color", "分段点颜色"},
-            {"Line Dot Color", "线性点颜色"},
-            {"Least Dot Color", "最小二乘点颜色"}};
+// The swatch frames in the order of the record's colour fields, named as the caption tables
+// address them.
+std::vector<const char*> frameNames(PicColorrizeFrm::Kind kind) {
+    if (kind == PicColorrizeFrm::Kind::Ref)
+        return {"GridFrame",    "AbscissaFrame", "OrdinateFrame",
+                "SegmentFrame", "LineDotFrame",  "LeastDotFrame"};
+    return {"GridFrame", "AbscissaFrame", "OrdinateFrame", "DotFrame"};
 }
 
 constexpr int kSwatchWidth = 90;
@@ -46,10 +30,11 @@ constexpr int kSwatchHeight = 22;
 PicColorrizeFrm::PicColorrizeFrm(Kind kind, int slot, QWidget* parent)
     : QDialog(parent), kind_(kind), slot_(slot >= 0 && slot < MaxProjects ? slot : -1) {
     auto* grid = new QGridLayout;
-    const std::vector<SwatchText> texts = swatchTexts(kind);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::vector<const char*> names = frameNames(kind);
+    for (std::size_t i = 0; i < names.size(); ++i) {
         Swatch s;
         s.Frame = new QGroupBox(this);
+        s.Frame->setObjectName(QString::fromUtf8(names[i]));
         s.Picture = new QPushButton(s.Frame);
         s.Picture->setFixedSize(kSwatchWidth, kSwatchHeight);
         s.Picture->setFlat(true);
@@ -64,6 +49,7 @@ PicColorrizeFrm::PicColorrizeFrm(Kind kind, int slot, QWidget* parent)
     ComApply = new QPushButton(this);
     ComOK = new QPushButton(this);
     ComCancel = new QPushButton(this);
+    NameControls({{ComApply, "ComApply"}, {ComOK, "ComOK"}, {ComCancel, "ComCancel"}});
     connect(ComApply, &QPushButton::clicked, this, &PicColorrizeFrm::ComApply_Click);
     connect(ComOK, &QPushButton::clicked, this, &PicColorrizeFrm::ComOK_Click);
     connect(ComCancel, &QPushButton::clicked, this, &PicColorrizeFrm::ComCancel_Click);
@@ -88,18 +74,14 @@ PicColorrizeFrm::PicColorrizeFrm(Kind kind, int slot, QWidget* parent)
 }
 
 void PicColorrizeFrm::LoadLanguage(int language) {
-    if (language != 0 && language != 1) return;
-    const bool english = language == 1;
-    const auto text = [english](const char* e, const char* c) {
-        return QString::fromUtf8(english ? e : c);
-    };
-    setWindowTitle(text("Color Setting", "颜色设置"));
-    const std::vector<SwatchText> texts = swatchTexts(kind_);
-    for (std::size_t i = 0; i < Swatches.size(); ++i)
-        Swatches[i].Frame->setTitle(text(texts[i].english, texts[i].chinese));
-    ComCancel->setText(text("Cancel", "取消"));
-    ComOK->setText(text("OK", "确定"));
-    ComApply->setText(text("Apply", "应用"));
+    switch (kind_) {
+        case Kind::Wave1:
+            return LoadLanguageWave1Color(*this, language);
+        case Kind::Wave2:
+            return LoadLanguageWave2Color(*this, language);
+        case Kind::Ref:
+            return LoadLanguageRefPicColor(*this, language);
+    }
 }
 
 std::vector<Colour*> PicColorrizeFrm::fields(int slot) const {

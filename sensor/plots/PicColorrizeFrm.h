@@ -36,7 +36,7 @@ public:
     };
     std::vector<Swatch> Swatches;
 
-    // The dialog's caption procedure: 1 English, 0 Chinese, any other value changes nothing.
+    // Writes the caption table of the dialog's kind: 1 English, 0 Chinese, others change nothing.
     void LoadLanguage(int language);
     void Swatch_Click(int index);
     void ComApply_Click();

@@ -11,6 +11,7 @@
 #include "sensor/plots/PageLayout.h"
 #include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/plots/PlotNavigation.h"
+#include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QBuffer>
@@ -137,6 +138,9 @@ void SensorProjFrm::CreatePlotControls() {
     PicRef->Image = &RefPicture.Plot;
     ColorRfAresBtn = new QPushButton(SpecifyCurvePic);
     ExportPicAresBtn = new QPushButton(SpecifyCurvePic);
+    NameControls({{ColorRfAresBtn, "ColorRfAresBtn"},
+                  {ExportPicAresBtn, "ExportPicAresBtn"},
+                  {exportCom, "exportCom"}});
     if (auto* column = qobject_cast<QBoxLayout*>(SpecifyCurvePic->layout())) {
         auto* row = new QHBoxLayout;
         row->addWidget(ColorRfAresBtn);
@@ -145,22 +149,6 @@ void SensorProjFrm::CreatePlotControls() {
         column->insertLayout(1, row);
         column->insertWidget(2, refArea_, 1);
     }
-    // Reference-data page: import and export beside undo and redo.
-    ImportAresBtn = new QPushButton(EditDataPic);
-    ExportAresBtn = new QPushButton(EditDataPic);
-    if (auto* column = qobject_cast<QBoxLayout*>(EditDataPic->layout())) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(ImportAresBtn);
-        row->addWidget(ExportAresBtn);
-        row->addStretch();
-        column->addLayout(row);
-    }
-    LoadPlotCaptions(g_CurrentLang == 1 ? 1 : 0);
-    OptWave1->setText(QStringLiteral("Wave1"));
-    OptWave2->setText(QStringLiteral("Wave2"));
-    ChkGrid->setText(QStringLiteral("   Grid"));
-    ChkLink->setText(QStringLiteral("   Link"));
-    ChkGridRef->setText(QStringLiteral("   Grid"));
 
     connect(OptWave1, &QRadioButton::toggled, this, [this](bool on) {
         if (on) OptWave1_Click();
@@ -183,8 +171,6 @@ void SensorProjFrm::CreatePlotControls() {
     click(ZoomOutVAresBtn, &SensorProjFrm::ZoomOutVAresBtn_MouseClick);
     click(ColorAresBtn, &SensorProjFrm::ColorAresBtn_MouseClick);
     click(ColorRfAresBtn, &SensorProjFrm::ColorRfAresBtn_MouseClick);
-    click(ExportAresBtn, &SensorProjFrm::ExportAresBtn_MouseClick);
-    click(ImportAresBtn, &SensorProjFrm::ImportAresBtn_MouseClick);
     click(ExportPicAresBtn, &SensorProjFrm::ExportPicAresBtn_MouseClick);
 
     PicTime_Value->MouseDown = [this](Qt::MouseButton b, int x, int y) {
@@ -210,8 +196,6 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
     };
     ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
     ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
-    ImportAresBtn->setText(text("Import", "导入"));
-    ExportAresBtn->setText(text("Export", "导出"));
     exportCom->setText(text("Export", "导出"));
 }
 

@@ -41,6 +41,9 @@ public:
     QWidget* EditDataPic;
     QWidget* MeasWavePic;
     QTreeWidget* EditDataView;
+    QPushButton* ImportAresBtn;  // import and export of the reference table
+    QPushButton* ExportAresBtn;
+    QWidget* PicSeprator;
     QPushButton* UndoAresBtn;
     QPushButton* RedoAresBtn;
     QCheckBox* ChkGridRef;
@@ -78,6 +81,16 @@ public:
     // What creation, opening and a property change set (see SensorWindows).
     void SetUp(const ProjectWindowTexts& texts, bool forProject);
     void TabStrip_Click();
+    // Lays out the tab strip and the selected page, redraws its pictures and sets the status text.
+    void Form_Resize();
+    // The reference list: the last press's position in the list, the pop-up menu and the double
+    // click (add below the last row, else modify the selected row).
+    void EditDataView_MouseDown(Qt::MouseButton button, const QPoint& at);
+    void EditDataView_DblClick();
+    void ShowRefDataPopupMenu();
+    // The 1-based table row of the list's selected row (the current one when several are), 0 when
+    // none is selected.
+    int SelectedRefRow() const;
     // The close question; false keeps the window.
     bool Form_QueryUnload();
     void Form_Unload();
@@ -106,8 +119,6 @@ public:
     QLabel* LabValY = nullptr;
     QLabel* LabMeasX = nullptr;
     QLabel* LabMeasY = nullptr;
-    QPushButton* ExportAresBtn = nullptr;
-    QPushButton* ImportAresBtn = nullptr;
     QPushButton* ExportPicAresBtn = nullptr;
     QPushButton* ColorRfAresBtn = nullptr;
     WaveImages ValueImages;
@@ -160,6 +171,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -176,4 +188,5 @@ private:
     QWidget* measurePlots_ = nullptr;
     QWidget* refArea_ = nullptr;
     bool unloaded_ = false;
+    QPoint listPress_;
 };

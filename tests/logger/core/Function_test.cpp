@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -85,21 +86,16 @@ TEST_F(FunctionTest, RangeNames) {
     }
 }
 
-TEST_F(FunctionTest, SecondFamilysEighthResistancePositionSelectsItsLastRange) {
+TEST_F(FunctionTest, NamingTheSecondFamilysLastResistanceRangeLeavesTheDatalogSettingsAlone) {
     DataLogConfig.Range = 0;
     RangeSet = 1;
-    ProjectType = ProjectModeScan;
-    EXPECT_EQ(RangeName(Func2WR, 7), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 6);
-
-    ProjectType = ProjectModeDatalog;
-    EXPECT_EQ(RangeName(Func4WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 5);
-
-    DataLogConfig.Range = 0;
-    RangeSet = 0;
-    EXPECT_EQ(RangeName(Func2WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 0);
+    for (const std::uint8_t type : {ProjectModeScan, ProjectModeDatalog}) {
+        ProjectType = type;
+        const std::int16_t position = type == ProjectModeScan ? 7 : 6;
+        EXPECT_EQ(RangeName(Func2WR, position), "Resistance100Mohm");
+        EXPECT_EQ(RangeName(Func4WR, position), "Resistance100Mohm");
+        EXPECT_EQ(DataLogConfig.Range, 0);
+    }
 }
 
 TEST_F(FunctionTest, ResolutionNames) {
@@ -212,6 +208,46 @@ TEST_F(FunctionTest, LimitVerdicts) {
     EXPECT_EQ(LimitCheck(11, 101), "");
     EXPECT_EQ(LimitCheck(11, 600), "");
     SetAlarmBeep(nullptr);
+}
+
+TEST_F(FunctionTest, CapacitanceIsCheckedInFaradsAndOverRangeAsTheMarkItIs) {
+    BeepOnAlarm = FlagFalse;
+    struct Case {
+        std::uint8_t up, dn;
+        float reading;
+        const char* verdict;
+    } const cases[] = {
+        // Limits of 1 nF and 1 uF; readings in microfarads.
+        {1, 1, 0.5f, "PASS"},   {1, 1, 2, "+OVLD"},    {1, 1, 0.0005f, "-OVLD"},
+        {1, 1, -8888, "+OVLD"}, {0, 1, -8888, "PASS"}, {1, 1, -7777, "-OVLD"},
+        {1, 0, -7777, "PASS"},
+    };
+    for (const Case& c : cases) {
+        Tasks[KindAuto][3].Params = {1, 0, 0, 0, 0, c.up, c.dn, 1e-6f, 1e-9f};
+        EXPECT_EQ(ScanLimitCheck(c.reading, 203, true), c.verdict)
+            << int(c.up) << int(c.dn) << c.reading;
+    }
+    // Other functions are checked as they come.
+    Tasks[KindAuto][3].Params = {1, 0, 0, 0, 0, 1, 1, 10, 1};
+    EXPECT_EQ(ScanLimitCheck(5, 203, false), "PASS");
+    EXPECT_EQ(ScanLimitCheck(0.5f, 203, false), "-OVLD");
+}
+
+TEST_F(FunctionTest, AReadingThatIsNoFiniteNumberIsOverRange) {
+    BeepOnAlarm = FlagFalse;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float reading : {nan, inf, -inf}) {
+        EXPECT_EQ(FiniteReading(reading), -8888.0f);
+        EXPECT_EQ(ReadingText(reading, FuncDCV), "Over Range");
+        EXPECT_EQ(ReadingText(reading, FuncDIODE), "OPEN");
+        Tasks[KindManual][0].Params = {1, 0, 0, 0, 0, 1, 1, 10, 1};
+        EXPECT_EQ(LimitCheck(reading, 300), "+OVLD");
+        EXPECT_EQ(ScanLimitCheck(reading, 300, true), "+OVLD");
+        Tasks[KindManual][0].Params = {1, 0, 0, 0, 0, 0, 1, 10, 1};
+        EXPECT_EQ(LimitCheck(reading, 300), "PASS");
+    }
+    EXPECT_EQ(FiniteReading(1.5f), 1.5f);
 }
 
 TEST_F(FunctionTest, ReadingTexts) {

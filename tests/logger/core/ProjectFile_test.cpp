@@ -207,6 +207,20 @@ const DamagedCase kDamaged[] = {
     {"start mode 3", kDatalog, {{21, {3}}}},
     {"stop mode 3", kDatalog, {{28, {3}}}},
     {"negative datalog save interval", kDatalog, {{51, {0xFF, 0xFF, 0xFF, 0xFF}}}},
+    {"datalog item 0", kDatalog, {{40, {0}}}},
+    {"datalog item 2", kDatalog, {{40, {2}}}},
+    {"datalog channel 17", kDatalog, {{41, {17, 0}}}},
+    {"negative datalog channel", kDatalog, {{41, {0xFF, 0xFF}}}},
+    {"end count 0", kDatalog, {{29, {0, 0, 0, 0}}}},
+    {"end count beyond what the meter stores", kDatalog, {{29, {0, 0, 0x20, 0}}}},
+    {"end time 0", kDatalog, {{33, {0, 0, 0, 0}}}},
+    {"end time beyond what 50kSa/s allows", kDatalog, {{33, {42, 0, 0, 0}}}},
+    {"trigger delay above an hour", kDatalog, {{26, {0x11, 0x0E}}}},
+    {"negative trigger delay", kDatalog, {{26, {0xFF, 0xFF}}}},
+    {"datalog timed-save flag 1", kDatalog, {{49, {1, 0}}}},
+    {"scan timed-save flag 1", kScan, {{85, {1, 0}}}},
+    {"no Auto loop", kScan, {{67, {0, 0, 0, 0}}}},
+    {"101 Auto loops", kScan, {{67, {101, 0, 0, 0}}}},
 };
 
 TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndChangeNothing) {
@@ -259,6 +273,7 @@ TEST_F(ProjectFileTest, RefusalSpeaksChineseInTheChineseSetting) {
 TEST_F(ProjectFileTest, TheTableHoldsAtMostOneHundredTasksOfAllKinds) {
     ProjectFileRecord record;
     record.ProjectType = ProjectModeScan;
+    record.ScanRun.AutoLoopCount = 1;
     for (int row = 0; row < MaxTaskCount; ++row)
         record.Tasks[KindAuto][row] = {FlagTrue,    static_cast<std::int16_t>(row),
                                        1,           FuncDCV,

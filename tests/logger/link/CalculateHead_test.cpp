@@ -111,6 +111,7 @@ TEST_F(CalibrationTest, EachLayoutLandsInTheTableWhereTheFullImageKeepsIt) {
         ReadCalibrationData();
         const bool full = layout == CalibrationLayout::Full;
         EXPECT_EQ(CalibrationLayoutFlag, full ? FlagTrue : FlagFalse);
+        EXPECT_TRUE(CalibrationTableValid);
         EXPECT_EQ(lastCalibrationRequest().length, full ? 3000 : 30000);
 
         for (int row = 0; row < 4; ++row) {
@@ -192,6 +193,7 @@ TEST_F(CalibrationTest, AFailedOrShortReadIsReportedAndChangesNoConstant) {
         CalibrationTable.fill(2.0);
         CalibrationTable[ParallelResistanceIndex] = 9.5e6;
         CalibrationLayoutFlag = FlagTrue;
+        CalibrationTableValid = true;  // as an earlier meter left it
 
         testenv::Ui().expectBox(kReadFailed);
         ReadCalibrationData();
@@ -199,6 +201,8 @@ TEST_F(CalibrationTest, AFailedOrShortReadIsReportedAndChangesNoConstant) {
         EXPECT_EQ(CalibrationTable[0], 2.0);
         EXPECT_EQ(CalibrationTable[ParallelResistanceIndex], 9.5e6);
         EXPECT_EQ(CalibrationLayoutFlag, FlagFalse);
+        // The constants are not this meter's.
+        EXPECT_FALSE(CalibrationTableValid);
     }
     EXPECT_EQ(lastCalibrationRequest().request, 0);
 }

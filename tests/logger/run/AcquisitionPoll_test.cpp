@@ -15,6 +15,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using platform::meter::VendorSetup;
@@ -219,6 +220,19 @@ TEST_F(DatalogPollTest, TheStartIsTheFirstCountAboveZero) {
     EXPECT_EQ(Lengths(*meter, 14).size(), 2u);
     EXPECT_EQ(SampleRingCount, 7);
     EXPECT_EQ(DatalogRecord(0).Time, CurrentDateValue());
+}
+
+TEST_F(DatalogPollTest, AStatusReadThatDeliversNothingReadsAsNoLongerRunning) {
+    QueryDatalogStatus();
+    EXPECT_EQ(DatalogStatusBytes[0], 0);  // the meter says its datalog runs
+    const std::function<void()> failures[] = {[&] { meter->failNextOperations(1); },
+                                              [&] { meter->cutNextReply(0); }};
+    for (const auto& fail : failures) {
+        DatalogStatusBytes[0] = 0;
+        fail();
+        QueryDatalogStatus();
+        EXPECT_NE(DatalogStatusBytes[0], 0);
+    }
 }
 
 TEST_F(DatalogPollTest, TheFastStartDetectionRunsOnlyUntilACountHasCome) {
@@ -497,6 +511,29 @@ TEST_F(ScanPollTest, RowsShowTheLastResultOfTheirItemAndOnlyTheLatestRowRuns) {
 
     EndScanRows(list);
     EXPECT_EQ(list.Cell(3, ScanValueColumn), ReadingText(150.0f, FuncCAP));
+}
+
+TEST_F(ScanPollTest, AValueThatIsNoNumberIsAnOverRangeReadingAndUnlistedTasksAreCounted) {
+    TaskCount = {2, 0, 0, 0, 0};
+    TotalTaskCount = 2;
+    Tasks[KindAuto][1] = {FlagTrue, 1, 1, FuncDCV, 0, 0, KindAuto, {}, 0};
+    Tasks[KindAuto][1].Params.UpLimitOn = 1;
+    Tasks[KindAuto][1].Params.UpLimit = 10;
+    CellTable list;
+    list.AddRow("Item200", "DCV");
+    list.AddRow("Item201", "DCV");
+    buffers[0] = {{0, std::numeric_limits<float>::infinity()},
+                  {1, std::numeric_limits<float>::quiet_NaN()},
+                  {5, 1.0f}};
+    PollScanBuffers(&list, report);
+    ASSERT_EQ(SampleRingCount, 3);
+    EXPECT_EQ(SampleRing[0].Value, -8888.0f);
+    EXPECT_EQ(SampleRing[1].Value, -8888.0f);
+    EXPECT_EQ(list.Cell(2, ScanValueColumn), "Over Range");
+    EXPECT_EQ(list.Cell(2, ScanLimitColumn), "+OVLD");
+    // Task place 5 is kept, though no row shows it, and counted.
+    EXPECT_EQ(SampleRing[2].ItemCode, 205);
+    EXPECT_EQ(report.unlisted, 1);
 }
 
 TEST_F(ScanPollTest, ResultsBeyondAFullStoreAreCountedAndStillShown) {

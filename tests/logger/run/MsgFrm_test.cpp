@@ -73,20 +73,19 @@ TEST_F(MsgFrmTest, ALeftClickWithShiftAloneShowsTheVersion) {
     EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
 }
 
-TEST_F(MsgFrmTest, TheFirstRightClickEmptiesTheLogBeforeItsMenuOpens) {
-    pane.AddLine("kept until the menu is first used");
+TEST_F(MsgFrmTest, TheRightClickMenuCopiesAndClearsTheLogAndOpeningItKeepsTheLog) {
+    pane.AddLine("kept when the menu is first used");
     pane.msg_label_MouseUp(Qt::RightButton, Qt::ShiftModifier);
-    EXPECT_EQ(pane.Text(), "");
+    EXPECT_EQ(pane.Text(), "kept when the menu is first used\n");
     QMenu* menu = PopuMenuFrm::Instance().PopupMsgText;
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 
     pane.AddLine("stays");
     pane.msg_label_MouseUp(Qt::RightButton, Qt::NoModifier);
-    EXPECT_EQ(pane.Text(), "stays\n");
     menu->hide();
     PopuMenuFrm::Instance().copy->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "stays\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "stays\nkept when the menu is first used\n");
     PopuMenuFrm::Instance().clear->trigger();
     EXPECT_EQ(pane.Text(), "");
 }

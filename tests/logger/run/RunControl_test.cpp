@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 
+using platform::meter::VendorSetup;
 using platform::ui::Answer;
 using platform::ui::Icon;
 
@@ -343,6 +344,168 @@ TEST_F(RunControlTest, ThePollNeverRunsInsideItselfAndIsHeldWhileItsBoxIsOpen) {
     EXPECT_EQ(requestsInside, 0u);
     EXPECT_TRUE(window->USBReadTime->isActive());
     EXPECT_EQ(SampleRingCount, 0);
+}
+
+TEST_F(RunControlTest, AConversionErrorIsShownOnceARunAndCountedInTheMessagePane) {
+    // A function the conversion has no gains for: no reading converts.
+    Datalog(6, StopInfinite, 0, FuncACV, 1);
+    Click("Start");
+    testenv::Ui().expectBox("ADC value convert error!");
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Stop");
+    const QStringList lines = window->msgFrm()->Text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" readings could not be converted and were not stored!"));
+    EXPECT_GT(lines[0].section(' ', 0, 0).toInt(), 50);
+    EXPECT_EQ(lines[1], "Datalog stop !");
+    EXPECT_EQ(SampleRingCount, 0);
+
+    // The next run says it again, in the language of the moment.
+    LanguageIndex = 0;
+    testenv::Ui().expectBox("ADC数值转换错误！");
+    Click("Start");
+    for (int i = 0; i < 12; ++i)
+        Tick();
+    Click("Stop");
+    EXPECT_TRUE(window->msgFrm()->Text().contains("个读数无法转换，未存储！"));
+}
+
+TEST_F(RunControlTest, ResultsOfTasksTheTableDoesNotHoldAreStoredAndToldInBothLanguages) {
+    ScanProject();
+    LanguageIndex = 0;
+    runs->scan()->overrideNextTaskIndex(5);
+    Click("Start");
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    EXPECT_EQ(window->msgFrm()->Text(), "任务表中没有的任务的结果已存储，但不显示！\n");
+    ASSERT_GT(SampleRingCount, 0);
+    EXPECT_EQ(SampleRing[0].ItemCode, 205);
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Stop");
+}
+
+TEST_F(RunControlTest, TimerTasksTheMeterCannotTakeAreToldBeforeTheStart) {
+    ScanProject();
+    const auto timerTasks = [](std::int16_t n) {
+        for (std::int16_t i = 0; i < n; ++i) {
+            Tasks[KindTimer][i] = {FlagTrue, i, 2, FuncDCV, 0, 0, KindTimer, {}, 0};
+            Tasks[KindTimer][i].Params.SampleCount = 1;
+            Tasks[KindTimer][i].Params.StartTime = PresentSeconds() + 3600;
+        }
+        TaskCount[KindTimer] = n;
+        TotalTaskCount = static_cast<std::int16_t>(1 + n);
+    };
+    timerTasks(95);
+    testenv::Ui().expectBox("Timer tasks 92 to 95 will not run", Answer::No);
+    Click("Start");
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(Requests(2) + Requests(6), 0);
+
+    testenv::Ui().expectBox("Timer tasks 92 to 95 will not run", Answer::Yes);
+    Click("Start");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_TRUE(AcquisitionRunning);
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Stop");
+
+    // All of 91 reach the meter: nothing to ask.
+    timerTasks(91);
+    Click("Start");
+    EXPECT_TRUE(AcquisitionRunning);
+}
+
+TEST_F(RunControlTest, TheRunningPollIsHeldFromTheRestartAnswerUntilTheNewRunStarts) {
+    Datalog(5, StopInfinite, 0);
+    Click("Start");
+    Tick();
+    bool pollActiveDuringStart = false;
+    meter->onVendorOut(2, [&](const VendorSetup&, std::span<const std::uint8_t>) {
+        pollActiveDuringStart = window->USBReadTime->isActive();
+        return VI_SUCCESS;
+    });
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    Click("Start");
+    EXPECT_FALSE(pollActiveDuringStart);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_TRUE(AcquisitionRunning);
+
+    // A start that ends before the running run is stopped leaves that run polled.
+    DataLogSave.TimerSave = FlagTrue;
+    SaveFilePath.clear();
+    meter->clearLog();
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    testenv::Ui().expectBox("You have canceled timersave!");
+    Click("Start");
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_EQ(Requests(15), 0);
+}
+
+TEST_F(RunControlTest, AFailedConfigurationWriteLeavesNoTimerAndNoRun) {
+    struct Case {
+        const char* what;
+        std::function<void()> project;
+        std::uint8_t request;
+    };
+    const Case cases[] = {
+        {"datalog settings", [&] { Datalog(5, StopInfinite, 0); }, 13},
+        {"scan tables", [&] { ScanProject(); }, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.project();
+        (ProjectType == ProjectModeScan ? ScanSave : DataLogSave).TimerSave = FlagTrue;
+        SaveFilePath = testenv::TempFolder() + "/timed.txt";
+        SaveTimerMs = 1000;
+        if (AcquisitionRunning) testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        Click("Start");
+        Tick();
+        ASSERT_TRUE(AcquisitionRunning);
+
+        meter->onVendorOut(c.request, [](const VendorSetup&, std::span<const std::uint8_t>) {
+            return VI_ERROR_IO;
+        });
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        testenv::Ui().expectBox("USB connected! ");
+        Click("Start");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(DatalogActive);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    }
+}
+
+TEST_F(RunControlTest, AStartTheMeterDidNotTakeLeavesNoTimerAndNoRun) {
+    const auto expectNothingRunning = [&] {
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    };
+    SaveFilePath = testenv::TempFolder() + "/timed.txt";
+    SaveTimerMs = 1000;
+
+    ScanProject();
+    ScanSave.TimerSave = FlagTrue;
+    meter->onVendorOut(
+        4, [](const VendorSetup&, std::span<const std::uint8_t>) { return VI_ERROR_IO; });
+    testenv::Ui().expectBox("USB connected! ");
+    Click("Start");
+    expectNothingRunning();
+
+    // A datalog whose handshake finds no meter to answer.
+    Datalog(5, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    meter->onVendorIn(34, [](const VendorSetup&, std::span<std::uint8_t>) {
+        return static_cast<int>(VI_ERROR_IO);
+    });
+    testenv::Ui().expectBox("USB connected! ");
+    Click("Start");
+    expectNothingRunning();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/meter/SimRawWord.h"
 #include "platform/meter/SimRuns.h"
 #include "platform/visa/visa.h"
+#include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,7 @@ protected:
         InstallMeters({meter});
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
+        wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("run"));
         window->MDIForm_Load();
         LanguageIndex = 1;
         meter->clearLog();

@@ -324,4 +324,100 @@ TEST_F(RunsE2e, ARestartWhileRunningBeginsAFreshRun) {
     ExpectDatalogReadings(40);
 }
 
+TEST_F(RunsE2e, ClosingTheWindowDuringARunIsRefusedAndTheRunKeepsEveryReading) {
+    Datalog(5, StopCount, 30);
+    Click("Start");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    ASSERT_GT(SampleRingCount, 0);
+    testenv::Ui().expectBox("You can't close this form when the tasks are running!");
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    EXPECT_EQ(runfixtures::Lengths(*meter, 15).size(), 1u);  // only the one before the start
+
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    EXPECT_LT(TickWhileRunning(300), 300);
+    ExpectDatalogReadings(30);
+    // With the run over the window closes.
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(RunsE2e, AFastDatalogEndsOnceTheMeterIsUnplugged) {
+    Datalog(9, StopCount, 2097151);  // 1000 readings a second
+    Click("Start");
+    Tick();
+    Tick();
+    ASSERT_TRUE(DatalogActive);
+    meter->unplug();
+    testenv::Clock().advance(500);
+    window->TimerCheckUSB_Timer();
+
+    // The read-out finds no meter to read from, and says so.
+    ExpectProgressJob();
+    testenv::Ui().expectBox("Log read data error!");
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    EXPECT_EQ(TickWhileRunning(10), 1);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(DatalogActive);
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+}
+
+TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
+    Datalog(4, StopCount, 10);
+    DataLogConfig.StartMode = StartExt;
+    Click("Start");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    ASSERT_TRUE(AcquisitionRunning);
+    ASSERT_FALSE(DatalogStarted);
+    meter->unplug();
+    testenv::Clock().advance(500);
+    window->TimerCheckUSB_Timer();
+
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    EXPECT_EQ(TickWhileRunning(10), 1);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(SampleRingCount, 0);
+}
+
+TEST_F(RunsE2e, ADatalogStartsOnlyWithTheCalibrationOfTheConnectedMeter) {
+    // Another meter comes whose calibration cannot be read.
+    const auto calibration = meter->vendorInHandler(36);
+    meter->onVendorIn(36, [](const auto&, auto) { return static_cast<int>(VI_ERROR_IO); });
+    const auto reconnect = [&](std::initializer_list<const char*> boxes) {
+        meter->unplug();
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        meter->plugIn();
+        for (const char* box : boxes)
+            testenv::Ui().expectBox(box);
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    };
+    reconnect({"USB connected! ", "Read calibration data failed!"});
+    meter->clearLog();
+
+    Datalog(5, StopCount, 12);
+    testenv::Ui().expectBox("Read calibration data failed!");
+    Click("Start");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_TRUE(runfixtures::Lengths(*meter, 13).empty());
+    EXPECT_TRUE(runfixtures::Lengths(*meter, 15).empty());
+
+    // Once the constants are read, the run takes them.
+    meter->onVendorIn(36, calibration);
+    reconnect({"USB connected! "});
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Start");
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(12);
+}
+
 }  // namespace

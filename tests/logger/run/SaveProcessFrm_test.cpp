@@ -147,6 +147,18 @@ TEST_F(SaveProcessFrmTest, AFailedBlockEndsTheReadOutWithOneMessageAndKeepsWhatC
     EXPECT_EQ(SampleRingCount, 1000);
 }
 
+TEST_F(SaveProcessFrmTest, AFailedCountIsALogReadError) {
+    held = 2500;
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress;
+    meter->failNextOperations(1);
+    testenv::Ui().expectBox("Log read data error!");
+    progress.Timer1_Timer();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_TRUE(runfixtures::Lengths(*meter, 16).empty());
+    EXPECT_EQ(SampleRingCount, 0);
+}
+
 TEST_F(SaveProcessFrmTest, WordsThatDoNotConvertAreLeftOutAndToldOnce) {
     held = 2500;
     word = 1234;  // no calibration constants: a plain reading cannot be converted

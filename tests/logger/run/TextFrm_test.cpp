@@ -10,7 +10,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTreeWidget>
 
 namespace {
@@ -155,6 +159,56 @@ TEST_F(TextFrmTest, TheListKeepsItsMarginsAndStaysPutInATinyWindow) {
     form.resize(static_cast<int>(400 / perPixel), static_cast<int>(6000 / perPixel));
     form.Form_Resize();
     EXPECT_EQ(form.TextListView->geometry(), laidOut);
+}
+
+TEST_F(TextFrmTest, ColumnsFollowTheShownListAndNeverCutTheirTexts) {
+    DataLogConfig.RateIndex = 12;
+    TextFrm form;
+    const QFontMetrics metrics(form.TextListView->font());
+    // Built before it is shown, at no real size: the texts still fit.
+    form.resize(200, 150);
+    form.RefreshTextListView();
+    for (int column = 0; column < 7; ++column) {
+        const QString header = form.TextListView->headerItem()->text(column);
+        const QString cell = form.Cell(1, column);
+        EXPECT_GT(form.TextListView->columnWidth(column),
+                  std::max(metrics.horizontalAdvance(header), metrics.horizontalAdvance(cell)))
+            << column;
+    }
+    EXPECT_GT(form.TextListView->columnWidth(DatalogTimeColumn),
+              metrics.horizontalAdvance(DateTimeText(CurrentDateValue())));
+
+    // Shown at a large size, the list shares its width among the columns.
+    form.resize(1400, 900);
+    form.show();
+    QCoreApplication::processEvents();
+    const int share = form.TextListView->contentsRect().width() / 7;
+    for (int column = 0; column < 7; ++column)
+        EXPECT_GE(form.TextListView->columnWidth(column), share) << column;
+}
+
+TEST_F(TextFrmTest, ClosingTheListClosesItsWindow) {
+    QMdiArea area;
+    auto* form = new TextFrm;
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(form);
+    area.show();
+    frame->show();
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(frame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+
+    // While a run is active both stay.
+    auto* running = new TextFrm;
+    QPointer<QMdiSubWindow> runningFrame = area.addSubWindow(running);
+    runningFrame->show();
+    AcquisitionRunning = FlagTrue;
+    testenv::Ui().expectBox("You can't close this form when the tasks are running!");
+    EXPECT_FALSE(running->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(runningFrame.isNull());
+    EXPECT_TRUE(runningFrame->isVisible());
+    AcquisitionRunning = FlagFalse;
 }
 
 }  // namespace

@@ -256,8 +256,9 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     const RefTable exported = g_RefPoints[slot];
     const QString csv = Folder() + QStringLiteral("/points.csv");
     const QString text = Folder() + QStringLiteral("/points");
+    // Through the page's own buttons, which must be enabled and wired.
     testenv::Ui().expectFile(csv, FilterCsv);
-    f.ExportAresBtn_MouseClick();
+    f.ExportAresBtn->click();
     testenv::Ui().expectFile(text, FilterText);
     f.ExportAresBtn_MouseClick();
     EXPECT_EQ(Lines(csv)[0], QStringLiteral(" 8 ,,,"));
@@ -268,7 +269,7 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
         SetRows(slot, {{7, 7, true}});
         const RefTable before = g_RefPoints[slot];
         testenv::Ui().expectFile(path, filter);
-        f.ImportAresBtn_MouseClick();
+        f.ImportAresBtn->click();
         for (int r = 1; r <= MaxRefPoints; ++r) {
             const RefPoint& got = g_RefPoints[slot][r];
             ASSERT_EQ(got.Used, exported[r].Used) << r;

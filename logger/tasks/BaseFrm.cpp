@@ -1,0 +1,579 @@
+#include "logger/tasks/BaseFrm.h"
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/frmMain.h"
+#include "logger/tasks/EditTskFrm.h"
+#include "logger/tasks/PopuMenuFrm.h"
+#include "logger/tasks/TaskTable.h"
+#include "logger/ui/ConfigureFrm.h"
+#include "logger/ui/RegeditModule.h"
+#include "logger/views/BrowserFrm.h"
+#include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/ui/Ui.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDate>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTime>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QPointer<BaseFrm>& Instance() {
+    static QPointer<BaseFrm> instance;
+    return instance;
+}
+
+constexpr int ColumnSlots = 8;
+constexpr std::int16_t NoRow = 255;
+// The button row keeps its designed height.
+constexpr double ButtonFrameTwips = 585;
+const QColor Blue(0, 0, 255);
+
+double TwipsPerPixel(const QWidget& widget) {
+    const int dpi = widget.logicalDpiX();
+    return 1440.0 / (dpi > 0 ? dpi : 96);
+}
+
+int Px(const QWidget& widget, double twips) {
+    return static_cast<int>(std::lround(twips / TwipsPerPixel(widget)));
+}
+
+double Twips(const QWidget& widget, int pixels) {
+    return pixels * TwipsPerPixel(widget);
+}
+
+QString SlotHeader(int slot, std::int16_t kind) {
+    static const char* headers[] = {"ScanItem",   "Channel", "Measure",     "Range",
+                                    "Resolution", "",        "SampleCount", "SampleInterval(s)"};
+    if (slot != 5) return QString::fromLatin1(headers[slot]);
+    if (kind == KindAuto) return QStringLiteral("LastInterval(s)");
+    if (kind == KindTimer) return QStringLiteral("StartTime");
+    return QStringLiteral("Group No");
+}
+
+// The start of a Timer task in the regional short date and long time; midnight shows the date.
+QString StartTimeText(std::int32_t seconds) {
+    const std::int32_t days = static_cast<std::int32_t>(std::floor(seconds / 86400.0));
+    const QDate date = QDate(1980, 1, 1).addDays(days);
+    if (seconds - days * 86400 == 0) return QLocale().toString(date, QLocale::ShortFormat);
+    return DateTimeText(SecondsToDate(seconds));
+}
+
+QString CellText(int slot, const TaskRecord& task, std::int16_t kind) {
+    const TaskParams& p = task.Params;
+    switch (slot) {
+        case 1:
+            return ChannelKey(task.Channel);
+        case 2:
+            return MeasFunctionName(task.MeasFunc);
+        case 3:
+            return RangeName(task.MeasFunc, task.Range);
+        case 4:
+            return ResolutionName(task.Resolution, task.MeasFunc);
+        case 5:
+            if (kind == KindAuto) return QString::number(p.LastInterval);
+            if (kind == KindTimer) return StartTimeText(p.StartTime);
+            return GroupKey(p.GroupNo);
+        case 6:
+            return QString::number(p.SampleCount);
+        case 7:
+            return QString::number(p.SampleInterval);
+        default:
+            return {};
+    }
+}
+
+bool IsUsedKind(std::int16_t kind) {
+    return kind >= 0 && kind < UsedTaskKinds;
+}
+
+// A box in the user's language; none for a language the program does not have.
+void Box(const char* chinese, const char* english, platform::ui::Icon icon,
+         const char* chineseTitle, const char* englishTitle) {
+    if (LanguageIndex > 1) return;
+    platform::ui::MsgBox(
+        LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)),
+        platform::ui::Buttons::OK, icon,
+        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+}
+
+}  // namespace
+
+BaseFrm::BaseFrm(QWidget* parent)
+    : QWidget(parent),
+      TaskTabStripFrame(new QFrame(this)),
+      TaskTabStrip(new QTabBar(this)),
+      ButtonFrame(new QFrame(this)),
+      AddTskButton(new QPushButton(ButtonFrame)),
+      InsertTskButton(new QPushButton(ButtonFrame)),
+      DelTskButton(new QPushButton(ButtonFrame)),
+      EditTskButton(new QPushButton(ButtonFrame)),
+      ConfigureButton(new QPushButton(ButtonFrame)) {
+    Instance() = this;
+    setWindowTitle(QStringLiteral("Task Edit"));
+    TaskTabStripFrame->setFrameShape(QFrame::StyledPanel);
+    TaskTabStrip->setShape(QTabBar::RoundedSouth);
+    TaskTabStrip->setExpanding(false);
+    TaskTabStrip->setDrawBase(false);
+    // The designed tabs; the caption procedure gives them the user's language.
+    for (const char* tab : {"AUTO", "MANUAL", "EXT", "TIMER"})
+        TaskTabStrip->addTab(QString::fromLatin1(tab));
+    // The button row stands over the strip's lower edge, as the tabs do.
+    ButtonFrame->setAutoFillBackground(true);
+    updownbutton = {new QPushButton(ButtonFrame), new QPushButton(ButtonFrame)};
+
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+        ListFrame[kind] = new QFrame(this);
+        QTreeWidget* list = new QTreeWidget(ListFrame[kind]);
+        TaskListView[kind] = list;
+        list->setRootIsDecorated(false);
+        list->setItemsExpandable(false);
+        list->setAllColumnsShowFocus(true);
+        // The commands read the item code back from the row text, so it is never edited.
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->header()->setSectionsClickable(true);
+        list->header()->setSortIndicatorShown(false);
+        list->viewport()->installEventFilter(this);
+        connect(list, &QTreeWidget::currentItemChanged, this, [this, kind](QTreeWidgetItem* item) {
+            if (quiet_ || !item) return;
+            TaskListView_ItemClick(kind, TaskListView[kind]->indexOfTopLevelItem(item) + 1);
+        });
+        connect(list, &QTreeWidget::itemClicked, this, [this, kind](QTreeWidgetItem* item) {
+            if (!quiet_ && item)
+                TaskListView_ItemClick(kind, TaskListView[kind]->indexOfTopLevelItem(item) + 1);
+        });
+        connect(list->header(), &QHeaderView::sectionClicked, this,
+                [this, kind](int column) { TaskListView_ColumnClick(kind, column); });
+    }
+    ListFrame[0]->raise();
+    TaskTabStrip->raise();
+    ButtonFrame->raise();
+
+    for (QPushButton* button : {AddTskButton, InsertTskButton, DelTskButton, EditTskButton,
+                                updownbutton[0], updownbutton[1], ConfigureButton})
+        button->setAutoDefault(false);
+    connect(TaskTabStrip, &QTabBar::currentChanged, this, [this] {
+        if (!quiet_) TaskTabStrip_Click();
+    });
+    connect(AddTskButton, &QPushButton::clicked, this, &BaseFrm::AddTskButton_Click);
+    connect(InsertTskButton, &QPushButton::clicked, this, &BaseFrm::InsertTskButton_Click);
+    connect(DelTskButton, &QPushButton::clicked, this, &BaseFrm::DelTskButton_Click);
+    connect(EditTskButton, &QPushButton::clicked, this, &BaseFrm::EditTskButton_Click);
+    connect(updownbutton[0], &QPushButton::clicked, this, [this] { updownbutton_Click(0); });
+    connect(updownbutton[1], &QPushButton::clicked, this, [this] { updownbutton_Click(1); });
+    connect(ConfigureButton, &QPushButton::clicked, this, &BaseFrm::ConfigureButton_Click);
+    resize(Px(*this, 12000), Px(*this, 6000));
+    Form_Load();
+}
+
+BaseFrm::~BaseFrm() {
+    BaseFrmLoaded = FlagFalse;
+}
+
+BaseFrm* BaseFrm::Loaded() {
+    return Instance();
+}
+
+void BaseFrm::Show() {
+    if (MainWindow)
+        MainWindow->ShowChild(this);
+    else
+        show();
+}
+
+void BaseFrm::Form_Load() {
+    BaseFrmLoaded = FlagTrue;
+    SetBaseFrmCaptions(*this);
+    Form_Resize();
+    for (int kind = 0; kind < UsedTaskKinds; ++kind)
+        ListFrame[kind]->setVisible(kind == 0);
+    CurrentKind = KindAuto;
+    DelTskButton->setEnabled(false);
+    EditTskButton->setEnabled(false);
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+        RefreshTaskListView(kind);
+}
+
+void BaseFrm::Form_Activate() {
+    BaseFrmLoaded = FlagTrue;
+}
+
+void BaseFrm::Form_Unload() {
+    BaseFrmLoaded = FlagFalse;
+}
+
+void BaseFrm::Form_Resize() {
+    const QWidget& w = *this;
+    const double W = Twips(w, width());
+    const double H = Twips(w, height());
+    // A step whose size comes out negative is skipped; the others still run.
+    const double stripW = W - 300;
+    const double stripH = H - 800;
+    if (stripW >= 0 && stripH >= 0)
+        TaskTabStripFrame->setGeometry(Px(w, 100), Px(w, 100), Px(w, stripW), Px(w, stripH));
+    const double stripTop = Twips(w, TaskTabStripFrame->y());
+    const double stripLeft = Twips(w, TaskTabStripFrame->x());
+    const double stripWidth = Twips(w, TaskTabStripFrame->width());
+    const double stripHeight = Twips(w, TaskTabStripFrame->height());
+
+    // The designed width, widened where a caption (Chinese ones, larger fonts) would be cut.
+    int widestTab = 0;
+    for (int i = 0; i < TaskTabStrip->count(); ++i)
+        widestTab = std::max(
+            widestTab, TaskTabStrip->fontMetrics().horizontalAdvance(TaskTabStrip->tabText(i)));
+    const double tabWidth = std::max(std::round(W / 15), Twips(w, widestTab + 24));
+    const double tabHeight = Twips(w, TaskTabStrip->sizeHint().height());
+    TaskTabStrip->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(1, Px(w, tabWidth) - 8)));
+    TaskTabStrip->setGeometry(Px(w, stripLeft), Px(w, stripTop + stripHeight - tabHeight),
+                              Px(w, tabWidth * TaskTabStrip->count()), Px(w, tabHeight));
+
+    for (int kind = 0; kind < UsedTaskKinds; ++kind) {
+        const double fw = stripWidth - 100;
+        const double fh = stripHeight - 1200;
+        if (fw >= 0 && fh >= 0)
+            ListFrame[kind]->setGeometry(Px(w, 150), Px(w, 150), Px(w, fw), Px(w, fh));
+        const double lw = Twips(w, ListFrame[kind]->width()) - 100;
+        const double lh = Twips(w, ListFrame[kind]->height()) - 100;
+        if (lw >= 0 && lh >= 0)
+            TaskListView[kind]->setGeometry(Px(w, 50), Px(w, 50), Px(w, lw), Px(w, lh));
+    }
+
+    const double frameLeft = std::round(5 * tabWidth);
+    const double frameTop = std::round(stripTop + stripHeight - tabHeight) + 100;
+    const double frameWidth = W - frameLeft - 1000;
+    if (frameWidth >= 0)
+        ButtonFrame->setGeometry(Px(w, frameLeft), Px(w, frameTop), Px(w, frameWidth),
+                                 Px(w, ButtonFrameTwips));
+
+    const double F = Twips(w, ButtonFrame->width());
+    const double g = F / 100;
+    const double bw = F / 7;
+    const double bh = ButtonFrameTwips;
+    double left = 0;
+    for (QPushButton* button : {AddTskButton, InsertTskButton, DelTskButton, EditTskButton}) {
+        button->setGeometry(Px(w, left), 0, Px(w, bw), Px(w, bh));
+        left += bw + g;
+    }
+    // Up and Down are a third of the others, but never narrower than their captions.
+    const double upWidth = std::max(bw / 3, Twips(w, updownbutton[0]->sizeHint().width()));
+    const double downWidth = std::max(bw / 3, Twips(w, updownbutton[1]->sizeHint().width()));
+    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, upWidth), Px(w, bh));
+    updownbutton[1]->setGeometry(Px(w, left + upWidth + F / 150), 0, Px(w, downWidth), Px(w, bh));
+    ConfigureButton->setGeometry(Px(w, F - bw / 5 * 6), 0, Px(w, bw / 5 * 6), Px(w, bh));
+}
+
+void BaseFrm::RefreshTaskListView(std::int16_t kind) {
+    if (!IsUsedKind(kind)) return;
+    QTreeWidget* list = TaskListView[kind];
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    list->clear();
+
+    const auto& shown = ColumnShown[kind];
+    const int n =
+        std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
+    std::vector<int> shownSlots;
+    QStringList headers;
+    for (int slot = 0; slot < ColumnSlots; ++slot) {
+        if (slot != 0 && shown[slot] != FlagTrue) continue;
+        shownSlots.push_back(slot);
+        headers << SlotHeader(slot, kind);
+    }
+    list->setColumnCount(static_cast<int>(headers.size()));
+    list->setHeaderLabels(headers);
+    for (int column = 0; column < list->columnCount(); ++column)
+        list->setColumnWidth(column, list->width() / n);
+
+    const int tasks = std::clamp<int>(TaskCount[kind], 0, MaxTaskCount);
+    for (int i = 0; i < tasks; ++i) {
+        const TaskRecord& task = Tasks[kind][i];
+        auto* row = new QTreeWidgetItem(list);
+        // The check box shows the task's Enabled; it is not a control of its own.
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        row->setData(0, Qt::CheckStateRole,
+                     task.Enabled != FlagFalse ? Qt::Checked : Qt::Unchecked);
+        row->setText(0, ItemText(kind, static_cast<std::int16_t>(i)));
+        for (std::size_t column = 1; column < shownSlots.size(); ++column)
+            row->setText(static_cast<int>(column), CellText(shownSlots[column], task, kind));
+    }
+    if (sort_[kind].on)
+        list->sortItems(sort_[kind].column,
+                        sort_[kind].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    quiet_ = wasQuiet;
+
+    if (IsUsedKind(CurrentKind)) {
+        const int r = RowCount(CurrentKind);
+        InsertTskButton->setEnabled(r >= 1);
+        updownbutton[0]->setEnabled(r >= 2 && SelectedIndex != 1);
+        updownbutton[1]->setEnabled(r >= 2 && SelectedIndex != r);
+    }
+    if (TaskTabStrip->currentIndex() == KindTimer) {
+        InsertTskButton->setEnabled(false);
+        updownbutton[0]->setEnabled(false);
+        updownbutton[1]->setEnabled(false);
+    }
+
+    if (MainWindow) {
+        if (BrowserFrm* browser = MainWindow->browserFrm()) browser->tsktreeview_gene();
+        MainWindow->textFrm()->RefreshTextListView();
+    }
+}
+
+void BaseFrm::TaskListView_ItemClick(std::int16_t index, int row) {
+    if (!IsUsedKind(index)) return;
+    if (TaskTabStrip->currentIndex() != index) ShowKind(index);
+    SelectedIndex = static_cast<std::int16_t>(row);
+    CurrentKind = index;
+    SelectedItemCaption = RowText(index, row);
+    MarkSelected(index, row);
+    updownbutton[0]->setEnabled(SelectedIndex != 1);
+    updownbutton[1]->setEnabled(SelectedIndex != RowCount(CurrentKind));
+    DelTskButton->setEnabled(TaskCount[index] > 0);
+    EditTskButton->setEnabled(TaskCount[index] > 0);
+    SetSelectionButtons(index);
+}
+
+void BaseFrm::SetSelectionButtons(std::int16_t) {
+    if (TaskTabStrip->currentIndex() != KindTimer) return;
+    InsertTskButton->setEnabled(false);
+    updownbutton[0]->setEnabled(false);
+    updownbutton[1]->setEnabled(false);
+}
+
+void BaseFrm::ShowKind(std::int16_t kind) {
+    if (!IsUsedKind(kind)) return;
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    TaskTabStrip->setCurrentIndex(kind);
+    quiet_ = wasQuiet;
+    for (int k = 0; k < UsedTaskKinds; ++k)
+        ListFrame[k]->setVisible(k == kind);
+    CurrentKind = kind;
+}
+
+void BaseFrm::TaskTabStrip_Click() {
+    const int t = TaskTabStrip->currentIndex();
+    if (!IsUsedKind(static_cast<std::int16_t>(t))) return;
+    for (int k = 0; k < UsedTaskKinds; ++k)
+        ListFrame[k]->setVisible(k == t);
+    CurrentKind = static_cast<std::int16_t>(t);
+    RefreshTaskListView(CurrentKind);
+    const bool rows = RowCount(CurrentKind) > 0;
+    if (rows) {
+        SelectedIndex = 1;
+        TaskListView_ItemClick(CurrentKind, 1);
+    } else {
+        SelectedIndex = NoRow;
+    }
+    DelTskButton->setEnabled(rows);
+    EditTskButton->setEnabled(rows);
+    if (!rows) {
+        updownbutton[0]->setEnabled(false);
+        updownbutton[1]->setEnabled(false);
+    }
+}
+
+void BaseFrm::TaskListView_ColumnClick(std::int16_t index, int column) {
+    if (!IsUsedKind(index)) return;
+    SortState& s = sort_[index];
+    s.column = column;
+    s.descending = !s.descending;
+    s.on = true;
+    TaskListView[index]->sortItems(column, s.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+int BaseFrm::RowCount(std::int16_t kind) const {
+    return IsUsedKind(kind) ? TaskListView[kind]->topLevelItemCount() : 0;
+}
+
+QString BaseFrm::RowText(std::int16_t kind, int row) const {
+    if (!IsUsedKind(kind)) return {};
+    const QTreeWidgetItem* item = TaskListView[kind]->topLevelItem(row - 1);
+    return item ? item->text(0) : QString();
+}
+
+void BaseFrm::MarkSelected(std::int16_t kind, int row) {
+    QTreeWidgetItem* item = TaskListView[kind]->topLevelItem(row - 1);
+    if (!item) return;
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    TaskListView[kind]->setCurrentItem(item);
+    quiet_ = wasQuiet;
+}
+
+void BaseFrm::KeepKindInStep() {
+    const std::int16_t shown = static_cast<std::int16_t>(TaskTabStrip->currentIndex());
+    if (!IsUsedKind(shown) || shown == CurrentKind) return;
+    ShowKind(shown);
+    SelectedIndex = NoRow;
+}
+
+void BaseFrm::RefuseNoSelection() {
+    MessageLogAddLine(QStringLiteral("Choice one task item!"), Blue);
+    Box("请选择一个任务项！", "Pleas choice one task item!", platform::ui::Icon::Exclamation,
+        "修改", "Modify");
+}
+
+bool BaseFrm::SelectedTaskRow(int& row) {
+    const bool named = SelectedIndex >= 1 && SelectedIndex <= RowCount(CurrentKind);
+    const std::optional<int> task =
+        named ? TaskRowFromItemText(RowText(CurrentKind, SelectedIndex), CurrentKind)
+              : std::nullopt;
+    if (!task) {
+        RefuseNoSelection();
+        return false;
+    }
+    row = *task;
+    return true;
+}
+
+void BaseFrm::AddTskButton_Click() {
+    KeepKindInStep();
+    TaskEditMode = 0;
+    EditTskFrm& editor = EditTskFrm::Instance();
+    editor.PrepareAdd();
+    editor.ShowModal();
+}
+
+void BaseFrm::InsertTskButton_Click() {
+    KeepKindInStep();
+    if (TaskCount[CurrentKind] == 0) {
+        Box("无法插入任务，请先添加一个任务！", "Cann't Insert Task,please add a task first!",
+            platform::ui::Icon::Exclamation, "插入", "Insert");
+        return;
+    }
+    int row = 0;
+    if (CurrentKind != KindTimer && !SelectedTaskRow(row)) return;
+    TaskEditMode = 2;
+    EditTskFrm& editor = EditTskFrm::Instance();
+    editor.PrepareInsert();
+    if (CurrentKind == KindTimer) {
+        Box("定时模式不能插入任务！", "Timmer mode can't insert task!  ", platform::ui::Icon::None,
+            "提示", "Info");
+        return;
+    }
+    editor.ShowModal();
+}
+
+void BaseFrm::TaskListView_DblClick(std::int16_t) {
+    KeepKindInStep();
+    if (TaskCount[CurrentKind] == 0) return;
+    int row = 0;
+    if (!SelectedTaskRow(row)) return;
+    TaskEditMode = 1;
+    EditTskFrm& editor = EditTskFrm::Instance();
+    editor.PrepareEdit(RowText(CurrentKind, SelectedIndex), Tasks[CurrentKind][row]);
+    editor.ShowModal();
+}
+
+void BaseFrm::EditTskButton_Click() {
+    TaskListView_DblClick(CurrentKind);
+}
+
+void BaseFrm::DelTskButton_Click() {
+    KeepKindInStep();
+    int p = 0;
+    if (!SelectedTaskRow(p)) {
+        if (SelectedIndex == 0) SelectedIndex = NoRow;
+        return;
+    }
+    DeleteTask(CurrentKind, p);
+    ProjectModified = FlagTrue;
+    RefreshTaskListView(CurrentKind);
+    const int rows = RowCount(CurrentKind);
+    if (SelectedIndex > rows) --SelectedIndex;
+    if (SelectedIndex != 0) TaskListView_ItemClick(CurrentKind, SelectedIndex);
+    MessageLogAddLine(QStringLiteral("Delete task item successfully!"), Blue);
+    if (rows == 0) {
+        DelTskButton->setEnabled(false);
+        EditTskButton->setEnabled(false);
+    }
+    if (SelectedIndex == 0) SelectedIndex = NoRow;
+}
+
+void BaseFrm::updownbutton_Click(int index) {
+    KeepKindInStep();
+    if (CurrentKind == KindTimer) {
+        Box("定时模式不能移动任务！", "Timmer mode can't move task!  ", platform::ui::Icon::None,
+            "提示", "Info");
+        return;
+    }
+    int p = 0;
+    if (!SelectedTaskRow(p)) return;
+    const bool up = index == 0;
+    if (MoveTask(CurrentKind, p, up) == TableResult::Done) {
+        ProjectModified = FlagTrue;
+        SelectedIndex = static_cast<std::int16_t>(SelectedIndex + (up ? -1 : 1));
+    }
+    RefreshTaskListView(CurrentKind);
+    TaskListView_ItemClick(CurrentKind, SelectedIndex);
+    if (up && p == 1) {
+        updownbutton[1]->setEnabled(true);
+        updownbutton[1]->setFocus();
+    }
+}
+
+void BaseFrm::ConfigureButton_Click() {
+    ShowConfigureFrm(this);
+}
+
+void BaseFrm::TaskListView_MouseUp(std::int16_t, Qt::MouseButton button) {
+    if (button != Qt::RightButton || !IsUsedKind(CurrentKind)) return;
+    PopuMenuFrm::Instance().PopupTaskList(CurrentKind, QCursor::pos());
+}
+
+void BaseFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void BaseFrm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame && !activationWatched_) {
+        activationWatched_ = true;
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates, Qt::WindowStates now) {
+                    if (now & Qt::WindowActive) Form_Activate();
+                });
+    }
+    Form_Activate();
+}
+
+void BaseFrm::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+bool BaseFrm::eventFilter(QObject* watched, QEvent* event) {
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+        if (watched != TaskListView[kind]->viewport()) continue;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            // Qt reports the first click of the pair first, so the row under the pointer is the
+            // selection by now.
+            QWidget::eventFilter(watched, event);
+            TaskListView_DblClick(kind);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            TaskListView_MouseUp(kind, static_cast<QMouseEvent*>(event)->button());
+    }
+    return QWidget::eventFilter(watched, event);
+}

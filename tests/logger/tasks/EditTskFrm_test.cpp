@@ -1,0 +1,326 @@
+// The task editor through the task list's commands, with the dialog's modal runs scripted.
+
+#include "logger/ui/RegeditModule.h"
+#include "tests/logger/tasks/TaskFixtures.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimeEdit>
+
+using platform::ui::Answer;
+using platform::ui::Icon;
+
+namespace {
+
+class EditTskFrmTest : public taskfixtures::TaskWindowTest {};
+using taskfixtures::EditorTask;
+
+TEST_F(EditTskFrmTest, AddOnAnEmptyListOffersTheDefaultsInBothRangeFamilies) {
+    for (const auto& [rangeSet, range] : {std::pair{0, "20V"}, std::pair{1, "40V"}}) {
+        EditTskFrm::Unload();
+        RangeSet = static_cast<std::int16_t>(rangeSet);
+        OnEditor([range](EditTskFrm& e) {
+            EXPECT_EQ(e.windowTitle(), "New Item ");
+            EXPECT_EQ(e.ChannelCombo->currentText(), "CH801");
+            EXPECT_EQ(e.MeasCombo->currentText(), "DCV");
+            EXPECT_EQ(e.RangeCombo->currentIndex(), 3);
+            EXPECT_EQ(e.RangeCombo->currentText(), range);
+            EXPECT_EQ(e.ResolutionCombo->currentIndex(), 1);
+            EXPECT_EQ(e.loopcnttext[0]->currentText(), "1");
+            EXPECT_EQ(e.ChannelCombo->count(), 16);
+            EXPECT_TRUE(e.AutoTimeFrame[1]->isHidden());
+            EXPECT_FALSE(e.ContinueButton->isHidden());
+            EXPECT_TRUE(e.TriggerCombo->isEnabled());
+            EXPECT_EQ(e.Alarm_UpText[0]->text(), "1.0000");
+            EXPECT_EQ(e.Alarm_UpUnit[0]->currentText(), " V");
+            EXPECT_EQ(e.Alarm_DnText[0]->text(), "0.0000");
+            EXPECT_EQ(e.Alarm_DnUnit[0]->currentText(), "mV");
+            EXPECT_TRUE(e.Alarm_UpOption2[0]->isChecked());
+            EXPECT_FALSE(e.Alarm_UpText[0]->isEnabled());
+            e.TskCancelButton_Click();
+        });
+        List().AddTskButton_Click();
+    }
+    EXPECT_EQ(TotalTaskCount, 0);
+    EXPECT_EQ(ProjectModified, FlagFalse);
+}
+
+TEST_F(EditTskFrmTest, AChannelChoiceRunsTheChainOnceAndAnUnchangedChoiceKeepsTheLimits) {
+    EditTskFrm& e = EditTskFrm::Instance();
+    QSignalSpy functionChanges(e.MeasCombo, &QComboBox::currentIndexChanged);
+    e.SelectIndex(e.ChannelCombo, 12);
+    EXPECT_EQ(functionChanges.count(), 1);
+    EXPECT_EQ(e.MeasCombo->count(), 2);
+    EXPECT_EQ(e.MeasCombo->currentText(), "DCI");
+    EXPECT_EQ(e.RangeCombo->currentText(), "20mA");
+    EXPECT_EQ(e.Alarm_UpUnit[2]->currentText(), "mA");
+
+    e.Alarm_UpOption1[1]->setChecked(true);
+    e.Alarm_UpText[1]->setText("5");
+    e.SelectIndex(e.ChannelCombo, 12);
+    e.SelectIndex(e.MeasCombo, 0);
+    EXPECT_EQ(functionChanges.count(), 1);
+    EXPECT_EQ(e.Alarm_UpText[1]->text(), "5");
+    EXPECT_TRUE(e.Alarm_UpText[1]->isEnabled());
+
+    // Another channel selects its first function and resets every kind's limits.
+    e.SelectIndex(e.ChannelCombo, 2);
+    EXPECT_EQ(functionChanges.count(), 2);
+    EXPECT_EQ(e.MeasCombo->currentText(), "DCV");
+    EXPECT_EQ(e.Alarm_UpText[1]->text(), "1");
+    EXPECT_TRUE(e.Alarm_UpOption2[1]->isChecked());
+
+    e.SelectIndex(e.MeasCombo, 4);  // DIODE
+    EXPECT_FALSE(e.RangeCombo->isEnabled());
+    EXPECT_EQ(e.RangeCombo->count(), 1);
+    EXPECT_FALSE(e.AlarmFrame[0]->isEnabled());
+    EXPECT_EQ(e.Alarm_DnUnit[3]->currentText(), " V");
+    EXPECT_TRUE(e.F_Limit_Calibrate());
+}
+
+TEST_F(EditTskFrmTest, TheSampleCountBoxAndTheKindFramesFollowWhatIsChosen) {
+    EditTskFrm& e = EditTskFrm::Instance();
+    e.loopcnttext[2]->setEditText("150");
+    EXPECT_EQ(e.loopcnttext[2]->currentText(), "100");
+    e.loopcnttext[2]->setEditText("-5");
+    EXPECT_EQ(e.loopcnttext[2]->currentText(), "5");
+    e.SelectIndex(e.TriggerCombo, KindTimer);
+    EXPECT_FALSE(e.AdvancedFrame[3]->isHidden());
+    EXPECT_TRUE(e.AdvancedFrame[0]->isHidden());
+    EXPECT_EQ(EditTskFrm::SpinnerValue(e.GroupNumList[1]), 0);
+    EXPECT_EQ(e.GroupNumList[1]->text(), "700");
+    EXPECT_EQ(e.HourList[0]->maximum(), 8);
+}
+
+TEST_F(EditTskFrmTest, AddedTasksGoToTheirKindsTabWithTheListSelectingThem) {
+    AddThroughEditor({0, 0, KindAuto, "3", 5});
+    EXPECT_EQ(TopLine(), "Add task item successfully !");
+    EXPECT_EQ(Pane().Colour(), taskfixtures::Blue);
+    EXPECT_EQ(ProjectModified, FlagTrue);
+
+    AddThroughEditor({4, 2, KindManual, "2", 0},
+                     [](EditTskFrm& e) { e.GroupNumList[1]->setValue(703); });
+    EXPECT_EQ(CurrentKind, KindManual);
+    EXPECT_EQ(List().TaskTabStrip->currentIndex(), KindManual);
+    EXPECT_FALSE(List().ListFrame[KindManual]->isHidden());
+    EXPECT_EQ(SelectedIndex, 1);
+    EXPECT_EQ(SelectedItemCaption, "Item300");
+
+    const TaskRecord& manual = Tasks[KindManual][0];
+    EXPECT_EQ(manual.Channel, 5);
+    EXPECT_EQ(manual.MeasFunc, Func2WR);
+    EXPECT_EQ(manual.Params.SampleCount, 2);
+    EXPECT_EQ(manual.Params.GroupNo, 3);
+    EXPECT_EQ(manual.Enabled, FlagTrue);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.SampleInterval, 5);
+    EXPECT_EQ(List().RowText(KindManual, 1), "Item300");
+    EXPECT_EQ(List().TaskListView[KindManual]->topLevelItem(0)->text(5), "Gp703");
+}
+
+TEST_F(EditTskFrmTest, LimitsAreCheckedBeforeStoringAndKeptInBaseUnits) {
+    testenv::Ui().expectBox("DCV Limit is -1200V to 1200V");
+    OnEditor([](EditTskFrm& e) {
+        Enter(e, {0, 0, KindExt});
+        e.Alarm_UpOption1[2]->setChecked(true);
+        e.Alarm_UpText[2]->setText("1201");
+        e.SelectIndex(e.Alarm_UpUnit[2], 1);
+        e.TskDoneButton_Click();
+        EXPECT_EQ(TotalTaskCount, 0);
+        e.Alarm_UpText[2]->setText("500");
+        e.SelectIndex(e.Alarm_UpUnit[2], 0);
+        e.Alarm_DnOption1[2]->setChecked(true);
+        e.Alarm_DnText[2]->setText("-0.25");
+        e.SelectIndex(e.Alarm_DnUnit[2], 1);
+        e.TskDoneButton_Click();
+    });
+    List().AddTskButton_Click();
+    ASSERT_EQ(TaskCount[KindExt], 1);
+    const TaskParams& p = Tasks[KindExt][0].Params;
+    EXPECT_EQ(p.UpLimitOn, 1);
+    EXPECT_FLOAT_EQ(p.UpLimit, 0.5f);
+    EXPECT_EQ(p.DnLimitOn, 1);
+    EXPECT_FLOAT_EQ(p.DnLimit, -0.25f);
+}
+
+TEST_F(EditTskFrmTest, RefusedSavesStoreNothingAndLeaveTheProjectUnchanged) {
+    testenv::Ui().expectBox("Sample dot must more then 0");
+    testenv::Ui().expectBox("A timing trigger task will be skipped");
+    testenv::Ui().expectBox(
+        "Add failed，the start time of last task must be later then the former one!");
+    OnEditor([](EditTskFrm& e) {
+        Enter(e, {0, 0, KindTimer, "0"});
+        e.TskDoneButton_Click();
+        EXPECT_EQ(ProjectModified, FlagFalse);
+        e.loopcnttext[3]->setEditText("4");
+        e.ContinueButton_Click();
+        EXPECT_EQ(TaskCount[KindTimer], 1);
+        e.ContinueButton_Click();
+        EXPECT_EQ(TaskCount[KindTimer], 1);
+        e.TimerTimeDTPicker->setTime(e.TimerTimeDTPicker->time().addSecs(60));
+        e.TskDoneButton_Click();
+    });
+    List().AddTskButton_Click();
+    ASSERT_EQ(TaskCount[KindTimer], 2);
+    EXPECT_EQ(Tasks[KindTimer][1].Params.StartTime, Tasks[KindTimer][0].Params.StartTime + 60);
+    EXPECT_EQ(Tasks[KindTimer][0].Params.StartTime, PresentSeconds());
+    EXPECT_EQ(Tasks[KindTimer][0].Params.GroupNo, 0);
+    const auto& boxes = testenv::Ui().boxes();
+    EXPECT_EQ(boxes[0].title, "Notice");
+    EXPECT_EQ(boxes[0].icon, Icon::Critical);
+    EXPECT_EQ(boxes[1].title, "Info");
+    EXPECT_EQ(boxes[2].title, "Warnning");
+}
+
+TEST_F(EditTskFrmTest, AFullTableRefusesTheAddInRedButCountsAsAChange) {
+    for (int i = 0; i < MaxTaskCount - 1; ++i)
+        ASSERT_EQ(AddTask(KindManual, TaskEntry{}), TableResult::Done);
+    AddThroughEditor({0, 0, KindAuto});
+    EXPECT_EQ(TotalTaskCount, MaxTaskCount);
+    ProjectModified = FlagFalse;
+    testenv::Ui().expectBox("Max number of Items!");
+    OnEditor([](EditTskFrm& e) {
+        e.TskDoneButton_Click();
+        EXPECT_EQ(TotalTaskCount, MaxTaskCount);
+        e.TskCancelButton_Click();
+    });
+    List().AddTskButton_Click();
+    EXPECT_EQ(TopLine(), "MaxItemNum！");
+    EXPECT_EQ(Pane().Colour(), taskfixtures::Red);
+    EXPECT_EQ(ProjectModified, FlagTrue);
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Information);
+}
+
+TEST_F(EditTskFrmTest, EditShowsTheStoredTaskAndStoresItWithDone) {
+    AddThroughEditor({4, 0, KindAuto, "10", 3725});
+    AddThroughEditor({0, 0, KindAuto, "7"});
+    TaskRecord& second = Tasks[KindAuto][1];
+    second.Params.LastInterval = 3725;
+    second.Params.StartTime = 86400 + 3661;
+    second.Params.UpLimitOn = 1;
+    second.Params.UpLimit = 0.5f;
+    second.Params.DnLimit = 2;
+    List().TaskListView_ItemClick(KindAuto, 2);
+
+    OnEditor([](EditTskFrm& e) {
+        EXPECT_EQ(e.windowTitle(), "Edit Item201");
+        EXPECT_TRUE(e.ContinueButton->isHidden());
+        EXPECT_FALSE(e.TriggerCombo->isEnabled());
+        EXPECT_FALSE(e.AutoTimeFrame[1]->isHidden());
+        EXPECT_EQ(e.HourList[4]->value(), 1);
+        EXPECT_EQ(e.MinuteList[4]->value(), 2);
+        EXPECT_EQ(e.SecondList[4]->value(), 5);
+        EXPECT_EQ(e.AutoDayDTPicker->date(), QDate(1980, 1, 2));
+        EXPECT_EQ(e.AutoTimeDTPicker->time(), QTime(1, 1, 1));
+        EXPECT_EQ(e.loopcnttext[0]->currentText(), "7");
+        EXPECT_TRUE(e.Alarm_UpOption1[0]->isChecked());
+        EXPECT_EQ(e.Alarm_UpUnit[0]->currentText(), "mV");
+        EXPECT_EQ(e.Alarm_UpText[0]->text(), " 500");
+        EXPECT_TRUE(e.Alarm_DnOption2[0]->isChecked());
+        EXPECT_EQ(e.Alarm_DnUnit[0]->currentText(), " V");
+        EXPECT_EQ(e.Alarm_DnText[0]->text(), " 2");
+        e.loopcnttext[0]->setEditText("9");
+        e.TskDoneButton_Click();
+    });
+    List().EditTskButton_Click();
+    EXPECT_EQ(second.Params.SampleCount, 9);
+    EXPECT_EQ(second.Params.UpLimit, 0.5f);
+    EXPECT_EQ(TopLine(), "Edit task item successfully!");
+    EXPECT_EQ(SelectedIndex, 2);
+}
+
+// Values a project file may hold that the dialog cannot show are brought into its lists, and
+// storing the task again writes sound values.
+TEST_F(EditTskFrmTest, UnsoundStoredValuesAreBroughtIntoTheDialogsLists) {
+    TaskCount = {1, 1, 0, 0, 0};
+    TotalTaskCount = 2;
+    Tasks[KindAuto][0] = {FlagTrue, 0, 3, FuncDIODE, 0, 1, KindAuto, {}, StateWaiting};
+    Tasks[KindAuto][0].Params = {1, 5, -100, 0, 0, 1, 1, 2.0f, 1.0f};
+    Tasks[KindManual][0] = {FlagTrue, 0, 17, FuncDCV, 9, 7, KindManual, {}, StateWaiting};
+    Tasks[KindManual][0].Params = {20, 40000, 0, 0, 20, 0, 0, 0, 0};
+    List().RefreshTaskListView(KindAuto);
+    List().RefreshTaskListView(KindManual);
+
+    List().TaskListView_ItemClick(KindAuto, 1);
+    OnEditor([](EditTskFrm& e) {
+        EXPECT_EQ(e.MeasCombo->currentText(), "DIODE");
+        EXPECT_TRUE(e.Alarm_UpOption2[0]->isChecked());
+        EXPECT_TRUE(e.Alarm_DnOption2[0]->isChecked());
+        EXPECT_EQ(e.AutoDayDTPicker->date(), QDate(1980, 1, 1));
+        e.TskDoneButton_Click();
+    });
+    List().EditTskButton_Click();
+    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimitOn, 0);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.DnLimitOn, 0);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.StartTime, 0);
+
+    List().TaskListView_ItemClick(KindManual, 1);
+    OnEditor([](EditTskFrm& e) {
+        EXPECT_EQ(e.ChannelCombo->currentText(), "CH816");
+        EXPECT_EQ(e.GroupNumList[1]->text(), "715");
+        EXPECT_EQ(e.loopcnttext[1]->currentText(), "20");
+        EXPECT_EQ(e.HourList[1]->value(), 8);
+        e.TskDoneButton_Click();
+    });
+    List().EditTskButton_Click();
+    const TaskRecord& manual = Tasks[KindManual][0];
+    EXPECT_EQ(manual.Channel, 16);
+    EXPECT_EQ(manual.MeasFunc, FuncDCI);
+    EXPECT_EQ(manual.Params.GroupNo, 15);
+    EXPECT_EQ(manual.Params.SampleInterval, 8 * 3600 + 59 * 60 + 59);
+    EXPECT_GE(manual.Range, 0);
+    EXPECT_LT(manual.Range, 6);
+}
+
+TEST_F(EditTskFrmTest, EditingATimerTaskKeepsItBetweenItsNeighbours) {
+    for (std::int32_t start : {1000, 2000, 3000}) {
+        TaskEntry entry;
+        entry.Channel = 1;
+        entry.Params.SampleCount = 1;
+        entry.Params.StartTime = start;
+        ASSERT_EQ(AddTask(KindTimer, entry), TableResult::Done);
+    }
+    List().ShowKind(KindTimer);
+    List().RefreshTaskListView(KindTimer);
+    List().TaskListView_ItemClick(KindTimer, 2);
+    testenv::Ui().expectBox("the start time of this task must be later then the former one");
+    testenv::Ui().expectBox("the start time of this task must be early then the next one");
+    OnEditor([](EditTskFrm& e) {
+        e.TimerTimeDTPicker->setTime(QTime(0, 0, 0));
+        e.TskDoneButton_Click();
+        e.TimerTimeDTPicker->setTime(QTime(0, 50, 0));
+        e.TskDoneButton_Click();
+        e.TimerTimeDTPicker->setTime(QTime(0, 40, 0));
+        e.TskDoneButton_Click();
+    });
+    List().EditTskButton_Click();
+    EXPECT_EQ(Tasks[KindTimer][1].Params.StartTime, 2400);
+}
+
+TEST_F(EditTskFrmTest, ClosingTheDialogsWindowUnloadsItAndTheNextLoadFillsItsListsOnce) {
+    EditTskFrm::Instance();
+    EXPECT_EQ(EditFormInitialized, FlagTrue);
+    EditTskFrm::Unload();
+    EXPECT_EQ(EditFormInitialized, FlagFalse);
+    EXPECT_EQ(EditTskFrm::Loaded(), nullptr);
+    EditTskFrm& again = EditTskFrm::Instance();
+    EXPECT_EQ(again.ChannelCombo->count(), 16);
+    EXPECT_EQ(again.loopcnttext[1]->count(), 6);
+}
+
+TEST_F(EditTskFrmTest, CaptionsComeInBothLanguages) {
+    EditTskFrm& e = EditTskFrm::Instance();
+    EXPECT_EQ(e.Function_Label[0]->text(), "Channel No");
+    EXPECT_EQ(e.TskDoneButton->text(), "Done");
+    LanguageIndex = 0;
+    SetEditTskFrmCaptions();
+    EXPECT_EQ(e.LastIntervalLabel->text(), "项目间隔");
+    EXPECT_EQ(e.TskDoneButton->text(), "完成");
+    LanguageIndex = 7;
+    SetEditTskFrmCaptions();
+    EXPECT_EQ(e.TskDoneButton->text(), "完成");
+}
+
+}  // namespace
