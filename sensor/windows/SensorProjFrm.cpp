@@ -128,15 +128,25 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
+    // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
+    // window's first size.
     auto* viewRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             OptWave1, OptWave2, ChkGrid, ChkLink, ZoominHAresBtn, ZoomOutHAresBtn, ZoomInVAresBtn,
-             ZoomOutVAresBtn, ColorAresBtn, LabXUnit, LabYUnit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
+    viewRow->addStretch();
+    viewRow->addWidget(LabXUnit);
+    viewRow->addWidget(LabYUnit);
+    auto* zoomRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
+                                                      ZoomInVAresBtn, ZoomOutVAresBtn})
+        zoomRow->addWidget(w);
+    zoomRow->addStretch();
     auto* measLayout = new QVBoxLayout(m);
     measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
     measLayout->addLayout(viewRow);
+    measLayout->addLayout(zoomRow);
 
     Pages->addWidget(SpecifyCurvePic);
     Pages->addWidget(EditDataPic);
