@@ -129,7 +129,8 @@ public:
     QWidget* CreateMeasurePlots();
     // The rest of the plots' controls on the other pages, and every plot handler's connection.
     void CreatePlotControls();
-    // The captions of the plots' own buttons: 1 English, 0 Chinese, others change nothing.
+    // The captions of the picture buttons that have no tip (ColorRfAresBtn, ExportPicAresBtn,
+    // exportCom), called by the language procedure: 1 English, 0 Chinese, others change nothing.
     void LoadPlotCaptions(int language);
     void ArrangeMeasurePage();
     void ArrangeRefPage();

@@ -65,6 +65,13 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         ExpectTable(Form(slot), ProjectWindowToolTips(), language);
         EXPECT_EQ(Form(slot).RecordAresBtn->text(),
                   language == 1 ? QStringLiteral("Start") : QStringLiteral("开始"));
+        // The picture buttons without a tip show a caption of their own.
+        EXPECT_EQ(Form(slot).ExportPicAresBtn->text(),
+                  language == 1 ? QStringLiteral("Export Picture") : QStringLiteral("导出图片"));
+        EXPECT_EQ(Form(slot).ColorRfAresBtn->text(),
+                  language == 1 ? QStringLiteral("Color Setting") : QStringLiteral("颜色设置"));
+        EXPECT_EQ(Form(slot).exportCom->text(),
+                  language == 1 ? QStringLiteral("Export") : QStringLiteral("导出"));
         EXPECT_EQ(main->ProjectSheet->Node(1)->text(0), g_ProjectGroupText);
         EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode + 2)->text(0),
                   Form(slot).TabStrip->tabText(1));
