@@ -332,6 +332,8 @@ void MainFrm::LoadLanguageMain(int language) {
             auto* b = form->findChild<QAbstractButton*>(QString::fromUtf8(row.control));
             if (b && b->icon().isNull()) b->setText(pick(row.english, row.chinese, tipLanguage));
         }
+        // The plots' picture buttons without a tip of their own.
+        form->LoadPlotCaptions(tipLanguage);
     }
 }
 

@@ -144,10 +144,16 @@ void MainFrm::CloseProjectWindow(int slot) {
     if (QMdiSubWindow* frame = frameOf(ProjectForm(slot))) frame->close();
 }
 
-// The reference picture has no drawing of its own yet.
-void MainFrm::DrawRefAxisLabels(int) {}
+void MainFrm::DrawRefAxisLabels(int slot) {
+    if (SensorProjFrm* form = ProjectForm(slot)) form->DrawRefLabels();
+}
 
-void MainFrm::DrawSensorModelCurve(int) {}
+void MainFrm::DrawSensorModelCurve(int slot) {
+    if (SensorProjFrm* form = ProjectForm(slot)) {
+        form->DrawRefGridOnly();
+        form->DrawRefCurve(true);
+    }
+}
 
 // A hidden or unloaded pane holds no project nodes: tree work waits until it is shown again, when
 // it is built from the open projects.

@@ -46,12 +46,6 @@ QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorPro
     return b;
 }
 
-QScrollBar* verticalBar(QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setVisible(false);
-    return bar;
-}
-
 }  // namespace
 
 SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
@@ -63,7 +57,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
       EditDataPic(new QWidget(Pages)),
       MeasWavePic(new QWidget(Pages)) {
     // Reference-curve page.
-    ChkGridRef = new QCheckBox(QStringLiteral("Grid"), SpecifyCurvePic);
+    ChkGridRef = new QCheckBox(QStringLiteral("   Grid"), SpecifyCurvePic);
     auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
     curveLayout->addWidget(ChkGridRef);
     curveLayout->addStretch();
@@ -75,11 +69,8 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     EditDataView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EditDataView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EditDataView->viewport()->installEventFilter(this);
-    ImportAresBtn = button(EditDataPic, nullptr, this);
-    ExportAresBtn = button(EditDataPic, nullptr, this);
-    // Reference tables are imported and exported with the data exchange, which is not here yet.
-    ImportAresBtn->setEnabled(false);
-    ExportAresBtn->setEnabled(false);
+    ImportAresBtn = button(EditDataPic, &SensorProjFrm::ImportAresBtn_MouseClick, this);
+    ExportAresBtn = button(EditDataPic, &SensorProjFrm::ExportAresBtn_MouseClick, this);
     PicSeprator = new QFrame(EditDataPic);
     static_cast<QFrame*>(PicSeprator)->setFrameShape(QFrame::VLine);
     UndoAresBtn = button(EditDataPic, nullptr, this);
@@ -119,11 +110,10 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     ZoomOutHAresBtn = button(m, nullptr, this);
     ZoomOutVAresBtn = button(m, nullptr, this);
     exportCom = button(m, &SensorProjFrm::exportCom_MouseClick, this);
-    exportCom->setText(QStringLiteral("Export"));
-    OptWave1 = new QRadioButton(QStringLiteral("Value"), m);
-    OptWave2 = new QRadioButton(QStringLiteral("Reading"), m);
-    ChkGrid = new QCheckBox(QStringLiteral("Grid"), m);
-    ChkLink = new QCheckBox(QStringLiteral("Link"), m);
+    OptWave1 = new QRadioButton(QStringLiteral("Wave1"), m);
+    OptWave2 = new QRadioButton(QStringLiteral("Wave2"), m);
+    ChkGrid = new QCheckBox(QStringLiteral("   Grid"), m);
+    ChkLink = new QCheckBox(QStringLiteral("   Link"), m);
     TxtSample = new QLineEdit(m);
     TxtSample->installEventFilter(this);
     TxtSample->setValidator(new QRegularExpressionValidator(
@@ -133,33 +123,30 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
-    FlatScrollBar1 = verticalBar(m);
-    FlatScrollBar2 = verticalBar(m);
-    PicTime_Value = new WavePlot(g_ValueView[slot], m);
-    PicTime_Meas = new WavePlot(g_MeasView[slot], m);
-
-    auto* plots = new QGridLayout;
-    plots->addWidget(PicTime_Value, 0, 0);
-    plots->addWidget(FlatScrollBar1, 0, 1);
-    plots->addWidget(PicTime_Meas, 1, 0);
-    plots->addWidget(FlatScrollBar2, 1, 1);
-    plots->addWidget(HScroll1, 2, 0);
-    plots->addWidget(Recordpic, 2, 1);
     auto* runRow = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
+    // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
+    // window's first size.
     auto* viewRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             OptWave1, OptWave2, ChkGrid, ChkLink, ZoominHAresBtn, ZoomOutHAresBtn, ZoomInVAresBtn,
-             ZoomOutVAresBtn, ColorAresBtn, LabXUnit, LabYUnit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
+    viewRow->addStretch();
+    viewRow->addWidget(LabXUnit);
+    viewRow->addWidget(LabYUnit);
+    auto* zoomRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
+                                                      ZoomInVAresBtn, ZoomOutVAresBtn})
+        zoomRow->addWidget(w);
+    zoomRow->addStretch();
     auto* measLayout = new QVBoxLayout(m);
-    measLayout->addLayout(plots, 1);
+    measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
     measLayout->addLayout(viewRow);
+    measLayout->addLayout(zoomRow);
 
     Pages->addWidget(SpecifyCurvePic);
     Pages->addWidget(EditDataPic);
@@ -193,6 +180,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     layout->addWidget(TabStrip);
     layout->addWidget(Pages, 1);
 
+    CreatePlotControls();
     Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
     Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
     g_ProjectForms[slot] = this;
@@ -272,10 +260,13 @@ void SensorProjFrm::Form_Resize() {
     };
     switch (TabStrip->currentIndex()) {
         case 0:
-            Windows().DrawRefAxisLabels(slot);
+            DrawRefLabels();
+            DrawRefGridOnly();
             g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
             if (g_ProjInfo[slot].CurveApplied) {
-                Windows().DrawSensorModelCurve(slot);
+                // Only applying a table reports a curve that cannot be drawn; a redraw stays
+                // silent.
+                DrawRefCurve(false);
                 status(QStringLiteral("The data has been apllied"));
             } else {
                 status(QStringLiteral("The data has not been apllied"));

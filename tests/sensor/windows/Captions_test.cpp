@@ -1,5 +1,6 @@
 #include "logger/core/DeviceChoiceFrm.h"
 #include "sensor/link/SendProjFrm.h"
+#include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/ProjectSheetFrm.h"
 
@@ -64,6 +65,13 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         ExpectTable(Form(slot), ProjectWindowToolTips(), language);
         EXPECT_EQ(Form(slot).RecordAresBtn->text(),
                   language == 1 ? QStringLiteral("Start") : QStringLiteral("开始"));
+        // The picture buttons without a tip show a caption of their own.
+        EXPECT_EQ(Form(slot).ExportPicAresBtn->text(),
+                  language == 1 ? QStringLiteral("Export Picture") : QStringLiteral("导出图片"));
+        EXPECT_EQ(Form(slot).ColorRfAresBtn->text(),
+                  language == 1 ? QStringLiteral("Color Setting") : QStringLiteral("颜色设置"));
+        EXPECT_EQ(Form(slot).exportCom->text(),
+                  language == 1 ? QStringLiteral("Export") : QStringLiteral("导出"));
         EXPECT_EQ(main->ProjectSheet->Node(1)->text(0), g_ProjectGroupText);
         EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode + 2)->text(0),
                   Form(slot).TabStrip->tabText(1));
@@ -91,6 +99,16 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         send.Form_Load();
         ExpectTable(send, SendProjCaptions(), language);
 
+        using Kind = PicColorrizeFrm::Kind;
+        const std::pair<Kind, std::span<const CaptionRow>> colourDialogs[] = {
+            {Kind::Wave1, Wave1ColorCaptions()},
+            {Kind::Wave2, Wave2ColorCaptions()},
+            {Kind::Ref, RefPicColorCaptions()}};
+        for (const auto& [kind, table] : colourDialogs) {
+            PicColorrizeFrm colours(kind, slot);
+            ExpectTable(colours, table, language);
+        }
+
         // Qt's own buttons follow the language.
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                   language == 1 ? QStringLiteral("Cancel") : QStringLiteral("取消"));
@@ -107,15 +125,9 @@ TEST_F(Captions, ALanguageOtherThanChineseAndEnglishWritesNothing) {
     EXPECT_EQ(main->mnuFile->title(), before);
 }
 
-// The colour dialogs come with the plots; their tables address controls by these names.
-TEST_F(Captions, TheColourTablesWriteDialogsThatNameTheirControls) {
-    QDialog dialog;
-    for (const char* frame : {"GridFrame", "AbscissaFrame", "OrdinateFrame", "DotFrame"})
-        (new QGroupBox(&dialog))->setObjectName(QString::fromUtf8(frame));
-    for (const char* button : {"ComCancel", "ComOK", "ComApply"})
-        (new QPushButton(&dialog))->setObjectName(QString::fromUtf8(button));
-    LoadLanguageWave2Color(dialog, 0);
-    ExpectTable(dialog, Wave2ColorCaptions(), 0);
+// A table written into a window that lacks some of its controls names the rows it skipped.
+TEST_F(Captions, ATableReportsTheControlsItsWindowLacks) {
+    PicColorrizeFrm dialog(PicColorrizeFrm::Kind::Wave2, 0);
     EXPECT_EQ(ApplyCaptions(dialog, RefPicColorCaptions(), 1),
               (QStringList{QStringLiteral("SegmentFrame"), QStringLiteral("LineDotFrame"),
                            QStringLiteral("LeastDotFrame")}));
