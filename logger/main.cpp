@@ -1,9 +1,5 @@
-#include "logger/core/DataDefine.h"
-#include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
-#include "logger/tasks/BaseFrm.h"
-#include "logger/views/TextFrm.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
 
@@ -11,43 +7,6 @@
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function, std::int16_t range,
-             std::int16_t samples) {
-    const std::int16_t row = TaskCount[kind]++;
-    TaskRecord& task = Tasks[kind][row];
-    task = {FlagTrue, row, channel, function, range, 0, kind, {}, StateWaiting};
-    task.Params.SampleCount = samples;
-    task.Params.SampleInterval = 1;
-    task.Params.LastInterval = 1;
-    ++TotalTaskCount;
-}
-
-// Until the project wizard is built, the simulated meter can be given a scan project
-// (TARNWICK_PROJECT=scan) with one task of each kind: two Auto tasks that loop until Stop, a Manual
-// task for the Single button, an External-trigger task, and a Timer task due 20 s after start-up.
-// The task list comes up in front, where they can be edited.
-void OpenSimulatorScanProject() {
-    ProjectType = ProjectModeScan;
-    InitProjectWindows();
-    ScanRunConfig.AutoEndMode = ScanEndByButton;
-    ScanRunConfig.TableLoopInterval = 2;
-    AddTask(KindAuto, 1, FuncDCV, 0, 5);
-    AddTask(KindAuto, 2, Func2WR, 3, 5);
-    AddTask(KindManual, 3, FuncACV, 0, 3);
-    AddTask(KindExt, 4, FuncDCI, 0, 2);
-    AddTask(KindTimer, 5, FuncCAP, 0, 3);
-    Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 20;
-    BaseFrm* list = MainWindow->baseFrm();
-    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
-        list->RefreshTaskListView(kind);
-    list->TaskListView_ItemClick(KindAuto, 1);
-    MainWindow->ShowChild(list, true);
-}
-
-}  // namespace
 
 // Main: the meters come from QT7700_LINK; the lock carrying the application title is held until
 // shut-down, and the main window's load does the rest.
@@ -65,8 +24,5 @@ int main(int argc, char** argv) {
     CreateAppMutex();
     frmMain window;
     window.MDIForm_Load();
-    if (qEnvironmentVariable("QT7700_LINK").startsWith(QLatin1String("sim")) &&
-        qEnvironmentVariable("TARNWICK_PROJECT") == QLatin1String("scan"))
-        OpenSimulatorScanProject();
     return QApplication::exec();
 }

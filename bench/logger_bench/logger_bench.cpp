@@ -1,17 +1,25 @@
 // The hot paths of a run on the virtual clock, through the VISA layer to the simulated QT7700:
 // one poll tick of 5,000 readings (a 100 ms tick at 50,000 readings a second), and the read-out
-// and time stamping of a full fast datalog.
+// and time stamping of a full fast datalog; the trend graphs over a full ring: one datalog
+// graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and the saving of a
+// full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows.
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
 #include "logger/core/frmMain.h"
+#include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveProcessFrm.h"
+#include "logger/views/GraphData.h"
+#include "logger/views/GraphDraw.h"
+#include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/db/Database.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
@@ -22,10 +30,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -129,6 +142,218 @@ void BM_FastReadout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FastReadout)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// A full ring of 2,097,152 datalog readings at 50,000 a second (about 42 s), reduced and drawn
+// as one 1000 x 700 graph whose range (ten 10 s divisions) holds the whole run.
+void BM_GraphRedrawFullRing(benchmark::State& state) {
+    platform::time::setClock(&platform::time::virtualClock());
+    ResetGlobalState();
+    InitGlobalDefaults();
+    ProjectType = ProjectModeDatalog;
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    const GraphSeconds start = SecondsOfDate(CurrentDateValue());
+    std::vector<SampleRecord> block(50000);
+    for (std::int32_t second = 0; SampleRingCount < SampleRingSize; ++second) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = SampleRecord(101, DateOfSeconds(start + second),
+                                    std::sin(static_cast<float>(i) * 0.01f) * 5.0f);
+        const auto room = static_cast<std::size_t>(SampleRingSize - SampleRingCount);
+        AppendDatalogRecords(
+            std::span<const SampleRecord>(block).first(std::min(room, block.size())));
+    }
+    GraphModel model;
+    model.Caption = QStringLiteral("Item101");
+    model.V_ValueInit(FuncDCV);
+    model.VZoomCiInit(FuncDCV);
+    model.SetTimeBase(2);
+    model.WindowStart = start;
+    model.WindowEnd = start + 100;
+    GraphPicture picture;
+    picture.ItemLabels[0] = model.Caption;
+    const GraphLook look;
+    QImage target(1000, 700, QImage::Format_RGB32);
+    for (auto _ : state) {
+        model.F_Compress_CommonDataMemory();
+        model.ReReadData();
+        picture.ReDrawPic(model, look, target);
+    }
+    state.counters["records"] = SampleRingCount;
+    state.counters["points"] = model.WaveLastIndex;
+}
+BENCHMARK(BM_GraphRedrawFullRing)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// A scan ring full of 2,097,152 results of 100 tasks (100 a second, about 5.8 hours), sixteen
+// 1000 x 700 graph windows following the live end: one acting refresh tick of all sixteen.
+void BM_ScanGraphsTick16(benchmark::State& state) {
+    platform::time::setClock(&platform::time::virtualClock());
+    ResetGlobalState();
+    InitGlobalDefaults();
+    ProjectType = ProjectModeScan;
+    ProjectOpen = FlagTrue;
+    EnsureSampleRingStorage();
+    EmptySampleRing();
+    const GraphSeconds start = SecondsOfDate(CurrentDateValue());
+    std::vector<SampleRecord> records(static_cast<std::size_t>(SampleRingSize));
+    for (std::int32_t k = 0; k < SampleRingSize; ++k)
+        records[static_cast<std::size_t>(k)] =
+            SampleRecord(static_cast<std::int16_t>(200 + k % 100), DateOfSeconds(start + k / 100),
+                         static_cast<float>(k % 977) * 0.01f);
+    AppendScanRecords(records);
+    platform::time::virtualClock().advance((SampleRingSize / 100 + 1) * 1000LL);
+
+    AcquisitionRunning = FlagTrue;
+    std::vector<std::unique_ptr<GraphFrm>> windows;
+    for (int slot = 0; slot < MaxGraphWindows; ++slot) {
+        SelectedItemCaption = QStringLiteral("Item") + QString::number(200 + slot * 6);
+        windows.push_back(std::make_unique<GraphFrm>(slot));
+        GraphWindows[slot] = windows.back().get();
+        windows.back()->resize(1080, 730);
+    }
+    // The clock stays at the ring's live end; each window's last tick is forgotten so that every
+    // tick acts.
+    for (auto _ : state) {
+        for (auto& window : windows) {
+            window->Model().LastTick = 0;
+            window->AutoRefreshTimer_Timer();
+        }
+    }
+    state.counters["points_per_window"] = windows.front()->Model().WaveLastIndex;
+    windows.clear();
+    AcquisitionRunning = FlagFalse;
+}
+BENCHMARK(BM_ScanGraphsTick16)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// ---------------------------------------------------------------------------------------------
+// Saving a full ring
+// ---------------------------------------------------------------------------------------------
+
+// A full ring of a 50,000-a-second datalog: readings of many digits, a new second every 50,000.
+void FillRingForSaving() {
+    Setup();
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
+    ProjectType = ProjectModeDatalog;
+    DataLogConfig.MeasFunc = FuncDCV;
+    DataLogConfig.Range = 1;
+    DataLogConfig.RateIndex = kFastestRate;
+    EnsureSampleRingStorage();
+    const double start = CurrentDateValue();
+    for (std::int32_t k = 0; k < SampleRingSize; ++k)
+        SampleRing[static_cast<std::size_t>(k)] =
+            SampleRecord(101, start + (k / 50000) / 86400.0,
+                         static_cast<float>(std::sin(k * 0.001) * 12.345 + (k % 7) * 1e-4));
+    SampleRingStart = 0;
+    SampleRingEnd = SampleRingSize - 1;
+    SampleRingCount = SampleRingSize;
+    StoredSampleTotal = SampleRingSize;
+    AcquisitionRunning = FlagFalse;
+}
+
+QTemporaryDir& SaveFolder() {
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// The save job of format through the progress window, as the save command runs it.
+void SaveJob(benchmark::State& state, std::uint8_t format, const char* name) {
+    FillRingForSaving();
+    Setup().ui.allowBox(QStringLiteral("Save data successfully!"));
+    const QString path = SaveFolder().filePath(QString::fromLatin1(name));
+    for (auto _ : state) {
+        SaveProcessOperation = 0;
+        SaveFormatCode = format;
+        SaveFilePath = path;
+        SaveProcessFrm progress;
+        progress.Timer1_Timer();
+    }
+    if (Setup().ui.boxes().empty() ||
+        Setup().ui.boxes().back().text != QLatin1String("Save data successfully!"))
+        state.SkipWithError("the save failed");
+    state.counters["bytes"] = static_cast<double>(QFile(path).size());
+}
+
+void BM_SaveCsvFullRing(benchmark::State& state) {
+    SaveJob(state, SaveDatalogCsv, "ring.csv");
+}
+BENCHMARK(BM_SaveCsvFullRing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_SaveTextFullRing(benchmark::State& state) {
+    SaveJob(state, SaveDatalogText, "ring.txt");
+}
+BENCHMARK(BM_SaveTextFullRing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The bytes of the CSV (argument 0) or text (1) file of the ring, written in one buffered write.
+void BM_WriteSameBytes(benchmark::State& state) {
+    FillRingForSaving();
+    MeasurementLines lines(state.range(0) == 0 ? SaveDatalogCsv : SaveDatalogText);
+    std::string bytes;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        lines.Append(SampleRing[static_cast<std::size_t>(k)], bytes);
+    const QString path = SaveFolder().filePath(QStringLiteral("same.bytes"));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file.close();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_WriteSameBytes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_SaveDatabaseFullRing(benchmark::State& state) {
+    SaveJob(state, SaveDatalogAccess, "ring.db");
+}
+BENCHMARK(BM_SaveDatabaseFullRing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The same rows through one prepared insert into a table of the same columns, in one
+// transaction, their texts made beforehand.
+void BM_SqliteBareInsert(benchmark::State& state) {
+    FillRingForSaving();
+    std::vector<std::string> times;
+    std::vector<std::string> values;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+        const SampleRecord& r = SampleRing[static_cast<std::size_t>(k)];
+        times.emplace_back();
+        AppendSavedTime(r.Time, false, times.back());
+        values.emplace_back();
+        AppendSavedValue(r.Value, FuncDCV, values.back());
+    }
+    const std::string path = SaveFolder().filePath(QStringLiteral("bare.db")).toStdString();
+    for (auto _ : state) {
+        QFile::remove(QString::fromStdString(path));
+        platform::db::Database db;
+        db.open(path);
+        db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+        db.exec(
+            "CREATE TABLE DataLog (\"Index\" INTEGER, Item VARCHAR(20), Channel VARCHAR(20), "
+            "Function VARCHAR(20), Range VARCHAR(20), Rate VARCHAR(20), MeasTime DATETIME, "
+            "MeasData TEXT)");
+        platform::db::Statement insert;
+        db.prepare("INSERT INTO DataLog VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", insert);
+        db.begin();
+        for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+            insert.bind(1, static_cast<std::int64_t>(k + 1));
+            insert.bind(2, std::string_view("Item101"));
+            insert.bind(3, std::string_view("CH800"));
+            insert.bind(4, std::string_view("DCV"));
+            insert.bind(5, std::string_view("DCV2V"));
+            insert.bind(6, std::string_view("50kSa/s"));
+            insert.bind(7, std::string_view(times[static_cast<std::size_t>(k)]));
+            insert.bind(8, std::string_view(values[static_cast<std::size_t>(k)]));
+            insert.step();
+            insert.reset();
+        }
+        db.commit();
+    }
+}
+BENCHMARK(BM_SqliteBareInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

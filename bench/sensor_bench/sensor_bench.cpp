@@ -1,8 +1,16 @@
 #include "platform/sensorformula/SensorFormula.h"
+#include "sensor/plots/DispFunctionModule.h"
+#include "sensor/plots/ExchangeFiles.h"
+#include "sensor/plots/PageLayout.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -50,6 +58,115 @@ void BM_MeasZ(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasZ);
 
+// A plot at its widest zoom: 3841 samples across, joined by lines.
+WaveView widestPlot() {
+    WaveView v;
+    for (int i = 0; i < 3841; ++i)
+        v.Samples.push_back({static_cast<double>(i), 5 + 4 * std::sin(i * 0.01) + (i % 7) * 0.1});
+    v.Count = v.Position = 3840;
+    v.FirstVisible = 0;
+    v.LastVisible = 3840;
+    v.PointsPerScreen = 3841;
+    v.Period = 1;
+    v.ViewEnd = 3840;
+    v.ValueTop = 10;
+    v.ValueBottom = 0;
+    v.GridOn = v.LinkOn = true;
+    v.GridColor = 0xFF00;
+    v.PointColor = 0xFFFF;
+    v.AbscissaColor = 0xFFFF00;
+    v.OrdinateColor = 0xFF00FF;
+    v.XUnit = QStringLiteral("S");
+    v.YUnit = QStringLiteral("V");
+    return v;
+}
+
+WaveImages surfacesOf(const QRect& canvas, const QRect& plot) {
+    WaveImages im;
+    im.Canvas = QImage(canvas.size(), SurfaceFormat);
+    im.Plot = QImage(plot.size(), SurfaceFormat);
+    im.CurveDC = QImage(plot.size(), SurfaceFormat);
+    im.PlotRect = plot;
+    return im;
+}
+
+// Both time plots of a project window of 1000 × 700 pixels, whose measurement page leaves a
+// drawing area of about 1000 × 620.
+void BM_RedrawTimePlots(benchmark::State& state) {
+    const MeasurePageLayout l = ArrangeMeasurePage(1000, 620);
+    WaveImages value = surfacesOf(l.ValueCanvas, l.ValuePlot);
+    WaveImages meas = surfacesOf(l.MeasCanvas, l.MeasPlot);
+    const WaveView v = widestPlot();
+    for (auto _ : state) {
+        DrawWavePicture(value, v);
+        DrawWavePicture(meas, v);
+        benchmark::DoNotOptimize(meas.Plot.constBits());
+    }
+    state.counters["plot_px"] = l.ValuePlot.width();
+}
+BENCHMARK(BM_RedrawTimePlots)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawReferencePicture(benchmark::State& state) {
+    const Table t = FullTable();
+    RefCurve c;
+    c.Pts = t.points;
+    c.Codes = t.codes;
+    c.N = 500;
+    c.XMin = c.Pts.front().X;
+    c.XMax = c.Pts.back().X;
+    c.YMax = MaxRefY(c.Pts, c.N);
+    c.YMin = MinRefY(c.Pts, c.N);
+    c.GridOn = true;
+    c.GridColor = 0xFF0000;
+    c.LinePointColor = 0x400040;
+    c.LeastPointColor = 0xFF;
+    c.SegmentPointColor = 0xFF00;
+    c.OrdinateColor = 0xFF00FF;
+    SEN_Free();
+    SEN_NewBuild_Z(500, c.Pts.data(), c.Codes.data());
+    const RefPageLayout l = ArrangeRefPage(1000, 620);
+    RefImages im;
+    im.Canvas = QImage(l.Canvas.size(), SurfaceFormat);
+    im.Plot = QImage(l.Plot.size(), SurfaceFormat);
+    im.MemDC = QImage(l.Plot.size(), SurfaceFormat);
+    im.PlotRect = l.Plot;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DrawRefPicture(im, c, true));
+    }
+    state.counters["columns"] = l.Plot.width();
+}
+BENCHMARK(BM_DrawReferencePicture)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportMeasured524k(benchmark::State& state) {
+    WaveView meas;
+    WaveView value;
+    for (int i = 0; i < MaxRecordSamples; ++i) {
+        const double reading = 1.234567 + 0.001 * std::sin(i * 0.001);
+        meas.Samples.push_back({static_cast<double>(i), reading});
+        value.Samples.push_back({static_cast<double>(i), 25.0 * reading - 3.1});
+    }
+    meas.Count = value.Count = MaxRecordSamples;
+    meas.Period = value.Period = 0.1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("measured.CSV"));
+    for (auto _ : state) {
+        const std::string text =
+            MeasuredDataFileText(meas, value, QStringLiteral("V"), QStringLiteral("kg"), FilterCsv);
+        if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
+            state.SkipWithError("not saved");
+        state.counters["bytes"] = static_cast<double>(text.size());
+    }
+}
+BENCHMARK(BM_ExportMeasured524k)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The drawing writes labels, which needs the font database of a GUI application.
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -44,7 +44,8 @@ std::int32_t SampleRingSize = 0;
 std::int32_t SampleRingCount = 0;
 std::int32_t SampleRingStart = 0;
 std::int32_t SampleRingEnd = 0;
-std::int32_t SavedSampleCount = 0;
+std::int64_t StoredSampleTotal = 0;
+std::int64_t SavedSampleCount = 0;
 SampleRecord CurrentSample;
 std::array<std::uint8_t, DatalogReplySize> DatalogStatusBytes{};
 std::array<std::int32_t, DatalogReplySize / 4> DatalogCountReply{};
@@ -59,6 +60,9 @@ std::int32_t SaveTimerMinutes = 0;
 std::int32_t SaveTimerCountdown = 0;
 std::uint8_t SaveFormatCode = 0;
 QString SaveFilePath;
+QString TimedSaveFilePath;
+std::uint8_t TimedSaveFormatCode = 0;
+bool SaveJobRunning = false;
 std::uint8_t SaveProcessOperation = 0;
 
 QString InstrumentTypeText;
@@ -71,6 +75,8 @@ GainTable ScaleGain1{};
 GainTable AdcGain1{};
 
 std::int32_t GraphCount = 0;
+std::array<GraphSettingRecord, GraphSlotCount> GraphSettings{};
+std::int16_t GraphPropertyIndex = 0;
 
 std::uint8_t LanguageIndex = 0;
 std::int16_t BeepOnAlarm = FlagFalse;
@@ -215,6 +221,7 @@ void ResetGlobalState() {
     SampleRingCount = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
+    StoredSampleTotal = 0;
     SavedSampleCount = 0;
     CurrentSample = {};
     DatalogStatusBytes.fill(0);
@@ -230,6 +237,9 @@ void ResetGlobalState() {
     SaveTimerCountdown = 0;
     SaveFormatCode = 0;
     SaveFilePath.clear();
+    TimedSaveFilePath.clear();
+    TimedSaveFormatCode = 0;
+    SaveJobRunning = false;
     SaveProcessOperation = 0;
 
     InstrumentTypeText.clear();
@@ -242,6 +252,8 @@ void ResetGlobalState() {
     AdcGain1 = {};
 
     GraphCount = 0;
+    GraphSettings = {};
+    GraphPropertyIndex = 0;
 
     LanguageIndex = 0;
     BeepOnAlarm = FlagFalse;

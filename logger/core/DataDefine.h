@@ -184,6 +184,20 @@ struct SampleRecord {
 };
 static_assert(sizeof(SampleRecord) == 16);
 
+// How one graph window draws: its item, its function and its point and line settings. Colours are
+// 0x00BBGGRR values.
+struct GraphSettingRecord {
+    QString ItemName;
+    std::int16_t MeasFunc = 0;
+    std::int32_t DotColor = 0;
+    std::int16_t DotPixel = 1;
+    std::int16_t LineEnable = FlagFalse;
+    std::int32_t LineColor = 0;
+
+    bool operator==(const GraphSettingRecord&) const = default;
+};
+constexpr int GraphSlotCount = 16;
+
 using TaskTable = std::array<std::array<TaskRecord, MaxTaskCount>, TaskKindSlots>;
 using TaskCountTable = std::array<std::int16_t, TaskKindSlots>;
 
@@ -240,7 +254,10 @@ extern std::int32_t SampleRingSize;
 extern std::int32_t SampleRingCount;
 extern std::int32_t SampleRingStart;
 extern std::int32_t SampleRingEnd;
-extern std::int32_t SavedSampleCount;
+// Readings of the run stored in the ring, and already in the timed-save file, counted from the
+// start of the run: they go on growing once the ring overwrites its oldest records.
+extern std::int64_t StoredSampleTotal;
+extern std::int64_t SavedSampleCount;
 extern SampleRecord CurrentSample;
 // Reply areas of the datalog status (byte 0: nonzero when no datalog runs) and count requests
 // (element 0: the readings waiting); the run control and the poll set element 0 themselves too.
@@ -261,6 +278,11 @@ extern std::int32_t SaveTimerCountdown;
 extern std::uint8_t SaveFormatCode;  // SaveFormat
 extern QString SaveFilePath;
 extern std::uint8_t SaveProcessOperation;  // 0 save, 1 read out a fast datalog
+// Timed saving keeps a target of its own, so that a save made during the run leaves it alone.
+extern QString TimedSaveFilePath;
+extern std::uint8_t TimedSaveFormatCode;  // SaveFormat
+// True while the progress window runs a job; the end of a run waits for it.
+extern bool SaveJobRunning;
 
 // Instrument
 extern QString InstrumentTypeText;
@@ -277,6 +299,8 @@ extern GainTable AdcGain1;
 
 // Views
 extern std::int32_t GraphCount;
+extern std::array<GraphSettingRecord, GraphSlotCount> GraphSettings;
+extern std::int16_t GraphPropertyIndex;  // the window whose settings dialog is open
 
 // Options
 extern std::uint8_t LanguageIndex;  // 0 Chinese, 1 English

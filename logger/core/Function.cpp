@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -158,12 +159,9 @@ QString RangeName(std::int16_t function, std::int16_t range) {
     const bool datalog = ProjectType == ProjectModeDatalog;
     const int position = datalog ? range + 1 : range;
     if (IsAutoOnly(function) || position == 0) return QStringLiteral("AUTO");
-    const QString label = LabelAt(RangeLabels(function, RangeSet), position - 1);
-    // The second family has no eighth resistance position: such a stored range stands for its
-    // 100 Mohm range, which the datalog settings then hold.
-    if (RangeSet == 1 && (function == Func2WR || function == Func4WR) && position == 7)
-        DataLogConfig.Range = datalog ? 5 : 6;
-    return label;
+    // Naming a range never changes the settings that hold it: the tree, the lists and the graphs
+    // all call this while they draw.
+    return LabelAt(RangeLabels(function, RangeSet), position - 1);
 }
 
 QString ResolutionName(std::int16_t resolution, std::int16_t function) {
@@ -297,54 +295,79 @@ QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
     return LimitCheck(reading, itemCode);
 }
 
-QString ReadingText(float reading, std::int16_t function) {
-    reading = FiniteReading(reading);
-    QString unit;
+QString ReadingUnit(std::int16_t function) {
     switch (function) {
         case FuncDCV:
         case FuncACV:
         case FuncDIODE:
-            unit = QStringLiteral("V");
-            break;
+            return QStringLiteral("V");
         case FuncDCI:
         case FuncACI:
-            unit = QStringLiteral("A");
-            break;
+            return QStringLiteral("A");
         case Func2WR:
         case Func4WR:
         case FuncCONTI:
-            unit = QStringLiteral("ohm");
-            break;
+            return QStringLiteral("ohm");
         case FuncRATIO:
         case FuncSENSOR:
-            unit = QStringLiteral(" ");
-            break;
+            return QStringLiteral(" ");
         case FuncFREQ:
-            unit = QStringLiteral("Hz");
-            break;
+            return QStringLiteral("Hz");
         case FuncPERIOD:
-            unit = QStringLiteral("s");
-            break;
+            return QStringLiteral("s");
         case FuncCAP:
-            unit = QStringLiteral("uF");
-            break;
+            return QStringLiteral("uF");
         default:
-            break;
+            return {};
     }
+}
+
+char* ReadingNumber(float reading, char* buffer) {
+    constexpr int Decimals = 7;
+    // The shortest decimal that reads back as the reading is the reading's own value; it is cut
+    // to seven decimals as a decimal, rounding half away from zero, never through a double. It is
+    // written in place: saving a full ring formats two million of them.
+    char* end = std::to_chars(buffer, buffer + ReadingNumberSize, reading == 0 ? 0.0f : reading,
+                              std::chars_format::fixed)
+                    .ptr;
+    char* point = buffer;
+    while (point < end && *point != '.')
+        ++point;
+    if (point == end) *end++ = '.';
+    const auto fractionDigits = static_cast<int>(end - point - 1);
+    if (fractionDigits <= Decimals) {
+        for (int i = fractionDigits; i < Decimals; ++i)
+            *end++ = '0';
+        return end;
+    }
+    char* out = point + 1 + Decimals;
+    if (*out < '5') return out;
+    // Carry the rounding up through the digits, past the point.
+    for (auto i = out - buffer - 1; i >= 0 && buffer[i] != '-'; --i) {
+        if (buffer[i] == '.') continue;
+        if (buffer[i] != '9') {
+            ++buffer[i];
+            return out;
+        }
+        buffer[i] = '0';
+    }
+    // Every digit was a 9: one more digit in front of them.
+    char* first = buffer[0] == '-' ? buffer + 1 : buffer;
+    std::copy_backward(first, out, out + 1);
+    *first = '1';
+    return out + 1;
+}
+
+QString ReadingText(float reading, std::int16_t function) {
+    reading = FiniteReading(reading);
     if (reading < OverRangeThreshold)
         return function == FuncCONTI || function == FuncDIODE ? QStringLiteral("OPEN")
                                                               : QStringLiteral("Over Range");
-
-    // Format the reading's own decimal digits, not the binary noise of its double widening.
-    char buffer[64];
-    auto shortest = std::to_chars(buffer, buffer + sizeof buffer, reading == 0 ? 0.0f : reading);
-    double decimal = 0;
-    std::from_chars(buffer, shortest.ptr, decimal);
-    auto fixed =
-        std::to_chars(buffer, buffer + sizeof buffer, decimal, std::chars_format::fixed, 7);
-    QString text = QString::fromLatin1(buffer, fixed.ptr - buffer);
+    char buffer[ReadingNumberSize];
+    const char* end = ReadingNumber(reading, buffer);
+    QString text = QString::fromLatin1(buffer, end - buffer);
     text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return text + unit;
+    return text + ReadingUnit(function);
 }
 
 TaskRecord GetTaskRecord(std::int16_t itemCode) {
@@ -385,28 +408,6 @@ void SplitDateValue(double date, std::int64_t& day, std::int64_t& secondOfDay) {
     }
 }
 
-// The civil date and time of a date value, to the nearest second.
-struct CivilDateTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
-CivilDateTime ToCivil(double date) {
-    std::int64_t day = 0;
-    std::int64_t secondOfDay = 0;
-    SplitDateValue(date, day, secondOfDay);
-    CivilDateTime c;
-    platform::time::CivilFromDays(day + kDateValueEpochDays, c.year, c.month, c.day);
-    c.hour = static_cast<int>(secondOfDay / 3600);
-    c.minute = static_cast<int>(secondOfDay / 60 % 60);
-    c.second = static_cast<int>(secondOfDay % 60);
-    return c;
-}
-
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -422,6 +423,18 @@ bool IsValidDate(int year, int month, int day, int hour, int minute, int second)
 }
 
 }  // namespace
+
+CivilDateTime ToCivil(double date) {
+    std::int64_t day = 0;
+    std::int64_t secondOfDay = 0;
+    SplitDateValue(date, day, secondOfDay);
+    CivilDateTime c;
+    platform::time::CivilFromDays(day + kDateValueEpochDays, c.year, c.month, c.day);
+    c.hour = static_cast<int>(secondOfDay / 3600);
+    c.minute = static_cast<int>(secondOfDay / 60 % 60);
+    c.second = static_cast<int>(secondOfDay % 60);
+    return c;
+}
 
 double DateTimeToSeconds(double date, double hours, double minutes, double seconds) {
     const double days = std::trunc(date) - DateValue1980;

@@ -50,6 +50,13 @@ QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance);
 // A reading as the program keeps it: a value that is no finite number is an over-range reading.
 float FiniteReading(float reading);
 QString ReadingText(float reading, std::int16_t function);
+// The unit that ReadingText puts after the number of a function.
+QString ReadingUnit(std::int16_t function);
+// The number of ReadingText, seven decimals of the reading's own decimal value, always with "."
+// (the saved files must not depend on the region), written at buffer, which has room for
+// ReadingNumberSize characters; returns the end of the text written.
+constexpr std::size_t ReadingNumberSize = 64;
+char* ReadingNumber(float reading, char* buffer);
 // A copy of the task an item code names; a record of zeros for any other code.
 TaskRecord GetTaskRecord(std::int16_t itemCode);
 
@@ -59,6 +66,17 @@ void SetAlarmBeep(std::function<void()> beep);
 // ---------------------------------------------------------------------------------------------
 // Time values
 // ---------------------------------------------------------------------------------------------
+
+// The civil date and time of a date value, to the nearest second.
+struct CivilDateTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+CivilDateTime ToCivil(double date);
 
 // Date values count days from 1899-12-30 00:00:00, the time of day as the fraction.
 constexpr double DateValue1980 = 29221;

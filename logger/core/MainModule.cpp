@@ -3,6 +3,8 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
@@ -40,9 +42,15 @@ void InitProjectWindows() {
     UnloadGraphWindows();
 
     if (ProjectType == ProjectModeDatalog) {
+        // The settings dialog loads again from this project's settings, and nothing reads the
+        // previous project's working copy meanwhile.
+        UnloadDataLogFrm();
+        DataLogConfigEdit = DataLogConfig;
+        DataLogSaveEdit = DataLogSave;
         MainWindow->HideChild(MainWindow->baseFrm(false));
         MainWindow->ShowChild(MainWindow->textFrm(), true);
         MainWindow->textFrm()->RefreshTextListView();
+        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
         return;
     }
     TotalTaskCount = 0;
@@ -51,8 +59,9 @@ void InitProjectWindows() {
     MainWindow->ShowChild(MainWindow->baseFrm(), true);
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
         MainWindow->baseFrm()->RefreshTaskListView(kind);
+    if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
 }
 
 QString LanguageText(const QString& chinese, const QString& english) {
-    return LanguageIndex == 1 ? english : chinese;
+    return LanguageIndex == 0 ? chinese : english;
 }

@@ -37,5 +37,6 @@ void UnloadGraphWindows();
 // shows the windows of the project's type.
 void InitProjectWindows();
 
-// The text of the chosen language: Chinese for LanguageIndex 0, English for 1.
+// The text of the chosen language: Chinese for LanguageIndex 0, English otherwise, as a stored
+// language the program does not know is read as English.
 QString LanguageText(const QString& chinese, const QString& english);

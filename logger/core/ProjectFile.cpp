@@ -220,7 +220,7 @@ bool IsSoundScan(const ProjectFileRecord& r) {
 }
 
 bool English() {
-    return LanguageIndex == 1;
+    return LanguageIndex != 0;
 }
 
 void ShowExclamation(const QString& chinese, const QString& english, const QString& chineseTitle,

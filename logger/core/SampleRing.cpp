@@ -9,16 +9,19 @@ void EnsureSampleRingStorage() {
 
 void EmptySampleRing() {
     SampleRingCount = 0;
+    StoredSampleTotal = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
 }
 
 void ClearReadingBuffer() {
     SampleRingCount = 0;
+    StoredSampleTotal = 0;
 }
 
 void ResetDatalogCount() {
     SampleRingCount = 0;
+    StoredSampleTotal = 0;
 }
 
 void AdvanceRingIndexes(std::int32_t n) {
@@ -32,6 +35,7 @@ void AppendDatalogRecords(std::span<const SampleRecord> records) {
     if (records.empty() || SampleRingSize <= 0) return;
     EnsureSampleRingStorage();
     const std::int32_t size = SampleRingSize;
+    StoredSampleTotal += static_cast<std::int64_t>(records.size());
     // A block larger than the ring leaves only its newest records.
     if (records.size() > static_cast<std::size_t>(size)) records = records.last(size);
     const auto n = static_cast<std::int32_t>(records.size());
@@ -60,6 +64,7 @@ std::int32_t AppendScanRecords(std::span<const SampleRecord> records) {
     const std::size_t n = std::min(records.size(), room);
     std::copy_n(records.begin(), n, SampleRing.begin() + SampleRingCount);
     SampleRingCount += static_cast<std::int32_t>(n);
+    StoredSampleTotal += static_cast<std::int64_t>(n);
     return static_cast<std::int32_t>(n);
 }
 

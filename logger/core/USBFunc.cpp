@@ -56,8 +56,9 @@ QString ProbeType(ViSession manager, const QString& name, ViStatus& status) {
     return LastQueryReply;
 }
 
-// Visits, in search order, every found resource that is a QT7700-series meter whose type reply
-// does not hide it, until visit returns false. Each VISA status goes to status.
+// Visits, in search order, every found resource that is a QT7700-series meter this user may open
+// and whose type reply does not hide it, until visit returns false. Each VISA status goes to
+// status.
 void ForEachListableMeter(ViSession manager, const std::function<bool(const QString&)>& visit,
                           const std::function<void(ViStatus)>& status) {
     ViFindList list = VI_NULL;
@@ -71,7 +72,9 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
             ViStatus probeStatus = VI_SUCCESS;
             const QString type = ProbeType(manager, resource, probeStatus);
             status(probeStatus);
-            if (TypeReplyListed(type) && !visit(resource)) break;
+            // One this user may not open cannot be connected: the status tells the caller why.
+            const bool usable = probeStatus != VI_ERROR_NPERMISSION && TypeReplyListed(type);
+            if (usable && !visit(resource)) break;
         }
         if (i + 1 < count) status(viFindNext(list, name));
     }
@@ -81,7 +84,8 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
 // The chooser's pick, or an empty name when it was closed without one.
 QString ChooseDevice(const QStringList& names) {
     DeviceChoiceFrm chooser(MainWindow);
-    SetDeviceChoiceFrmCaptions(chooser);
+    SetDeviceChoiceFrmCaptions(chooser, 1);
+    SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
     chooser.CbDeviceList->addItems(names);
     if (platform::ui::RunModal(chooser) != QDialog::Accepted) return {};
     return chooser.Choice();
@@ -137,15 +141,19 @@ std::int32_t OpenUsbInstrument() {
         VisaResourceManager = manager;
 
         QStringList listed;
+        bool denied = false;
         ForEachListableMeter(
             manager,
             [&](const QString& name) {
                 listed.append(name);
                 return true;
             },
-            [](ViStatus status) { LastVisaStatus = status; });
+            [&denied](ViStatus status) {
+                LastVisaStatus = status;
+                denied = denied || status == VI_ERROR_NPERMISSION;
+            });
 
-        LastVisaStatus = -1;
+        LastVisaStatus = listed.isEmpty() && denied ? VI_ERROR_NPERMISSION : -1;
         const auto n = static_cast<std::int32_t>(listed.size());
         if (n == 1) InstrumentResourceName = listed.front();
         if (n > 1) {
@@ -167,6 +175,21 @@ std::int32_t OpenUsbInstrument() {
         ShowDriverError();
         return -1;
     }
+}
+
+QString UsbConnectRetryText() {
+    if (LastVisaStatus == VI_ERROR_NPERMISSION)
+        return LanguageText(
+            QStringLiteral(
+                "已找到仪表，但当前用户无权打开它的 USB 设备。请安装随软件提供的 udev "
+                "规则（见 README 的“Reaching a meter”一节）或请管理员授权，然后重新插拔仪表。"
+                "是否重试？"),
+            QStringLiteral("A meter was found, but this user may not open its USB device. Install "
+                           "the udev rule that comes with the software (see the README, \"Reaching "
+                           "a meter\") or ask an administrator for access, then plug the meter in "
+                           "again. Retry?"));
+    return LanguageText(QStringLiteral("USB无法连接，是否重试？"),
+                        QStringLiteral("USB can not connect，retry? "));
 }
 
 std::int32_t IsUsbInstrumentPresent(const QString& resourceName) {

@@ -68,6 +68,10 @@ void VisaQueryOn(std::uint32_t session, const QString& command);
 // was opened, otherwise the number of meters listed.
 std::int32_t OpenUsbInstrument();
 
+// The question after a connect opened nothing: whether to try again, and why it failed when the
+// meter was found but this user may not open it.
+QString UsbConnectRetryText();
+
 // 1 when a meter that discovery would list is attached, else 0. With a resource name, only that
 // meter counts: the watch of a connected meter must not be answered by another one.
 std::int32_t IsUsbInstrumentPresent(const QString& resourceName = QString());

@@ -88,8 +88,11 @@ frmMain::frmMain(QWidget* parent)
     connect(USBReadTime, &QTimer::timeout, this, &frmMain::USBReadTime_Timer);
     connect(TimerSaveTimer, &QTimer::timeout, this, &frmMain::TimerSaveTimer_Timer);
     buildToolbars();
+    buildMenus();
     connect(CommunicationToolbar, &QToolBar::actionTriggered, this,
             [this](QAction* button) { CommunicationToolbar_ButtonClick(button->objectName()); });
+    connect(FormToolbar, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { FormToolbar_ButtonClick(button->objectName()); });
 }
 
 frmMain::~frmMain() {
@@ -121,6 +124,7 @@ void frmMain::buildToolbars() {
 
 void frmMain::MDIForm_Load() {
     LoadLanguageSetting();
+    UseQtTranslations();
     applyPlacement();
     ProjectModified = FlagFalse;
     TimerSaveTimer->stop();
@@ -131,7 +135,7 @@ void frmMain::MDIForm_Load() {
     SysInit();
     USBconnect();
     ShowProjectWizard(this);
-    setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);
+    ShowProjectTitle();
 }
 
 void frmMain::applyPlacement() {
@@ -153,6 +157,7 @@ void frmMain::SysInit() {
     for (QToolBar* bar : {CommunicationToolbar, FormToolbar})
         for (QAction* button : bar->actions())
             button->setIcon(imlToolbarIcons.value(button->objectName()));
+    SetFormToolbarCaptions();
 
     if (msgDock_) return;
     msgFrm_ = new MsgFrm;
@@ -244,11 +249,9 @@ void frmMain::USBconnect() {
         if (listed == -1) return;
         if (listed == 0) {
             SetConnectionState(QString::fromLatin1(NotConnectedText));
-            const auto answer =
-                platform::ui::MsgBox(LanguageText(QStringLiteral("USB无法连接，是否重试？"),
-                                                  QStringLiteral("USB can not connect，retry? ")),
-                                     platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
-                                     connectTitle, platform::ui::DefaultButton::Second);
+            const auto answer = platform::ui::MsgBox(
+                UsbConnectRetryText(), platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
+                connectTitle, platform::ui::DefaultButton::Second);
             if (answer == platform::ui::Answer::Yes) continue;
             TimerCheckUSB->start();
             return;

@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
+
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -47,6 +51,12 @@ public:
     bool StartDATALOG_Proc();
     // Stamps the records of a read-out fast datalog with their times.
     void setFastDatalogDatetime();
+    // The window toolbar: "Task" opens the task editing of the project, "Text" brings the text
+    // list forward, "Graph" brings up (or makes) the trend graph of the datalog channel or of the
+    // scan item last selected.
+    void FormToolbar_ButtonClick(const QString& key);
+    // The window toolbar's captions and tooltips in the chosen language.
+    void SetFormToolbarCaptions();
     // The acquisition poll, every 100 ms while a run is active. A tick never runs inside another,
     // and the timer is held while a box of the tick is open.
     void USBReadTime_Timer();
@@ -61,6 +71,35 @@ public:
     void TimerSaveScanDataToCSv(const QString& path);
     void SaveDataLogDataProc();
     void SaveScanDataProc();
+
+    // The File menu's project commands: a new project through the wizard, a project file opened,
+    // the project saved, the project or one of its images saved under another name.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    // The window title: "Kestrelview - " and the project's path.
+    void ShowProjectTitle();
+    // File > Save Data As...: the save questions of the open project's type, then the samples
+    // saved to the chosen file.
+    void mnuDataSaveAs_Click();
+
+    // The other menu commands and the standard toolbar ("New", "Open", "Save", "Print").
+    void mnuView_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void BrowserFrmViewMenu_Click();
+    void MsgFrmViewMenu_Click();
+    void mnuToolsOptions_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void mnuFileExit_Click();
+    void tbToolBar_ButtonClick(const QString& key);
+    // Prints the active child window, after the printer dialog; nothing without one.
+    void mnuFilePrint_Click();
 
     // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
     QString ConnectionState() const;
@@ -81,6 +120,7 @@ public:
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
     QTimer* TimerSaveTimer;  // timed save
+    QToolBar* tbToolBar = nullptr;
     QToolBar* CommunicationToolbar;
     QToolBar* FormToolbar;
     QHash<QString, QIcon> imlToolbarIcons;
@@ -90,6 +130,14 @@ protected:
 
 private:
     void buildToolbars();
+    void buildMenus();
+    // Tiles the shown child windows one above the other, or side by side.
+    void TileChildren(bool sideBySide);
+    // New and Open: refused while a run is active; an edited project is offered for saving
+    // first. False when the command ends here.
+    bool ProjectCommandGuard(bool opening);
+    void GraphButton();
+    void OpenGraphWindow();
     void ClockButton();
     void StartButton();
     void StopButton();
@@ -121,6 +169,9 @@ private:
     // The last append of a run with timed saving.
     void AppendTimedDatalog();
     void AppendTimedScan();
+    // The save questions with the formats of the three filter entries.
+    void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
+    void TimedAppend(const QString& path, std::uint8_t format);
     void applyPlacement();
     QWidget* subWindowOf(QWidget* child) const;
 
@@ -134,6 +185,7 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
+    bool timedSaveTick_ = false;
     // What a run left out, each said once a run.
     struct RunReports {
         bool storeFull = false;

@@ -427,8 +427,9 @@ void frmMain::StopButton() {
             ReadOutFastDatalog();
             setFastDatalogDatetime();
         }
+        if (SaveTimerEnabled) AppendTimedDatalog();
+        // A last append that failed has turned timed saving off: the save is offered instead.
         if (SaveTimerEnabled) {
-            AppendTimedDatalog();
             Inform(QStringLiteral("操作已中止！数据已保存！"),
                    IsFastRate() ? QStringLiteral("Operation cutoff!data have been saved! ")
                                 : QStringLiteral("Operation cutoff!data have been saved!"),
@@ -446,23 +447,14 @@ void frmMain::StopButton() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
+    if (SaveTimerEnabled) AppendTimedScan();
+    // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
-        AppendTimedScan();
         Inform(QStringLiteral("操作已中止！数据已保存！"),
                QStringLiteral("Operation cutoff!Data have been saved!"), Prompt());
     } else {
         SaveScanDataProc();
     }
-}
-
-void frmMain::AppendTimedDatalog() {
-    if (SaveFormatCode == SaveDatalogText) TimerSaveDataLogDataToTxt(SaveFilePath);
-    if (SaveFormatCode == SaveDatalogCsv) TimerSaveDataLogDataToCsv(SaveFilePath);
-}
-
-void frmMain::AppendTimedScan() {
-    if (SaveFormatCode == SaveScanText) TimerSaveScanDataToTxt(SaveFilePath);
-    if (SaveFormatCode == SaveScanCsv) TimerSaveScanDataToCSv(SaveFilePath);
 }
 
 void frmMain::ReadOutFastDatalog() {
@@ -584,6 +576,8 @@ void frmMain::AnimateRunStatus(int phase) {
 }
 
 void frmMain::EndSlowDatalogRun() {
+    // A save job lets the poll run; the run ends on the first tick after the job.
+    if (SaveJobRunning) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
@@ -591,8 +585,9 @@ void frmMain::EndSlowDatalogRun() {
     AcquisitionRunning = FlagFalse;
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
+    if (SaveTimerEnabled) AppendTimedDatalog();
+    // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
-        AppendTimedDatalog();
         ShowDataSaved();
     } else {
         SaveDataLogDataProc();
@@ -600,6 +595,8 @@ void frmMain::EndSlowDatalogRun() {
 }
 
 void frmMain::EndFastDatalogRun() {
+    // A save job lets the poll run; the run ends on the first tick after the job.
+    if (SaveJobRunning) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
@@ -610,8 +607,9 @@ void frmMain::EndFastDatalogRun() {
     ReadOutFastDatalog();
     setFastDatalogDatetime();
     VendorOut(VendorRequest::StopDatalog);
+    if (SaveTimerEnabled) AppendTimedDatalog();
+    // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
-        AppendTimedDatalog();
         ShowDataSaved();
     } else {
         SaveDataLogDataProc();
@@ -620,12 +618,15 @@ void frmMain::EndFastDatalogRun() {
 }
 
 void frmMain::EndScanRun() {
+    // A save job lets the poll run; the run ends on the first tick after the job.
+    if (SaveJobRunning) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
+    if (SaveTimerEnabled) AppendTimedScan();
+    // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
-        AppendTimedScan();
         ShowDataSaved();
     } else {
         SaveScanDataProc();

@@ -3,18 +3,26 @@
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
+#include "logger/recording/AccessDataBase.h"
+#include "logger/recording/CreatTable.h"
+#include "logger/recording/MeasurementFile.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <filesystem>
+#include <unordered_map>
 
 namespace {
 
@@ -71,6 +79,7 @@ void SaveProcessFrm::Timer1_Timer() {
     surface_.fill(Qt::white);
     filled_ = 0;
 
+    SaveJobRunning = true;
     if (SaveProcessOperation == 0) {
         switch (SaveFormatCode) {
             case SaveDatalogText:
@@ -97,12 +106,14 @@ void SaveProcessFrm::Timer1_Timer() {
     } else if (SaveProcessOperation == 1) {
         F_LogFastRate_ReadData();
     }
+    SaveJobRunning = false;
     UnloadWindow();
 }
 
 bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total) {
     if (total <= 0 || surface_.isNull()) return false;
     const int w = surface_.width();
+    if (total == quietTotal_ && current < quietBelow_) return w > filled_;
     const int filled = std::clamp(
         static_cast<int>(std::nearbyint(static_cast<double>(w) / total * current)), 0, w);
     // The surface is never cleared, so a bar that does not grow looks the same.
@@ -116,7 +127,10 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
         ++drawings_;
         QCoreApplication::processEvents();
     }
-    return w > filled;
+    // Up to here the drawn width rounds to at most filled_.
+    quietTotal_ = total;
+    quietBelow_ = static_cast<std::int64_t>((filled_ + 0.5) * total / w) - 1;
+    return w > filled_;
 }
 
 void SaveProcessFrm::F_LogFastRate_ReadData() {
@@ -150,14 +164,168 @@ void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
         F_Draw_ProcessPic(before + static_cast<std::int32_t>(i), readoutTotal_);
 }
 
-void SaveProcessFrm::SaveDataLogDataToTxt(const QString&) {}
+void SaveProcessFrm::SaveDataLogDataToTxt(const QString& path) {
+    SaveTextFile(path, SaveDatalogText);
+}
 
-void SaveProcessFrm::SaveDataLogDataToExcel(const QString&) {}
+void SaveProcessFrm::SaveDataLogDataToExcel(const QString& path) {
+    SaveDatabase(path, false);
+}
 
-void SaveProcessFrm::SaveScanDataToTxt(const QString&) {}
+void SaveProcessFrm::SaveScanDataToTxt(const QString& path) {
+    SaveTextFile(path, SaveScanText);
+}
 
-void SaveProcessFrm::SaveScanDataToExcel(const QString&) {}
+void SaveProcessFrm::SaveScanDataToExcel(const QString& path) {
+    SaveDatabase(path, true);
+}
 
-void SaveProcessFrm::SaveDataLogDataToCsv(const QString&) {}
+void SaveProcessFrm::SaveDataLogDataToCsv(const QString& path) {
+    SaveTextFile(path, SaveDatalogCsv);
+}
 
-void SaveProcessFrm::SaveScanDataToCsv(const QString&) {}
+void SaveProcessFrm::SaveScanDataToCsv(const QString& path) {
+    SaveTextFile(path, SaveScanCsv);
+}
+
+void SaveProcessFrm::SaveTextFile(const QString& path, std::uint8_t format) {
+    const std::int32_t total = SampleRingCount;
+    bool saved = false;
+    try {
+        saved = WriteMeasurementFile(path, format,
+                                     [&](std::int32_t k) { F_Draw_ProcessPic(k, total); });
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    ReportSave(saved);
+}
+
+namespace {
+
+using platform::db::Ok;
+
+struct ScanRowTexts {
+    std::string table;
+    std::string item;
+    std::string channel;
+    std::string function;
+    std::string range;
+    std::string resolution;
+    std::int16_t measFunc = 0;
+};
+
+constexpr const char* ScanTableOfKind[] = {"AutoMeasure", "ManualMeasure", "ExternalMeasure",
+                                           "TimerMeasure"};
+
+// The texts of a scan item's rows, from its task as the table stands now; false when the code
+// names no scan task.
+bool ScanItemTexts(std::int16_t itemCode, ScanRowTexts& texts) {
+    const int base = itemCode / 100 * 100;
+    if (itemCode < ScanItemBase || base > ScanItemBase + 100 * KindTimer) return false;
+    const TaskRecord task = GetTaskRecord(itemCode);
+    texts.table = ScanTableOfKind[(base - ScanItemBase) / 100];
+    texts.item = "Item" + std::to_string(itemCode);
+    texts.channel = ChannelKey(task.Channel).toStdString();
+    texts.function = MeasFunctionName(task.MeasFunc).toStdString();
+    texts.range = RangeName(task.MeasFunc, task.Range).toStdString();
+    texts.resolution = ResolutionName(task.Resolution, task.MeasFunc).toStdString();
+    texts.measFunc = task.MeasFunc;
+    return true;
+}
+
+int WriteScanRows(const RingRecords& records, const std::function<void(std::int32_t)>& progress) {
+    std::unordered_map<std::int16_t, ScanRowTexts> items;
+    std::string value;
+    for (std::int32_t k = 0; k < records.Count(); ++k) {
+        const SampleRecord& record = records[k];
+        auto found = items.find(record.ItemCode);
+        if (found == items.end()) {
+            ScanRowTexts texts;
+            if (!ScanItemTexts(record.ItemCode, texts)) return platform::db::Error;
+            found = items.emplace(record.ItemCode, std::move(texts)).first;
+        }
+        const ScanRowTexts& t = found->second;
+        value.clear();
+        AppendSavedValue(record.Value, t.measFunc, value);
+        const std::string verdict = SavedLimitVerdict(record, t.measFunc).toStdString();
+        const int status =
+            InsertMeasureRow(*AccessConnection, t.table, t.item, t.channel, t.function, t.range,
+                             t.resolution, record.Time, value, verdict);
+        if (status != Ok) return status;
+        progress(k + 1);
+    }
+    return Ok;
+}
+
+int WriteDataLogRows(const RingRecords& records,
+                     const std::function<void(std::int32_t)>& progress) {
+    const std::string item = "Item" + std::to_string(DatalogItemBase + DataLogConfig.ItemNo);
+    const std::string channel = ChannelKey(DataLogConfig.Channel).toStdString();
+    const std::string function = MeasFunctionName(DataLogConfig.MeasFunc).toStdString();
+    const std::string range = RangeName(DataLogConfig.MeasFunc, DataLogConfig.Range).toStdString();
+    const std::string rate = SampleRateName(DataLogConfig.RateIndex).toStdString();
+    const std::int16_t measFunc = DataLogConfig.MeasFunc;
+    std::string value;
+    for (std::int32_t k = 0; k < records.Count(); ++k) {
+        const SampleRecord& record = records[k];
+        value.clear();
+        AppendSavedValue(record.Value, measFunc, value);
+        const int status = InsertDataLogTempRow(*AccessConnection, item, channel, function, range,
+                                                rate, record.Time, value);
+        if (status != Ok) return status;
+        progress(k + 1);
+    }
+    return MergeDataLogTemp(*AccessConnection);
+}
+
+}  // namespace
+
+void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
+    const std::int32_t total = SampleRingCount;
+    RingRecords records(scan, total);
+    if (!scan && AcquisitionRunning) records.Keep();
+    const auto progress = [&](std::int32_t k) { F_Draw_ProcessPic(k, total); };
+
+    // The file is made beside the old one and takes its place only once it is complete.
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    bool saved = false;
+    try {
+        if (temporary.open()) {
+            temporary.close();
+            const std::string file = temporary.fileName().toStdString();
+            int status = scan ? CreateScanDatabase(file) : CreateDataLogDatabase(file);
+            if (status == Ok) status = OpenAccessConnection(file, AccessConnection);
+            if (status == Ok && !scan) status = CreateDataLogStaging(AccessConnection->db);
+            if (status == Ok)
+                status =
+                    scan ? WriteScanRows(records, progress) : WriteDataLogRows(records, progress);
+            const int closed = CloseAccessConnection(AccessConnection);
+            if (status == Ok && closed == Ok) {
+                temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                std::error_code error;
+                std::filesystem::rename(file, path.toStdString(), error);
+                saved = !error;
+                if (saved) temporary.setAutoRemove(false);
+            }
+        }
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    CloseAccessConnection(AccessConnection);
+    ReportSave(saved);
+}
+
+void SaveProcessFrm::ReportSave(bool saved) {
+    const QString title = LanguageText(QStringLiteral("保存"), QStringLiteral("Save"));
+    if (saved) {
+        UnloadWindow();
+        platform::ui::MsgBox(LanguageText(QStringLiteral("数据保存成功！"),
+                                          QStringLiteral("Save data successfully!")),
+                             platform::ui::Buttons::OK, platform::ui::Icon::Information, title);
+    } else {
+        platform::ui::MsgBox(LanguageText(QStringLiteral("数据保存失败！"),
+                                          QStringLiteral("Save data unsuccessfully!")),
+                             platform::ui::Buttons::OK, platform::ui::Icon::Exclamation, title);
+    }
+}

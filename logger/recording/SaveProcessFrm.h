@@ -27,7 +27,8 @@ public:
     void F_LogFastRate_ReadData();
     void F_LogFastRate_ReadProcess(std::int32_t count);
 
-    // The writers of a save job; saving is not built yet, so they write nothing.
+    // The writers of a save job: each writes every reading of the ring to path and tells the user
+    // how it went. A file already at path is replaced only by a complete new one.
     void SaveDataLogDataToTxt(const QString& path);
     void SaveDataLogDataToExcel(const QString& path);
     void SaveScanDataToTxt(const QString& path);
@@ -46,11 +47,18 @@ public:
 
 private:
     void UnloadWindow();
+    void SaveTextFile(const QString& path, std::uint8_t format);
+    void SaveDatabase(const QString& path, bool scan);
+    // Tells the user how a save went; the window goes first when it went well.
+    void ReportSave(bool saved);
 
     QPixmap surface_;
     QColor barColour_;
     int filled_ = 0;
     int drawings_ = 0;
+    // Below this current (of this total) the bar cannot grow, so a call costs one comparison.
+    std::int32_t quietTotal_ = 0;
+    std::int64_t quietBelow_ = 0;
     bool ran_ = false;
     bool unloaded_ = false;
     // The read-out: readings the meter holds, and what went wrong, told once at its end.

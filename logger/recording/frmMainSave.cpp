@@ -1,20 +1,202 @@
-// The save part of the main window. Saving is not built yet: the timed-save file keeps the path
-// set before, the timer and the appenders write nothing, and the save questions ask nothing.
+// The save part of the main window: the save command and its questions, the choice of the
+// timed-save file at Start, the save timer and its appenders.
 
+#include "logger/core/DataDefine.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/TimerGuards.h"
 #include "logger/core/frmMain.h"
+#include "logger/recording/MeasurementFile.h"
+#include "logger/recording/SaveProcessFrm.h"
+#include "logger/views/MsgFrm.h"
+#include "platform/ui/Ui.h"
 
-void frmMain::TimerSaveDataLogDataProc() {}
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
 
-void frmMain::TimerSaveTimer_Timer() {}
+#include <exception>
 
-void frmMain::TimerSaveDataLogDataToTxt(const QString&) {}
+namespace {
 
-void frmMain::TimerSaveDataLogDataToCsv(const QString&) {}
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::DefaultButton;
+using platform::ui::Icon;
 
-void frmMain::TimerSaveScanDataToTxt(const QString&) {}
+constexpr int MinuteMs = 60000;
+const QColor Red(255, 0, 0);
 
-void frmMain::TimerSaveScanDataToCSv(const QString&) {}
+// The filters of the save dialogs; the format follows the entry chosen, never the name typed.
+const char* const AllFormatsFilter = "(*.txt);;(*.db);;(*.csv)";
+const char* const TextFormatsFilter = "(*.txt);;(*.csv)";
 
-void frmMain::SaveDataLogDataProc() {}
+QString Warnning() {
+    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
+}
 
-void frmMain::SaveScanDataProc() {}
+// The save dialog in the project's folder; the name as the user gave it ("" when cancelled).
+QString AskFileName(const char* filter, int& chosen) {
+    chosen = 1;
+    platform::ui::FileDialogRequest request{
+        LanguageText(QStringLiteral("保存"), QStringLiteral("Save")), ProjectFolder, QString(),
+        QString::fromLatin1(filter)};
+    request.selectedFilter = &chosen;
+    return platform::ui::ui().saveFileName(request);
+}
+
+bool MayWriteOver(const QString& path) {
+    if (!QFileInfo::exists(path)) return true;
+    return platform::ui::MsgBox(LanguageText(QStringLiteral("是否覆盖已存在的文件？"),
+                                             QStringLiteral("Write over the existed file? ")),
+                                Buttons::YesNo, Icon::Information, Warnning(),
+                                DefaultButton::Second) == Answer::Yes;
+}
+
+}  // namespace
+
+void frmMain::mnuDataSaveAs_Click() {
+    if (!ProjectOpen) {
+        platform::ui::MsgBox(
+            LanguageText(QStringLiteral("没有工程！"), QStringLiteral("There is no project!")),
+            Buttons::OK, Icon::Exclamation, Warnning());
+        return;
+    }
+    if (ProjectType == ProjectModeDatalog)
+        SaveDataLogDataProc();
+    else if (ProjectType == ProjectModeScan)
+        SaveScanDataProc();
+}
+
+void frmMain::SaveDataLogDataProc() {
+    SaveDataProc({SaveDatalogText, SaveDatalogAccess, SaveDatalogCsv});
+}
+
+void frmMain::SaveScanDataProc() {
+    SaveDataProc({SaveScanText, SaveScanAccess, SaveScanCsv});
+}
+
+void frmMain::SaveDataProc(const std::array<std::uint8_t, 3>& formats) {
+    const QString title = LanguageText(QStringLiteral("保存"), QStringLiteral("Save"));
+    if (platform::ui::MsgBox(
+            LanguageText(QStringLiteral("是否保存数据？"), QStringLiteral("Save data? ")),
+            Buttons::YesNo, Icon::Information, title, DefaultButton::Second) != Answer::Yes)
+        return;
+    int chosen = 1;
+    const QString path = AskFileName(AllFormatsFilter, chosen);
+    if (path.isEmpty() || !MayWriteOver(path)) return;
+    if (chosen < 1 || chosen > static_cast<int>(formats.size())) return;
+
+    SaveFormatCode = formats[static_cast<std::size_t>(chosen - 1)];
+    SaveFilePath = path;
+    SaveProcessOperation = 0;
+    SaveProcessFrm progress(this);
+    platform::ui::RunModal(progress);
+}
+
+void frmMain::TimerSaveDataLogDataProc() {
+    if (AcquisitionRunning) return;
+    SaveFilePath.clear();
+    platform::ui::MsgBox(
+        LanguageText(QStringLiteral("请设置文件路径！"), QStringLiteral("Please set filepath!")),
+        Buttons::OK, Icon::Information,
+        LanguageText(QStringLiteral("提示"), QStringLiteral("prompt")));
+    int chosen = 1;
+    const QString path = AskFileName(TextFormatsFilter, chosen);
+    if (path.isEmpty()) return;
+    if (!MayWriteOver(path)) return;
+
+    const bool second = chosen == 2;
+    if (ProjectType == ProjectModeDatalog)
+        SaveFormatCode = second ? SaveDatalogCsv : SaveDatalogText;
+    else if (ProjectType == ProjectModeScan)
+        SaveFormatCode = second ? SaveScanCsv : SaveScanText;
+    SaveFilePath = path;
+    TimedSaveFilePath = path;
+    TimedSaveFormatCode = SaveFormatCode;
+
+    // The timed-save file holds the current run only.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        SaveTimerEnabled = FlagFalse;
+        TimerSaveTimer->stop();
+        platform::ui::MsgBox(LanguageText(QStringLiteral("文件已被打开，请先关闭！"),
+                                          QStringLiteral("The file has been opened,please close "
+                                                         "it first!")),
+                             Buttons::OK, Icon::Exclamation, Warnning());
+    }
+}
+
+void frmMain::TimerSaveTimer_Timer() {
+    if (timedSaveTick_) return;
+    FlagScope tick(timedSaveTick_);
+    if (SaveTimerCountdown > 1) {
+        --SaveTimerCountdown;
+        return;
+    }
+    if (SaveTimerCountdown == 1) {
+        TimerSaveTimer->setInterval(SaveTimerMs);
+        SaveTimerCountdown = 0;
+        return;
+    }
+    if (ProjectType == ProjectModeDatalog)
+        AppendTimedDatalog();
+    else
+        AppendTimedScan();
+    if (SaveTimerMinutes >= 1) {
+        TimerSaveTimer->setInterval(MinuteMs);
+        SaveTimerCountdown = SaveTimerMinutes;
+    }
+}
+
+void frmMain::AppendTimedDatalog() {
+    if (TimedSaveFormatCode == SaveDatalogText) TimerSaveDataLogDataToTxt(TimedSaveFilePath);
+    if (TimedSaveFormatCode == SaveDatalogCsv) TimerSaveDataLogDataToCsv(TimedSaveFilePath);
+}
+
+void frmMain::AppendTimedScan() {
+    if (TimedSaveFormatCode == SaveScanText) TimerSaveScanDataToTxt(TimedSaveFilePath);
+    if (TimedSaveFormatCode == SaveScanCsv) TimerSaveScanDataToCSv(TimedSaveFilePath);
+}
+
+void frmMain::TimerSaveDataLogDataToTxt(const QString& path) {
+    TimedAppend(path, SaveDatalogText);
+}
+
+void frmMain::TimerSaveDataLogDataToCsv(const QString& path) {
+    TimedAppend(path, SaveDatalogCsv);
+}
+
+void frmMain::TimerSaveScanDataToTxt(const QString& path) {
+    TimedAppend(path, SaveScanText);
+}
+
+void frmMain::TimerSaveScanDataToCSv(const QString& path) {
+    TimedAppend(path, SaveScanCsv);
+}
+
+void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
+    std::int64_t overwritten = 0;
+    bool appended = false;
+    try {
+        appended = AppendMeasurementFile(path, format, SavedSampleCount, overwritten);
+    } catch (const std::exception&) {
+        appended = false;
+    }
+    if (overwritten > 0)
+        MessageLogAddLine(
+            LanguageText(QStringLiteral("%1 个读数在保存之前已被覆盖！"),
+                         QStringLiteral("%1 readings were overwritten before they were saved!"))
+                .arg(overwritten),
+            Red);
+    if (appended) return;
+    // Timed saving is over for this run; its end offers the save instead.
+    SaveTimerEnabled = FlagFalse;
+    TimerSaveTimer->stop();
+    platform::ui::MsgBox(LanguageText(QStringLiteral("定时保存失败，请手动保存数据！"),
+                                      QStringLiteral("Timer save failed,please save data by "
+                                                     "manual!")),
+                         Buttons::OK, Icon::Exclamation, Warnning());
+}

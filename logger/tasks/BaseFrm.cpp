@@ -103,10 +103,9 @@ bool IsUsedKind(std::int16_t kind) {
     return kind >= 0 && kind < UsedTaskKinds;
 }
 
-// A box in the user's language; none for a language the program does not have.
+// A box in the user's language.
 void Box(const char* chinese, const char* english, platform::ui::Icon icon,
          const char* chineseTitle, const char* englishTitle) {
-    if (LanguageIndex > 1) return;
     platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)),
         platform::ui::Buttons::OK, icon,
@@ -179,6 +178,7 @@ BaseFrm::BaseFrm(QWidget* parent)
     connect(updownbutton[1], &QPushButton::clicked, this, [this] { updownbutton_Click(1); });
     connect(ConfigureButton, &QPushButton::clicked, this, &BaseFrm::ConfigureButton_Click);
     resize(Px(*this, 12000), Px(*this, 6000));
+    SetBaseFrmCaptions(*this, 1);
     Form_Load();
 }
 
@@ -199,11 +199,9 @@ void BaseFrm::Show() {
 
 void BaseFrm::Form_Load() {
     BaseFrmLoaded = FlagTrue;
-    SetBaseFrmCaptions(*this);
+    SetBaseFrmCaptions();
     Form_Resize();
-    for (int kind = 0; kind < UsedTaskKinds; ++kind)
-        ListFrame[kind]->setVisible(kind == 0);
-    CurrentKind = KindAuto;
+    ShowKind(KindAuto);
     DelTskButton->setEnabled(false);
     EditTskButton->setEnabled(false);
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
@@ -232,7 +230,12 @@ void BaseFrm::Form_Resize() {
     const double stripWidth = Twips(w, TaskTabStripFrame->width());
     const double stripHeight = Twips(w, TaskTabStripFrame->height());
 
-    const double tabWidth = std::round(W / 15);
+    // The designed width, widened where a caption (Chinese ones, larger fonts) would be cut.
+    int widestTab = 0;
+    for (int i = 0; i < TaskTabStrip->count(); ++i)
+        widestTab = std::max(
+            widestTab, TaskTabStrip->fontMetrics().horizontalAdvance(TaskTabStrip->tabText(i)));
+    const double tabWidth = std::max(std::round(W / 15), Twips(w, widestTab + 24));
     const double tabHeight = Twips(w, TaskTabStrip->sizeHint().height());
     TaskTabStrip->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(1, Px(w, tabWidth) - 8)));
@@ -266,8 +269,11 @@ void BaseFrm::Form_Resize() {
         button->setGeometry(Px(w, left), 0, Px(w, bw), Px(w, bh));
         left += bw + g;
     }
-    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, bw / 3), Px(w, bh));
-    updownbutton[1]->setGeometry(Px(w, left + bw / 3 + F / 150), 0, Px(w, bw / 3), Px(w, bh));
+    // Up and Down are a third of the others, but never narrower than their captions.
+    const double upWidth = std::max(bw / 3, Twips(w, updownbutton[0]->sizeHint().width()));
+    const double downWidth = std::max(bw / 3, Twips(w, updownbutton[1]->sizeHint().width()));
+    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, upWidth), Px(w, bh));
+    updownbutton[1]->setGeometry(Px(w, left + upWidth + F / 150), 0, Px(w, downWidth), Px(w, bh));
     ConfigureButton->setGeometry(Px(w, F - bw / 5 * 6), 0, Px(w, bw / 5 * 6), Px(w, bh));
 }
 
@@ -523,7 +529,7 @@ void BaseFrm::updownbutton_Click(int index) {
 }
 
 void BaseFrm::ConfigureButton_Click() {
-    ShowConfigureFrm();
+    ShowConfigureFrm(this);
 }
 
 void BaseFrm::TaskListView_MouseUp(std::int16_t, Qt::MouseButton button) {

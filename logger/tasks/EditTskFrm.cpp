@@ -86,7 +86,6 @@ std::int32_t SecondsOf(const QDate& day, const QTime& time) {
 platform::ui::Answer Box(const char* chinese, const char* english, platform::ui::Icon icon,
                          const char* chineseTitle, const char* englishTitle,
                          platform::ui::Buttons buttons = platform::ui::Buttons::OK) {
-    if (LanguageIndex > 1) return platform::ui::Answer::OK;
     return platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)), buttons, icon,
         LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
@@ -122,6 +121,7 @@ EditTskFrm::EditTskFrm() : QDialog(MainWindow) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
+    SetEditTskFrmCaptions(*this, 1);
 }
 
 void EditTskFrm::buildControls() {
@@ -232,7 +232,7 @@ void EditTskFrm::buildControls() {
 }
 
 void EditTskFrm::Form_Load() {
-    SetEditTskFrmCaptions(*this);
+    SetEditTskFrmCaptions();
     layOut();
     fill();
     EditFormInitialized = FlagTrue;
@@ -589,7 +589,6 @@ bool EditTskFrm::F_Limit_Calibrate() {
     Alarm_UpText[k]->setText(result.upText);
     Alarm_DnText[k]->setText(result.dnText);
     for (const Bilingual& message : result.messages) {
-        if (LanguageIndex > 1) continue;
         platform::ui::MsgBox(LanguageText(message.chinese, message.english),
                              platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
                              LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning")));
@@ -658,7 +657,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     };
     const auto tableFull = [] {
         Box("任务数已达上限！", "Max number of Items!",
-            LanguageIndex == 1 ? platform::ui::Icon::Information : platform::ui::Icon::Exclamation,
+            LanguageIndex != 0 ? platform::ui::Icon::Information : platform::ui::Icon::Exclamation,
             "新建", "New");
     };
 

@@ -102,7 +102,7 @@ PopuMenuFrm::PopuMenuFrm()
         if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->Copy();
     });
     connect(Refresh, &QAction::triggered, [] {
-        if (MainWindow && MainWindow->browserFrm()) MainWindow->browserFrm()->tsktreeview_gene();
+        if (BrowserFrm* pane = BrowserFrm::DefaultInstance()) pane->tsktreeview_gene();
     });
     hide();
 }

@@ -36,6 +36,7 @@ public:
     QMenu* PopupMsgText;
     QAction* clear;
     QAction* copy;
+    // Over the project pane's trees.
     QMenu* PopupTskTreeView;
     QAction* Refresh;
 

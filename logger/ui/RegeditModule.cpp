@@ -3,88 +3,490 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/MainModule.h"
+#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
+#include "logger/ui/ConfigureFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/ui/FolderBrowserFrm.h"
+#include "logger/ui/OptionFrm.h"
+#include "logger/ui/ProjectFrm.h"
+#include "logger/views/GraphFrm.h"
+#include "logger/views/PicSetFrm.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabBar>
+#include <QTranslator>
 
-void SetMainMenuCaptions() {}
+#include <functional>
+#include <memory>
+#include <vector>
+
+QString HelpFilePath;
 
 namespace {
 
-QString Text(const char* chinese, const char* english) {
-    return LanguageText(QString::fromUtf8(chinese), QString::fromLatin1(english));
+bool KnownLanguage(std::uint8_t language) {
+    return language == 0 || language == 1;
 }
+
+// The controls one row of a table captions: one control, one element of a control array, every
+// element of one, or the window itself (its title).
+template <typename Form>
+using Controls = std::function<std::vector<QWidget*>(Form&)>;
+
+template <typename Form, typename Control>
+Controls<Form> One(Control* Form::*control) {
+    return [control](Form& form) { return std::vector<QWidget*>{form.*control}; };
+}
+
+template <typename Form, typename Control, std::size_t N>
+Controls<Form> At(std::array<Control*, N> Form::*controls, std::size_t index) {
+    return [controls, index](Form& form) { return std::vector<QWidget*>{(form.*controls)[index]}; };
+}
+
+template <typename Form, typename Control, std::size_t N>
+Controls<Form> Each(std::array<Control*, N> Form::*controls, std::size_t count = N) {
+    return [controls, count](Form& form) {
+        return std::vector<QWidget*>((form.*controls).begin(), (form.*controls).begin() + count);
+    };
+}
+
+template <typename Form>
+Controls<Form> Title() {
+    return [](Form& form) { return std::vector<QWidget*>{&form}; };
+}
+
+// One row of a caption table. A row without a Chinese text leaves the control as it is in
+// Chinese.
+template <typename Form>
+struct CaptionRow {
+    Controls<Form> controls;
+    const char* english;
+    const char* chinese;
+};
+
+template <typename Form>
+using CaptionTable = std::vector<CaptionRow<Form>>;
+
+void SetCaption(QWidget* control, const QString& text) {
+    if (auto* frame = qobject_cast<QGroupBox*>(control))
+        frame->setTitle(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (control)
+        control->setWindowTitle(text);
+}
+
+// Texts go on one control at a time, in the order of the table; nothing else about a control
+// changes.
+template <typename Form>
+bool ApplyCaptions(Form& form, const CaptionTable<Form>& table, std::uint8_t language) {
+    if (!KnownLanguage(language)) return false;
+    for (const CaptionRow<Form>& row : table) {
+        const char* text = language == 1 ? row.english : row.chinese;
+        if (!text) continue;
+        for (QWidget* control : row.controls(form))
+            SetCaption(control, QString::fromUtf8(text));
+    }
+    return true;
+}
+
+QString TextOf(const char* english, const char* chinese, std::uint8_t language) {
+    return QString::fromUtf8(language == 1 ? english : chinese);
+}
+
+// A dialog that lives only while it is shown: loaded while a window of its class exists.
+template <typename Form>
+Form* OpenWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<Form*>(window)) return form;
+    return nullptr;
+}
+
+// The rows several windows share.
+constexpr const char* kOk[] = {"Ok", "确定"};
+constexpr const char* kCancel[] = {"Cancel", "取消"};
+
+// ---------------------------------------------------------------------------------------------
+// The tables
+// ---------------------------------------------------------------------------------------------
+
+const CaptionTable<BaseFrm>& BaseFrmTable() {
+    using F = BaseFrm;
+    static const CaptionTable<F> table = {
+        {One(&F::ConfigureButton), "Configure", "配置"}, {One(&F::AddTskButton), "Add", "添加"},
+        {One(&F::InsertTskButton), "Insert", "插入"},    {One(&F::DelTskButton), "Delete", "删除"},
+        {One(&F::EditTskButton), "Edit", "编辑"},        {At(&F::updownbutton, 0), "Up", "上移"},
+        {At(&F::updownbutton, 1), "Down", "下移"},
+    };
+    return table;
+}
+
+// The task kinds' tabs, in TaskKind order.
+constexpr const char* kKindTabs[][2] = {
+    {"AUTO", "自动"}, {"MANUAL", "手动"}, {"EXT", "外触发"}, {"TIMER", "定时"}};
+
+const CaptionTable<ConfigureFrm>& ConfigureFrmTable() {
+    using F = ConfigureFrm;
+    static const CaptionTable<F> table = {
+        // The title reads "Configure" in both languages: only English sets it.
+        {Title<F>(), "Configure", nullptr},
+        {At(&F::ConfigureFrame, 0), "Auto Table", "自动表"},
+        {At(&F::ConfigureFrame, 1), "Manual Table", "手动表"},
+        {At(&F::ConfigureFrame, 2), "Ext Table", "外触发表"},
+        {At(&F::Auto_SubFrame, 0), "Start Mode", "启动模式"},
+        {At(&F::Auto_SubFrame, 1), "Stop Mode", "停止模式"},
+        {At(&F::Auto_SubFrame, 2), "Table Loop Interval", "表循环间隔"},
+        {At(&F::AutoStartOption, 0), "Press Button", "按键"},
+        {At(&F::AutoStartOption, 1), "Timer", "定时"},
+        {At(&F::AutoEndOption, 1), "Timer", "定时"},
+        {At(&F::AutoEndOption, 2), "Loop", "循环"},
+        {One(&F::Times_Label), "times", "次"},
+        {At(&F::Label4, 0), "Hours", "时"},
+        {At(&F::Label4, 1), "Minutes", "分"},
+        {At(&F::Label4, 2), "Seconds", "秒"},
+        {One(&F::Manual_Label), "Execute Rules", "执行规则"},
+        {At(&F::ManualOption, 0), "Execute one Item per trigger", "每次触发执行一个项目"},
+        {At(&F::ManualOption, 1), "Execute one Group per trigger", "每次触发执行一组"},
+        {At(&F::ManualOption, 2), "Execute whole Items per trigger", "每次触发执行全部项目"},
+        {One(&F::Ext_Label), "Execute Rules", "执行规则"},
+        {At(&F::ExtOption, 0), "Execute one Item per trigger", "每次触发执行一个项目"},
+        {At(&F::ExtOption, 1), "Execute one Group per trigger", "每次触发执行一组"},
+        {At(&F::ExtOption, 2), "Execute whole Items per trigger", "每次触发执行全部项目"},
+        {One(&F::TimerSave), "TimerSave", "保存模式"},
+        {One(&F::CommonSaveOption), "CommonSave", "普通保存"},
+        {One(&F::TimerSaveOption), "TimerSave", "定时保存"},
+        {One(&F::HLabel), "Hour", "时"},
+        {One(&F::MLabel), "Minute", "分"},
+        {One(&F::SLabel), "Second", "秒"},
+        {One(&F::OkButton), kOk[0], kOk[1]},
+        {One(&F::CancelButton), kCancel[0], kCancel[1]},
+        {One(&F::Label1), "Interval", "间隔"},
+    };
+    return table;
+}
+
+// The trigger edges, in TriggerEdge order.
+constexpr const char* kEdges[][2] = {{"Rise Edge", "上升沿"}, {"Fall Edge", "下降沿"}};
+
+const CaptionTable<DataLogFrm>& DataLogFrmTable() {
+    using F = DataLogFrm;
+    static const CaptionTable<F> table = {
+        {At(&F::ConfigureFrame, 0), "Function", "功能"},
+        {At(&F::Function_Label, 0), "Channel No", "通道号"},
+        {At(&F::Function_Label, 1), "Measure", "测量"},
+        {At(&F::Function_Label, 2), "Range", "量程"},
+        {At(&F::Function_Label, 3), "Rate", "速率"},
+        {At(&F::ConfigureFrame, 1), "Mode", "模式"},
+        {At(&F::Mode_Frame, 0), "Start", "启动"},
+        {At(&F::Mode_Frame, 1), "Stop", "停止"},
+        {At(&F::DataLogStartOption, 0), "Press Button", "按键"},
+        {At(&F::DataLogStartOption, 1), "External", "外部触发"},
+        {One(&F::Delay_Label), "Delay", "延时"},
+        {At(&F::DataLogEndOption, 0), "Timer", "定时"},
+        {At(&F::DataLogEndOption, 1), "Records", "记录数"},
+        {At(&F::DataLogEndOption, 2), "Infinite", "无限"},
+        {One(&F::TimerSave), "TimerSave", "保存模式"},
+        {One(&F::CommonSaveOption), "CommonSave", "普通保存"},
+        {One(&F::TimerSaveOption), "TimerSave", "定时保存"},
+        {One(&F::HLabel), "Hour", "时"},
+        {One(&F::MLabel), "Minute", "分"},
+        {One(&F::SLabel), "Second", "秒"},
+        {One(&F::Lable1), "Interval", "间隔"},
+        {One(&F::OkButton), kOk[0], kOk[1]},
+        {One(&F::CancelButton), kCancel[0], kCancel[1]},
+    };
+    return table;
+}
+
+const CaptionTable<EditTskFrm>& EditTskFrmTable() {
+    using F = EditTskFrm;
+    constexpr std::size_t kinds = 4;
+    static const CaptionTable<F> table = {
+        {At(&F::Function_Label, 0), "Channel No", "通道号"},
+        {At(&F::Function_Label, 1), "Measure", "测量功能"},
+        {At(&F::Function_Label, 2), "Range", "量程"},
+        {At(&F::Function_Label, 3), "Resolution", "分辨率"},
+        {At(&F::Function_Label, 4), "Trigger", "触发方式"},
+        {Each(&F::AdvancedFrame), "Advanced", "高级设置"},
+        {One(&F::LastIntervalLabel), "LastInterval", "项目间隔"},
+        {Each(&F::counterlabel), "SampleCount", "采样次数"},
+        {Each(&F::Interval_Label), "SampleInterval", "采样间隔"},
+        {Each(&F::AlarmFrame), "Alarm", "报警"},
+        {Each(&F::Alarm_UpLabel, kinds), "High Limit", "上限"},
+        {Each(&F::Alarm_DnLabel, kinds), "Low Limit", "下限"},
+        {Each(&F::Alarm_UpOption2, kinds), "None", "无"},
+        {Each(&F::Alarm_DnOption2, kinds), "None", "无"},
+        {At(&F::GroupNum_Label, 1), "Group No", "组号"},
+        {At(&F::GroupNum_Label, 2), "Group No", "组号"},
+        {One(&F::startTimeLabel), "Start Time", "开始时间"},
+        {One(&F::ContinueButton), "Continue", "继续"},
+        {One(&F::TskDoneButton), "Done", "完成"},
+        {One(&F::TskCancelButton), kCancel[0], kCancel[1]},
+    };
+    return table;
+}
+
+const CaptionTable<FolderBrowserFrm>& FolderBrowserFrmTable() {
+    using F = FolderBrowserFrm;
+    static const CaptionTable<F> table = {
+        {At(&F::Command1, 0), kOk[0], kOk[1]},
+        {At(&F::Command1, 1), kCancel[0], kCancel[1]},
+    };
+    return table;
+}
+
+const CaptionTable<OptionFrm>& OptionFrmTable() {
+    using F = OptionFrm;
+    static const CaptionTable<F> table = {
+        {One(&F::Language_Frame), "Language", "语言"},
+        {One(&F::IO_Frame), "I/O Setting", "I/O设置"},
+        {One(&F::LimitSettingFrame), "Warning Sound", "报警声音"},
+        // The two languages are named in English in both.
+        {At(&F::Language_Option, 0), "Chinese", "Chinese"},
+        {At(&F::Language_Option, 1), "English", "English"},
+        {At(&F::LimitWarningSoundOption, 0), "ON", "开"},
+        {At(&F::LimitWarningSoundOption, 1), "OFF", "关"},
+        {One(&F::OkButton), kOk[0], kOk[1]},
+        {One(&F::CancelButton), kCancel[0], kCancel[1]},
+    };
+    return table;
+}
+
+const CaptionTable<PicSetFrm>& PicSetFrmTable() {
+    using F = PicSetFrm;
+    static const CaptionTable<F> table = {
+        {One(&F::Dot_Label), "Dot Color", "点颜色"},
+        {One(&F::Pixel_Label), "Dot Pixel", "点大小"},
+        {One(&F::Line_Label), "Line Color", "线颜色"},
+        {One(&F::OkButton), kOk[0], kOk[1]},
+    };
+    return table;
+}
+
+const CaptionTable<ProjectFrm>& ProjectFrmTable() {
+    using F = ProjectFrm;
+    static const CaptionTable<F> table = {
+        {One(&F::WorkDirectory_Label),
+         "The working directory for this project:", "本工程的工作目录："},
+        {One(&F::ProjectName_Label), "The name of this project:", "本工程的名称："},
+        {One(&F::ProjectMode_Label), "The mode of this project", "本工程的模式"},
+        {At(&F::ProjectModeOption, 0), "Datalog", "高速采集"},
+        {At(&F::ProjectModeOption, 1), "Scan", "扫描"},
+        {One(&F::FinishButton), "Finish", "完成"},
+        {One(&F::CancelButton), kCancel[0], kCancel[1]},
+    };
+    return table;
+}
+
+const CaptionTable<DeviceChoiceFrm>& DeviceChoiceFrmTable() {
+    using F = DeviceChoiceFrm;
+    static const CaptionTable<F> table = {
+        {One(&F::LabelInfo), "Please choice a device.", "请选择一个设备。"},
+        {One(&F::BtOk), "OK", "确定"},
+    };
+    return table;
+}
+
+// The main window's menu bar, by control name.
+struct MenuCaption {
+    const char* name;
+    const char* english;
+    const char* chinese;
+};
+constexpr MenuCaption kMainMenu[] = {
+    {"mnuFile", "&File", "文件(&F)"},
+    {"mnuFileNew", "&New Project", "新建工程(&N)"},
+    {"mnuFileOpen", "&Open...", "打开(&O)..."},
+    {"mnuFileSaveAs", "Save &Project As...", "工程另存为(&P)..."},
+    {"mnuDataSaveAs", "Save &Data As...", "数据另存为(&D)..."},
+    {"mnuFileSave", "&Save Project", "保存工程(&S)"},
+    {"mnuFileExit", "E&xit", "退出(&X)"},
+    {"mnuView", "&View", "视图(&V)"},
+    {"mnuViewToolbar", "&Toolbar", "工具栏(&T)"},
+    {"mnuViewStatusBar", "Status &Bar", "状态栏(&B)"},
+    {"BrowserFrmViewMenu", "BrowserView", "工程浏览窗口"},
+    {"MsgFrmViewMenu", "MessageView", "信息窗口"},
+    {"mnuTools", "&Tools", "工具(&T)"},
+    {"mnuToolsOptions", "&Options...", "选项(&O)..."},
+    {"mnuWindow", "&Window", "窗口(&W)"},
+    {"mnuWindowTileHorizontal", "Tile &Horizontal", "水平平铺(&H)"},
+    {"mnuWindowTileVertical", "Tile &Vertical", "垂直平铺(&V)"},
+    {"mnuWindowCascade", "&Cascade", "层叠(&C)"},
+    {"mnuHelp", "&Help", "帮助(&H)"},
+    {"mnuHelpContents", "Contents(&C)...  F1", "目录(&C)...  F1"},
+    {"mnuHelpAbout", "&About...", "关于(&A)..."},
+};
+
+constexpr char kHelpFileEnglish[] = "KestrelviewHelp_EN.CHM";
+constexpr char kHelpFileChinese[] = "KestrelviewHelp.CHM";
 
 }  // namespace
 
-void SetBaseFrmCaptions(BaseFrm& form) {
-    if (BaseFrmLoaded == FlagFalse || LanguageIndex > 1) return;
-    form.ConfigureButton->setText(Text("配置", "Configure"));
-    form.AddTskButton->setText(Text("添加", "Add"));
-    form.InsertTskButton->setText(Text("插入", "Insert"));
-    form.DelTskButton->setText(Text("删除", "Delete"));
-    form.EditTskButton->setText(Text("编辑", "Edit"));
-    form.updownbutton[0]->setText(Text("上移", "Up"));
-    form.updownbutton[1]->setText(Text("下移", "Down"));
-    const QString tabs[] = {Text("自动", "AUTO"), Text("手动", "MANUAL"), Text("外触发", "EXT"),
-                            Text("定时", "TIMER")};
-    // Retitled in place, so the tab shown, its list and CurrentKind stay together.
-    QTabBar* strip = form.TaskTabStrip;
-    const bool quiet = strip->blockSignals(true);
-    if (strip->count() != 4) {
-        while (strip->count() > 0)
-            strip->removeTab(0);
-        for (const QString& tab : tabs)
-            strip->addTab(tab);
-        strip->setCurrentIndex(0);
+// ---------------------------------------------------------------------------------------------
+// The procedures
+// ---------------------------------------------------------------------------------------------
+
+void SetMainMenuCaptions() {
+    if (!KnownLanguage(LanguageIndex) || !MainWindow) return;
+    SetMainMenuCaptions(*MainWindow, LanguageIndex);
+    HelpFilePath = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                   QLatin1String(LanguageIndex == 1 ? kHelpFileEnglish : kHelpFileChinese);
+}
+
+void SetMainMenuCaptions(QWidget& window, std::uint8_t language) {
+    if (!KnownLanguage(language)) return;
+    for (const MenuCaption& item : kMainMenu) {
+        const QString text = TextOf(item.english, item.chinese, language);
+        const QString name = QString::fromLatin1(item.name);
+        if (auto* menu = window.findChild<QMenu*>(name))
+            menu->setTitle(text);
+        else if (auto* action = window.findChild<QAction*>(name))
+            action->setText(text);
     }
-    for (int i = 0; i < 4; ++i)
-        strip->setTabText(i, tabs[i]);
-    strip->blockSignals(quiet);
+}
+
+void ApplyLanguageToAllForms() {
+    SetBaseFrmCaptions();
+    SetConfigureFrmCaptions();
+    SetDataLogFrmCaptions();
+    SetEditTskFrmCaptions();
+    SetFolderBrowserFrmCaptions();
+    SetOptionFrmCaptions();
+    SetPicSetFrmCaptions();
+    SetProjectFrmCaptions();
+    SetDeviceChoiceFrmCaptions();
+    SetMainMenuCaptions();
+    // The window toolbar and the graph buttons' tips have both languages too; they follow.
+    if (MainWindow) MainWindow->SetFormToolbarCaptions();
+    for (GraphFrm* graph : GraphWindows)
+        if (graph) graph->SetGraphButtonTips();
+    UseQtTranslations();
+}
+
+void UseQtTranslations() {
+    static std::unique_ptr<QTranslator> chinese;
+    if (LanguageIndex != 0) {
+        if (chinese) QCoreApplication::removeTranslator(chinese.get());
+        return;
+    }
+    if (!chinese) {
+        chinese = std::make_unique<QTranslator>();
+        // Without the translations installed, Qt's own texts stay English.
+        if (!chinese->load(QStringLiteral("qtbase_zh_CN"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            chinese.reset();
+            return;
+        }
+    }
+    // Installed once: a second install would stack a copy in front of the first.
+    QCoreApplication::removeTranslator(chinese.get());
+    QCoreApplication::installTranslator(chinese.get());
 }
 
 void SetBaseFrmCaptions() {
-    if (BaseFrm* form = BaseFrm::Loaded()) SetBaseFrmCaptions(*form);
+    BaseFrm* form = BaseFrm::Loaded();
+    if (BaseFrmLoaded == FlagFalse || !form) return;
+    SetBaseFrmCaptions(*form, LanguageIndex);
 }
 
-void SetEditTskFrmCaptions(EditTskFrm& form) {
-    if (LanguageIndex > 1) return;
-    const QString functions[] = {Text("通道号", "Channel No"), Text("测量功能", "Measure"),
-                                 Text("量程", "Range"), Text("分辨率", "Resolution"),
-                                 Text("触发方式", "Trigger")};
-    for (int i = 0; i < 5; ++i)
-        form.Function_Label[i]->setText(functions[i]);
-    for (int k = 0; k < 4; ++k)
-        form.AdvancedFrame[k]->setTitle(Text("高级设置", "Advanced"));
-    form.LastIntervalLabel->setText(Text("项目间隔", "LastInterval"));
-    for (int k = 0; k < 4; ++k) {
-        form.counterlabel[k]->setText(Text("采样次数", "SampleCount"));
-        form.Interval_Label[k]->setText(Text("采样间隔", "SampleInterval"));
-        form.AlarmFrame[k]->setTitle(Text("报警", "Alarm"));
-        form.Alarm_UpLabel[k]->setText(Text("上限", "High Limit"));
-        form.Alarm_DnLabel[k]->setText(Text("下限", "Low Limit"));
-        form.Alarm_UpOption2[k]->setText(Text("无", "None"));
-        form.Alarm_DnOption2[k]->setText(Text("无", "None"));
-    }
-    for (int k : {1, 2})
-        form.GroupNum_Label[k]->setText(Text("组号", "Group No"));
-    form.startTimeLabel->setText(Text("开始时间", "Start Time"));
-    form.ContinueButton->setText(Text("继续", "Continue"));
-    form.TskDoneButton->setText(Text("完成", "Done"));
-    form.TskCancelButton->setText(Text("取消", "Cancel"));
+void SetBaseFrmCaptions(BaseFrm& form, std::uint8_t language) {
+    if (!ApplyCaptions(form, BaseFrmTable(), language)) return;
+    // The tabs are made again; the list on show is CurrentKind's, so its tab is selected again
+    // without the tab handler, which would change the selection.
+    QTabBar* strip = form.TaskTabStrip;
+    const QSignalBlocker quiet(strip);
+    while (strip->count() > 0)
+        strip->removeTab(0);
+    for (const auto& tab : kKindTabs)
+        strip->addTab(TextOf(tab[0], tab[1], language));
+    strip->setCurrentIndex(CurrentKind >= 0 && CurrentKind < strip->count() ? CurrentKind : 0);
+    // Captions of the other language can be wider: lay the strip and the buttons out again.
+    form.Form_Resize();
+}
+
+void SetConfigureFrmCaptions() {
+    if (ConfigureFrm* form = ConfigureFrm::Loaded()) SetConfigureFrmCaptions(*form, LanguageIndex);
+}
+
+void SetConfigureFrmCaptions(ConfigureFrm& form, std::uint8_t language) {
+    if (!ApplyCaptions(form, ConfigureFrmTable(), language)) return;
+    QComboBox* edges = form.ExtTriggerCombo;
+    const QSignalBlocker quiet(edges);
+    const int selected = edges->currentIndex();
+    edges->clear();
+    for (const auto& edge : kEdges)
+        edges->addItem(TextOf(edge[0], edge[1], language));
+    edges->setCurrentIndex(selected);
+}
+
+void SetDataLogFrmCaptions() {
+    if (DataLogFrm* form = DataLogFrm::Loaded()) SetDataLogFrmCaptions(*form, LanguageIndex);
+}
+
+void SetDataLogFrmCaptions(DataLogFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, DataLogFrmTable(), language);
 }
 
 void SetEditTskFrmCaptions() {
-    if (EditTskFrm* form = EditTskFrm::Loaded()) SetEditTskFrmCaptions(*form);
+    if (EditTskFrm* form = EditTskFrm::Loaded()) SetEditTskFrmCaptions(*form, LanguageIndex);
 }
 
-void SetDeviceChoiceFrmCaptions(DeviceChoiceFrm& form) {
-    form.LabelInfo->setText(LanguageText(QStringLiteral("请选择一个设备。"),
-                                         QStringLiteral("Please choice a device.")));
-    form.BtOk->setText(LanguageText(QStringLiteral("确定"), QStringLiteral("OK")));
+void SetEditTskFrmCaptions(EditTskFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, EditTskFrmTable(), language);
+}
+
+void SetFolderBrowserFrmCaptions() {
+    if (FolderBrowserFrm* form = FolderBrowserFrm::Loaded())
+        SetFolderBrowserFrmCaptions(*form, LanguageIndex);
+}
+
+void SetFolderBrowserFrmCaptions(FolderBrowserFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, FolderBrowserFrmTable(), language);
+}
+
+void SetOptionFrmCaptions() {
+    if (OptionFrm* form = OptionFrm::Loaded()) SetOptionFrmCaptions(*form, LanguageIndex);
+}
+
+void SetOptionFrmCaptions(OptionFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, OptionFrmTable(), language);
+}
+
+void SetPicSetFrmCaptions() {
+    if (PicSetFrm* form = OpenWindow<PicSetFrm>()) SetPicSetFrmCaptions(*form, LanguageIndex);
+}
+
+void SetPicSetFrmCaptions(PicSetFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, PicSetFrmTable(), language);
+}
+
+void SetProjectFrmCaptions() {
+    if (ProjectFrm* form = ProjectFrm::Loaded()) SetProjectFrmCaptions(*form, LanguageIndex);
+}
+
+void SetProjectFrmCaptions(ProjectFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, ProjectFrmTable(), language);
+}
+
+void SetDeviceChoiceFrmCaptions() {
+    if (DeviceChoiceFrm* form = OpenWindow<DeviceChoiceFrm>())
+        SetDeviceChoiceFrmCaptions(*form, LanguageIndex);
+}
+
+void SetDeviceChoiceFrmCaptions(DeviceChoiceFrm& form, std::uint8_t language) {
+    ApplyCaptions(form, DeviceChoiceFrmTable(), language);
 }

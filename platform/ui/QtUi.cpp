@@ -78,6 +78,12 @@ Answer toAnswer(int button, Buttons buttons) {
     return CancellingAnswer(buttons);
 }
 
+void reportFilter(const FileDialogRequest& r, const QString& chosen) {
+    if (!r.selectedFilter) return;
+    const int at = static_cast<int>(r.filter.split(QStringLiteral(";;")).indexOf(chosen));
+    *r.selectedFilter = at < 0 ? 1 : at + 1;
+}
+
 }  // namespace
 
 Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
@@ -93,15 +99,23 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
 QString QtUi::openFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    return QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter);
+    QString chosen;
+    const QString path = QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter,
+                                                      r.selectedFilter ? &chosen : nullptr);
+    reportFilter(r, chosen);
+    return path;
 }
 
 QString QtUi::saveFileName(const FileDialogRequest& r) {
     const QString start =
         r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
     // The programs ask their own question before replacing a file.
-    return QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter,
+                                                      r.selectedFilter ? &chosen : nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    reportFilter(r, chosen);
+    return path;
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {

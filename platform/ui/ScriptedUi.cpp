@@ -29,23 +29,27 @@ Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, c
 
 QString ScriptedUi::openFileName(const FileDialogRequest& request) {
     fileRequests_.push_back(request);
+    if (onFileDialog) onFileDialog(request);
     if (files_.empty()) {
         unexpected(QStringLiteral("unexpected open-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    QString path = files_.front();
+    auto [path, filterIndex] = files_.front();
     files_.pop_front();
+    if (request.selectedFilter) *request.selectedFilter = filterIndex;
     return path;
 }
 
 QString ScriptedUi::saveFileName(const FileDialogRequest& request) {
     fileRequests_.push_back(request);
+    if (onFileDialog) onFileDialog(request);
     if (files_.empty()) {
         unexpected(QStringLiteral("unexpected save-file dialog \"%1\"").arg(request.title));
         return {};
     }
-    QString path = files_.front();
+    auto [path, filterIndex] = files_.front();
     files_.pop_front();
+    if (request.selectedFilter) *request.selectedFilter = filterIndex;
     return path;
 }
 
@@ -55,7 +59,7 @@ QString ScriptedUi::folderName(const QString& title, const QString& folder) {
         unexpected(QStringLiteral("unexpected folder dialog \"%1\"").arg(title));
         return {};
     }
-    QString path = files_.front();
+    QString path = files_.front().first;
     files_.pop_front();
     return path;
 }
@@ -89,8 +93,8 @@ void ScriptedUi::allowBox(const QString& textContains, Answer answer) {
     allowedBoxes_.push_back({textContains, answer});
 }
 
-void ScriptedUi::expectFile(const QString& path) {
-    files_.push_back(path);
+void ScriptedUi::expectFile(const QString& path, int filterIndex) {
+    files_.push_back({path, filterIndex});
 }
 
 void ScriptedUi::expectColour(std::optional<QColor> colour) {
@@ -114,6 +118,7 @@ void ScriptedUi::reset() {
     files_.clear();
     colours_.clear();
     modals_.clear();
+    onFileDialog = nullptr;
 }
 
 }  // namespace platform::ui

@@ -33,8 +33,8 @@ public:
     void expectBox(const QString& textContains, Answer answer = Answer::OK);
     // Boxes whose text contains this are answered every time, without being expected one by one.
     void allowBox(const QString& textContains, Answer answer = Answer::OK);
-    // The next file or folder dialog answers this path ("" = cancelled).
-    void expectFile(const QString& path);
+    // The next file or folder dialog answers this path ("" = cancelled) with this filter chosen.
+    void expectFile(const QString& path, int filterIndex = 1);
     // The next colour dialog answers this colour (nullopt = cancelled).
     void expectColour(std::optional<QColor> colour);
     // The next modal run calls this with the dialog; its return is the result code.
@@ -47,6 +47,8 @@ public:
     void reset();
 
     std::function<void(const QString&)> onUnexpected;
+    // Called as a file dialog opens, before it answers: what a test looks at while it is shown.
+    std::function<void(const FileDialogRequest&)> onFileDialog;
 
 private:
     struct Expected {
@@ -59,7 +61,7 @@ private:
     std::vector<FileDialogRequest> fileRequests_;
     std::deque<Expected> expectedBoxes_;
     std::vector<Expected> allowedBoxes_;
-    std::deque<QString> files_;
+    std::deque<std::pair<QString, int>> files_;
     std::deque<std::optional<QColor>> colours_;
     std::deque<std::function<int(QDialog&)>> modals_;
 };

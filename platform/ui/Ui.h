@@ -24,6 +24,8 @@ struct FileDialogRequest {
     QString folder;    // starting folder
     QString fileName;  // proposed name
     QString filter;    // Qt filter text, "Project (*.mpj);;All (*)"
+    // When set, receives the chosen filter's place in `filter`, counted from 1.
+    int* selectedFilter = nullptr;
 };
 
 class Ui {

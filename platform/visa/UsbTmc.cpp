@@ -77,18 +77,41 @@ bool isStaleAnswer(const std::uint8_t* data, std::size_t length, std::uint8_t ta
            data[2] == static_cast<std::uint8_t>(~data[1]);
 }
 
+// Reads the rest of a transfer whose header announced more than its first read held, handing each
+// piece to take. A read that brings nothing ends the transfer short of its size: a device fault.
+template <typename Take>
+ViStatus readRest(BulkPipes& pipes, std::vector<std::uint8_t>& transfer, std::size_t left,
+                  Take take) {
+    while (left > 0) {
+        std::size_t got = 0;
+        const ViStatus st = pipes.bulkIn(transfer.data(), transfer.size(), &got);
+        if (ViFailed(st)) return st;
+        got = std::min(got, transfer.size());
+        if (got == 0) return VI_ERROR_IO;
+        const std::size_t n = std::min(got, left);  // what is beyond is alignment padding
+        take(transfer.data(), n);
+        left -= n;
+    }
+    return VI_SUCCESS;
+}
+
 // Receives the answer to the request tagged tag. The answer to an earlier request whose read
-// timed out still comes, and before ours; it is dropped, or every later read would fail too.
+// timed out still comes, and before ours; it is dropped whole, or every later read would fail too.
 ViStatus receiveAnswer(BulkPipes& pipes, std::vector<std::uint8_t>& transfer, std::uint8_t tag,
                        InMessage& message) {
     constexpr int kMaxStale = 16;
     for (int stale = 0;; ++stale) {
         std::size_t got = 0;
-        const ViStatus st = pipes.bulkIn(transfer.data(), transfer.size(), &got);
+        ViStatus st = pipes.bulkIn(transfer.data(), transfer.size(), &got);
         if (ViFailed(st)) return st;
         got = std::min(got, transfer.size());
         if (DecodeDevDepMsgIn(transfer.data(), got, tag, message)) return VI_SUCCESS;
         if (stale == kMaxStale || !isStaleAnswer(transfer.data(), got, tag)) return VI_ERROR_IO;
+        InMessage old;
+        if (!DecodeDevDepMsgIn(transfer.data(), got, transfer[1], old)) return VI_ERROR_IO;
+        st = readRest(pipes, transfer, old.size - old.present,
+                      [](const std::uint8_t*, std::size_t) {});
+        if (ViFailed(st)) return st;
     }
 }
 
@@ -124,9 +147,10 @@ bool DecodeDevDepMsgIn(const std::uint8_t* data, std::size_t length, std::uint8_
     if (data[0] != kDevDepMsgIn || data[1] != tag || data[2] != static_cast<std::uint8_t>(~tag))
         return false;
     const std::uint32_t size = getLe32(data + 4);
-    if (size > length - kHeaderSize) return false;
+    if (size > kMaxPayload) return false;
     message.payload = data + kHeaderSize;
     message.size = size;
+    message.present = std::min<std::size_t>(size, length - kHeaderSize);
     message.endOfMessage = (data[8] & 0x01) != 0;
     return true;
 }
@@ -187,10 +211,15 @@ ViStatus ReadMessage(BulkPipes& pipes, std::uint8_t& tag, char* buffer, std::siz
         InMessage m;
         st = receiveAnswer(pipes, transfer, tag, m);
         if (ViFailed(st)) return st;
-        const std::size_t keep = std::min(m.size, capacity - *received);
-        if (keep) std::memcpy(buffer + *received, m.payload, keep);
-        *received += keep;
-        cut = cut || keep < m.size;
+        const auto take = [&](const std::uint8_t* bytes, std::size_t n) {
+            const std::size_t keep = std::min(n, capacity - *received);
+            if (keep) std::memcpy(buffer + *received, bytes, keep);
+            *received += keep;
+            cut = cut || keep < n;
+        };
+        take(m.payload, m.present);
+        st = readRest(pipes, transfer, m.size - m.present, take);
+        if (ViFailed(st)) return st;
         if (m.endOfMessage) return cut ? VI_SUCCESS_MAX_CNT : VI_SUCCESS;
         // A device that keeps answering with nothing and no end would hold the caller forever.
         if (m.size == 0) return VI_ERROR_IO;

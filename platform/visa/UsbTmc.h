@@ -39,15 +39,18 @@ std::vector<std::uint8_t> BuildDevDepMsgOut(std::uint8_t tag, const char* data, 
 std::array<std::uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(std::uint8_t tag,
                                                               std::uint32_t maxSize);
 
-// The payload of one DEV_DEP_MSG_IN transfer, pointing into the received bytes.
+// The start of one DEV_DEP_MSG_IN transfer, pointing into the received bytes. The announced size
+// may reach beyond the first bulk-in read: the rest follows in further reads.
 struct InMessage {
     const std::uint8_t* payload = nullptr;
-    std::size_t size = 0;
+    std::size_t size = 0;     // payload bytes the header announces
+    std::size_t present = 0;  // of those, the ones in this read
     bool endOfMessage = false;
 };
 
-// Checks a received DEV_DEP_MSG_IN transfer against the tag of its request. False for a short
-// header, another MsgID, a wrong bTag or ~bTag, or a transfer size beyond the bytes delivered.
+// Checks the first bulk-in read of a DEV_DEP_MSG_IN transfer against the tag of its request. False
+// for a short header, another MsgID, a wrong bTag or ~bTag, or a size beyond kMaxPayload (more
+// than any request asks for).
 bool DecodeDevDepMsgIn(const std::uint8_t* data, std::size_t length, std::uint8_t tag,
                        InMessage& message);
 
@@ -77,8 +80,9 @@ public:
 // last. tag is the last tag used on the interface and moves on with every transfer.
 ViStatus WriteMessage(BulkPipes& pipes, std::uint8_t& tag, const char* data, std::size_t length);
 
-// Receives one message up to EOM. At most capacity bytes are kept; the rest of the message is still
-// read, so the next reply starts clean, and the status is then VI_SUCCESS_MAX_CNT.
+// Receives one message up to EOM, each transfer read to its announced size however many bulk-in
+// reads it takes. At most capacity bytes are kept; the rest of the message is still read, so the
+// next reply starts clean, and the status is then VI_SUCCESS_MAX_CNT.
 ViStatus ReadMessage(BulkPipes& pipes, std::uint8_t& tag, char* buffer, std::size_t capacity,
                      std::size_t* received);
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <map>
+#include <string>
 
 namespace platform::visa {
 
@@ -43,6 +45,8 @@ ViStatus mapError(int code) {
             return VI_ERROR_INV_PARAMETER;
         case LIBUSB_ERROR_NOT_SUPPORTED:
             return VI_ERROR_NSUP_OPER;
+        case LIBUSB_ERROR_ACCESS:
+            return VI_ERROR_NPERMISSION;
         default:
             return VI_ERROR_IO;  // access, pipe, overflow, interrupted, I/O, other
     }
@@ -100,6 +104,21 @@ bool readSerial(libusb_device_handle* handle, std::uint8_t index, std::string& s
     if (n <= 0) return false;
     serial.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
     return true;
+}
+
+// A device this user may not open still names itself in sysfs, which everyone may read.
+bool sysfsSerial(libusb_device* device, std::string& serial) {
+    std::uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+    if (depth <= 0) return false;
+    std::string path = "/sys/bus/usb/devices/" + std::to_string(libusb_get_bus_number(device));
+    for (int i = 0; i < depth; ++i)
+        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    std::ifstream file(path + "/serial");
+    if (!std::getline(file, serial)) return false;
+    while (!serial.empty() && std::isspace(static_cast<unsigned char>(serial.back())))
+        serial.pop_back();
+    return !serial.empty();
 }
 
 bool sameSerial(const std::string& a, const std::string& b) {
@@ -276,9 +295,14 @@ ViStatus UsbTmcBackend::list(std::vector<std::string>& names) {
             }
         }
         libusb_device_handle* handle = nullptr;
-        if (libusb_open(dev, &handle) < 0) continue;
-        const bool named = readSerial(handle, desc.iSerialNumber, r.serial);
-        libusb_close(handle);
+        bool named = false;
+        if (const int opened = libusb_open(dev, &handle); opened == 0) {
+            named = readSerial(handle, desc.iSerialNumber, r.serial);
+            libusb_close(handle);
+        } else if (opened == LIBUSB_ERROR_ACCESS) {
+            // Listed all the same, so opening it can tell the user why it fails.
+            named = sysfsSerial(dev, r.serial);
+        }
         if (named) names.push_back(FormatUsbResourceName(r));
     }
     return VI_SUCCESS;
@@ -314,7 +338,10 @@ ViStatus UsbTmcBackend::open(const std::string& name, ViUInt32 openTimeoutMs,
 
         libusb_device_handle* handle = nullptr;
         if (const int r = libusb_open(dev, &handle); r < 0) {
-            failure = mapError(r);
+            std::string serial;
+            if (r != LIBUSB_ERROR_ACCESS || !sysfsSerial(dev, serial) ||
+                sameSerial(serial, wanted.serial))
+                failure = mapError(r);
             continue;
         }
         std::string serial;

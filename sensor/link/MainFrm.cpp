@@ -75,6 +75,7 @@ MainFrm::MainFrm(QWidget* parent)
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    buildWindowParts();
     connect(MSComm1, &QSerialPort::readyRead, this, [this] { MSComm1_OnComm(CommEventReceive); });
     connect(MSComm1, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::NoError) MSComm1_OnComm(CommEventUnknown);
@@ -393,10 +394,10 @@ void MainFrm::mnuViewStatusBar_Click() {
     statusBar()->setVisible(statusBarShown_);
 }
 
-// Projects created or closed while the pane was hidden changed no node, so a pane shown again is
-// built anew from the open projects.
+// Projects created or closed while the pane was hidden or unloaded changed no node, so a pane shown
+// is built anew from the open projects.
 void MainFrm::ShowProjectSheet() {
-    if (ProjectSheet->isHidden()) ProjectSheet->Rebuild();
+    ProjectSheet->Rebuild();
     ProjectSheet->show();
 }
 

@@ -60,6 +60,11 @@ public:
     QAction* mnuViewProjectWindow;
     QMenu* mnuSettings;
     QAction* mnuSettingsSensorOption;
+    QAction* mnuSettingsArithmeticSetting = nullptr;
+    QAction* mnuSettingsUserDefine = nullptr;
+    QAction* mnuSettingsIO = nullptr;
+    QAction* mnuSettingsCommand = nullptr;
+    QMenu* mnuLibrary = nullptr;
     QMenu* mnuTools;
     QAction* mnuToolsConnect;
     QAction* mnuToolsDisconnect;
@@ -78,11 +83,18 @@ public:
     QAction* mnuHelpLang_English;
     // The reference list's context menu, shown by the project windows.
     QMenu* mnuPopEditData;
+    QAction* mnuPopEditDataAdd = nullptr;
+    QAction* mnuPopEditDataChange = nullptr;
+    QAction* mnuPopEditDataDelete = nullptr;
+    QAction* mnuPopEditDataDeleteAll = nullptr;
     QAction* mnuPopEditDataApply;
+    QAction* mnuPopEditDataExport = nullptr;
 
     // The toolbar button of a key ("New", "Open", "Save", "Connect", "DisConnect", "Options",
     // "TileHorizontal", "TileVertical", "CasadeWindows", "Help"), or nullptr.
     QAction* ToolButton(const QString& key) const;
+    // The picture of a toolbar button.
+    QIcon ToolButtonPicture(const QString& key) const;
 
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
@@ -119,6 +131,11 @@ public:
     void mnuToolsDisconnect_Click();
     void mnuToolsEnableSensor_Click();
     void mnuPopEditDataApply_Click();
+    // The reference-data commands on the active project (the windows part).
+    void mnuPopEditDataAdd_Click();
+    void mnuPopEditDataChange_Click();
+    void mnuPopEditDataDelete_Click();
+    void mnuPopEditDataDeleteAll_Click();
     void tbToolBar_ButtonClick(const QString& key);
     void ShowProjectSheet();
     void HideProjectSheet();
@@ -162,6 +179,9 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    // The windows part: the hidden menu entries, the rest of the reference-data menu and the
+    // object names the caption tables address.
+    void buildWindowParts();
     void sensorOption(bool fromTools);
     void tile(Qt::Orientation orientation);
     void updateClockPanels();

@@ -86,12 +86,21 @@ void Rs232SendCommand(const QString& command) {
 void Rs232WriteLine(const QString& command) {
     const QByteArray line = (command + QLatin1Char('\r')).toLatin1();
     QIODevice* port = g_SerialPort;
-    if (!port || port->write(line) != line.size()) {
+    auto* serial = qobject_cast<QSerialPort*>(port);
+    if (serial) serial->clearError();
+    // A serial port only queues what write() takes: a device that went away shows at the flush.
+    const bool sent = port && port->write(line) == line.size() &&
+                      !(serial && !serial->flush() && serial->error() != QSerialPort::NoError);
+    if (!sent) {
         const QString reason = port ? port->errorString() : QStringLiteral("No serial port.");
+        if (port && port->isOpen()) {
+            // What could not be sent would otherwise pile up in the port with every command.
+            if (serial) serial->clear(QSerialPort::Output);
+            port->close();
+        }
         MsgBox(reason, Buttons::OK, Icon::Exclamation, QStringLiteral("RS232 Send Message"));
         return;
     }
-    if (auto* serial = qobject_cast<QSerialPort*>(port)) serial->flush();
     platform::time::SleepMs(SerialPauseMs(static_cast<int>(command.size())));
 }
 

@@ -38,6 +38,13 @@ SendProjFrm::SendProjFrm(int slot, QWidget* parent)
       ComSend(new QPushButton(this)),
       ComCancel(new QPushButton(this)),
       slot_(slot) {
+    NameControls({{InforFrame, "InforFrame"},
+                  {LabNameTitle, "LabNameTitle"},
+                  {LabTypeTitle, "LabTypeTitle"},
+                  {LabUnitTitle, "LabUnitTitle"},
+                  {LabLenTitle, "LabLenTitle"},
+                  {ComSend, "ComSend"},
+                  {ComCancel, "ComCancel"}});
     auto* grid = new QGridLayout(InforFrame);
     QLabel* const rows[][2] = {{LabNameTitle, LabName},
                                {LabTypeTitle, LabType},

@@ -14,8 +14,6 @@
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/windows/SensorProjFrm.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,10 +193,8 @@ void SensorProjFrm::TxtSample_KeyPress(int& keyAscii) {
     keyAscii = FilterSampleKey(keyAscii, static_cast<int>(TxtSample->text().size()));
 }
 
-void SensorProjFrm::TxtSample_MouseDown(Qt::MouseButton button) {
-    // Nothing to paste from the box's context menu.
-    if (button == Qt::RightButton) QGuiApplication::clipboard()->clear();
-}
+// The box's validator keeps pasted text to what can be typed; the user's clipboard stays theirs.
+void SensorProjFrm::TxtSample_MouseDown(Qt::MouseButton) {}
 
 void SensorProjFrm::TxtSample_LostFocus() {
     const SamplePeriodEntry entry = ParseSamplePeriod(TxtSample->text());

@@ -33,7 +33,18 @@ bool openChosen(DeviceChoiceFrm* chooser) {
         g_VisaResource = g_VisaResourceList[0].trimmed();
     }
     // Whether the device answers is for the identity query to find out.
-    viOpen(g_VisaRM, g_VisaResource.toLatin1().constData(), 0, 0, &g_VisaSession);
+    if (viOpen(g_VisaRM, g_VisaResource.toLatin1().constData(), 0, 0, &g_VisaSession) ==
+        VI_ERROR_NPERMISSION) {
+        MsgBox(LangText(
+                   "The meter was found, but this user may not open its USB device. Install "
+                   "the udev rule that comes with the software (see the README, \"Reaching a "
+                   "meter\") or ask an administrator for access, then plug the meter in "
+                   "again.",
+                   "已找到仪表，但当前用户无权打开它的 USB 设备。请安装随软件提供的 udev "
+                   "规则（见 README 的“Reaching a meter”一节）或请管理员授权，然后重新插拔仪表。"),
+               Buttons::OK, Icon::Exclamation, LangText("USB Init", "USB初始化"));
+        return false;
+    }
     return true;
 }
 

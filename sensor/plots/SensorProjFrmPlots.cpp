@@ -1,32 +1,593 @@
-// The plots' part of the project window, as far as the run handlers drive it.
+// The plots' part of the project window: its pictures and their layout, the navigation of the
+// time plots, the colour dialogs, and the import and export of reference tables, measured data
+// and the reference picture.
 
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/CodeModule.h"
+#include "sensor/model/StringFunction.h"
 #include "sensor/plots/DispFunctionModule.h"
+#include "sensor/plots/ExchangeFiles.h"
+#include "sensor/plots/PageLayout.h"
+#include "sensor/plots/PicColorrizeFrm.h"
+#include "sensor/plots/PlotNavigation.h"
+#include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/SensorProjFrm.h"
 
+#include <QBuffer>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
-void SensorProjFrm::exportCom_MouseClick() {
-    // The measured-data file itself comes with the plots' export.
-    platform::ui::FileDialogRequest request;
-    request.title = QStringLiteral("Export measure datas");
-    request.folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
-    request.filter = QStringLiteral("CSV file(.CSV) (*.CSV);;Text file(.txt)(T) (*.txt)");
-    platform::ui::ui().saveFileName(request);
+using platform::ui::Answer;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+using platform::ui::MsgBox;
+
+namespace {
+
+// A widget that tells its owner when it changes size.
+class ResizeHost : public QWidget {
+public:
+    explicit ResizeHost(std::function<void()> resized, QWidget* parent)
+        : QWidget(parent), resized_(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        resized_();
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+// Linux names are case-sensitive: each filter lists its ending in both cases, so a "points.csv"
+// shows beside a "points.CSV".
+const QString kExchangeFilter =
+    QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
+
+void exclaim(const char* english, const char* chinese) {
+    MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
+}
+
+// The program's Temp folder, made when it is missing; where the program's folder takes no new
+// folder (an installed program), the user's home folder instead.
+QString exchangeFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
+    if (QDir().mkpath(folder)) return folder;
+    return QDir::homePath();
+}
+
+// False when the user keeps an existing file.
+bool mayReplace(const QString& path) {
+    if (!QFileInfo::exists(path)) return true;
+    return MsgBox(LangText("The file has existed, whether replace it? ", "文件已存在，是否替换? "),
+                  Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) == Answer::OK;
+}
+
+void reportSaveFailure() {
+    exclaim("Save data unsuccessfully!", "保存数据失败!");
+}
+
+QLabel* cursorLabel(QWidget* plot) {
+    auto* label = new QLabel(plot);
+    label->setVisible(false);
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void place(QWidget* w, const QRect& r) {
+    if (Placeable(r)) w->setGeometry(r);
+}
+
+void makeSurfaces(WaveImages& im, const QRect& canvas, const QRect& plot) {
+    im.Canvas = QImage(canvas.size().expandedTo(QSize(1, 1)), SurfaceFormat);
+    im.Plot = QImage(plot.size().expandedTo(QSize(1, 1)), SurfaceFormat);
+    im.CurveDC = QImage(im.Plot.size(), SurfaceFormat);
+    im.PlotRect = plot;
+}
+
+}  // namespace
+
+// --- Pictures and layout -------------------------------------------------------------------------
+
+QWidget* SensorProjFrm::CreateMeasurePlots() {
+    measurePlots_ = new ResizeHost([this] { ArrangeMeasurePage(); }, MeasWavePic);
+    QWidget* area = measurePlots_;
+    PicTime_Value_Background = new PictureBox(area);
+    PicTime_Meas_Background = new PictureBox(area);
+    PicTime_Value_Background->Image = &ValueImages.Canvas;
+    PicTime_Meas_Background->Image = &MeasImages.Canvas;
+    PicTime_Value = new WavePlot(PicTime_Value_Background);
+    PicTime_Meas = new WavePlot(PicTime_Meas_Background);
+    PicTime_Value->Image = &ValueImages.Plot;
+    PicTime_Meas->Image = &MeasImages.Plot;
+    LabValX = cursorLabel(PicTime_Value);
+    LabValY = cursorLabel(PicTime_Value);
+    LabMeasX = cursorLabel(PicTime_Meas);
+    LabMeasY = cursorLabel(PicTime_Meas);
+    FlatScrollBar1 = new QScrollBar(Qt::Vertical, PicTime_Value_Background);
+    FlatScrollBar2 = new QScrollBar(Qt::Vertical, PicTime_Meas_Background);
+    FlatScrollBar1->setVisible(false);
+    FlatScrollBar2->setVisible(false);
+    // The strip under the plots holds the time bar; showing it shows the bar.
+    Recordpic->setParent(area);
+    Recordpic->setText(QString());
+    HScroll1->setParent(Recordpic);
+    HScroll1->setVisible(true);
+    area->setMinimumSize(ControlColumnWidth + 200, 200);
+    return area;
+}
+
+void SensorProjFrm::CreatePlotControls() {
+    // Reference page: the picture, its colour and picture-export buttons beside the grid box.
+    refArea_ = new ResizeHost([this] { ArrangeRefPage(); }, SpecifyCurvePic);
+    PicRefBack = new PictureBox(refArea_);
+    PicRef = new PictureBox(PicRefBack);
+    PicRefBack->Image = &RefPicture.Canvas;
+    PicRef->Image = &RefPicture.Plot;
+    ColorRfAresBtn = new QPushButton(SpecifyCurvePic);
+    ExportPicAresBtn = new QPushButton(SpecifyCurvePic);
+    NameControls({{ColorRfAresBtn, "ColorRfAresBtn"},
+                  {ExportPicAresBtn, "ExportPicAresBtn"},
+                  {exportCom, "exportCom"}});
+    if (auto* column = qobject_cast<QBoxLayout*>(SpecifyCurvePic->layout())) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(ColorRfAresBtn);
+        row->addWidget(ExportPicAresBtn);
+        row->addStretch();
+        column->insertLayout(1, row);
+        column->insertWidget(2, refArea_, 1);
+    }
+
+    connect(OptWave1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) OptWave1_Click();
+    });
+    connect(OptWave2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) OptWave2_Click();
+    });
+    connect(ChkGrid, &QCheckBox::toggled, this, [this] { ChkGrid_Click(); });
+    connect(ChkLink, &QCheckBox::toggled, this, [this] { ChkLink_Click(); });
+    connect(ChkGridRef, &QCheckBox::toggled, this, [this] { ChkGridRef_Click(); });
+    connect(FlatScrollBar1, &QScrollBar::valueChanged, this, [this] { FlatScrollBar1_Change(); });
+    connect(FlatScrollBar2, &QScrollBar::valueChanged, this, [this] { FlatScrollBar2_Change(); });
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    const auto click = [this](QPushButton* b, void (SensorProjFrm::*handler)()) {
+        connect(b, &QPushButton::clicked, this, handler);
+    };
+    click(ZoominHAresBtn, &SensorProjFrm::ZoominHAresBtn_MouseClick);
+    click(ZoomOutHAresBtn, &SensorProjFrm::ZoomOutHAresBtn_MouseClick);
+    click(ZoomInVAresBtn, &SensorProjFrm::ZoomInVAresBtn_MouseClick);
+    click(ZoomOutVAresBtn, &SensorProjFrm::ZoomOutVAresBtn_MouseClick);
+    click(ColorAresBtn, &SensorProjFrm::ColorAresBtn_MouseClick);
+    click(ColorRfAresBtn, &SensorProjFrm::ColorRfAresBtn_MouseClick);
+    click(ExportPicAresBtn, &SensorProjFrm::ExportPicAresBtn_MouseClick);
+
+    PicTime_Value->MouseDown = [this](Qt::MouseButton b, int x, int y) {
+        PicTime_Value_MouseDown(b, x, y);
+    };
+    PicTime_Value->MouseMove = [this](Qt::MouseButton, int x, int y) {
+        PicTime_Value_MouseMove(x, y);
+    };
+    PicTime_Value->MouseUp = [this](Qt::MouseButton) { PicTime_Value_MouseUp(); };
+    PicTime_Meas->MouseDown = [this](Qt::MouseButton b, int x, int y) {
+        PicTime_Meas_MouseDown(b, x, y);
+    };
+    PicTime_Meas->MouseMove = [this](Qt::MouseButton, int x, int y) {
+        PicTime_Meas_MouseMove(x, y);
+    };
+    PicTime_Meas->MouseUp = [this](Qt::MouseButton) { PicTime_Meas_MouseUp(); };
+}
+
+void SensorProjFrm::LoadPlotCaptions(int language) {
+    if (language != 0 && language != 1) return;
+    const auto text = [language](const char* english, const char* chinese) {
+        return QString::fromUtf8(language == 1 ? english : chinese);
+    };
+    ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
+    ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
+    exportCom->setText(text("Export", "导出"));
+}
+
+void SensorProjFrm::ArrangeMeasurePage() {
+    // The plot area stands right of the control column, which the window lays out itself.
+    const MeasurePageLayout l =
+        ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth, measurePlots_->height());
+    const QPoint shift(-ControlColumnWidth, 0);
+    place(PicTime_Value_Background, l.ValueCanvas.translated(shift));
+    place(PicTime_Meas_Background, l.MeasCanvas.translated(shift));
+    g_ValueView[Slot()].ShowFlag = static_cast<std::int16_t>(l.Step);
+    place(PicTime_Value, l.ValuePlot);
+    place(PicTime_Meas, l.MeasPlot);
+    place(Recordpic, l.Strip.translated(shift));
+    place(HScroll1, QRect(QPoint(0, 0), l.Strip.size()));
+    place(FlatScrollBar1, l.ValueBar);
+    place(FlatScrollBar2, l.MeasBar);
+    DeleteWaveBuffers();
+    CreateWaveBuffers();
+    DrawWaveValue(Slot());
+    DrawWaveMeas(Slot());
+}
+
+void SensorProjFrm::ArrangeRefPage() {
+    const RefPageLayout l =
+        ::ArrangeRefPage(refArea_->width() + ControlColumnWidth, refArea_->height());
+    place(PicRefBack, l.Canvas.translated(-ControlColumnWidth, 0));
+    place(PicRef, l.Plot);
+    DeleteRefBuffers();
+    CreateRefBuffers();
+    DrawRefLabels();
+    DrawRefGridOnly();
+    if (g_ProjInfo[Slot()].CurveApplied) DrawRefCurve(false);
+}
+
+void SensorProjFrm::CreateWaveBuffers() {
+    makeSurfaces(ValueImages, PicTime_Value_Background->rect(), PicTime_Value->geometry());
+    makeSurfaces(MeasImages, PicTime_Meas_Background->rect(), PicTime_Meas->geometry());
+}
+
+void SensorProjFrm::DeleteWaveBuffers() {
+    ValueImages = WaveImages{};
+    MeasImages = WaveImages{};
+}
+
+void SensorProjFrm::CreateRefBuffers() {
+    RefPicture.Canvas = QImage(PicRefBack->size().expandedTo(QSize(1, 1)), SurfaceFormat);
+    RefPicture.Plot = QImage(PicRef->size().expandedTo(QSize(1, 1)), SurfaceFormat);
+    RefPicture.MemDC = QImage(RefPicture.Plot.size(), SurfaceFormat);
+    RefPicture.PlotRect = PicRef->geometry();
+}
+
+void SensorProjFrm::DeleteRefBuffers() {
+    RefPicture = RefImages{};
+}
+
+void SensorProjFrm::RedrawWave(bool valuePlot) {
+    const int slot = Slot();
+    WaveImages& images = valuePlot ? ValueImages : MeasImages;
+    DrawWavePicture(images, valuePlot ? g_ValueView[slot] : g_MeasView[slot]);
+    (valuePlot ? PicTime_Value_Background : PicTime_Meas_Background)->update();
+    (valuePlot ? PicTime_Value : PicTime_Meas)->Redrawn();
+}
+
+void SensorProjFrm::DrawRefLabels() {
+    const RefCurve& c = g_RefCurve[Slot()];
+    DrawRefAxisLabels(RefPicture.Canvas, RefPicture.PlotRect, c.AbscissaColor, c.OrdinateColor,
+                      c.XMin, c.XMax, c.YMax, c.YMin, RefPicture.CanvasBack);
+    PicRefBack->update();
+}
+
+void SensorProjFrm::DrawRefGridOnly() {
+    const RefCurve& c = g_RefCurve[Slot()];
+    DrawRefGrid(c.GridOn, RefPicture.Plot, c.GridColor, RefPlotBackColor);
+    PicRef->update();
+}
+
+bool SensorProjFrm::DrawRefCurve(bool reportFailure) {
+    const bool drawn = DrawSensorModelCurve(RefPicture, g_RefCurve[Slot()]);
+    PicRefBack->update();
+    PicRef->update();
+    // A table the picture cannot show is refused here; the project itself stays open.
+    if (!drawn && reportFailure)
+        exclaim("The reference curve of this table can not be drawn! ",
+                "无法绘制此参考表的参考曲线! ");
+    return drawn;
+}
+
+// --- Plot choice, grid and link ------------------------------------------------------------------
+
+void SensorProjFrm::OptWave1_Click() {
+    const WaveView& v = g_ValueView[Slot()];
+    ChkGrid->setChecked(v.GridOn);
+    ChkLink->setChecked(v.LinkOn);
+}
+
+void SensorProjFrm::OptWave2_Click() {
+    const WaveView& v = g_MeasView[Slot()];
+    ChkGrid->setChecked(v.GridOn);
+    ChkLink->setChecked(v.LinkOn);
+}
+
+void SensorProjFrm::ChkGrid_Click() {
+    const int slot = Slot();
+    if (OptWave1->isChecked()) {
+        g_ValueView[slot].GridOn = ChkGrid->isChecked();
+        DrawWaveValue(slot);
+    } else if (OptWave2->isChecked()) {
+        g_MeasView[slot].GridOn = ChkGrid->isChecked();
+        DrawWaveMeas(slot);
+    }
+}
+
+void SensorProjFrm::ChkLink_Click() {
+    const int slot = Slot();
+    if (OptWave1->isChecked()) {
+        g_ValueView[slot].LinkOn = ChkLink->isChecked();
+        DrawWaveValue(slot);
+    } else if (OptWave2->isChecked()) {
+        g_MeasView[slot].LinkOn = ChkLink->isChecked();
+        DrawWaveMeas(slot);
+    }
+}
+
+void SensorProjFrm::ChkGridRef_Click() {
+    const int slot = Slot();
+    g_RefCurve[slot].GridOn = ChkGridRef->isChecked();
+    DrawRefGridOnly();
+    g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
+    if (g_RefCount >= 2 && g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
+}
+
+// --- Scroll bars ---------------------------------------------------------------------------------
+
+// The bars, zoom buttons and cursor are the window's own controls and move its own plots: in
+// ordinary use it is the active window anyway, and a window that is not (a replay paused in the
+// background sets its time bar) must not move another project's plots.
+
+void SensorProjFrm::FlatScrollBar1_Change() {
+    const int slot = Slot();
+    if (ScrollVertical(g_ValueView[slot], FlatScrollBar1->value(), FlatScrollBar1->maximum(),
+                       g_ValueMin[slot], g_ValueMax[slot]))
+        DrawWaveValue(slot);
+}
+
+void SensorProjFrm::FlatScrollBar2_Change() {
+    const int slot = Slot();
+    if (ScrollVertical(g_MeasView[slot], FlatScrollBar2->value(), FlatScrollBar2->maximum(),
+                       g_MeasMin[slot], g_MeasMax[slot]))
+        DrawWaveMeas(slot);
 }
 
 void SensorProjFrm::HScroll1_Change() {
     const int slot = Slot();
-    const int first = HScroll1->value() * TimeBarStep(g_MeasView[slot].Count);
-    for (WaveView* view : {&g_MeasView[slot], &g_ValueView[slot]}) {
-        view->FirstVisible = first;
-        view->LastVisible = first + view->PointsPerScreen - 1;
-        view->ViewStart = view->FirstVisible * view->Period;
-        view->ViewEnd = view->LastVisible * view->Period;
-    }
-    DrawWaveMeas(slot);
+    const int first =
+        FirstVisibleForTimeBar(HScroll1->value(), g_ValueView[slot].Count, g_MeasView[slot].Count);
+    ShowFrom(g_MeasView[slot], first);
+    ShowFrom(g_ValueView[slot], first);
     DrawWaveValue(slot);
+    DrawWaveMeas(slot);
+}
+
+// --- Zoom ----------------------------------------------------------------------------------------
+
+void SensorProjFrm::ZoominHAresBtn_MouseClick() {
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
+    WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
+    const std::optional<int> points = ZoomInPoints(v.PointsPerScreen);
+    if (!points) return;
+    SetPointsPerScreen(v, *points);
+    value ? DrawWaveValue(slot) : DrawWaveMeas(slot);
+}
+
+void SensorProjFrm::ZoomOutHAresBtn_MouseClick() {
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
+    WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
+    const std::optional<int> points = ZoomOutPoints(v.PointsPerScreen);
+    if (!points) return;
+    SetPointsPerScreen(v, *points);
+    value ? DrawWaveValue(slot) : DrawWaveMeas(slot);
+}
+
+void SensorProjFrm::zoomVertical(bool in) {
+    const int slot = Slot();
+    const bool value = OptWave1->isChecked();
+    if (!value && !OptWave2->isChecked()) return;
+    WaveView& v = value ? g_ValueView[slot] : g_MeasView[slot];
+    QScrollBar* bar = value ? FlatScrollBar1 : FlatScrollBar2;
+    const double min = value ? g_ValueMin[slot] : g_MeasMin[slot];
+    const double max = value ? g_ValueMax[slot] : g_MeasMax[slot];
+    const std::optional<int> zoom = in ? ZoomInVertical(v.VZoom) : ZoomOutVertical(v.VZoom);
+    if (!zoom) return;
+    v.VZoom = *zoom;
+    // Each change of the bar's position runs its scroll action, as a drag would.
+    bar->setRange(0, v.VZoom * VerticalBarSteps);
+    bar->setSingleStep(1);
+    bar->setPageStep(10);
+    bar->setValue(VerticalBarPosition(v.ValueBottom, min, max, bar->maximum()));
+    v.ValueTop = v.ValueBottom + (max - min) / v.VZoom;
+    value ? DrawWaveValue(slot) : DrawWaveMeas(slot);
+}
+
+void SensorProjFrm::ZoomInVAresBtn_MouseClick() {
+    zoomVertical(true);
+}
+
+void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
+    zoomVertical(false);
+}
+
+// --- Cursor read-out -----------------------------------------------------------------------------
+
+void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
+    const int slot = Slot();
+    const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
+    const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
+    WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
+    QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
+    QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;
+    const CursorReadout r = ReadCursor(v, unit, x, y, plot->width(), plot->height());
+    timeLabel->setText(r.Time);
+    valueLabel->setText(r.Value);
+    timeLabel->adjustSize();
+    valueLabel->adjustSize();
+    timeLabel->move(r.Left, r.TimeTop);
+    valueLabel->move(r.Left, r.ValueTop);
+}
+
+void SensorProjFrm::cursorDown(bool valuePlot, Qt::MouseButton button, int x, int y) {
+    if (button == Qt::RightButton) return;
+    const int slot = Slot();
+    const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
+    QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
+    QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;
+    timeLabel->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(v.AbscissaColor).name()));
+    valueLabel->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(v.OrdinateColor).name()));
+    timeLabel->setVisible(true);
+    valueLabel->setVisible(true);
+    showCursor(valuePlot, x, y);
+}
+
+void SensorProjFrm::cursorMove(bool valuePlot, int x, int y) {
+    QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
+    const WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
+    if (timeLabel->isHidden()) return;
+    if (x < 0 || x > plot->width() - 1 || y < 0 || y > plot->height() - 1) return;
+    showCursor(valuePlot, x, y);
+}
+
+void SensorProjFrm::PicTime_Value_MouseDown(Qt::MouseButton button, int x, int y) {
+    cursorDown(true, button, x, y);
+}
+
+void SensorProjFrm::PicTime_Value_MouseMove(int x, int y) {
+    cursorMove(true, x, y);
+}
+
+void SensorProjFrm::PicTime_Value_MouseUp() {
+    LabValX->setVisible(false);
+    LabValY->setVisible(false);
+}
+
+void SensorProjFrm::PicTime_Meas_MouseDown(Qt::MouseButton button, int x, int y) {
+    cursorDown(false, button, x, y);
+}
+
+void SensorProjFrm::PicTime_Meas_MouseMove(int x, int y) {
+    cursorMove(false, x, y);
+}
+
+void SensorProjFrm::PicTime_Meas_MouseUp() {
+    LabMeasX->setVisible(false);
+    LabMeasY->setVisible(false);
+}
+
+// --- Colours -------------------------------------------------------------------------------------
+
+void SensorProjFrm::ColorAresBtn_MouseClick() {
+    const bool one = OptWave1->isChecked();
+    const bool two = OptWave2->isChecked();
+    if (one == two) return;
+    const PicColorrizeFrm::Kind kind =
+        one ? PicColorrizeFrm::Kind::Wave1 : PicColorrizeFrm::Kind::Wave2;
+    PicColorrizeFrm dialog(kind, Slot(), this);
+    platform::ui::RunModal(dialog);
+}
+
+void SensorProjFrm::ColorRfAresBtn_MouseClick() {
+    PicColorrizeFrm dialog(PicColorrizeFrm::Kind::Ref, Slot(), this);
+    platform::ui::RunModal(dialog);
+}
+
+// --- Reference tables ----------------------------------------------------------------------------
+
+void SensorProjFrm::ExportAresBtn_MouseClick() {
+    // The buttons act on their own window, which is the active one when they are clicked.
+    const int slot = Slot();
+    g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
+    const int n = g_RefCount;
+    if (n == 0) return exclaim("No reference point! ", "没有参考点! ");
+    int filter = FilterCsv;
+    platform::ui::FileDialogRequest request;
+    request.title = LangText("Export reference datas", "导出参考数据");
+    request.folder = exchangeFolder();
+    request.filter = kExchangeFilter;
+    request.selectedFilter = &filter;
+    const QString chosen = platform::ui::ui().saveFileName(request);
+    if (chosen.isEmpty()) return;
+    const QString path = ApplyFilterExtension(chosen, filter);
+    if (path.isEmpty() || !mayReplace(path)) return;
+    const QByteArray text = RefPointFileText(g_RefPoints[slot], n, filter);
+    if (!SaveFileAtomically(path, text.constData(), text.size())) reportSaveFailure();
+}
+
+void SensorProjFrm::ImportAresBtn_MouseClick() {
+    const int slot = Slot();
+    int filter = FilterCsv;
+    platform::ui::FileDialogRequest request;
+    request.title = LangText("Import reference datas", "导入参考数据");
+    request.folder = exchangeFolder();
+    request.filter = kExchangeFilter;
+    request.selectedFilter = &filter;
+    const QString chosen = platform::ui::ui().openFileName(request);
+    if (chosen.isEmpty()) return;
+    const QString path = ApplyFilterExtension(chosen, filter);
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const RefPointImport in = ParseRefPointFile(file.readAll(), filter);
+    file.close();
+    switch (in.result) {
+        case RefPointImport::Accepted:
+            break;
+        case RefPointImport::BadFormat:
+            return exclaim(
+                "File format is not correct, the first line is the number of reference points! ",
+                "文件格式不正确，第一行应为参考点个数! ");
+        case RefPointImport::BadSegment:
+            return exclaim("Description of the segment points is incorrect! ",
+                           "分段点描述不正确! ");
+        case RefPointImport::BadAlgorithm:
+            return exclaim("Algorithm type incorrect! ", "算法类型不正确! ");
+        case RefPointImport::Incomplete:
+            return;
+    }
+    CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);
+    CopyRefPoints(in.table, g_RefPoints[slot]);
+    SortRefPoints(slot);
+    RefreshRefLists();
+    RedoAresBtn->setEnabled(false);
+    UndoAresBtn->setEnabled(true);
+}
+
+// --- Measured data and the reference picture -----------------------------------------------------
+
+void SensorProjFrm::exportCom_MouseClick() {
+    // The window's own recording: the replay tick of a window that is not the active one exports
+    // what it replayed, not another project's.
+    const int slot = Slot();
+    const WaveView& value = g_ValueView[slot];
+    const WaveView& meas = g_MeasView[slot];
+    if (value.Count <= 0) return exclaim("No measurement data! ", "没有测量数据! ");
+    int filter = FilterCsv;
+    platform::ui::FileDialogRequest request;
+    request.title = LangText("Export measure datas", "导出测量数据");
+    request.folder = exchangeFolder();
+    request.filter = kExchangeFilter;
+    request.selectedFilter = &filter;
+    const QString chosen = platform::ui::ui().saveFileName(request);
+    if (chosen.isEmpty()) return;
+    const QString path = ApplyFilterExtension(chosen, filter);
+    if (path.isEmpty() || !mayReplace(path)) return;
+    const std::string text = MeasuredDataFileText(meas, value, g_SensorProj[slot].InUnit,
+                                                  g_SensorProj[slot].OutUnit, filter);
+    if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
+        reportSaveFailure();
+}
+
+void SensorProjFrm::ExportPicAresBtn_MouseClick() {
+    platform::ui::FileDialogRequest request;
+    request.title = LangText("Export reference picture", "导出参考曲线图");
+    request.folder = exchangeFolder();
+    request.filter = QStringLiteral("(*.bmp) (*.bmp *.BMP)");
+    const QString path = platform::ui::ui().saveFileName(request);
+    if (path.isEmpty() || !mayReplace(path)) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = ComposeRefPicture(RefPicture).save(&buffer, "BMP");
+    if (!encoded || !SaveFileAtomically(path, bytes.constData(), bytes.size())) reportSaveFailure();
 }

@@ -7,121 +7,377 @@
 #include "sensor/link/SendProjFrm.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/StringFunction.h"
+#include "sensor/windows/EditDataFrm.h"
 #include "sensor/windows/ProjectSheetFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
+#include "sensor/windows/SensorPropertyFrm.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTranslator>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <memory>
 
 namespace {
 
-struct Caption {
-    const char* english;
-    const char* chinese;
-    QString text(bool inEnglish) const { return QString::fromUtf8(inEnglish ? english : chinese); }
+QString pick(const char* english, const char* chinese, int language) {
+    return QString::fromUtf8(language == 1 ? english : chinese);
+}
+
+bool setCaption(QObject* target, const QString& text, bool toolTip) {
+    if (auto* a = qobject_cast<QAction*>(target)) {
+        toolTip ? a->setToolTip(text) : a->setText(text);
+    } else if (auto* m = qobject_cast<QMenu*>(target)) {
+        m->setTitle(text);
+    } else if (auto* w = qobject_cast<QWidget*>(target); w && toolTip) {
+        w->setToolTip(text);
+    } else if (auto* g = qobject_cast<QGroupBox*>(target)) {
+        g->setTitle(text);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(target)) {
+        b->setText(text);
+    } else if (auto* l = qobject_cast<QLabel*>(target)) {
+        l->setText(text);
+    } else if (auto* e = qobject_cast<QLineEdit*>(target)) {
+        e->setText(text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+constexpr CaptionRow kMainToolTips[] = {
+    {"tbNew", "New", "新建", true},
+    {"tbOpen", "Open", "打开", true},
+    {"tbSave", "Save", "保存", true},
+    {"tbConnect", "Connect To Multimeter", "连接万用表", true},
+    {"tbDisConnect", "DisConnect", "断开连接", true},
+    {"tbOptions", "Sensor Options", "传感器选项", true},
+    {"tbTileHorizontal", "Tile Horizontal", "水平平铺", true},
+    {"tbTileVertical", "Tile Vertical", "垂直平铺", true},
+    {"tbCasadeWindows", "Casade windows", "层叠窗口", true},
+    {"tbHelp", "Help", "帮助", true},
+};
+
+constexpr CaptionRow kMainMenus[] = {
+    {"mnuFile", "&File", "文件"},
+    {"mnuFileNew", "&New Project...", "新建工程..."},
+    {"mnuFileOpen", "&Open Project...", "打开工程..."},
+    {"mnuFileSave", "&Save Project", "保存工程"},
+    {"mnuFileSaveAs", "&Save Project As...", "工程另存为..."},
+    {"mnuFileSaveAllProject", "Sav&e All", "全部保存"},
+    {"mnuFileCloseAllProjects", "&Close All ", "全部关闭"},
+    {"mnuFilePageSetup", "Print Set&up...", "打印设置..."},
+    {"mnuFileExit", "E&xit", "退出"},
+    {"mnuView", "&View", "视图"},
+    {"mnuViewToolbar", "&Toolbar", "工具栏"},
+    {"mnuViewStatusBar", "Status &Bar", "状态栏"},
+    {"mnuViewProjectWindow", "&Project Window", "工程窗口"},
+    {"mnuSettings", "&Settings", "设置"},
+    {"mnuSettingsSensorOption", "Sensor &Option...", "传感器选项..."},
+    {"mnuSettingsArithmeticSetting", "Arithmetic &Setting...", "算法设置..."},
+    {"mnuSettingsUserDefine", "&User Define...", "用户定义..."},
+    {"mnuSettingsIO", "&I/O Settings...", "输入/输出设置..."},
+    {"mnuSettingsCommand", "&Command Collection...", "命令集..."},
+    {"mnuTools", "&Tools", "工具"},
+    {"mnuToolsConnect", "&Connect to Multimeter", "连接万用表"},
+    {"mnuToolsDisconnect", "&Disconnect", "断开连接"},
+    {"mnuToolsSensorOption", "Sensor &Option...", "传感器选项..."},
+    {"mnuToolsEnableSensor", "&Send Project to Instrument...", "发送工程到仪器..."},
+    {"mnuLibrary", "&Library", "传感器库"},
+    {"mnuWindow", "&Window", "窗口"},
+    {"mnuWindowTileHorizontal", "&Horizontal", "水平平铺"},
+    {"mnuWindowTileVertical", "&Vertical", "垂直平铺"},
+    {"mnuWindowArrangeIcons", "&Arrange Icons", "排列图标"},
+    {"mnuWindowCascade", "&Cascade", "层叠"},
+    {"mnuHelp", "&Help", "帮助"},
+    {"mnuHelpContents", "Contents...", "目录..."},
+    {"mnuHelpAbout", "&About...", "关于..."},
+    {"mnuHelpLanguage", "&Language", "语言"},
+    {"mnuHelpLang_Chinese", "&Chinese", "中文"},
+    {"mnuHelpLang_English", "&English", "英文"},
+    // The reference-data menu of the project windows.
+    {"mnuPopEditDataAdd", "Add...", "添加..."},
+    {"mnuPopEditDataChange", "Modify...", "修改..."},
+    {"mnuPopEditDataDelete", "Delete", "删除"},
+    {"mnuPopEditDataDeleteAll", "Delete All", "全部删除"},
+    {"mnuPopEditDataApply", "Apply", "应用"},
+    {"mnuPopEditDataExport", "Export", "导出"},
+};
+
+constexpr CaptionRow kProjectSheet[] = {
+    {"", "Project", "工程"},
+    {"mnuNewProject", "&New Project...", "新建工程..."},
+    {"mnuOpenProject", "&Open Project...", "打开工程..."},
+    {"mnuSaveProject", "&Save Project", "保存工程"},
+    {"mnuSaveProjectAs", "Sa&ve Project As...", "工程另存为..."},
+    {"mnuSaveAllProjects", "Save &All Projects", "保存所有工程"},
+    {"mnuCloseProject", "&Close Project", "关闭工程"},
+    {"mnuCloseAllProjects", "Close All &Projects", "关闭所有工程"},
+    {"mnuPop2NewProject", "&New Project...", "新建工程..."},
+    {"mnuPop2OpenProject", "&Open Project...", "打开工程..."},
+    {"mnuPop2SaveAllProjects", "Save &All Projects", "保存所有工程"},
+    {"mnuPop2CloseAllProjects", "Close All &Projects", "关闭所有工程"},
+};
+
+constexpr CaptionRow kProjectWindowTips[] = {
+    {"RecordAresBtn", "Start", "开始", true},
+    {"EndAresBtn", "End", "结束", true},
+    {"ReplayAresBtn", "Replay", "回放", true},
+    {"PauseAresBtn", "Pause", "暂停", true},
+    {"StopAresBtn", "Stop", "停止", true},
+    {"LowAresBtn", "/ 2", "/ 2", true},
+    {"FastAresBtn", "× 2", "× 2", true},
+    {"ColorAresBtn", "Color Setting", "颜色设置", true},
+    {"ZoominHAresBtn", "Horizontal Zoomin", "水平放大", true},
+    {"ZoomInVAresBtn", "Vertical Zoomin", "垂直放大", true},
+    {"ZoomOutHAresBtn", "Horizontal Zoomout", "水平缩小", true},
+    {"ZoomOutVAresBtn", "Vertical Zoomout", "垂直缩小", true},
+    {"ImportAresBtn", "Import", "导入", true},
+    {"ExportAresBtn", "Export", "导出", true},
+    {"RedoAresBtn", "Redo", "重做", true},
+    {"UndoAresBtn", "Undo", "撤销", true},
+};
+
+constexpr CaptionRow kEditData[] = {
+    {"NOLal", "NO.", "序号"},
+    {"VolLab", "Input", "输入"},
+    {"TemperatureLab", "Output", "输出"},
+    {"SegmentLab", "Segment dot? ", "分段点? "},
+    {"MathLab", "Arithmetic", "算法"},
+    {"SegmentOpt0", "Yes", "是"},
+    {"SegmentOpt1", "No", "否"},
+    {"MathOpt0", "Line", "线性"},
+    {"MathOpt1", "Least", "最小二乘"},
+    {"OkCmd", "OK", "确定"},
+    {"CancelCmd", "Cancel", "取消"},
+};
+
+constexpr CaptionRow kSensorProperty[] = {
+    {"", "Sensor Property", "传感器属性"},
+    {"LabName", "Sensor name", "传感器名称"},
+    {"Txtname", "<Input sensor name here>", "<在此输入传感器名称>"},
+    {"LabType", "Sensor type", "传感器类型"},
+    {"LabOutUnit", "Output unit", "输出单位"},
+    {"LabInUnit", "Input unit", "输入单位"},
+    {"LabelSubType", "SubType", "子类型"},
+    {"LabelParameter", "R0", "R0"},
+    {"ComdCancel", "Cancel", "取消"},
+    {"ComdEnter", "Done", "完成"},
+    {"OptDefault", "Default", "默认"},
+    {"OptUser", "User define", "用户定义"},
+    {"LabelbThermocouple", "Thermocouple? ", "热电偶? "},
+    {"OptYes", "Yes", "是"},
+    {"OptNo", "No", "否"},
+};
+
+constexpr CaptionRow kRefPicColor[] = {
+    {"", "Color Setting", "颜色设置"},
+    {"GridFrame", "Grid Color", "网格颜色"},
+    {"AbscissaFrame", "Abscissa Color", "横坐标颜色"},
+    {"OrdinateFrame", "Ordinate Color", "纵坐标颜色"},
+    {"SegmentFrame", "Segment Dot Color", "分段点颜色"},
+    {"LineDotFrame", "Line Dot Color", "线性点颜色"},
+    {"LeastDotFrame", "Least Dot Color", "最小二乘点颜色"},
+    {"ComCancel", "Cancel", "取消"},
+    {"ComOK", "OK", "确定"},
+    {"ComApply", "Apply", "应用"},
+};
+
+constexpr CaptionRow kWave1Color[] = {
+    {"", "Color Setting", "颜色设置"},
+    {"GridFrame", "Grid Color", "网格颜色"},
+    {"AbscissaFrame", "Abscissa Color", "横坐标颜色"},
+    {"OrdinateFrame", "Ordinate Color", "纵坐标颜色"},
+    {"DotFrame", "Dot Color", "点颜色"},
+    {"ComCancel", "Cancel", "取消"},
+    {"ComOK", "OK", "确定"},
+    {"ComApply", "Apply", "应用"},
+};
+
+constexpr CaptionRow kWave2Color[] = {
+    {"", "Color Setting", "颜色设置"},
+    {"GridFrame", "Grid Color", "网格颜色"},
+    {"AbscissaFrame", "Abscissa Color", "横坐标颜色"},
+    {"OrdinateFrame", "Ordinate Color", "纵坐标颜色"},
+    {"DotFrame", "Measure Dot Color", "测量点颜色"},
+    {"ComCancel", "Cancel", "取消"},
+    {"ComOK", "OK", "确定"},
+    {"ComApply", "Apply", "应用"},
+};
+
+constexpr CaptionRow kSendProj[] = {
+    {"", "Send Project", "发送工程"},
+    {"InforFrame", "Information", "信息"},
+    {"LabLenTitle", "Data Length", "数据长度"},
+    {"LabNameTitle", "Sensor Name", "传感器名称"},
+    {"LabTypeTitle", "Sensor Type", "传感器类型"},
+    {"LabUnitTitle", "Sensor Unit", "传感器单位"},
+    {"ComCancel", "Cancel", "取消"},
+    {"ComSend", "Send", "发送"},
 };
 
 }  // namespace
 
-void MainFrm::LoadLanguageMain(int language) {
-    if (language != 0 && language != 1) return;
-    const bool en = language == 1;
-    const auto menu = [en](QMenu* m, Caption c) { m->setTitle(c.text(en)); };
-    const auto item = [en](QAction* a, Caption c) { a->setText(c.text(en)); };
-    menu(mnuFile, {"&File", "文件(&F)"});
-    item(mnuFileNew, {"&New", "新建(&N)"});
-    item(mnuFileOpen, {"&Open...", "打开(&O)..."});
-    item(mnuFileSave, {"&Save", "保存(&S)"});
-    item(mnuFileSaveAs, {"Save &As...", "另存为(&A)..."});
-    item(mnuFileSaveAllProject, {"Save A&ll Projects", "保存所有工程(&L)"});
-    item(mnuFileCloseAllProjects, {"&Close All Projects", "关闭所有工程(&C)"});
-    item(mnuFilePageSetup, {"Print Set&up...", "打印设置(&U)..."});
-    item(mnuFileExit, {"E&xit", "退出(&X)"});
-    menu(mnuView, {"&View", "视图(&V)"});
-    item(mnuViewToolbar, {"&Toolbar", "工具栏(&T)"});
-    item(mnuViewStatusBar, {"Status &Bar", "状态栏(&B)"});
-    item(mnuViewProjectWindow, {"&Project Window", "工程窗口(&P)"});
-    menu(mnuSettings, {"&Settings", "设置(&S)"});
-    item(mnuSettingsSensorOption, {"Sensor &Option", "传感器选项(&O)"});
-    menu(mnuTools, {"&Tools", "工具(&T)"});
-    item(mnuToolsConnect, {"&Connect to Multimeter", "连接万用表(&C)"});
-    item(mnuToolsDisconnect, {"&Disconnect", "断开连接(&D)"});
-    item(mnuToolsSensorOption, {"Sensor &Option", "传感器选项(&O)"});
-    item(mnuToolsEnableSensor, {"Send Project to &Instrument", "发送工程到仪器(&I)"});
-    menu(mnuWindow, {"&Window", "窗口(&W)"});
-    item(mnuWindowCascade, {"&Cascade", "层叠(&C)"});
-    item(mnuWindowTileHorizontal, {"Tile &Horizontal", "水平平铺(&H)"});
-    item(mnuWindowTileVertical, {"Tile &Vertical", "垂直平铺(&V)"});
-    item(mnuWindowArrangeIcons, {"&Arrange Icons", "排列图标(&A)"});
-    menu(mnuHelp, {"&Help", "帮助(&H)"});
-    item(mnuHelpContents, {"&Contents", "目录(&C)"});
-    item(mnuHelpAbout, {"&About...", "关于(&A)..."});
-    menu(mnuHelpLanguage, {"&Language", "语言(&L)"});
-    item(mnuHelpLang_Chinese, {"&Chinese", "中文(&C)"});
-    item(mnuHelpLang_English, {"&English", "英文(&E)"});
-    item(mnuPopEditDataApply, {"Apply", "应用"});
-
-    const std::pair<const char*, Caption> tips[] = {
-        {"New", {"New project", "新建工程"}},
-        {"Open", {"Open project", "打开工程"}},
-        {"Save", {"Save project", "保存工程"}},
-        {"Connect", {"Connect", "连接"}},
-        {"DisConnect", {"Disconnect", "断开连接"}},
-        {"Options", {"Sensor option", "传感器选项"}},
-        {"TileHorizontal", {"Tile horizontal", "水平平铺"}},
-        {"TileVertical", {"Tile vertical", "垂直平铺"}},
-        {"CasadeWindows", {"Cascade windows", "层叠窗口"}},
-        {"Help", {"Help", "帮助"}},
-    };
-    for (const auto& [key, tip] : tips) {
-        QAction* button = ToolButton(QLatin1String(key));
-        button->setToolTip(tip.text(en));
-        button->setText(tip.text(en));
-    }
-
-    g_ProjectGroupText = Caption{"Project Group", "工程组"}.text(en);
-    g_RefCurveTitle = Caption{"Reference Curve", "参考曲线"}.text(en);
-    g_EditDataTitle = Caption{"Edit Data", "编辑数据"}.text(en);
-    g_MeasureCurveTitle = Caption{"Measure Curve", "测量曲线"}.text(en);
-    ProjectSheet->setWindowTitle(Caption{"Project", "工程"}.text(en));
-    if (QTreeWidgetItem* root = ProjectSheet->Node(1)) root->setText(0, g_ProjectGroupText);
-    for (int slot = 0; slot < MaxProjects; ++slot) {
-        if (!g_ProjectUsed[slot]) continue;
-        const QString* titles[] = {&g_RefCurveTitle, &g_EditDataTitle, &g_MeasureCurveTitle};
-        for (int page = 1; page <= 3; ++page) {
-            if (QTreeWidgetItem* node = ProjectSheet->Node(g_ProjInfo[slot].FirstNode + page))
-                node->setText(0, *titles[page - 1]);
+QStringList ApplyCaptions(QObject& window, std::span<const CaptionRow> rows, int language) {
+    QStringList missing;
+    if (language != 0 && language != 1) return missing;
+    for (const CaptionRow& row : rows) {
+        const QString text = pick(row.english, row.chinese, language);
+        const QString name = QString::fromUtf8(row.control);
+        if (name.isEmpty()) {
+            if (auto* w = qobject_cast<QWidget*>(&window)) w->setWindowTitle(text);
+            continue;
         }
-        if (SensorProjFrm* form = g_ProjectForms[slot]) {
-            for (int page = 0; page < 3; ++page)
-                form->TabStrip->setTabText(page, *titles[page]);
-        }
+        QObject* target = window.findChild<QObject*>(name);
+        if (!target || !setCaption(target, text, row.toolTip)) missing.push_back(name);
     }
-
-    DeviceChoice->LabelInfo->setText(
-        Caption{"Please choice a device.", "请选择一个设备。"}.text(en));
-    DeviceChoice->BtOk->setText(Caption{"OK", "确定"}.text(en));
-    RefreshRefLists();
-    HelpFile =
-        QCoreApplication::applicationDirPath() +
-        (en ? QStringLiteral("/Tallowprobe Help_EN.chm") : QStringLiteral("/Tallowprobe Help.chm"));
+    return missing;
 }
 
-void LoadLanguageSendProj(SendProjFrm& f, int language) {
-    if (language != 0 && language != 1) return;
-    const bool en = language == 1;
-    f.setWindowTitle(Caption{"Send Project", "发送工程"}.text(en));
-    f.InforFrame->setTitle(Caption{"Information", "信息"}.text(en));
-    f.LabLenTitle->setText(Caption{"Data Length", "数据长度"}.text(en));
-    f.LabNameTitle->setText(Caption{"Sensor Name", "传感器名称"}.text(en));
-    f.LabTypeTitle->setText(Caption{"Sensor Type", "传感器类型"}.text(en));
-    f.LabUnitTitle->setText(Caption{"Sensor Unit", "传感器单位"}.text(en));
-    f.ComCancel->setText(Caption{"Cancel", "取消"}.text(en));
-    f.ComSend->setText(Caption{"Send", "发送"}.text(en));
+std::span<const CaptionRow> MainToolTipCaptions() {
+    return kMainToolTips;
+}
+std::span<const CaptionRow> MainMenuCaptions() {
+    return kMainMenus;
+}
+std::span<const CaptionRow> ProjectSheetCaptions() {
+    return kProjectSheet;
+}
+std::span<const CaptionRow> ProjectWindowToolTips() {
+    return kProjectWindowTips;
+}
+std::span<const CaptionRow> EditDataCaptions() {
+    return kEditData;
+}
+std::span<const CaptionRow> SensorPropertyCaptions() {
+    return kSensorProperty;
+}
+std::span<const CaptionRow> RefPicColorCaptions() {
+    return kRefPicColor;
+}
+std::span<const CaptionRow> Wave1ColorCaptions() {
+    return kWave1Color;
+}
+std::span<const CaptionRow> Wave2ColorCaptions() {
+    return kWave2Color;
+}
+std::span<const CaptionRow> SendProjCaptions() {
+    return kSendProj;
+}
+
+void MainFrm::LoadLanguageMain(int language) {
+    const bool known = language == 0 || language == 1;
+    // Stage 1: what lives as long as the main window.
+    QString numberText, algorithmText, segmentText;
+    if (known) {
+        UseQtTranslations(language);
+        ApplyCaptions(*this, kMainToolTips, language);
+        ApplyCaptions(*this, kMainMenus, language);
+        HelpFile = QCoreApplication::applicationDirPath() +
+                   (language == 1 ? QStringLiteral("/Tallowprobe Help_EN.chm")
+                                  : QStringLiteral("/Tallowprobe Help.chm"));
+        if (g_ShowProjectWindow) {
+            ApplyCaptions(*ProjectSheet, kProjectSheet, language);
+            g_ProjectGroupText = pick("Project Group", "工程组", language);
+            if (QTreeWidgetItem* root = ProjectSheet->Node(1)) root->setText(0, g_ProjectGroupText);
+        }
+        g_RefCurveTitle = pick("Reference Curve", "参考曲线", language);
+        g_EditDataTitle = pick("Edit Data", "编辑数据", language);
+        g_MeasureCurveTitle = pick("Measure Curve", "测量曲线", language);
+        numberText = pick("NO.", "序号", language);
+        algorithmText = pick("Arithmetic", "算法", language);
+        segmentText = pick("Segment dot? ", "分段点? ", language);
+        DeviceChoice->LabelInfo->setText(
+            pick("Please choice a device.", "请选择一个设备。", language));
+        DeviceChoice->BtOk->setText(pick("OK", "确定", language));
+    }
+    if (g_ProjectCount < 1) return;
+
+    // Stage 2: every open project window and its page nodes.
+    const QString unitPrefix =
+        g_CurrentLang == 1 ? QStringLiteral("Unit: ") : QStringLiteral("单位： ");
+    const QString* titles[] = {&g_RefCurveTitle, &g_EditDataTitle, &g_MeasureCurveTitle};
+    for (int slot = 0; slot < MaxProjects; ++slot) {
+        if (!g_ProjectUsed[slot]) continue;
+        const ProjInfo& info = g_ProjInfo[slot];
+        // A hidden pane holds no nodes; showing it builds them with the current titles.
+        if (g_ShowProjectWindow) {
+            for (int page = 1; page <= 3; ++page)
+                if (QTreeWidgetItem* node = ProjectSheet->Node(info.FirstNode + page))
+                    node->setText(0, *titles[page - 1]);
+        }
+        SensorProjFrm* form = g_ProjectForms[slot];
+        if (!form) continue;
+        const int tabs = info.NodeSpan == 1 || info.NodeSpan == 2 ? info.NodeSpan : 3;
+        for (int page = 0; page < tabs; ++page)
+            form->TabStrip->setTabText(page, *titles[page]);
+        const SensorProj& p = g_SensorProj[slot];
+        form->EditDataView->setHeaderLabels({numberText, unitPrefix + p.InUnit,
+                                             unitPrefix + p.OutUnit, algorithmText, segmentText});
+        RefreshRefLists();
+        const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
+        ApplyCaptions(*form, kProjectWindowTips, tipLanguage);
+        // Buttons that show a caption instead of a picture say what their tip says.
+        for (const CaptionRow& row : kProjectWindowTips) {
+            auto* b = form->findChild<QAbstractButton*>(QString::fromUtf8(row.control));
+            if (b && b->icon().isNull()) b->setText(pick(row.english, row.chinese, tipLanguage));
+        }
+        // The plots' picture buttons without a tip of their own.
+        form->LoadPlotCaptions(tipLanguage);
+    }
+}
+
+void LoadLanguageSendProj(SendProjFrm& form, int language) {
+    ApplyCaptions(form, kSendProj, language);
+}
+
+void LoadLanguageEditData(EditDataFrm& form, int language) {
+    ApplyCaptions(form, kEditData, language);
+}
+
+void LoadLanguageSensorProperty(SensorPropertyFrm& form, int language) {
+    ApplyCaptions(form, kSensorProperty, language);
+}
+
+void LoadLanguageRefPicColor(QWidget& form, int language) {
+    ApplyCaptions(form, kRefPicColor, language);
+}
+
+void LoadLanguageWave1Color(QWidget& form, int language) {
+    ApplyCaptions(form, kWave1Color, language);
+}
+
+void LoadLanguageWave2Color(QWidget& form, int language) {
+    ApplyCaptions(form, kWave2Color, language);
+}
+
+void UseQtTranslations(int language) {
+    static std::unique_ptr<QTranslator> chinese;
+    if (language == 1) {
+        if (chinese) QCoreApplication::removeTranslator(chinese.get());
+        return;
+    }
+    if (language != 0) return;
+    if (!chinese) {
+        chinese = std::make_unique<QTranslator>();
+        // Without the translations installed, Qt's own texts stay English.
+        if (!chinese->load(QStringLiteral("qtbase_zh_CN"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            chinese.reset();
+            return;
+        }
+    }
+    // Installing it again would stack a second copy in front of the first.
+    QCoreApplication::removeTranslator(chinese.get());
+    QCoreApplication::installTranslator(chinese.get());
 }

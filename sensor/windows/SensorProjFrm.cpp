@@ -4,10 +4,15 @@
 #include "sensor/link/MainFrm.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
+#include "sensor/model/SensorWindows.h"
 #include "sensor/plots/DispFunctionModule.h"
+#include "sensor/windows/LoadLanguageCode.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,8 +23,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,16 +38,12 @@ using platform::ui::MsgBox;
 
 namespace {
 
+constexpr int kPictureButtonSize = 28;
+
 QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorProjFrm* form) {
     auto* b = new QPushButton(parent);
     if (handler) QObject::connect(b, &QPushButton::clicked, form, handler);
     return b;
-}
-
-QScrollBar* verticalBar(QWidget* parent) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setVisible(false);
-    return bar;
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
       EditDataPic(new QWidget(Pages)),
       MeasWavePic(new QWidget(Pages)) {
     // Reference-curve page.
-    ChkGridRef = new QCheckBox(SpecifyCurvePic);
+    ChkGridRef = new QCheckBox(QStringLiteral("   Grid"), SpecifyCurvePic);
     auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
     curveLayout->addWidget(ChkGridRef);
     curveLayout->addStretch();
@@ -64,21 +67,33 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     EditDataView->setColumnCount(5);
     EditDataView->setRootIsDecorated(false);
     EditDataView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    EditDataView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EditDataView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (g_MainForm) g_MainForm->mnuPopEditData->exec(EditDataView->viewport()->mapToGlobal(at));
-    });
+    EditDataView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EditDataView->viewport()->installEventFilter(this);
+    ImportAresBtn = button(EditDataPic, &SensorProjFrm::ImportAresBtn_MouseClick, this);
+    ExportAresBtn = button(EditDataPic, &SensorProjFrm::ExportAresBtn_MouseClick, this);
+    PicSeprator = new QFrame(EditDataPic);
+    static_cast<QFrame*>(PicSeprator)->setFrameShape(QFrame::VLine);
     UndoAresBtn = button(EditDataPic, nullptr, this);
     RedoAresBtn = button(EditDataPic, nullptr, this);
     connect(UndoAresBtn, &QPushButton::clicked, this, [this] { UndoRefEdit(Slot()); });
     connect(RedoAresBtn, &QPushButton::clicked, this, [this] { RedoRefEdit(Slot()); });
+    const QStyle* look = style();
+    ImportAresBtn->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
+    ExportAresBtn->setIcon(look->standardIcon(QStyle::SP_DialogSaveButton));
+    UndoAresBtn->setIcon(look->standardIcon(QStyle::SP_ArrowBack));
+    RedoAresBtn->setIcon(look->standardIcon(QStyle::SP_ArrowForward));
     auto* dataLayout = new QVBoxLayout(EditDataPic);
-    dataLayout->addWidget(EditDataView);
-    auto* undoRow = new QHBoxLayout;
-    undoRow->addWidget(UndoAresBtn);
-    undoRow->addWidget(RedoAresBtn);
-    undoRow->addStretch();
-    dataLayout->addLayout(undoRow);
+    auto* buttonBar = new QHBoxLayout;
+    for (QPushButton* b : {ImportAresBtn, ExportAresBtn, UndoAresBtn, RedoAresBtn})
+        b->setFixedSize(kPictureButtonSize, kPictureButtonSize);
+    buttonBar->addWidget(ImportAresBtn);
+    buttonBar->addWidget(ExportAresBtn);
+    buttonBar->addWidget(PicSeprator);
+    buttonBar->addWidget(UndoAresBtn);
+    buttonBar->addWidget(RedoAresBtn);
+    buttonBar->addStretch();
+    dataLayout->addLayout(buttonBar);
+    dataLayout->addWidget(EditDataView, 1);
 
     // Measurement page.
     QWidget* m = MeasWavePic;
@@ -95,45 +110,43 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     ZoomOutHAresBtn = button(m, nullptr, this);
     ZoomOutVAresBtn = button(m, nullptr, this);
     exportCom = button(m, &SensorProjFrm::exportCom_MouseClick, this);
-    exportCom->setText(QStringLiteral("Export"));
-    OptWave1 = new QRadioButton(QStringLiteral("Value"), m);
-    OptWave2 = new QRadioButton(QStringLiteral("Reading"), m);
-    ChkGrid = new QCheckBox(QStringLiteral("Grid"), m);
-    ChkLink = new QCheckBox(QStringLiteral("Link"), m);
+    OptWave1 = new QRadioButton(QStringLiteral("Wave1"), m);
+    OptWave2 = new QRadioButton(QStringLiteral("Wave2"), m);
+    ChkGrid = new QCheckBox(QStringLiteral("   Grid"), m);
+    ChkLink = new QCheckBox(QStringLiteral("   Link"), m);
     TxtSample = new QLineEdit(m);
     TxtSample->installEventFilter(this);
+    TxtSample->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.]{0,4}")), TxtSample));
     LabXUnit = new QLabel(m);
     LabYUnit = new QLabel(m);
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
-    FlatScrollBar1 = verticalBar(m);
-    FlatScrollBar2 = verticalBar(m);
-    PicTime_Value = new WavePlot(g_ValueView[slot], m);
-    PicTime_Meas = new WavePlot(g_MeasView[slot], m);
-
-    auto* plots = new QGridLayout;
-    plots->addWidget(PicTime_Value, 0, 0);
-    plots->addWidget(FlatScrollBar1, 0, 1);
-    plots->addWidget(PicTime_Meas, 1, 0);
-    plots->addWidget(FlatScrollBar2, 1, 1);
-    plots->addWidget(HScroll1, 2, 0);
-    plots->addWidget(Recordpic, 2, 1);
     auto* runRow = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
+    // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
+    // window's first size.
     auto* viewRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             OptWave1, OptWave2, ChkGrid, ChkLink, ZoominHAresBtn, ZoomOutHAresBtn, ZoomInVAresBtn,
-             ZoomOutVAresBtn, ColorAresBtn, LabXUnit, LabYUnit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
+    viewRow->addStretch();
+    viewRow->addWidget(LabXUnit);
+    viewRow->addWidget(LabYUnit);
+    auto* zoomRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
+                                                      ZoomInVAresBtn, ZoomOutVAresBtn})
+        zoomRow->addWidget(w);
+    zoomRow->addStretch();
     auto* measLayout = new QVBoxLayout(m);
-    measLayout->addLayout(plots, 1);
+    measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
     measLayout->addLayout(viewRow);
+    measLayout->addLayout(zoomRow);
 
     Pages->addWidget(SpecifyCurvePic);
     Pages->addWidget(EditDataPic);
@@ -141,11 +154,33 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     TabStrip->addTab(g_RefCurveTitle);
     TabStrip->addTab(g_EditDataTitle);
     TabStrip->addTab(g_MeasureCurveTitle);
+    TabStrip->setTabData(0, QStringLiteral("SensorSpecifyCurve"));
+    TabStrip->setTabData(1, QStringLiteral("SensorEditData"));
+    TabStrip->setTabData(2, QStringLiteral("SensorMeasureCurve"));
+    NameControls({{RecordAresBtn, "RecordAresBtn"},
+                  {EndAresBtn, "EndAresBtn"},
+                  {ReplayAresBtn, "ReplayAresBtn"},
+                  {PauseAresBtn, "PauseAresBtn"},
+                  {StopAresBtn, "StopAresBtn"},
+                  {LowAresBtn, "LowAresBtn"},
+                  {FastAresBtn, "FastAresBtn"},
+                  {ColorAresBtn, "ColorAresBtn"},
+                  {ZoominHAresBtn, "ZoominHAresBtn"},
+                  {ZoomInVAresBtn, "ZoomInVAresBtn"},
+                  {ZoomOutHAresBtn, "ZoomOutHAresBtn"},
+                  {ZoomOutVAresBtn, "ZoomOutVAresBtn"},
+                  {ImportAresBtn, "ImportAresBtn"},
+                  {ExportAresBtn, "ExportAresBtn"},
+                  {RedoAresBtn, "RedoAresBtn"},
+                  {UndoAresBtn, "UndoAresBtn"},
+                  {EditDataView, "EditDataView"},
+                  {TabStrip, "TabStrip"}});
     connect(TabStrip, &QTabBar::currentChanged, this, [this] { TabStrip_Click(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TabStrip);
     layout->addWidget(Pages, 1);
 
+    CreatePlotControls();
     Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
     Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
     g_ProjectForms[slot] = this;
@@ -208,6 +243,97 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
 
 void SensorProjFrm::TabStrip_Click() {
     ShowProjectPage(Slot(), TabStrip->currentIndex() + 1);
+    Form_Resize();
+}
+
+void SensorProjFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void SensorProjFrm::Form_Resize() {
+    if (Tag.isEmpty() || isMinimized() || (parentWidget() && parentWidget()->isMinimized())) return;
+    const int slot = Slot();
+    if (slot < 0 || slot >= MaxProjects) return;
+    const auto status = [](const QString& text) {
+        if (g_MainForm) g_MainForm->SetPanelText(1, text);
+    };
+    switch (TabStrip->currentIndex()) {
+        case 0:
+            DrawRefLabels();
+            DrawRefGridOnly();
+            g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
+            if (g_ProjInfo[slot].CurveApplied) {
+                // Only applying a table reports a curve that cannot be drawn; a redraw stays
+                // silent.
+                DrawRefCurve(false);
+                status(QStringLiteral("The data has been apllied"));
+            } else {
+                status(QStringLiteral("The data has not been apllied"));
+            }
+            break;
+        case 1: {
+            const int w = EditDataView->viewport()->width();
+            const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
+            for (int column = 0; column < 5; ++column)
+                EditDataView->setColumnWidth(column, widths[column]);
+            status(QString());
+            break;
+        }
+        default:
+            DrawWaveValue(slot);
+            DrawWaveMeas(slot);
+            status(QString());
+            break;
+    }
+}
+
+// --- The reference list ------------------------------------------------------------------------
+
+void SensorProjFrm::EditDataView_MouseDown(Qt::MouseButton pressed, const QPoint& at) {
+    listPress_ = at;
+    if (pressed == Qt::RightButton) ShowRefDataPopupMenu();
+}
+
+void SensorProjFrm::ShowRefDataPopupMenu() {
+    MainFrm* main = g_MainForm;
+    const int slot = ActiveProjectSlot();
+    if (!main || slot < 0) return;
+    if (g_SensorProj[slot].StdSensor) {
+        MsgBox(LangText("Temperature sensor task does not need a reference points!",
+                        "温度传感器任务不需要参考点!"),
+               Buttons::OK, Icon::Exclamation);
+        return;
+    }
+    main->mnuPopEditDataAdd->setEnabled(LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints);
+    const bool rows = EditDataView->topLevelItemCount() > 0;
+    for (QAction* a : {main->mnuPopEditDataChange, main->mnuPopEditDataDelete,
+                       main->mnuPopEditDataDeleteAll, main->mnuPopEditDataApply})
+        a->setEnabled(rows);
+    main->mnuPopEditData->popup(QCursor::pos());
+}
+
+void SensorProjFrm::EditDataView_DblClick() {
+    MainFrm* main = g_MainForm;
+    if (!main) return;
+    const int n = EditDataView->topLevelItemCount();
+    if (n == 0) return main->mnuPopEditDataAdd_Click();
+    // Below the last row, wherever the list is scrolled to, a double click adds a point.
+    const QRect last = EditDataView->visualItemRect(EditDataView->topLevelItem(n - 1));
+    if (listPress_.y() > last.bottom()) {
+        if (LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints) main->mnuPopEditDataAdd_Click();
+        return;
+    }
+    main->mnuPopEditDataChange_Click();
+}
+
+int SensorProjFrm::SelectedRefRow() const {
+    QTreeWidgetItem* current = EditDataView->currentItem();
+    if (!current || !current->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = EditDataView->selectedItems();
+        current = selected.isEmpty() ? nullptr : selected.front();
+    }
+    return current ? EditDataView->indexOfTopLevelItem(current) + 1 : 0;
 }
 
 bool SensorProjFrm::Form_QueryUnload() {
@@ -245,6 +371,20 @@ void SensorProjFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditDataView->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            EditDataView_MouseDown(e->button(), e->position().toPoint());
+            // The selection decides what the menu acts on; a right press leaves it as it is.
+            return e->button() == Qt::RightButton;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            listPress_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            EditDataView_DblClick();
+            return true;
+        }
+        return false;
+    }
     if (watched != TxtSample) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress: {

@@ -7,8 +7,14 @@
 
 #include <QLocale>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,21 +92,16 @@ TEST_F(FunctionTest, RangeNames) {
     }
 }
 
-TEST_F(FunctionTest, SecondFamilysEighthResistancePositionSelectsItsLastRange) {
+TEST_F(FunctionTest, NamingTheSecondFamilysLastResistanceRangeLeavesTheDatalogSettingsAlone) {
     DataLogConfig.Range = 0;
     RangeSet = 1;
-    ProjectType = ProjectModeScan;
-    EXPECT_EQ(RangeName(Func2WR, 7), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 6);
-
-    ProjectType = ProjectModeDatalog;
-    EXPECT_EQ(RangeName(Func4WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 5);
-
-    DataLogConfig.Range = 0;
-    RangeSet = 0;
-    EXPECT_EQ(RangeName(Func2WR, 6), "Resistance100Mohm");
-    EXPECT_EQ(DataLogConfig.Range, 0);
+    for (const std::uint8_t type : {ProjectModeScan, ProjectModeDatalog}) {
+        ProjectType = type;
+        const std::int16_t position = type == ProjectModeScan ? 7 : 6;
+        EXPECT_EQ(RangeName(Func2WR, position), "Resistance100Mohm");
+        EXPECT_EQ(RangeName(Func4WR, position), "Resistance100Mohm");
+        EXPECT_EQ(DataLogConfig.Range, 0);
+    }
 }
 
 TEST_F(FunctionTest, ResolutionNames) {
@@ -273,6 +274,10 @@ TEST_F(FunctionTest, ReadingTexts) {
         {12345.67f, FuncFREQ, "12345.6700000Hz"},
         {1e8f, Func2WR, "100000000.0000000ohm"},
         {0.123456789f, FuncACV, "0.1234568V"},
+        {12345.678f, FuncDCV, "12345.6780000V"},
+        {0.099999994f, FuncDCV, "0.1000000V"},
+        {-0.099999994f, FuncDCV, "-0.1000000V"},
+        {9.9999999e-8f, FuncDCV, "0.0000001V"},
         {3.3f, FuncCAP, "3.3000000uF"},
         {0.001f, FuncPERIOD, "0.0010000s"},
         {1, 13, "1.0000000"},
@@ -282,6 +287,56 @@ TEST_F(FunctionTest, ReadingTexts) {
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ReadingText(1234.5f, FuncDCV), "1234,5000000V");
+}
+
+// Seven decimals of the reading's shortest decimal text, rounded half away from zero on the text.
+std::string ReferenceNumber(float reading) {
+    char text[64];
+    std::string digits(text, std::to_chars(text, text + sizeof text, reading == 0 ? 0.0f : reading,
+                                           std::chars_format::fixed)
+                                 .ptr);
+    if (digits.find('.') == std::string::npos) digits += '.';
+    const std::size_t point = digits.find('.');
+    digits.append(8, '0');
+    const bool up = digits[point + 8] >= '5';
+    digits.resize(point + 8);
+    if (!up) return digits;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] == '.') continue;
+        if (digits[i] == '-') {
+            digits.insert(i + 1, "1");
+            return digits;
+        }
+        if (digits[i] != '9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = '0';
+    }
+    return "1" + digits;
+}
+
+TEST_F(FunctionTest, ReadingNumbersAreTheShortestDecimalRoundedToSevenPlaces) {
+    std::mt19937 random(7700);
+    std::vector<float> readings = {1e-6f,       -1e-6f,     16777215.0f, 0.099999994f, 9.9999995f,
+                                   0.00000015f, 1234.5677f, 8388608.5f,  4194304.5f};
+    for (int i = 0; i < 300000; ++i) {
+        // Any sign and exponent from 2^-24 to 2^26, and ordinary readings of a few digits.
+        const std::uint32_t bits = (random() & 0x807FFFFFu) | ((103u + random() % 50) << 23);
+        float reading = 0;
+        std::memcpy(&reading, &bits, sizeof reading);
+        readings.push_back(reading);
+        readings.push_back(static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) /
+                           static_cast<float>(std::pow(10.0, random() % 9)));
+    }
+    int wrong = 0;
+    for (float reading : readings) {
+        char text[ReadingNumberSize];
+        const std::string got(text, ReadingNumber(reading, text));
+        if (got != ReferenceNumber(reading) && ++wrong < 5)
+            ADD_FAILURE() << reading << ": " << got << " instead of " << ReferenceNumber(reading);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FunctionTest, ItemCodesNameTaskRecords) {

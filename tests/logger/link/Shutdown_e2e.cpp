@@ -11,6 +11,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/visa/visa.h"
 #include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ protected:
         linkfixtures::InstallMeters({meter});
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
+        wizardscript::ExpectWizardCancelled();
         window->MDIForm_Load();
         meter->clearLog();
     }
@@ -70,6 +72,7 @@ TEST_F(ShutdownTest, ClosingStoresThePlacementAndLetsGoOfTheMeter) {
     // The next start puts the window back there.
     auto next = std::make_unique<frmMain>();
     testenv::Ui().expectBox("USB connected! ");
+    wizardscript::ExpectWizardCancelled();
     next->MDIForm_Load();
     EXPECT_EQ(next->pos(), QPoint(150, 120));
     EXPECT_EQ(next->size(), QSize(700, 500));
@@ -83,6 +86,10 @@ TEST_F(ShutdownTest, AMinimisedWindowKeepsTheStoredPlacement) {
 }
 
 TEST_F(ShutdownTest, ClosingDuringARunIsRefusedByTheTextList) {
+    // A run needs a project, and an open project has its text list.
+    ProjectType = ProjectModeDatalog;
+    InitProjectWindows();
+    ASSERT_NE(window->textFrm(false), nullptr);
     AcquisitionRunning = FlagTrue;
     window->USBReadTime->start();
     testenv::Ui().expectBox("You can't close this form when the tasks are running!");
@@ -100,6 +107,7 @@ TEST_F(ShutdownTest, ARunningRunWithoutTheTextListIsStoppedAtTheMeterByItsKind) 
         meter->clearLog();
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
+        wizardscript::ExpectWizardCancelled();
         window->MDIForm_Load();
         frmMain::UnloadChild(window->textFrm(false));
         meter->clearLog();
@@ -129,6 +137,7 @@ TEST_F(ShutdownTest, AnEditedProjectIsSavedOnlyWhenAskedAndCalledSavedOnlyWhenIt
 
     window = std::make_unique<frmMain>();
     testenv::Ui().expectBox("USB connected! ");
+    wizardscript::ExpectWizardCancelled();
     window->MDIForm_Load();
     ProjectModified = FlagTrue;
     testenv::Ui().expectBox(kSaveQuestion, Answer::Yes);
@@ -139,6 +148,7 @@ TEST_F(ShutdownTest, AnEditedProjectIsSavedOnlyWhenAskedAndCalledSavedOnlyWhenIt
     // A project that cannot be written gets the saving's own failure and no word of success.
     window = std::make_unique<frmMain>();
     testenv::Ui().expectBox("USB connected! ");
+    wizardscript::ExpectWizardCancelled();
     window->MDIForm_Load();
     ProjectModified = FlagTrue;
     ProjectPath = QDir(testenv::TempFolder()).filePath("missing/folder/edited.mpj");
@@ -165,7 +175,7 @@ TEST_F(ShutdownTest, TheLockCarriesTheTitleAndASecondCopyStartsAnyway) {
 
 TEST_F(ShutdownTest, OpeningAProjectClosesTheGraphsAndShowsTheWindowsOfItsType) {
     for (int i = 0; i < 3; ++i) {
-        GraphWindows[i] = new GraphFrm;
+        GraphWindows[i] = new GraphFrm(i);
         window->mdiArea()->addSubWindow(GraphWindows[i])->show();
         ++GraphCount;
     }

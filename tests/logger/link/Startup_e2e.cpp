@@ -9,6 +9,7 @@
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ protected:
     void Load(std::vector<std::shared_ptr<SimMeter>> meters) {
         backend = linkfixtures::InstallMeters(std::move(meters));
         window = std::make_unique<frmMain>();
+        wizardscript::ExpectWizardCancelled();
         window->MDIForm_Load();
     }
 
@@ -162,6 +164,7 @@ TEST_F(StartupTest, TwoMetersAreOfferedAndTheWatchWaitsWhileTheChooserIsOpen) {
         return chooser.result();
     });
     testenv::Ui().expectBox(kConnected);
+    wizardscript::ExpectWizardCancelled();
     window->MDIForm_Load();
 
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
@@ -280,6 +283,7 @@ TEST_F(StartupTest, AFailingCalibrationReadIsReportedAndTheLinkStays) {
 TEST_F(StartupTest, NoVisaLibraryIsOneDriverErrorAndNoWatch) {
     window = std::make_unique<frmMain>();
     testenv::Ui().expectBox("Driver error!");
+    wizardscript::ExpectWizardCancelled();
     window->MDIForm_Load();
     EXPECT_EQ(BoxesShown(), 1u);
     EXPECT_EQ(window->ConnectionState(), "USB not connected");

@@ -218,3 +218,38 @@ TEST_F(LinkLayerTest, ClockAndInformationRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// A meter on the bus that this user may not open.
+class LockedMeterBackend final : public platform::visa::Backend {
+public:
+    ViStatus list(std::vector<std::string>& names) override {
+        names = {"USB0::0x5345::0x7700::QT7700-LOCKED::INSTR"};
+        return VI_SUCCESS;
+    }
+    ViStatus open(const std::string&, ViUInt32,
+                  std::unique_ptr<platform::visa::Connection>& connection) override {
+        connection.reset();
+        return VI_ERROR_NPERMISSION;
+    }
+};
+
+TEST_F(LinkLayerTest, AMeterThisUserMayNotOpenIsReportedAsSuch) {
+    linkfixtures::InstallMeters({});
+    EXPECT_EQ(OpenUsbInstrument(), 0);  // no meter at all: the ordinary question
+    EXPECT_EQ(UsbConnectRetryText(), "USB can not connect，retry? ");
+
+    platform::visa::InstallBackend(std::make_unique<LockedMeterBackend>());
+    EXPECT_EQ(OpenUsbInstrument(), 0);
+    EXPECT_EQ(InstrumentSession, 0u);
+    EXPECT_EQ(LastVisaStatus, VI_ERROR_NPERMISSION);
+    EXPECT_TRUE(UsbConnectRetryText().startsWith("A meter was found, but this user may not open"));
+    EXPECT_TRUE(UsbConnectRetryText().endsWith("Retry?"));
+    LanguageIndex = 0;
+    EXPECT_TRUE(UsbConnectRetryText().startsWith(QStringLiteral("已找到仪表")));
+    // Not present for the hot-plug watch, which would otherwise ask again at every tick.
+    EXPECT_EQ(IsUsbInstrumentPresent(), 0);
+}
+
+}  // namespace

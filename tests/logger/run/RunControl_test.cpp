@@ -209,7 +209,7 @@ TEST_F(RunControlTest, TheHandshakeGivesUpOnAMeterThatStaysBusyOrIsGone) {
 TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
     Datalog(4, StopInfinite, 0);
     DataLogSave.TimerSave = FlagTrue;
-    SaveFilePath.clear();
+    ChooseTimedFile("");
     testenv::Ui().expectBox("You have canceled timersave!");
     Click("Start");
     EXPECT_FALSE(AcquisitionRunning);
@@ -220,11 +220,14 @@ TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
         int interval, countdown;
     };
     for (const Case& c : {Case{0, 5000, 5000, 0}, Case{2, 1000, 60000, 2}}) {
-        SaveFilePath = testenv::TempFolder() + "/timed.txt";
         SaveTimerMinutes = c.minutes;
         SaveTimerMs = c.ms;
         SavedSampleCount = 99;
-        if (AcquisitionRunning) testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        // A restart keeps the file the run has.
+        if (AcquisitionRunning)
+            testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        else
+            ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
         Click("Start");
         EXPECT_TRUE(AcquisitionRunning);
         EXPECT_TRUE(window->TimerSaveTimer->isActive());
@@ -243,8 +246,7 @@ TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
 TEST_F(RunControlTest, StoppingAScanWithTimedSavingSaysSoAndSingleTriggersTheMeter) {
     ScanProject();
     ScanSave.TimerSave = FlagTrue;
-    SaveFilePath = testenv::TempFolder() + "/timed.csv";
-    SaveFormatCode = SaveScanCsv;
+    ChooseTimedFile(testenv::TempFolder() + "/timed.csv", 2);
     SaveTimerMs = 1000;
     Click("Start");
     ASSERT_TRUE(AcquisitionRunning);
@@ -365,6 +367,7 @@ TEST_F(RunControlTest, AConversionErrorIsShownOnceARunAndCountedInTheMessagePane
 
     // The next run says it again, in the language of the moment.
     LanguageIndex = 0;
+    testenv::Ui().allowBox("是否保存数据？", Answer::No);
     testenv::Ui().expectBox("ADC数值转换错误！");
     Click("Start");
     for (int i = 0; i < 12; ++i)
@@ -376,6 +379,7 @@ TEST_F(RunControlTest, AConversionErrorIsShownOnceARunAndCountedInTheMessagePane
 TEST_F(RunControlTest, ResultsOfTasksTheTableDoesNotHoldAreStoredAndToldInBothLanguages) {
     ScanProject();
     LanguageIndex = 0;
+    testenv::Ui().allowBox("是否保存数据？", Answer::No);
     runs->scan()->overrideNextTaskIndex(5);
     Click("Start");
     for (int i = 0; i < 30; ++i)
@@ -458,9 +462,9 @@ TEST_F(RunControlTest, AFailedConfigurationWriteLeavesNoTimerAndNoRun) {
         SCOPED_TRACE(c.what);
         c.project();
         (ProjectType == ProjectModeScan ? ScanSave : DataLogSave).TimerSave = FlagTrue;
-        SaveFilePath = testenv::TempFolder() + "/timed.txt";
         SaveTimerMs = 1000;
         if (AcquisitionRunning) testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        ChooseTimedFile(testenv::TempFolder() + "/timed-" + c.what + ".txt");
         Click("Start");
         Tick();
         ASSERT_TRUE(AcquisitionRunning);
@@ -469,6 +473,7 @@ TEST_F(RunControlTest, AFailedConfigurationWriteLeavesNoTimerAndNoRun) {
             return VI_ERROR_IO;
         });
         testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        testenv::Ui().allowBox("Data have been saved!");
         testenv::Ui().expectBox("USB connected! ");
         Click("Start");
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
@@ -486,13 +491,13 @@ TEST_F(RunControlTest, AStartTheMeterDidNotTakeLeavesNoTimerAndNoRun) {
         EXPECT_FALSE(window->USBReadTime->isActive());
         EXPECT_FALSE(window->TimerSaveTimer->isActive());
     };
-    SaveFilePath = testenv::TempFolder() + "/timed.txt";
     SaveTimerMs = 1000;
 
     ScanProject();
     ScanSave.TimerSave = FlagTrue;
     meter->onVendorOut(
         4, [](const VendorSetup&, std::span<const std::uint8_t>) { return VI_ERROR_IO; });
+    ChooseTimedFile(testenv::TempFolder() + "/scan.txt");
     testenv::Ui().expectBox("USB connected! ");
     Click("Start");
     expectNothingRunning();
@@ -503,6 +508,7 @@ TEST_F(RunControlTest, AStartTheMeterDidNotTakeLeavesNoTimerAndNoRun) {
     meter->onVendorIn(34, [](const VendorSetup&, std::span<std::uint8_t>) {
         return static_cast<int>(VI_ERROR_IO);
     });
+    ChooseTimedFile(testenv::TempFolder() + "/datalog.txt");
     testenv::Ui().expectBox("USB connected! ");
     Click("Start");
     expectNothingRunning();

@@ -13,6 +13,7 @@
 #include "platform/meter/SimRawWord.h"
 #include "platform/meter/SimRuns.h"
 #include "platform/visa/visa.h"
+#include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -145,9 +146,12 @@ protected:
         InstallMeters({meter});
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
+        wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("run"));
         window->MDIForm_Load();
         LanguageIndex = 1;
         meter->clearLog();
+        // Runs that end without timed saving offer the save; tests of saving answer it themselves.
+        testenv::Ui().allowBox("Save data? ", platform::ui::Answer::No);
     }
     void TearDown() override {
         window.reset();
@@ -155,6 +159,12 @@ protected:
     }
 
     void Click(const char* key) { window->CommunicationToolbar_ButtonClick(key); }
+
+    // The next Start with timed saving asks for its file and gets path with filter entry filter.
+    void ChooseTimedFile(const QString& path, int filter = 1) {
+        testenv::Ui().expectBox("Please set filepath!");
+        testenv::Ui().expectFile(path, filter);
+    }
 
     // A datalog project's settings.
     void Datalog(std::int16_t rate, std::uint8_t stopMode, std::int32_t endCount,

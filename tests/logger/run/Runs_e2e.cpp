@@ -141,8 +141,7 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     constexpr std::int32_t kReadings = 2097151;
     Datalog(12, StopCount, kReadings);  // 50,000 readings a second
     DataLogSave.TimerSave = FlagTrue;
-    SaveFilePath = testenv::TempFolder() + "/timed.txt";
-    SaveFormatCode = SaveDatalogText;
+    ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
     SaveTimerMs = 1000;
     Click("Start");
     ASSERT_TRUE(window->TimerSaveTimer->isActive());

@@ -275,6 +275,21 @@ TEST_F(BaseFrmTest, CaptionsFollowTheLanguageAndTheShownTabStays) {
     EXPECT_EQ(List().windowTitle(), "Task Edit");
 }
 
+TEST_F(BaseFrmTest, TabsAndMoveButtonsAreNeverNarrowerThanTheirCaptions) {
+    List().resize(1000, 500);
+    for (std::uint8_t language : {1, 0}) {
+        LanguageIndex = language;
+        SetBaseFrmCaptions();
+        for (QPushButton* button : {List().updownbutton[0], List().updownbutton[1]})
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        QTabBar* strip = List().TaskTabStrip;
+        for (int i = 0; i < strip->count(); ++i)
+            EXPECT_GE(strip->tabRect(i).width(),
+                      strip->fontMetrics().horizontalAdvance(strip->tabText(i)))
+                << strip->tabText(i).toStdString();
+    }
+}
+
 TEST_F(BaseFrmTest, ClosingTheWindowUnloadsItAndTheNextReferenceRebuildsEveryList) {
     Fill(KindExt, 2);
     EXPECT_EQ(BaseFrmLoaded, FlagTrue);

@@ -91,8 +91,7 @@ TEST(UsbTmcFraming, DecodesAndRejectsMessageIn) {
         {"wrong bTag", [](Bytes& b) { b[1] = 6, b[2] = static_cast<std::uint8_t>(~6); }, false},
         {"wrong ~bTag", [](Bytes& b) { b[2] = 0xFB; }, false},
         {"short header", [](Bytes& b) { b.resize(11); }, false},
-        {"header only", [](Bytes& b) { b.resize(12); }, false},
-        {"size beyond delivered", [](Bytes& b) { b[4] = 5; }, false},
+        {"more than any request asks", [](Bytes& b) { b[4] = 0xF5, b[5] = 0x0F; }, false},
         {"size far beyond", [](Bytes& b) { b[7] = 0x80; }, false},
     };
     for (const Case& c : cases) {
@@ -101,9 +100,22 @@ TEST(UsbTmcFraming, DecodesAndRejectsMessageIn) {
         InMessage m;
         EXPECT_EQ(DecodeDevDepMsgIn(b.data(), b.size(), 5, m), c.accepted) << c.what;
         if (!c.accepted) continue;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.payload), m.size), "abc") << c.what;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.payload), m.present), "abc")
+            << c.what;
+        EXPECT_EQ(m.size, 3u) << c.what;
         EXPECT_EQ(m.endOfMessage, b[8] == 1) << c.what;
     }
+
+    // A transfer whose payload follows in later reads: the header tells how much is to come.
+    Bytes head = inTransfer(5, std::string(kMaxPayload, 'x'), true);
+    head.resize(20);
+    InMessage m;
+    ASSERT_TRUE(DecodeDevDepMsgIn(head.data(), head.size(), 5, m));
+    EXPECT_EQ(m.size, kMaxPayload);
+    EXPECT_EQ(m.present, 8u);
+    head.resize(12);
+    ASSERT_TRUE(DecodeDevDepMsgIn(head.data(), head.size(), 5, m));
+    EXPECT_EQ(m.present, 0u);
 }
 
 TEST(UsbTmcResourceNames, FormatsWithUpperCaseFourDigitIds) {
@@ -170,6 +182,9 @@ public:
     std::deque<Reply> replies;
     ViStatus outStatus = VI_SUCCESS;
     ViStatus inStatus = VI_SUCCESS;
+    // A device that ends each bulk-in read after this many bytes of a transfer.
+    std::size_t chunk = SIZE_MAX;
+    std::deque<std::uint8_t> wire;  // what is left of the transfer being sent
 
     ViStatus bulkOut(const std::uint8_t* data, std::size_t length) override {
         if (ViFailed(outStatus)) return outStatus;
@@ -180,13 +195,17 @@ public:
     ViStatus bulkIn(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) override {
         *received = 0;
         if (ViFailed(inStatus)) return inStatus;
-        if (replies.empty() || sent.empty() || sent.back()[0] != 2) return VI_ERROR_TMO;
-        Reply r = replies.front();
-        replies.pop_front();
-        Bytes b = inTransfer(sent.back()[1], r.payload, r.eom);
-        if (r.change) r.change(b);
-        *received = std::min(b.size(), capacity);
-        std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(*received), buffer);
+        if (wire.empty()) {
+            if (replies.empty() || sent.empty() || sent.back()[0] != 2) return VI_ERROR_TMO;
+            Reply r = replies.front();
+            replies.pop_front();
+            Bytes b = inTransfer(sent.back()[1], r.payload, r.eom);
+            if (r.change) r.change(b);
+            wire.assign(b.begin(), b.end());
+        }
+        *received = std::min({wire.size(), capacity, chunk});
+        std::copy_n(wire.begin(), *received, buffer);
+        wire.erase(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(*received));
         return VI_SUCCESS;
     }
 
@@ -310,7 +329,7 @@ TEST(UsbTmcExchange, ReadSkipsStaleAnswersAndFailsOnBadOnes) {
          {Reply("12345678\n", true, [](Bytes& b) { b.resize(14); })},
          VI_SUCCESS,
          VI_SUCCESS,
-         VI_ERROR_IO,
+         VI_ERROR_TMO,
          ""},
         {"empty without end", {Reply("", false)}, VI_SUCCESS, VI_SUCCESS, VI_ERROR_IO, ""},
         {"unplugged", {Reply("1\n")}, VI_ERROR_CONN_LOST, VI_SUCCESS, VI_ERROR_CONN_LOST, ""},
@@ -327,6 +346,38 @@ TEST(UsbTmcExchange, ReadSkipsStaleAnswersAndFailsOnBadOnes) {
         EXPECT_EQ(st, c.expected) << c.what;
         if (!ViFailed(st)) {
             EXPECT_EQ(text, c.text) << c.what;
+        }
+    }
+}
+
+// Transfers announced whole but delivered over several bulk-in reads are read to their size and
+// end of message; nothing of them is left to spoil the next reply, whatever the caller keeps.
+TEST(UsbTmcExchange, ReadsTransfersSpanningSeveralBulkInReads) {
+    std::string longReply;
+    for (int i = 0; longReply.size() < 3 * kMaxPayload; ++i)
+        longReply += std::to_string(i) + ",";
+    longReply.resize(2 * kMaxPayload + 999);
+    longReply += "\n";
+    const std::string first = longReply.substr(0, kMaxPayload);
+    const std::string second = longReply.substr(kMaxPayload, kMaxPayload);
+    const std::string third = longReply.substr(2 * kMaxPayload);
+    using Reply = FakePipes::Reply;
+    const auto retag = [](Bytes& b) { b[1] ^= 1, b[2] ^= 1; };
+    for (const std::size_t chunk : {std::size_t{64}, std::size_t{500}, std::size_t{4096}}) {
+        for (const std::size_t capacity : {longReply.size() + 1, std::size_t{100}}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << " capacity " << capacity);
+            FakePipes pipes;
+            pipes.chunk = chunk;
+            // A stale long answer first: it is dropped whole.
+            pipes.replies = {Reply(first, true, retag), Reply(first, false), Reply(second, false),
+                             Reply(third, true), Reply("next\n")};
+            std::uint8_t tag = 0;
+            ViStatus st;
+            const std::string got = readAll(pipes, tag, capacity, &st);
+            EXPECT_TRUE(got == longReply.substr(0, capacity)) << got.size();  // too long to print
+            EXPECT_EQ(st, capacity > longReply.size() ? VI_SUCCESS : VI_SUCCESS_MAX_CNT);
+            EXPECT_EQ(readAll(pipes, tag, 256, &st), "next\n");
+            EXPECT_EQ(st, VI_SUCCESS);
         }
     }
 }

@@ -103,7 +103,7 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
                 QStringLiteral("Currentlang"), QStringLiteral("0"));
     main = std::make_unique<MainFrm>();
     EXPECT_EQ(g_CurrentLang, 0);
-    EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("连接万用表(&C)"));
+    EXPECT_EQ(main->mnuToolsConnect->text(), QStringLiteral("连接万用表"));
     EXPECT_EQ(g_ProjectGroupText, QStringLiteral("工程组"));
     EXPECT_TRUE(main->mnuHelpLang_Chinese->isChecked());
 
@@ -220,6 +220,7 @@ TEST_F(MainWindow, SensorOptionsAreRefusedDuringTheProjectsRecording) {
     EXPECT_FALSE(g_EditProjectMode);
 
     Form(slot).EndAresBtn_MouseClick();
+    testenv::Ui().expectModal([](QDialog& d) { return d.result(); });
     main->mnuToolsSensorOption_Click();
     EXPECT_TRUE(g_EditProjectMode);
     EXPECT_TRUE(Form(slot).EditDataView->isEnabled());
@@ -229,8 +230,11 @@ TEST_F(MainWindow, SensorOptionsOfAStandardSensorDisableItsReferenceList) {
     auto c = ConnectTo("qt7768");
     const int slot = NewProject(Choice("RTD", "ohm", "RTD-4WR"));
     ASSERT_TRUE(g_SensorProj[slot].StdSensor);
+    const auto cancel = [](QDialog& d) { return d.result(); };
+    testenv::Ui().expectModal(cancel);
     main->mnuSettingsSensorOption_Click();
     EXPECT_TRUE(Form(slot).EditDataView->isEnabled());
+    testenv::Ui().expectModal(cancel);
     main->mnuToolsSensorOption_Click();
     EXPECT_FALSE(Form(slot).EditDataView->isEnabled());
 }

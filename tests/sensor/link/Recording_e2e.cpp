@@ -26,6 +26,8 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     const int slot = AppliedProject();
     SensorProjFrm& f = Form(slot);
     f.RecordAresBtn_MouseClick();
+    const int measRedraws = f.PicTime_Meas->Redraws();
+    const int valueRedraws = f.PicTime_Value->Redraws();
     EXPECT_TRUE(g_Measuring);
     EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
     EXPECT_EQ(g_MeasQuery, QStringLiteral(":MEASure:VOLTage:DC?"));
@@ -54,8 +56,8 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     EXPECT_DOUBLE_EQ(g_ValueMax[slot], 50 * hi);
     EXPECT_EQ(meas.FirstVisible, 39);
     EXPECT_EQ(meas.LastVisible, 99);
-    EXPECT_EQ(f.PicTime_Meas->Redraws(), 100);
-    EXPECT_EQ(f.PicTime_Value->Redraws(), 100);
+    EXPECT_EQ(f.PicTime_Meas->Redraws() - measRedraws, 100);
+    EXPECT_EQ(f.PicTime_Value->Redraws() - valueRedraws, 100);
 
     f.EndAresBtn_MouseClick();
     EXPECT_FALSE(g_Measuring);
@@ -202,14 +204,16 @@ TEST_F(Recording, AStandardSensorOnTheQT7768StoresItsReadings) {
     EXPECT_TRUE(g_ProjInfo[slot].CurveApplied);
     EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
     EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
+    const int measRedraws = Form(slot).PicTime_Meas->Redraws();
+    const int valueRedraws = Form(slot).PicTime_Value->Redraws();
     Tick(slot, 3);
     for (int i = 0; i < 3; ++i) {
         const double reading = 1000 * ReplyReading(SensorFunction::Dcv, i);
         EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading);
         EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading);
     }
-    EXPECT_EQ(Form(slot).PicTime_Value->Redraws(), 0);
-    EXPECT_EQ(Form(slot).PicTime_Meas->Redraws(), 3);
+    EXPECT_EQ(Form(slot).PicTime_Value->Redraws() - valueRedraws, 0);
+    EXPECT_EQ(Form(slot).PicTime_Meas->Redraws() - measRedraws, 3);
 }
 
 TEST_F(Recording, RecordRefusesWhatItCannotMeasure) {

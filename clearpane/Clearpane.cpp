@@ -1,0 +1,422 @@
+#include "clearpane/Clearpane.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCursor>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWindow>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+// Commands of the system menu, in the menu's order.
+enum SysCommand { Restore = 1, Move, Size, Minimize, Maximize, Close };
+
+const char* const kAutoDrag = "AutoDrag";
+const char* const kTransparent = "Transparent";
+const char* const kMaskColor = "MaskColor";
+
+// The control's own picture in a designer: a small window pane on the see-through grey.
+QImage DesignPicture() {
+    QImage image(Clearpane::DesignSize, Clearpane::DesignSize, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(Clearpane::DefaultMaskColor));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(0, 0, 96));
+    p.setBrush(QColor(200, 230, 255));
+    p.drawRect(3, 6, 25, 21);
+    p.fillRect(4, 7, 24, 4, QColor(0, 64, 160));
+    p.setPen(QColor(0, 64, 160));
+    p.drawLine(15, 11, 15, 26);
+    p.drawLine(4, 18, 27, 18);
+    return image;
+}
+
+}  // namespace
+
+Clearpane::Clearpane(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+Clearpane::~Clearpane() {
+    if (parent_) parent_->removeEventFilter(this);
+}
+
+void Clearpane::setMaskColor(const QColor& colour) {
+    maskColor_ = colour;
+}
+
+void Clearpane::setTransparent(bool on) {
+    transparent_ = on;
+    applyParentRegion();
+}
+
+void Clearpane::setAutoDrag(int mode) {
+    autoDrag_ = mode;
+}
+
+void Clearpane::setDesignMode(bool on) {
+    designMode_ = on;
+    if (designMode_) {
+        setMask(PictureRegion(DesignPicture(), QColor::fromRgb(DefaultMaskColor)));
+        snapDesignSize();
+    } else {
+        clearMask();
+    }
+    update();
+}
+
+void Clearpane::readProperties(const PropertyBag& bag) {
+    auto value = [&bag](const char* name, const QVariant& fallback) {
+        for (const auto& [key, v] : bag)
+            if (key == QLatin1String(name)) return v;
+        return fallback;
+    };
+    autoDrag_ = value(kAutoDrag, int(WhenTransparent)).toInt();
+    transparent_ = value(kTransparent, true).toBool();
+    maskColor_ = value(kMaskColor, QColor::fromRgb(DefaultMaskColor)).value<QColor>();
+    if (designMode_) return;
+    attach();
+    applyParentRegion();
+}
+
+Clearpane::PropertyBag Clearpane::writeProperties() const {
+    PropertyBag bag;
+    if (autoDrag_ != WhenTransparent) bag.append({kAutoDrag, autoDrag_});
+    if (!transparent_) bag.append({kTransparent, transparent_});
+    if (maskColor_.rgb() != QColor::fromRgb(DefaultMaskColor).rgb())
+        bag.append({kMaskColor, maskColor_});
+    return bag;
+}
+
+void Clearpane::refresh() {
+    applyParentRegion();
+}
+
+QWidget* Clearpane::host() const {
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+QImage Clearpane::hostPicture() const {
+    QWidget* form = host();
+    if (!form) return {};
+    const QVariant picture = form->property("picture");
+    if (picture.typeId() == QMetaType::QImage) return picture.value<QImage>();
+    if (picture.canConvert<QPixmap>()) return picture.value<QPixmap>().toImage();
+    return {};
+}
+
+// Hooks the host once: its activation reshapes it, its left button drags it.
+void Clearpane::attach() {
+    if (parent_ || designMode_) return;
+    parent_ = host();
+    if (!parent_) return;
+    parent_->installEventFilter(this);
+    lower();
+    checkAlone();
+}
+
+void Clearpane::checkAlone() {
+    int found = 0;
+    for (QObject* child : parent_->findChildren<QObject*>()) {
+        if (!qobject_cast<Clearpane*>(child)) continue;
+        if (++found < 2) continue;
+        disabled_ = true;
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Multiple Clearpane Controls"),
+            QStringLiteral("Only one Clearpane control is allowed or ") +
+                QStringLiteral("needed on a single form.") + QStringLiteral("\n\n") +
+                QStringLiteral("All Clearpane functionality will be disabled ") +
+                QStringLiteral("for this form."),
+            QMessageBox::Ok, parent_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+}
+
+QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
+    if (picture.isNull()) return {};
+    const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb see = mask.rgb() & RGB_MASK;
+    // Bit 1 of a bitmap is the opaque colour: it marks the pixels that stay.
+    QImage bits(rgb.size(), QImage::Format_MonoLSB);
+    bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    bits.fill(0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = bits.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((line[x] & RGB_MASK) != see) out[x >> 3] |= uchar(1u << (x & 7));
+    }
+    return QRegion(QBitmap::fromImage(bits));
+}
+
+void Clearpane::applyParentRegion() {
+    if (designMode_ || !parent_) return;
+    const QImage picture = hostPicture();
+    if (!picture.isNull()) {
+        resize(picture.size());
+        update();
+    }
+    if (disabled_ || !transparent_ || picture.isNull()) {
+        removeParentRegion();
+        return;
+    }
+    const QRegion shape = PictureRegion(picture, maskColor_);
+    if (shape.isEmpty()) {
+        removeParentRegion();
+        return;
+    }
+    setMask(shape);
+    // Qt sizes a window by its client area, so the host becomes exactly the picture.
+    parent_->resize(picture.size());
+    parent_->setMask(shape);
+}
+
+void Clearpane::removeParentRegion() {
+    clearMask();
+    if (parent_) parent_->clearMask();
+}
+
+bool Clearpane::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Show:
+            if (!designMode_ && !parent_) {
+                attach();
+                applyParentRegion();
+            }
+            break;
+        case QEvent::ParentAboutToChange:
+            if (parent_) {
+                parent_->removeEventFilter(this);
+                parent_ = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(e);
+}
+
+bool Clearpane::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != parent_) return false;
+    switch (e->type()) {
+        case QEvent::WindowActivate:
+            applyParentRegion();
+            break;
+        case QEvent::MouseButtonPress:
+            // A move or size from the system menu ends at the next click.
+            if (drag_ == MenuMove || drag_ == MenuSize) {
+                endDrag();
+                return true;
+            }
+            return startDrag(static_cast<QMouseEvent*>(e));
+        case QEvent::MouseMove:
+            if (drag_ != NoDrag) {
+                dragTo(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (drag_ == PressDrag) {
+                endDrag();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void Clearpane::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (designMode_) {
+        p.drawImage(0, 0, DesignPicture());
+        return;
+    }
+    // Drawn as the host holds it, with no conversion at every paint.
+    const QVariant picture = parent_ ? parent_->property("picture") : QVariant();
+    if (picture.typeId() == QMetaType::QImage)
+        p.drawImage(0, 0, picture.value<QImage>());
+    else if (picture.canConvert<QPixmap>())
+        p.drawPixmap(0, 0, picture.value<QPixmap>());
+}
+
+void Clearpane::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (designMode_) snapDesignSize();
+}
+
+void Clearpane::snapDesignSize() {
+    if (size() != QSize(DesignSize, DesignSize)) resize(DesignSize, DesignSize);
+}
+
+void Clearpane::mousePressEvent(QMouseEvent* e) {
+    if (!startDrag(e)) QWidget::mousePressEvent(e);
+}
+
+void Clearpane::mouseMoveEvent(QMouseEvent* e) {
+    if (drag_ == PressDrag)
+        dragTo(e->globalPosition().toPoint());
+    else
+        QWidget::mouseMoveEvent(e);
+}
+
+void Clearpane::mouseReleaseEvent(QMouseEvent* e) {
+    if (drag_ == PressDrag)
+        endDrag();
+    else
+        QWidget::mouseReleaseEvent(e);
+}
+
+// A left press drags the host: through the window manager where it can, by following the
+// pointer ourselves where it cannot.
+bool Clearpane::startDrag(QMouseEvent* e) {
+    if (designMode_ || !parent_ || disabled_ || e->button() != Qt::LeftButton) return false;
+    const bool drags = autoDrag_ == Always || (autoDrag_ == WhenTransparent && transparent_);
+    if (!drags) return false;
+    QWindow* window = parent_->windowHandle();
+    if (window && window->startSystemMove()) {
+        // The window manager keeps the release, so the widget that took the press is told the
+        // click is over.
+        QWidget* receiver = this->rect().contains(mapFromGlobal(e->globalPosition().toPoint()))
+                                ? static_cast<QWidget*>(this)
+                                : parent_;
+        const QPointF local = receiver->mapFromGlobal(e->globalPosition());
+        QCoreApplication::postEvent(
+            receiver, new QMouseEvent(QEvent::MouseButtonRelease, local, e->globalPosition(),
+                                      Qt::LeftButton, Qt::NoButton, e->modifiers()));
+        return true;
+    }
+    drag_ = PressDrag;
+    dragOffset_ = e->globalPosition().toPoint() - parent_->pos();
+    return true;
+}
+
+void Clearpane::dragTo(const QPoint& globalPos) {
+    if (drag_ == MenuSize) {
+        const QPoint span = globalPos - parent_->geometry().topLeft();
+        parent_->resize(std::max(span.x(), 1), std::max(span.y(), 1));
+    } else {
+        parent_->move(globalPos - dragOffset_);
+    }
+}
+
+void Clearpane::endDrag() {
+    if (drag_ == MenuMove || drag_ == MenuSize) {
+        parent_->releaseMouse();
+        parent_->setMouseTracking(hostTracked_);
+    }
+    drag_ = NoDrag;
+}
+
+QMenu* Clearpane::systemMenu() {
+    if (menu_) return menu_;
+    menu_ = new QMenu(this);
+    // Worded in the desktop's language, as a system menu is.
+    const bool chinese = QLocale().language() == QLocale::Chinese;
+    const std::tuple<SysCommand, QString, QString> items[] = {
+        {Restore, QStringLiteral("&Restore"), QStringLiteral("还原(&R)")},
+        {Move, QStringLiteral("&Move"), QStringLiteral("移动(&M)")},
+        {Size, QStringLiteral("&Size"), QStringLiteral("大小(&S)")},
+        {Minimize, QStringLiteral("Mi&nimize"), QStringLiteral("最小化(&N)")},
+        {Maximize, QStringLiteral("Ma&ximize"), QStringLiteral("最大化(&X)")},
+        {Close, QStringLiteral("&Close"), QStringLiteral("关闭(&C)")}};
+    for (const auto& [command, english, chineseText] : items) {
+        if (command == Close) menu_->addSeparator();
+        QAction* action = menu_->addAction(chinese ? chineseText : english);
+        action->setData(int(command));
+        if (command == Close) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    }
+    connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+        QMetaObject::invokeMethod(
+            this, [this, command = action->data().toInt()] { runSysCommand(command); },
+            Qt::QueuedConnection);
+    });
+    return menu_;
+}
+
+void Clearpane::popupSysMenu(int flags, std::optional<int> x, std::optional<int> y) {
+    if (disabled_ || designMode_ || !parent_) return;
+    QPoint at =
+        (!x && !y) ? QCursor::pos() : parent_->mapToGlobal(QPoint(x.value_or(0), y.value_or(0)));
+    QMenu* menu = systemMenu();
+    const Qt::WindowStates state = parent_->windowState();
+    const bool normal = !(state & (Qt::WindowMinimized | Qt::WindowMaximized));
+    for (QAction* action : menu->actions()) {
+        switch (action->data().toInt()) {
+            case Restore:
+                action->setEnabled(!normal);
+                break;
+            case Move:
+            case Size:
+                action->setEnabled(normal);
+                break;
+            case Minimize:
+                action->setEnabled(!(state & Qt::WindowMinimized));
+                break;
+            case Maximize:
+                action->setEnabled(!(state & Qt::WindowMaximized));
+                break;
+            default:
+                break;
+        }
+    }
+    const QSize size = menu->sizeHint();
+    if (flags & RightAlign)
+        at.rx() -= size.width();
+    else if (flags & CenterAlign)
+        at.rx() -= size.width() / 2;
+    if (flags & BottomAlign)
+        at.ry() -= size.height();
+    else if (flags & VCenterAlign)
+        at.ry() -= size.height() / 2;
+    menu->popup(at);
+}
+
+void Clearpane::runSysCommand(int command) {
+    if (!parent_) return;
+    QWindow* window = parent_->windowHandle();
+    switch (command) {
+        case Restore:
+            parent_->showNormal();
+            break;
+        case Minimize:
+            parent_->showMinimized();
+            break;
+        case Maximize:
+            parent_->showMaximized();
+            break;
+        case Close:
+            parent_->close();
+            break;
+        case Move:
+        case Size: {
+            const bool system =
+                window &&
+                (command == Move ? window->startSystemMove()
+                                 : window->startSystemResize(Qt::RightEdge | Qt::BottomEdge));
+            if (system) break;
+            // Without the window manager's help the window follows the pointer until the next
+            // click.
+            drag_ = command == Move ? MenuMove : MenuSize;
+            dragOffset_ = QCursor::pos() - parent_->pos();
+            hostTracked_ = parent_->hasMouseTracking();
+            parent_->setMouseTracking(true);  // no button is down while it follows
+            parent_->grabMouse();
+            break;
+        }
+        default:
+            break;
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QRegion>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+#define CLEARPANE_EXPORT __attribute__((visibility("default")))
+
+class QMenu;
+
+// A control that shapes its host window to a picture.
+//
+// Contract with the host (the control's parent widget, a top-level window):
+// - The host carries its picture in a property named "picture" (a Q_PROPERTY or a dynamic property
+//   set with setProperty("picture", ...)) holding a QPixmap or a QImage. A null or missing picture
+//   means the host has none.
+// - The control draws that picture at its own top-left corner, so the host paints nothing of its
+//   own; place the control at the host's (0, 0). Other child widgets of the host stay above it.
+// - Shaping makes the pixels of the picture that differ from maskColor the host's visible and
+//   clickable area, and sizes the host so that it is exactly the picture. An X11 window manager
+//   draws its frame outside the host: a host that wants no frame sets Qt::FramelessWindowHint.
+// - The host is shaped when the control is first shown or its properties are read (whichever comes
+//   first), at every activation of the host, at every refresh() and every assignment of
+//   transparent. A new maskColor or picture takes effect at the next of these.
+// - Place every Clearpane of a host before the host is shown: each control checks once that it is
+//   alone, and more than one on a host disables all of them.
+class CLEARPANE_EXPORT Clearpane : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor maskColor READ maskColor WRITE setMaskColor)
+    Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
+    Q_PROPERTY(int autoDrag READ autoDrag WRITE setAutoDrag)
+    Q_PROPERTY(bool designMode READ designMode WRITE setDesignMode)
+
+public:
+    // When a left-button press on the host drags the window; any other value acts as Never.
+    enum AutoDragConstants { Never = 0, Always = 1, WhenTransparent = 2 };
+    Q_ENUM(AutoDragConstants)
+
+    // Popup-menu flags accepted by popupSysMenu (alignment of the menu to the point).
+    enum PopupFlag {
+        LeftAlign = 0x0,
+        CenterAlign = 0x4,
+        RightAlign = 0x8,
+        TopAlign = 0x0,
+        VCenterAlign = 0x10,
+        BottomAlign = 0x20
+    };
+
+    // Stored properties in their stored order, each left out while it holds its default.
+    using PropertyBag = QList<std::pair<QString, QVariant>>;
+
+    static constexpr QRgb DefaultMaskColor = 0xC0C0C0;
+    static constexpr int DesignSize = 32;
+
+    explicit Clearpane(QWidget* parent = nullptr);
+    ~Clearpane() override;
+
+    QColor maskColor() const { return maskColor_; }
+    // Reshapes nothing by itself: the colour is used at the next refresh() or activation.
+    void setMaskColor(const QColor& colour);
+    bool transparent() const { return transparent_; }
+    // Shapes or unshapes the host at once.
+    void setTransparent(bool on);
+    int autoDrag() const { return autoDrag_; }
+    void setAutoDrag(int mode);
+
+    // In design mode (a form designer) the control keeps a fixed small size, shows its own
+    // picture and never touches the host. Set it before the control is shown.
+    bool designMode() const { return designMode_; }
+    void setDesignMode(bool on);
+
+    // Reads the properties (missing ones take their defaults); outside design mode it then hooks
+    // the host, checks that the control is alone on it, and shapes it.
+    void readProperties(const PropertyBag& bag);
+    PropertyBag writeProperties() const;
+
+    // Shapes the host again from its current picture and the mask colour.
+    void refresh();
+    // Pops up the host's system menu at (x, y) in host coordinates, or at the mouse pointer when
+    // both are missing (a missing one of the two counts as 0). The chosen command runs queued.
+    void popupSysMenu(int flags = 0, std::optional<int> x = std::nullopt,
+                      std::optional<int> y = std::nullopt);
+
+    // Set when another Clearpane sits on the same host; it stays set.
+    bool isDisabled() const { return disabled_; }
+    // The pixels of `picture` whose colour differs from `mask`, as a region at (0, 0).
+    static QRegion PictureRegion(const QImage& picture, const QColor& mask);
+    // The menu popupSysMenu shows (created on first use).
+    QMenu* systemMenu();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QWidget* host() const;
+    QImage hostPicture() const;
+    void attach();
+    void checkAlone();
+    void applyParentRegion();
+    void removeParentRegion();
+    bool startDrag(QMouseEvent* e);
+    void dragTo(const QPoint& globalPos);
+    void endDrag();
+    void runSysCommand(int command);
+    void snapDesignSize();
+
+    QColor maskColor_{QColor::fromRgb(DefaultMaskColor)};
+    bool transparent_ = true;
+    int autoDrag_ = WhenTransparent;
+    bool designMode_ = false;
+    bool disabled_ = false;
+    QWidget* parent_ = nullptr;  // the hooked host, set once the control runs on it
+    QMenu* menu_ = nullptr;
+    // How the host follows the pointer when the window manager does not move it.
+    enum DragMode { NoDrag, PressDrag, MenuMove, MenuSize };
+    DragMode drag_ = NoDrag;
+    bool hostTracked_ = false;  // the host's own mouse tracking, put back after a menu move
+    QPoint dragOffset_;         // pointer relative to the host's top-left, in screen pixels
+};

@@ -1,0 +1,53 @@
+#include "logger/ui/ScanRunRules.h"
+
+#include "logger/ui/DataLogLists.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kSecondsPerDay = 86400;
+
+// Seconds always count from here, whatever day a picker shows.
+QDate Epoch() {
+    return QDate(1980, 1, 1);
+}
+
+std::int32_t FloorDiv(std::int32_t value, std::int32_t divisor) {
+    const std::int32_t q = value / divisor;
+    return (value % divisor != 0 && value < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+std::int32_t NormaliseLoopCount(const QString& text) {
+    const double x = std::fabs(LeadingNumber(text));
+    if (x < MinLoopCount) return MinLoopCount;
+    if (x > MaxLoopCount) return MaxLoopCount;
+    return static_cast<std::int32_t>(RoundHalfEven(x));
+}
+
+QDate FirstPickerDate() {
+    return Epoch();
+}
+
+QDate LastPickerDate() {
+    return QDate(2045, 1, 1);
+}
+
+QDate PickerDate(std::int32_t seconds) {
+    return Epoch().addDays(FloorDiv(seconds, kSecondsPerDay));
+}
+
+QTime PickerTime(std::int32_t seconds) {
+    const std::int32_t ofDay = seconds - FloorDiv(seconds, kSecondsPerDay) * kSecondsPerDay;
+    return QTime(ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
+}
+
+std::int32_t PickedSeconds(const QDate& date, const QTime& time) {
+    const qint64 days = Epoch().daysTo(date);
+    const qint64 total =
+        days * kSecondsPerDay + time.hour() * 3600 + time.minute() * 60 + time.second();
+    return static_cast<std::int32_t>(std::clamp<qint64>(total, 0, INT32_MAX));
+}

@@ -1,0 +1,150 @@
+// The window toolbar of the main window: Task, Text and Graph. Graph is the one place where
+// trend-graph windows are made.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/frmMain.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/ui/Ui.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+// Rates of 1,000 readings a second and faster are read out at the end: no graph while they run.
+constexpr std::int16_t kFirstReadOutRate = 9;
+constexpr QSize kGraphWindowSize(820, 560);
+
+void Warn(const QString& chinese, const QString& english, const QString& title) {
+    platform::ui::MsgBox(LanguageText(chinese, english), platform::ui::Buttons::OK,
+                         platform::ui::Icon::Exclamation, title);
+}
+
+QString Warnning() {
+    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
+}
+
+int OpenGraphCount() {
+    int count = 0;
+    for (const QPointer<GraphFrm>& graph : GraphWindows)
+        if (graph) ++count;
+    return count;
+}
+
+struct ToolbarCaption {
+    const char* key;
+    const char* chinese;
+    const char* chineseTip;
+    const char* englishTip;
+};
+const ToolbarCaption kToolbarCaptions[] = {
+    {"Task", "任务", "任务编辑", "Task Edit"},
+    {"Text", "文本", "任务列表", "Task List"},
+    {"Graph", "图形", "任务图形", "Task Graph"},
+};
+
+}  // namespace
+
+void frmMain::SetFormToolbarCaptions() {
+    for (QAction* button : FormToolbar->actions()) {
+        for (const ToolbarCaption& c : kToolbarCaptions) {
+            if (button->objectName() != QLatin1String(c.key)) continue;
+            button->setText(LanguageText(QString::fromUtf8(c.chinese), QString::fromLatin1(c.key)));
+            button->setToolTip(
+                LanguageText(QString::fromUtf8(c.chineseTip), QString::fromLatin1(c.englishTip)));
+        }
+    }
+}
+
+void frmMain::FormToolbar_ButtonClick(const QString& key) {
+    if (!ProjectOpen) {
+        Warn(QStringLiteral("没有工程！"), QStringLiteral("There is no project!"), Warnning());
+        return;
+    }
+    if (key == QLatin1String("Task")) {
+        if (AcquisitionRunning) {
+            Warn(QStringLiteral("编辑任务前请先停止运行！"),
+                 QStringLiteral("Edit Task must stop process first!"), Warnning());
+        } else if (ProjectType != ProjectModeDatalog) {
+            ShowChild(baseFrm());
+        } else {
+            ShowDataLogFrm(this);
+        }
+    } else if (key == QLatin1String("Text")) {
+        ShowChild(textFrm());
+    } else if (key == QLatin1String("Graph")) {
+        GraphButton();
+    }
+}
+
+void frmMain::GraphButton() {
+    GraphCount = OpenGraphCount();
+    if (GraphCount >= MaxGraphWindows) {
+        Warn(QStringLiteral("图形窗口已达最大数目！"), QStringLiteral("Max Numuber of Graph!"),
+             LanguageText(QStringLiteral("图形"), QStringLiteral("Graph")));
+        return;
+    }
+
+    if (ProjectType == ProjectModeDatalog) {
+        if (DataLogConfigEdit.RateIndex >= kFirstReadOutRate && USBReadTime->isActive()) return;
+        for (QPointer<GraphFrm>& graph : GraphWindows) {
+            if (!graph) continue;
+            if (GraphSettings[graph->GraphIndex].MeasFunc == DataLogConfig.MeasFunc) {
+                ShowChild(graph);
+                return;
+            }
+            // The function changed: the window gives way to one for the new function.
+            UnloadChild(graph);
+            graph = nullptr;
+        }
+        OpenGraphWindow();
+        return;
+    }
+
+    if (SelectedItemCaption.isEmpty()) {
+        Warn(QStringLiteral("没有选择项目！"), QStringLiteral("No item choiced!"), Warnning());
+        return;
+    }
+    GraphFrm* match = nullptr;
+    for (const QPointer<GraphFrm>& graph : GraphWindows) {
+        if (!graph) continue;
+        if (graph->windowTitle() == SelectedItemCaption) {
+            graph->AutoRefreshTimer->start();
+            match = graph;
+        } else {
+            graph->AutoRefreshTimer->stop();
+        }
+    }
+    if (match)
+        ShowChild(match);
+    else
+        OpenGraphWindow();
+}
+
+// A new window in the first free slot, whose settings element is its own while it lives.
+void frmMain::OpenGraphWindow() {
+    int slot = 0;
+    while (slot < MaxGraphWindows && GraphWindows[slot])
+        ++slot;
+    if (slot == MaxGraphWindows) return;
+    if (ProjectType == ProjectModeDatalog) {
+        GraphSettings[slot].ItemName = QString::number(DataLogConfig.ItemNo);
+        GraphSettings[slot].MeasFunc = DataLogConfig.MeasFunc;
+    }
+    auto* graph = new GraphFrm(slot);
+    GraphWindows[slot] = graph;
+    QMdiSubWindow* frame = mdiArea()->addSubWindow(graph);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Graph")));
+    frame->resize(kGraphWindowSize);
+    frame->show();
+    mdiArea()->setActiveSubWindow(frame);
+    GraphCount = OpenGraphCount();
+}

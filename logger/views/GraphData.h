@@ -1,0 +1,156 @@
+#pragma once
+
+// What a trend graph shows, apart from any window: the time range and time base, the samples read
+// from the ring for that range (a per-bucket minimum and maximum for a datalog, the item's own
+// records for a scan), the vertical scale and the steps of every navigation control. GraphFrm
+// holds one GraphModel and turns its controls into calls of it.
+//
+// Times here are naive wall-clock seconds counted from the origin of date values: calendar steps
+// in seconds, minutes and hours are plain multiples, and clock boundaries are integer divisions.
+
+#include "logger/core/DataDefine.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+using GraphSeconds = std::int64_t;
+
+GraphSeconds SecondsOfDate(double date);
+double DateOfSeconds(GraphSeconds seconds);
+
+// The clock boundaries of a unit (1, 60 or 3600 s) passed from a to b: 10:59:30 to 11:00:10
+// crosses one hour boundary.
+GraphSeconds BoundariesBetween(GraphSeconds a, GraphSeconds b, GraphSeconds unit);
+
+struct TimeBase {
+    char TimeUnit;  // 's', 'n' (minutes) or 'h'
+    int TimeStep;   // units per division
+    int SecondsPerDivision;
+    int HStepsPerHour;
+};
+constexpr int MinTimeBaseLevel = 1;
+constexpr int MaxTimeBaseLevel = 7;
+const TimeBase& TimeBaseOf(int level);
+GraphSeconds UnitSeconds(char timeUnit);
+
+// The reduced datalog samples of the shown range: entries 1 to DisplaySampleCount; entry 0 holds
+// nothing. Its storage is kept between rebuilds, so a redraw allocates nothing once it has grown.
+extern std::vector<SampleRecord> DisplaySamples;
+extern std::int32_t DisplaySampleCount;
+// The points one bucket reduces to at most (a minimum and a maximum per group of records).
+constexpr std::int32_t BucketPointLimit = 200;
+
+// Appends one bucket of count ring records from position first after entry base; returns the new
+// last entry. Up to limit records are copied; more are reduced to the first largest and first
+// smallest record of each group, the earlier of the two first.
+std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, std::int32_t base,
+                                        std::int32_t first);
+
+// The k-th oldest record of the ring.
+const SampleRecord& RingRecord(std::int32_t position);
+// The first ring position whose time is at or after the given time (SampleRingCount when none);
+// the ring holds its records in time order.
+std::int32_t FirstPositionAtOrAfter(GraphSeconds time);
+
+// Step table of the vertical scale, units per division by index.
+constexpr int MaxVStepIndex = 18;
+float UnitsPerDivisionAt(int index);
+
+// The item number in a caption: characters 5 to 7 ("Item101" gives 101); 0 when not a number.
+std::int16_t ItemCodeOfCaption(const QString& caption);
+
+// A value label of the vertical axis: at least one decimal and at most three ("0.0##").
+QString FormatValueLabel(double value);
+
+class GraphModel {
+public:
+    // --- time range and base ---
+    std::int16_t ItemCode = 0;
+    QString Caption;
+    GraphSeconds WindowStart = 0;
+    GraphSeconds WindowEnd = 0;
+    GraphSeconds FirstSampleTime = 0;
+    GraphSeconds LastSampleTime = 0;
+    GraphSeconds NowTime = 0;
+    GraphSeconds LastTick = 0;
+    int TimeBaseLevel = 1;
+    char TimeUnit = 's';
+    int TimeStep = 1;
+    int SecondsPerDivision = 1;
+    int HStepsPerHour = 3600;
+    int HInnerStep = 0;
+    bool FollowLive = false;
+    bool ScrollEventsEnabled = true;
+    // The hour scroll bar.
+    int HBarValue = 0;
+    int HBarMax = 9600;
+
+    // --- the samples the drawing reads (times 0 = empty) ---
+    std::vector<float> WaveValue;
+    std::vector<GraphSeconds> WaveTime;
+    std::vector<float> WaveFrac;
+    std::int32_t WaveFirstIndex = 0;
+    std::int32_t WaveLastIndex = -1;
+
+    // --- vertical scale ---
+    std::int16_t FuncCode = 0;
+    QString UnitText = QStringLiteral("V");
+    double VTop = 1;
+    double VBottom = -1;
+    double UnitScale = 1;
+    bool ResistanceAutoUnit = false;
+    int VStepIndex = 9;
+    float UnitsPerDivision = 1;
+    int VStepsPerUnit = 1;
+    int VInnerStep = 0;
+    int VScrollOffset = 100;
+    bool AutoFit = true;
+    // The vertical bar; a larger value is a lower range.
+    int VBarMin = 0;
+    int VBarMax = 100;
+    int VBarValue = 0;
+
+    // The time labels of the last grid drawn (their numbers drive the zoom-out alignment).
+    std::array<QString, 11> TimeLabels;
+
+    // --- time range ---
+    void SetTimeBase(int level);
+    void ShiftDivisions(GraphSeconds& time, int divisions) const;
+    void ReDimWaveArrays(std::int32_t n);
+    void ReReadData();
+    void F_Compress_CommonDataMemory() const;
+    void F_GetHScroll_Max(GraphSeconds now);
+    void PicLeftRightLimit();
+    void F_GetWaveHScrollValueFromStartTime();
+    // The follow-live step of an acting tick: the range ends now.
+    void FollowNow(GraphSeconds now);
+
+    // --- time navigation; each returns true when the range changed and wants the refresh ---
+    bool ZoomOutTime();
+    bool ZoomInTime();
+    bool StepLeft();
+    bool StepRight();
+    void HourBarChanged(int value);
+
+    // --- vertical scale ---
+    void V_ValueInit(std::int16_t function);
+    void VZoomCiInit(std::int16_t function);
+    void F_ChangeVScrollProperty(int stepIndex);
+    void PicUpDnLimit(int stepIndex, int barValue, std::int16_t function);
+    float GetViParaFromMaxMin(double top, double bottom);
+    void FitVRangeToData();
+    void StepDown();
+    void StepUp();
+    void VBarChanged(int value);
+    // Return true when a redraw follows.
+    bool ZoomInValue();
+    bool ZoomOutValue();
+
+private:
+    void setHBar(int value);
+    void spreadSameSeconds();
+    void readScan();
+};

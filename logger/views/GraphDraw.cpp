@@ -1,0 +1,329 @@
+#include "logger/views/GraphDraw.h"
+
+#include "logger/core/Function.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kYellow = qRgb(255, 255, 0);
+const QColor kGridColour(0, 128, 0);
+const QColor kDottedColour(128, 255, 0);
+// Label positions assume characters of this width, as the system font has.
+constexpr int kCharWidth = 7;
+constexpr int kTickLength = 3;
+// Keeps far-away points within what the painter takes; they are clipped anyway.
+constexpr double kCoordinateLimit = 1.0e6;
+
+int Px(double v) {
+    return static_cast<int>(std::nearbyint(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)));
+}
+
+QFont LabelFont() {
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+QFont GraphFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+// Text with its cells filled in the background colour, from its top-left corner.
+void Write(QPainter& p, int x, int y, const QString& text, QRgb colour, QRgb background) {
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(QColor(background));
+    p.setPen(QColor(colour));
+    p.drawText(QRect(x, y, 2000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void SetPixel(QImage& layer, int x, int y, QRgb colour) {
+    if (x < 0 || y < 0 || x >= layer.width() || y >= layer.height()) return;
+    reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = colour;
+}
+
+void ScaleLine(QPainter& p, int x, int y, bool horizontal, bool positive) {
+    const int d = positive ? kTickLength : -kTickLength;
+    p.drawLine(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
+}
+
+void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
+    p.drawLine(a, b);
+    p.drawLine(b, c);
+    p.drawLine(c, a);
+}
+
+}  // namespace
+
+TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
+    TimeGrid grid;
+    const int spd = m.SecondsPerDivision;
+    GraphSeconds t0 = m.WindowStart;
+    for (int i = 0; i <= spd; ++i) {
+        const GraphSeconds t = m.WindowStart + i;
+        const GraphSeconds ofHour = ((t % 3600) + 3600) % 3600;
+        if (ofHour % spd == 0) {
+            t0 = t;
+            break;
+        }
+    }
+    const GraphSeconds ss = ((t0 % 60) + 60) % 60;
+    const GraphSeconds mm = (((t0 / 60) % 60) + 60) % 60;
+    const GraphSeconds hh = (((t0 / 3600) % 24) + 24) % 24;
+
+    const double s = static_cast<double>(t0 - spd - m.WindowStart);
+    grid.X[0] = left + plotWidth * s / (10.0 * spd);
+    for (int i = 1; i <= 10; ++i)
+        grid.X[i] = grid.X[i - 1] + plotWidth / 10;
+
+    GraphSeconds label = 0;
+    GraphSeconds step = 0;
+    GraphSeconds modulus = 60;
+    QString suffix = QStringLiteral("m");
+    switch (m.TimeBaseLevel) {
+        case 4:
+            label = (mm + 59) % 60;
+            step = 1;
+            break;
+        case 5:
+            label = (mm + 50) % 60;
+            step = 10;
+            break;
+        case 6:
+            label = (mm + 30) % 60;
+            step = 30;
+            break;
+        case 7:
+            label = (hh + 23) % 24;
+            step = 1;
+            modulus = 24;
+            suffix = QStringLiteral("h");
+            break;
+        default:
+            label = (ss - spd + 60) % 60;
+            step = spd;
+            suffix = QStringLiteral("s");
+            break;
+    }
+    for (int i = 0; i <= 10; ++i) {
+        grid.Labels[i] = QString::number(label) + suffix;
+        label = (label + step) % modulus;
+    }
+    return grid;
+}
+
+void GraphPicture::InitPic(QSize picture) {
+    LayerWidth = std::max(picture.width() - 2, 1);
+    LayerHeight = std::max(picture.height() - 2, 1);
+    Right = LayerWidth - 10;
+    Bottom = LayerHeight - 50;
+    PlotWidth = Right - Left;
+    PlotHeight = Bottom - Top;
+    const QSize size(LayerWidth, LayerHeight);
+    if (GridDC.size() == size) return;
+    GridDC = QImage(size, QImage::Format_RGB32);
+    WaveDC = QImage(size, QImage::Format_RGB32);
+    CompositeDC = QImage(size, QImage::Format_RGB32);
+}
+
+void GraphPicture::DrawGrid(GraphModel& m) {
+    GridDC.fill(kBlack);
+    QPainter p(&GridDC);
+    p.setFont(LabelFont());
+    p.setPen(kGridColour);
+    p.drawLine(Left, Top, Right, Top);
+    p.drawLine(Right, Top, Right, Bottom);
+    p.drawLine(Right, Bottom, Left, Bottom);
+    p.drawLine(Left, Bottom, Left, Top);
+
+    const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
+    m.TimeLabels = grid.Labels;
+    for (int i = 0; i <= 10; ++i) {
+        const double x = grid.X[i];
+        if (x >= Left) {
+            p.setPen(kGridColour);
+            p.drawLine(Px(x), Top, Px(x), Bottom);
+            Write(p, Px(x - kCharWidth), Bottom, grid.Labels[i], kWhite, kBlack);
+        }
+        p.setPen(kGridColour);
+        for (int j = 1; j <= 10; ++j) {
+            const double xm = x + j * static_cast<double>(PlotWidth) / 100;
+            if (xm > Left && xm < Right) {
+                ScaleLine(p, Px(xm), Top, false, true);
+                ScaleLine(p, Px(xm), Bottom, false, false);
+            }
+        }
+    }
+
+    std::array<QString, 11> values;
+    values[0] = FormatValueLabel(m.VBottom);
+    for (int k = 1; k <= 10; ++k)
+        values[k] = FormatValueLabel(values[k - 1].toDouble() + (m.VTop - m.VBottom) / 10);
+    for (int i = 1; i <= 10; ++i) {
+        const double y = Top + i * static_cast<double>(PlotHeight) / 10;
+        p.setPen(kGridColour);
+        p.drawLine(Left, Px(y), Right, Px(y));
+        const QString& label = values[10 - i];
+        Write(p, Left - (label.size() + 1) * kCharWidth, Px(y - 13), label, kWhite, kBlack);
+        p.setPen(kGridColour);
+        for (int j = 1; j <= 9; ++j) {
+            const int yt = Px(y - j * static_cast<double>(PlotHeight) / 100);
+            ScaleLine(p, Right, yt, true, false);
+            ScaleLine(p, Left, yt, true, true);
+            if (j == 5) {
+                ScaleLine(p, Right - 1, yt, true, false);
+                ScaleLine(p, Left + 1, yt, true, true);
+            }
+        }
+        if (i == 1)
+            Write(p, Left - (values[10].size() + 1) * kCharWidth, Top - 13, values[10], kWhite,
+                  kBlack);
+    }
+
+    Write(p, Left, Px(Top - 19.5), QStringLiteral("(Unit:") + m.UnitText + QStringLiteral(")"),
+          kYellow, kBlack);
+    const int dateY = Px(LayerHeight - 32.5);
+    Write(p, Px(Left - 19.5), dateY, DateTimeText(DateOfSeconds(m.WindowStart)), kYellow, kBlack);
+    const QString end = DateTimeText(DateOfSeconds(m.WindowEnd));
+    Write(p, LayerWidth - end.size() * kCharWidth, dateY, end, kYellow, kBlack);
+}
+
+void DrawRound(QImage& layer, int x, int y, int size, QRgb colour) {
+    if (size <= 1) {
+        SetPixel(layer, x, y, colour);
+        return;
+    }
+    const int h = size / 2 + (size % 2);  // floor(size / 2 + 0.5)
+    for (int yy = y - h; yy < y + h; ++yy)
+        for (int xx = x - h; xx < x + h; ++xx)
+            SetPixel(layer, xx, yy, colour);
+}
+
+void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour) {
+    SetPixel(layer, x - 1, y - 1, colour);
+    SetPixel(layer, x + 1, y - 1, colour);
+    SetPixel(layer, x, y, colour);
+    SetPixel(layer, x - 1, y + 1, colour);
+    SetPixel(layer, x + 1, y + 1, colour);
+}
+
+void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
+    WaveDC.fill(kBlack);
+    QPainter p(&WaveDC);
+    p.setPen(QPen(QColor(look.LineColor), 1));
+    const double pixelsPerSecond = static_cast<double>(PlotWidth) / (m.SecondsPerDivision * 10.0);
+    const double span = m.VTop - m.VBottom;
+    double x = 0;
+    int px = 0;
+    int py = 0;
+    bool first = true;
+    const auto last =
+        std::min<std::int32_t>(m.WaveLastIndex, static_cast<std::int32_t>(m.WaveTime.size()) - 1);
+    for (std::int32_t i = std::max(m.WaveFirstIndex, 0); i <= last; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const GraphSeconds t = m.WaveTime[at];
+        if (t == 0) break;
+        if (first || t != m.WaveTime[at - 1]) {
+            x = Right + static_cast<double>(t - m.WindowEnd) * pixelsPerSecond;
+        } else {
+            x += (m.WaveFrac[at] - m.WaveFrac[at - 1]) * pixelsPerSecond;
+        }
+        const float value = m.WaveValue[at];
+        const bool overRange = value < OverRangeThreshold;
+        const double y = overRange || span == 0
+                             ? Top
+                             : Bottom - (value / m.UnitScale - m.VBottom) * PlotHeight / span;
+        const int ix = Px(x);
+        const int iy = Px(y);
+        if (look.LineEnable && !first) p.drawLine(ix, iy, px, py);
+        if (overRange)
+            DrawOverRangeFlag(WaveDC, ix, iy, look.DotColor);
+        else
+            DrawRound(WaveDC, ix, iy, look.DotPixel, look.DotColor);
+        px = ix;
+        py = iy;
+        first = false;
+    }
+}
+
+void GraphPicture::CopyGrid() {
+    std::memcpy(CompositeDC.bits(), GridDC.constBits(),
+                static_cast<std::size_t>(GridDC.sizeInBytes()));
+}
+
+void GraphPicture::CopyWave() {
+    const int x0 = std::clamp(Left, 0, LayerWidth);
+    const int x1 = std::clamp(Left + PlotWidth, 0, LayerWidth);
+    const int y0 = std::clamp(Top, 0, LayerHeight);
+    const int y1 = std::clamp(Top + PlotHeight, 0, LayerHeight);
+    for (int y = y0; y < y1; ++y) {
+        auto* to = reinterpret_cast<QRgb*>(CompositeDC.scanLine(y));
+        const auto* from = reinterpret_cast<const QRgb*>(WaveDC.constScanLine(y));
+        for (int x = x0; x < x1; ++x)
+            to[x] |= from[x];
+    }
+}
+
+void GraphPicture::DrawItemLabel(const GraphLook& look) {
+    LegendRects[0] = QRect(QPoint(PlotWidth - 35, 13), QPoint(PlotWidth - 35 + 70, 31));
+    const QRgb background = look.LineEnable ? look.LineColor : look.DotColor;
+    const QRgb text =
+        qRgb(255 - qRed(look.LineColor), 255 - qGreen(look.LineColor), 255 - qBlue(look.LineColor));
+    QPainter p(&CompositeDC);
+    p.setFont(LabelFont());
+    Write(p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0], text, background);
+}
+
+void GraphPicture::DrawCursor(const GraphModel& m, const GraphLook& look) {
+    if (!CursorActive) return;
+    const int cx = CursorX;
+    const int cy = CursorY;
+    QPainter p(&CompositeDC);
+    p.setPen(QPen(QColor(look.LineColor), 1));
+    Triangle(p, {Left, cy - 5}, {Left, cy + 5}, {Left + 5, cy});
+    Triangle(p, {Right, cy - 5}, {Right, cy + 5}, {Right - 5, cy});
+    Triangle(p, {cx - 5, Top}, {cx + 5, Top}, {cx, Top + 5});
+    Triangle(p, {cx - 5, Bottom}, {cx + 5, Bottom}, {cx, Bottom - 5});
+    p.setPen(QPen(kDottedColour, 1, Qt::DotLine));
+    p.drawLine(Left + 5, cy, Right - 5, cy);
+    p.drawLine(cx, Top + 5, cx, Bottom - 5);
+
+    const double divisions = (cx - Left) / (static_cast<double>(PlotWidth) / 10);
+    const GraphSeconds t =
+        m.WindowStart + static_cast<GraphSeconds>(std::llround(divisions * m.SecondsPerDivision));
+    const double v = m.VBottom + (m.VTop - m.VBottom) * (Bottom - cy) / PlotHeight;
+    const QString line1 = QStringLiteral("X:") + DateTimeText(DateOfSeconds(t));
+    const QString line2 = QStringLiteral("Y:") + QString::number(v, 'f', 6);
+
+    const int tx = (cx >= Left + 286 && cx > Right - 154) ? cx - 156 : cx + 2;
+    const int ty = cy < Top + 28 ? cy + 2 : cy - 30;
+    p.setFont(GraphFont());
+    Write(p, tx, ty, line1, kWhite, kBlack);
+    Write(p, tx, ty + 13, line2, kWhite, kBlack);
+}
+
+void GraphPicture::RefreshPic(QImage& picture) const {
+    QPainter p(&picture);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(1, 1, CompositeDC);
+}
+
+void GraphPicture::ReDrawPic(GraphModel& m, const GraphLook& look, QImage& picture) {
+    if (m.AutoFit) m.FitVRangeToData();
+    InitPic(picture.size());
+    DrawGrid(m);
+    DrawWave(m, look);
+    CopyGrid();
+    CopyWave();
+    DrawItemLabel(look);
+    DrawCursor(m, look);
+    RefreshPic(picture);
+}

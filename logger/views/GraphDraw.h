@@ -1,0 +1,72 @@
+#pragma once
+
+// The drawing of a trend graph into three memory layers: the grid (frame, grid lines, ticks, time
+// and value labels, unit and range texts), the wave (points, joining lines, over-range marks) and
+// the composite (grid, wave combined by a bitwise OR inside the plot, legend and crosshair), which
+// reaches the picture in one copy. The layers are kept and reused while the picture keeps its
+// size. Nothing here is a widget.
+
+#include "logger/views/GraphData.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <array>
+
+// A window's point and line settings, as its GraphSettingRecord holds them.
+struct GraphLook {
+    QRgb DotColor = qRgb(255, 0, 0);
+    int DotPixel = 2;
+    bool LineEnable = true;
+    QRgb LineColor = qRgb(255, 255, 0);
+};
+
+// Where the eleven time grid lines fall and what they read, from the range and time base.
+struct TimeGrid {
+    std::array<double, 11> X{};
+    std::array<QString, 11> Labels;
+};
+TimeGrid ComputeTimeGrid(const GraphModel& model, double left, double plotWidth);
+
+class GraphPicture {
+public:
+    // Plot geometry of the last picture drawn.
+    int Left = 80;
+    int Top = 30;
+    int Right = 0;
+    int Bottom = 0;
+    int PlotWidth = 0;
+    int PlotHeight = 0;
+    int LayerWidth = 0;
+    int LayerHeight = 0;
+
+    QImage GridDC;
+    QImage WaveDC;
+    QImage CompositeDC;
+    std::array<QString, 17> ItemLabels;
+    std::array<QRect, 17> LegendRects;
+    bool CursorActive = false;
+    int CursorX = 0;
+    int CursorY = 0;
+
+    // Sets the geometry for a picture of this size; the layers are made only when the size
+    // changed. The picture has a one-pixel border around the layers.
+    void InitPic(QSize picture);
+    void DrawGrid(GraphModel& model);
+    void DrawWave(const GraphModel& model, const GraphLook& look);
+    void CopyGrid();
+    void CopyWave();
+    void DrawItemLabel(const GraphLook& look);
+    void DrawCursor(const GraphModel& model, const GraphLook& look);
+    // Copies the composite into the picture, inside its border.
+    void RefreshPic(QImage& picture) const;
+
+    // The whole redraw in its fixed order; the picture must have its final size.
+    void ReDrawPic(GraphModel& model, const GraphLook& look, QImage& picture);
+};
+
+// The point marker and the over-range mark, straight into a layer.
+void DrawRound(QImage& layer, int x, int y, int size, QRgb colour);
+void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour);

@@ -1,0 +1,351 @@
+#include "sensor/plots/ExchangeFiles.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// Below this and from the upper bound on, magnitudes are written in exponent form.
+constexpr double kFixedFrom = 1e-4;
+constexpr int kFixedBelowExponent = 15;
+constexpr int kSignificantDigits = 15;
+
+void appendMagnitude(std::string& out, double magnitude) {
+    // d.dddddddddddddde+XX: the 15 significant digits and the decade after rounding.
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                                 kSignificantDigits - 1);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    digits.push_back(text[0]);
+    digits.append(text.substr(2, e - 2));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+
+    if (magnitude >= kFixedFrom && exponent < kFixedBelowExponent) {
+        if (exponent >= 0) {
+            const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                out += digits;
+                out.append(whole - digits.size(), '0');
+            } else {
+                out.append(digits, 0, whole);
+                out.push_back('.');
+                out.append(digits, whole);
+            }
+        } else {
+            out.push_back('.');
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        }
+        return;
+    }
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+        out.push_back('.');
+        out.append(digits, 1);
+    }
+    out.push_back('E');
+    out.push_back(exponent < 0 ? '-' : '+');
+    const int decade = std::abs(exponent);
+    if (decade < 10) out.push_back('0');
+    out += std::to_string(decade);
+}
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Reads items from a file by the rules of list input: blanks before an item are skipped, a number
+// ends at a blank, a comma or the line end, a text at a comma or the line end, and after an item
+// the blanks up to and including one comma, or the line end, are consumed.
+class ListReader {
+public:
+    explicit ListReader(const QByteArray& bytes) : s_(bytes.constData(), bytes.size()) {}
+
+    bool AtEnd() const { return i_ >= s_.size(); }
+
+    // The next number item's text; nothing at the end of the file.
+    std::optional<std::string_view> NumberItem() {
+        skipBlanks();
+        if (AtEnd()) return std::nullopt;
+        const std::size_t from = i_;
+        while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != ',' && !isLineEnd(s_[i_]))
+            ++i_;
+        const std::string_view item = s_.substr(from, i_ - from);
+        finishItem();
+        return item;
+    }
+
+    std::optional<std::string> TextItem() {
+        skipBlanks();
+        if (AtEnd()) return std::nullopt;
+        std::string item;
+        if (s_[i_] == '"') {
+            const std::size_t close = s_.find('"', i_ + 1);
+            const std::size_t end = close == std::string_view::npos ? s_.size() : close;
+            item.assign(s_.substr(i_ + 1, end - i_ - 1));
+            i_ = std::min(s_.size(), end + 1);
+        } else {
+            const std::size_t from = i_;
+            while (i_ < s_.size() && s_[i_] != ',' && !isLineEnd(s_[i_]))
+                ++i_;
+            item.assign(s_.substr(from, i_ - from));
+        }
+        finishItem();
+        return trimmed(item);
+    }
+
+    // The rest of the current line, without its surrounding blanks.
+    std::optional<std::string> RestOfLine() {
+        if (AtEnd()) return std::nullopt;
+        const std::size_t from = i_;
+        while (i_ < s_.size() && !isLineEnd(s_[i_]))
+            ++i_;
+        std::string rest(s_.substr(from, i_ - from));
+        skipLineEnd();
+        return trimmed(rest);
+    }
+
+private:
+    static std::string trimmed(const std::string& text) {
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return {};
+        const std::size_t last = text.find_last_not_of(" \t");
+        return text.substr(first, last - first + 1);
+    }
+    void skipBlanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t'))
+            ++i_;
+    }
+    void skipLineEnd() {
+        if (i_ < s_.size() && s_[i_] == '\r') ++i_;
+        if (i_ < s_.size() && s_[i_] == '\n') ++i_;
+    }
+    void finishItem() {
+        skipBlanks();
+        if (i_ >= s_.size()) return;
+        if (s_[i_] == ',')
+            ++i_;
+        else if (isLineEnd(s_[i_]))
+            skipLineEnd();
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// A whole item that is a finite number; nothing for anything else, an empty item included.
+std::optional<double> numberOf(std::string_view item) {
+    if (!item.empty() && item.front() == '+') item.remove_prefix(1);
+    if (item.empty()) return std::nullopt;
+    double value = 0;
+    const auto r = std::from_chars(item.data(), item.data() + item.size(), value);
+    if (r.ec != std::errc() || r.ptr != item.data() + item.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> segmentFlag(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const char c = text.front();
+    if (c == 'T' || c == 't') return true;
+    if (c == 'F' || c == 'f') return false;
+    return std::nullopt;
+}
+
+std::optional<std::int16_t> algorithmOf(double number) {
+    if (number == 0) return AlgorithmLine;
+    if (number == 1) return AlgorithmLeast;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AppendPrintedNumber(std::string& out, double value) {
+    if (value == 0 || std::isnan(value)) {
+        out += " 0 ";
+        return;
+    }
+    out.push_back(value < 0 ? '-' : ' ');
+    appendMagnitude(out, std::fabs(value));
+    out.push_back(' ');
+}
+
+QString PrintedNumberText(double value) {
+    std::string s;
+    AppendPrintedNumber(s, value);
+    return QString::fromLatin1(s);
+}
+
+void AppendPrintZoneItem(std::string& line, std::string_view item) {
+    if (!line.empty()) line.resize((line.size() / PrintZoneWidth + 1) * PrintZoneWidth, ' ');
+    line += item;
+}
+
+QString ApplyFilterExtension(const QString& name, int filterIndex) {
+    const QString ending =
+        filterIndex == FilterText ? QStringLiteral(".txt") : QStringLiteral(".CSV");
+    const qsizetype nameStart = name.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+    if (point < nameStart) return name;
+    if (name.mid(point).compare(ending, Qt::CaseInsensitive) == 0) return name;
+    return name.left(point) + ending;
+}
+
+QByteArray RefPointFileText(const RefTable& table, int n, int filterIndex) {
+    const bool csv = filterIndex != FilterText;
+    std::string out;
+    AppendPrintedNumber(out, n);
+    if (csv) out += ",,,";
+    out += kLineEnd;
+    for (int row = 1; row <= n; ++row) {
+        const RefPoint& p = table[row];
+        std::string x, y, algorithm;
+        AppendPrintedNumber(x, p.X);
+        AppendPrintedNumber(y, p.Y);
+        AppendPrintedNumber(algorithm, p.Algorithm);
+        const std::string_view segment = p.SegmentPoint ? "True" : "False";
+        if (csv) {
+            out += x + ',' + y + ',';
+            out += segment;
+            out += ',' + algorithm;
+        } else {
+            std::string line;
+            for (std::string_view item :
+                 {std::string_view(x), std::string_view(y), segment, std::string_view(algorithm)})
+                AppendPrintZoneItem(line, item);
+            out += line;
+        }
+        out += kLineEnd;
+    }
+    return QByteArray::fromStdString(out);
+}
+
+RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
+    const bool csv = filterIndex != FilterText;
+    RefPointImport in;
+    ListReader reader(bytes);
+    const auto fail = [&in](RefPointImport::Result why) {
+        in.result = why;
+        in.table.fill(RefPoint{});
+        in.count = 0;
+        return in;
+    };
+
+    const auto countItem = reader.NumberItem();
+    if (!countItem) return fail(RefPointImport::Incomplete);
+    const std::optional<double> count = numberOf(*countItem);
+    if (!count || *count < 1 || *count != std::floor(*count))
+        return fail(RefPointImport::BadFormat);
+    if (csv) {
+        for (int i = 0; i < 3; ++i)
+            if (!reader.TextItem()) return fail(RefPointImport::Incomplete);
+    }
+    const int n = static_cast<int>(std::min<double>(*count, MaxRefPoints));
+
+    std::set<double> xs;
+    for (int row = 1; row <= n; ++row) {
+        RefPoint& p = in.table[row];
+        p.Used = true;
+        const auto xItem = reader.NumberItem();
+        const auto yItem = xItem ? reader.NumberItem() : std::nullopt;
+        if (!yItem) return fail(RefPointImport::Incomplete);
+        const std::optional<double> x = numberOf(*xItem);
+        const std::optional<double> y = numberOf(*yItem);
+        // The table holds each X once: a second point at the same X has no place in the model.
+        if (!x || !y || !xs.insert(*x).second) return fail(RefPointImport::BadFormat);
+        p.X = *x;
+        p.Y = *y;
+        std::optional<bool> segment;
+        std::optional<std::int16_t> algorithm;
+        if (csv) {
+            const auto segmentText = reader.TextItem();
+            const auto algorithmItem = segmentText ? reader.NumberItem() : std::nullopt;
+            if (!algorithmItem) return fail(RefPointImport::Incomplete);
+            segment = segmentFlag(*segmentText);
+            if (!segment) return fail(RefPointImport::BadSegment);
+            const std::optional<double> number = numberOf(*algorithmItem);
+            algorithm = number ? algorithmOf(*number) : std::nullopt;
+            if (!algorithm) return fail(RefPointImport::BadFormat);
+        } else {
+            const auto rest = reader.RestOfLine();
+            if (!rest) return fail(RefPointImport::Incomplete);
+            segment = segmentFlag(*rest);
+            if (!segment) return fail(RefPointImport::BadSegment);
+            const char last = rest->back();
+            if (last == '0') algorithm = AlgorithmLine;
+            if (last == '1') algorithm = AlgorithmLeast;
+            if (!algorithm) return fail(RefPointImport::BadAlgorithm);
+        }
+        p.SegmentPoint = *segment;
+        p.Algorithm = *algorithm;
+    }
+    in.result = RefPointImport::Accepted;
+    in.count = n;
+    return in;
+}
+
+std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
+                                 const QString& outUnit, int filterIndex) {
+    const bool csv = filterIndex != FilterText;
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(std::max(0, value.Count)), meas.Samples.size(),
+                  value.Samples.size(), static_cast<std::size_t>(std::max(0, meas.Count))});
+    std::string out;
+    out.reserve(64 + n * 60);
+    const std::string in = inUnit.toStdString();
+    const std::string outU = outUnit.toStdString();
+    if (csv) {
+        out += "Time(s)," + in + ',' + outU;
+    } else {
+        std::string header;
+        for (std::string_view item :
+             {std::string_view("Time(s)"), std::string_view(in), std::string_view(outU)})
+            AppendPrintZoneItem(header, item);
+        out += header;
+    }
+    out += kLineEnd;
+    std::string line;
+    std::string item;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double numbers[] = {meas.Samples[i].Index * meas.Period, meas.Samples[i].Value,
+                                  value.Samples[i].Value};
+        if (csv) {
+            AppendPrintedNumber(out, numbers[0]);
+            out.push_back(',');
+            AppendPrintedNumber(out, numbers[1]);
+            out.push_back(',');
+            AppendPrintedNumber(out, numbers[2]);
+        } else {
+            line.clear();
+            for (double number : numbers) {
+                item.clear();
+                AppendPrintedNumber(item, number);
+                AppendPrintZoneItem(line, item);
+            }
+            out += line;
+        }
+        out += kLineEnd;
+    }
+    return out;
+}
+
+bool SaveFileAtomically(const QString& path, const char* data, qsizetype size) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(data, size) != size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

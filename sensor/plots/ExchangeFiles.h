@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sensor/model/CodeModule.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+// The files Tallowprobe exchanges with other programs: reference tables (written and read back)
+// and measured data (written). No widgets here; the project window's handlers ask the questions
+// and show the messages.
+
+inline constexpr int PrintZoneWidth = 14;
+
+// The file-type filters of the save and open dialogs, counted from 1 as the dialogs report them.
+enum ExchangeFilter { FilterCsv = 1, FilterText = 2 };
+
+// A number as the exchange files write it: a blank or "-", the magnitude to 15 significant digits
+// (no leading zero before the point, exponent form outside 1E-4 up to 1E15), one blank.
+QString PrintedNumberText(double value);
+void AppendPrintedNumber(std::string& out, double value);
+
+// Appends an item to a line in print zones: the item starts at the beginning of the zone after
+// the one the line ends in; the first item of a line starts at column 1. An item that fills its
+// zone exactly is followed by one empty zone, so neighbouring items never touch.
+void AppendPrintZoneItem(std::string& line, std::string_view item);
+
+// The chosen name with the filter's ending (".CSV" or ".txt") in place of its own. A name whose
+// file-name part has no point is kept, and so is an ending that differs from the filter's only in
+// letter case, since Linux names are case-sensitive: a chosen "points.csv" stays "points.csv".
+QString ApplyFilterExtension(const QString& name, int filterIndex);
+
+// The reference-table file of rows 1..n of a table, in the filter's variant, lines ended by CR LF.
+QByteArray RefPointFileText(const RefTable& table, int n, int filterIndex);
+
+// What reading a reference-table file gives. Only Accepted carries a table.
+struct RefPointImport {
+    enum Result {
+        Accepted,
+        BadFormat,     // count, a number, a repeated X or an algorithm the table cannot hold
+        BadSegment,    // a segment flag that is neither True nor False
+        BadAlgorithm,  // text variant: a line that does not end in 0 or 1
+        Incomplete,    // the file ends before its count of points
+    };
+    Result result = BadFormat;
+    RefTable table{};  // rows 1..count used, in file order
+    int count = 0;
+};
+
+// Reads a whole file into a fresh table: every item is checked before anything is accepted.
+RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
+
+// The measured-data file of a recording: a header of the units, then one line per sample with the
+// time (reading plot's Index × Period), the reading and the sensor value.
+std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
+                                 const QString& outUnit, int filterIndex);
+
+// Writes the bytes through a temporary file in the same folder that then takes the name, so an
+// old file is replaced only by a complete new one. False on any failure, with nothing replaced.
+bool SaveFileAtomically(const QString& path, const char* data, qsizetype size);

@@ -1,0 +1,258 @@
+#include "clearpane/Clearpane.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <memory>
+
+namespace {
+
+const QColor kGrey = QColor::fromRgb(Clearpane::DefaultMaskColor);
+
+// 200 x 100, red with 10 x 10 light grey corners; one pixel a shade off grey must stay.
+QImage CornerPicture() {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(190, 0), QPoint(0, 90), QPoint(190, 90)})
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                image.setPixel(corner + QPoint(x, y), kGrey.rgb());
+    image.setPixel(100, 50, qRgb(0xC0, 0xC0, 0xC1));
+    image.setPixel(5, 50, kGrey.rgb());
+    return image;
+}
+
+// Every pixel of the picture is in the region exactly when its colour is not `mask`.
+void ExpectShapeOf(const QRegion& region, const QImage& picture, const QColor& mask) {
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (region.contains(QPoint(x, y)) ==
+                ((picture.pixel(x, y) & RGB_MASK) == (mask.rgb() & RGB_MASK)))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(region.boundingRect().right(), picture.width() - 1);
+    EXPECT_LE(region.boundingRect().bottom(), picture.height() - 1);
+}
+
+struct Form {
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    Clearpane* pane = nullptr;
+    explicit Form(const QVariant& picture = QPixmap::fromImage(CornerPicture())) {
+        host->resize(320, 240);
+        if (picture.isValid()) host->setProperty("picture", picture);
+        pane = new Clearpane(host.get());
+    }
+};
+
+void Activate(QWidget* host) {
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(host, &activate);
+}
+
+TEST(Clearpane, ShapesTheHostToThePictureLessItsMaskColour) {
+    for (const QVariant& picture :
+         {QVariant(QPixmap::fromImage(CornerPicture())), QVariant(CornerPicture())}) {
+        Form form(picture);
+        form.host->show();
+        EXPECT_EQ(form.host->size(), QSize(200, 100));
+        EXPECT_EQ(form.pane->size(), QSize(200, 100));
+        ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+    }
+}
+
+TEST(Clearpane, RemovesTheShapeKeepingTheSize) {
+    Form form;
+    form.host->show();
+    form.pane->setTransparent(false);
+    EXPECT_TRUE(form.host->mask().isEmpty());
+    EXPECT_EQ(form.host->size(), QSize(200, 100));
+    form.pane->setTransparent(true);
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+
+    form.host->setProperty("picture", QVariant());
+    form.pane->refresh();
+    EXPECT_TRUE(form.host->mask().isEmpty());
+    EXPECT_EQ(form.host->size(), QSize(200, 100));
+
+    Form bare{QVariant()};
+    bare.host->show();
+    EXPECT_TRUE(bare.host->mask().isEmpty());
+    EXPECT_EQ(bare.host->size(), QSize(320, 240));
+}
+
+TEST(Clearpane, NewMaskColourWaitsForRefreshOrActivation) {
+    Form form;
+    form.host->show();
+    form.pane->setMaskColor(Qt::red);
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+    form.pane->refresh();
+    ExpectShapeOf(form.host->mask(), CornerPicture(), Qt::red);
+
+    form.pane->setMaskColor(kGrey);
+    Activate(form.host.get());
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+}
+
+TEST(Clearpane, TwoControlsOnOneHostEachWarnOnceAndAllStop) {
+    Form form;
+    auto* second = new Clearpane(form.host.get());
+    form.host->show();
+    Activate(form.host.get());
+    const auto boxes = form.host->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (QMessageBox* box : boxes) {
+        EXPECT_EQ(box->windowTitle(), "Multiple Clearpane Controls");
+        EXPECT_EQ(box->text(),
+                  "Only one Clearpane control is allowed or needed on a single form.\n\n"
+                  "All Clearpane functionality will be disabled for this form.");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    }
+    EXPECT_TRUE(form.pane->isDisabled());
+    EXPECT_TRUE(second->isDisabled());
+    EXPECT_TRUE(form.host->mask().isEmpty());
+    EXPECT_EQ(form.host->size(), QSize(320, 240));
+
+    form.pane->setAutoDrag(Clearpane::Always);
+    const QPoint start = form.host->pos();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50),
+                      form.host->mapToGlobal(QPointF(50, 50)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(form.host.get(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(90, 70), form.host->mapToGlobal(QPointF(90, 70)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.host.get(), &move);
+    EXPECT_EQ(form.host->pos(), start);
+    form.pane->popupSysMenu(0, 10, 10);
+    EXPECT_FALSE(form.pane->systemMenu()->isVisible());
+}
+
+TEST(Clearpane, PropertyMapOmitsDefaultsAndRoundTrips) {
+    Clearpane fresh;
+    EXPECT_TRUE(fresh.writeProperties().isEmpty());
+    EXPECT_EQ(fresh.autoDrag(), Clearpane::WhenTransparent);
+    EXPECT_TRUE(fresh.transparent());
+    EXPECT_EQ(fresh.maskColor(), kGrey);
+
+    Clearpane edited;
+    edited.setMaskColor(QColor(0, 255, 0));
+    edited.setAutoDrag(7);
+    edited.setTransparent(false);
+    const Clearpane::PropertyBag bag = edited.writeProperties();
+    ASSERT_EQ(bag.size(), 3);
+    EXPECT_EQ(bag[0].first, "AutoDrag");
+    EXPECT_EQ(bag[1].first, "Transparent");
+    EXPECT_EQ(bag[2].first, "MaskColor");
+
+    Form form;
+    form.pane->readProperties(bag);
+    EXPECT_EQ(form.pane->autoDrag(), 7);
+    EXPECT_FALSE(form.pane->transparent());
+    EXPECT_EQ(form.pane->maskColor(), QColor(0, 255, 0));
+    EXPECT_EQ(form.pane->writeProperties(), bag);
+
+    form.pane->readProperties({{"Transparent", false}});
+    EXPECT_EQ(form.pane->autoDrag(), Clearpane::WhenTransparent);
+    EXPECT_EQ(form.pane->maskColor(), kGrey);
+    EXPECT_EQ(form.pane->writeProperties(), (Clearpane::PropertyBag{{"Transparent", false}}));
+}
+
+TEST(Clearpane, ReadingPropertiesShapesTheHostBeforeItIsShown) {
+    Form form;
+    form.pane->readProperties({});
+    EXPECT_EQ(form.host->size(), QSize(200, 100));
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+}
+
+TEST(Clearpane, DesignModeKeepsItsSizeAndLeavesTheHostAlone) {
+    Form form;
+    form.pane->setDesignMode(true);
+    form.pane->readProperties({{"MaskColor", QColor(Qt::red)}});
+    form.host->show();
+    Activate(form.host.get());
+    form.pane->refresh();
+    EXPECT_EQ(form.pane->size(), QSize(Clearpane::DesignSize, Clearpane::DesignSize));
+    form.pane->resize(100, 50);
+    EXPECT_EQ(form.pane->size(), QSize(Clearpane::DesignSize, Clearpane::DesignSize));
+    EXPECT_TRUE(form.host->mask().isEmpty());
+    EXPECT_EQ(form.host->size(), QSize(320, 240));
+    EXPECT_EQ(form.pane->maskColor(), QColor(Qt::red));
+    // Its own picture shows with the grey see-through.
+    EXPECT_FALSE(form.pane->mask().isEmpty());
+    EXPECT_FALSE(form.pane->mask().contains(QPoint(0, 0)));
+}
+
+// A left press followed by a move drags the host only as AutoDrag and Transparent allow.
+TEST(Clearpane, DragsTheHostAsAutoDragAllows) {
+    struct Case {
+        int autoDrag;
+        bool transparent;
+        Qt::MouseButton button;
+        bool moves;
+    };
+    const Case cases[] = {
+        {Clearpane::Always, false, Qt::LeftButton, true},
+        {Clearpane::WhenTransparent, true, Qt::LeftButton, true},
+        {Clearpane::WhenTransparent, false, Qt::LeftButton, false},
+        {Clearpane::Never, true, Qt::LeftButton, false},
+        {5, true, Qt::LeftButton, false},
+        {Clearpane::Always, true, Qt::RightButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.autoDrag << " " << c.transparent << " " << c.button);
+        Form form;
+        form.host->show();
+        form.pane->setAutoDrag(c.autoDrag);
+        form.pane->setTransparent(c.transparent);
+        const QPoint start = form.host->pos();
+        // Pressed on the control itself (which covers the picture), moved over the host.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 40),
+                          form.host->mapToGlobal(QPointF(60, 40)), c.button, c.button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(form.pane, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(90, 70),
+                         form.host->mapToGlobal(QPointF(90, 70)), Qt::NoButton, c.button,
+                         Qt::NoModifier);
+        QApplication::sendEvent(form.pane, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(90, 70),
+                            form.host->mapToGlobal(QPointF(90, 70)), c.button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(form.pane, &release);
+        EXPECT_EQ(form.host->pos(), c.moves ? start + QPoint(30, 30) : start);
+    }
+}
+
+TEST(Clearpane, SystemMenuOpensAtThePointAndItsCommandRunsQueued) {
+    Form form;
+    form.host->move(100, 100);
+    form.host->show();
+    form.pane->popupSysMenu(0, 20);
+    QMenu* menu = form.pane->systemMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), form.host->mapToGlobal(QPoint(20, 0)));
+    QStringList texts;
+    QAction* close = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        texts << action->text();
+        if (action->text() == "&Close") close = action;
+    }
+    EXPECT_EQ(texts,
+              (QStringList{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "&Close"}));
+    EXPECT_FALSE(menu->actions().first()->isEnabled());  // Restore, while the window is normal
+
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    EXPECT_TRUE(form.host->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(form.host->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The save command with its questions, the timed-save file at Start and the save timer.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/SampleRing.h"
+#include "logger/recording/SaveProcessFrm.h"
+#include "logger/ui/RegeditModule.h"
+#include "logger/views/MsgFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using platform::ui::Answer;
+
+namespace {
+
+std::string FileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+class SaveCommandsTest : public runfixtures::RunWindowTest {
+protected:
+    void SetUp() override {
+        RunWindowTest::SetUp();
+        ProjectFolder = testenv::TempFolder();
+        EnsureSampleRingStorage();
+        EmptySampleRing();
+    }
+
+    QString Path(const char* name) { return testenv::TempFolder() + "/" + name; }
+    // File > Save Data As...
+    QAction* DataSaveAs() {
+        auto* item = window->findChild<QAction*>(QStringLiteral("mnuDataSaveAs"));
+        EXPECT_NE(item, nullptr);
+        return item;
+    }
+
+    // The save command answered Yes, then the dialog's answer.
+    void ExpectSaveQuestions(const QString& path, int filter) {
+        testenv::Ui().expectBox("Save data? ", Answer::Yes);
+        testenv::Ui().expectFile(path, filter);
+    }
+};
+
+TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
+    struct Case {
+        std::uint8_t project;
+        int filter;
+        std::uint8_t format;
+    } const cases[] = {
+        {ProjectModeDatalog, 1, SaveDatalogText}, {ProjectModeDatalog, 2, SaveDatalogAccess},
+        {ProjectModeDatalog, 3, SaveDatalogCsv},  {ProjectModeScan, 1, SaveScanText},
+        {ProjectModeScan, 2, SaveScanAccess},     {ProjectModeScan, 3, SaveScanCsv},
+    };
+    for (const Case& c : cases) {
+        ProjectType = c.project;
+        const QString path = Path(c.filter == 1 ? "named.csv" : "plain");
+        QFile::remove(path);
+        ExpectSaveQuestions(path, c.filter);
+        ExpectProgressJob();
+        testenv::Ui().expectBox("Save data successfully!");
+        DataSaveAs()->trigger();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(SaveFormatCode, c.format);
+        EXPECT_EQ(SaveFilePath, path);
+        EXPECT_EQ(SaveProcessOperation, 0);
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    const auto& request = testenv::Ui().fileRequests().back();
+    EXPECT_EQ(request.filter, "(*.txt);;(*.db);;(*.csv)");
+    EXPECT_EQ(request.folder, ProjectFolder);
+    EXPECT_EQ(request.title, "Save");
+    EXPECT_EQ(DataSaveAs()->text(), "Save &Data As...");
+    LanguageIndex = 0;
+    SetMainMenuCaptions();
+    EXPECT_EQ(DataSaveAs()->text(), "数据另存为(&D)...");
+}
+
+TEST_F(SaveCommandsTest, RefusedQuestionsSaveNothingAndSayNothingMore) {
+    ProjectOpen = FlagFalse;
+    testenv::Ui().expectBox("There is no project!");
+    window->mnuDataSaveAs_Click();
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+
+    ProjectOpen = FlagTrue;
+    SaveFilePath = "kept";
+    SaveFormatCode = SaveDatalogCsv;
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    window->SaveDataLogDataProc();
+    ExpectSaveQuestions("", 1);
+    window->SaveDataLogDataProc();
+    const QString existing = Path("existing.txt");
+    QFile(existing).open(QIODevice::WriteOnly);
+    ExpectSaveQuestions(existing, 1);
+    testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+    window->SaveDataLogDataProc();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(SaveFilePath, "kept");
+    EXPECT_EQ(SaveFormatCode, SaveDatalogCsv);
+}
+
+TEST_F(SaveCommandsTest, FiveMinutesAppendEvery301SecondsAndUnderAMinuteEveryTick) {
+    Datalog(4, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 5;
+    SaveTimerMs = 1000;
+    const QString timed = Path("timed.txt");
+    {
+        QFile old(timed);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier run\r\n");
+    }
+    ChooseTimedFile(timed);
+    testenv::Ui().expectBox("Write over the existed file? ", Answer::Yes);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(FileText(timed), "");  // emptied before the run
+
+    // Ticks of the save timer, each after its interval, until the first append.
+    int seconds = 0;
+    while (SavedSampleCount == 0 && seconds < 1000) {
+        const int interval = window->TimerSaveTimer->interval();
+        for (int ms = 0; ms < interval; ms += 100)
+            Tick();
+        seconds += interval / 1000;
+        window->TimerSaveTimer_Timer();
+    }
+    EXPECT_EQ(seconds, 301);
+    EXPECT_EQ(window->TimerSaveTimer->interval(), 60000);
+    EXPECT_EQ(SaveTimerCountdown, 5);
+    EXPECT_EQ(SavedSampleCount, StoredSampleTotal);
+
+    SaveTimerMinutes = 0;
+    SaveTimerCountdown = 0;
+    window->TimerSaveTimer->setInterval(SaveTimerMs);
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    EXPECT_EQ(SavedSampleCount, StoredSampleTotal);
+    EXPECT_EQ(window->TimerSaveTimer->interval(), 1000);
+}
+
+TEST_F(SaveCommandsTest, ASaveDuringTheRunLeavesTimedSavingItsOwnFile) {
+    Datalog(5, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMs = 1000;
+    const QString timed = Path("timed.csv");
+    ChooseTimedFile(timed, 2);
+    Click("Start");
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    const std::int64_t firstAppend = SavedSampleCount;
+
+    const QString manual = Path("manual.db");
+    ExpectSaveQuestions(manual, 2);
+    ExpectProgressJob();
+    testenv::Ui().expectBox("Save data successfully!");
+    window->mnuDataSaveAs_Click();
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(SaveFormatCode, SaveDatalogAccess);
+
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    EXPECT_GT(SavedSampleCount, firstAppend);
+    testenv::Ui().expectBox("Operation cutoff!data have been saved!");
+    Click("Stop");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    // The timed file has every reading once, in CSV; the database was left alone.
+    const std::string text = FileText(timed);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), SampleRingCount);
+    EXPECT_EQ(text.rfind("Item101,", 0), 0u);
+}
+
+TEST_F(SaveCommandsTest, AFailedLastAppendOffersTheSaveInsteadOfSayingSaved) {
+    Datalog(5, StopCount, 20);
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMs = 1000;
+    const QString timed = Path("gone/timed.txt");
+    QDir().mkpath(Path("gone"));
+    ChooseTimedFile(timed);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    QDir(Path("gone")).removeRecursively();
+
+    testenv::Ui().expectBox("Timer save failed,please save data by manual!");
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    TickWhileRunning(100);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    for (const auto& box : testenv::Ui().boxes())
+        EXPECT_FALSE(box.text.contains("have been saved")) << box.text.toStdString();
+}
+
+TEST_F(SaveCommandsTest, ARunEndingDuringASaveJobEndsAfterIt) {
+    Datalog(5, StopCount, 10);
+    Click("Start");
+    // The progress window runs a job and lets the poll in, which sees the run end.
+    SaveJobRunning = true;
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    EXPECT_TRUE(AcquisitionRunning);
+    SaveJobRunning = false;
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    Tick();
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(SampleRingCount, 10);
+}
+
+}  // namespace

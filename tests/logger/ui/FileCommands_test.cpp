@@ -1,0 +1,190 @@
+// The File menu's project commands: New, Open, Save and Save As.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/ProjectFile.h"
+#include "logger/core/frmMain.h"
+#include "logger/ui/ProjectFrm.h"
+#include "logger/ui/RecentProjects.h"
+#include "tests/logger/ui/WizardScript.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using platform::ui::Answer;
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FileCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        LanguageIndex = 1;
+        DeviceModel = 3;
+        ForgetRecentProjectsRead();
+        window = std::make_unique<frmMain>();
+        folder = testenv::TempFolder();
+        wizardscript::ExpectWizardNewProject(folder, "main");
+        window->mnuFileNew_Click();
+        ASSERT_EQ(ProjectPath, folder + "/main.mpj");
+    }
+    void TearDown() override { window.reset(); }
+
+    std::unique_ptr<frmMain> window;
+    QString folder;
+};
+
+TEST_F(FileCommandsTest, TheFileMenuHoldsTheProjectAndDataCommandsAndExit) {
+    const auto* file = window->findChild<QMenu*>("mnuFile");
+    ASSERT_NE(file, nullptr);
+    QStringList names;
+    for (const QAction* item : file->actions())
+        names << item->objectName();
+    // Separators have no name.
+    EXPECT_EQ(names, (QStringList{"mnuFileNew", "mnuFileOpen", "", "mnuFileSave", "mnuFileSaveAs",
+                                  "mnuDataSaveAs", "", "mnuFileExit"}));
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
+}
+
+TEST_F(FileCommandsTest, NewAndOpenRefuseWhileARunIsActiveAndOfferToSaveAnEditedProject) {
+    window->USBReadTime->start();
+    testenv::Ui().expectBox("Item is running! ");
+    window->mnuFileNew_Click();
+    testenv::Ui().expectBox("Item is running! ");
+    window->mnuFileOpen_Click();
+    window->USBReadTime->stop();
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "warning!");
+
+    // Yes writes the project, then the open dialog is cancelled: nothing else changes.
+    DataLogConfig.RateIndex = 6;
+    ProjectModified = FlagTrue;
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::Yes);
+    testenv::Ui().expectBox("Project have been saved! ");
+    testenv::Ui().expectFile("");
+    window->mnuFileOpen_Click();
+    EXPECT_EQ(ProjectModified, FlagFalse);
+    ProjectFileRecord record;
+    ASSERT_TRUE(DecodeProjectFile(Bytes(ProjectPath), record));
+    EXPECT_EQ(record.DataLog.RateIndex, 6);
+
+    // A project that cannot be written stays open with its edits: the command ends there.
+    ProjectModified = FlagTrue;
+    ProjectPath = folder + "/missing/main.mpj";
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::Yes);
+    testenv::Ui().expectBox("Save file unsuccessfully!");
+    window->mnuFileNew_Click();
+    EXPECT_EQ(ProjectModified, FlagTrue);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
+TEST_F(FileCommandsTest, ARefusedFileLeavesTheOpenProjectAsItWas) {
+    const QString bad = folder + "/bad.mpj";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+    file.close();
+    ProjectModified = FlagTrue;
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::No);
+    testenv::Ui().expectFile(bad);
+    testenv::Ui().expectBox("The file is invalid! ");
+    window->mnuFileOpen_Click();
+    EXPECT_EQ(ProjectPath, folder + "/main.mpj");
+    EXPECT_EQ(ProjectModified, FlagTrue);
+    EXPECT_EQ(ProjectOpen, FlagTrue);
+
+    // A scan project on a meter without scanning neither takes the path nor the type.
+    InitGlobalDefaults();
+    ProjectType = ProjectModeScan;
+    ASSERT_TRUE(SaveProjectFile(folder + "/scan.mpj"));
+    ProjectType = ProjectModeDatalog;
+    ProjectOpen = FlagTrue;
+    ProjectPath = folder + "/main.mpj";
+    ProjectModified = FlagFalse;
+    DeviceModel = 1;
+    testenv::Ui().expectFile(folder + "/scan.mpj");
+    testenv::Ui().expectBox("This DMM type can not support scan!");
+    window->mnuFileOpen_Click();
+    EXPECT_EQ(ProjectPath, folder + "/main.mpj");
+    EXPECT_EQ(ProjectType, ProjectModeDatalog);
+    EXPECT_EQ(ProjectOpen, FlagTrue);
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
+}
+
+TEST_F(FileCommandsTest, OpenTakesTheProjectOverAndPutsItAtTheHeadOfTheRecentList) {
+    const QString other = folder + "/other.mpj";
+    ProjectType = ProjectModeScan;
+    ASSERT_TRUE(SaveProjectFile(other));
+    ProjectType = ProjectModeDatalog;
+    testenv::Ui().expectFile(other);
+    window->mnuFileOpen_Click();
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "All Files (*.mpj)");
+    EXPECT_EQ(testenv::Ui().fileRequests().back().folder, folder);
+    EXPECT_EQ(ProjectPath, other);
+    EXPECT_EQ(ProjectType, ProjectModeScan);
+    EXPECT_EQ(RecentProjectPath(0), other);
+    EXPECT_EQ(RecentProjectPath(1), folder + "/main.mpj");
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + other);
+}
+
+TEST_F(FileCommandsTest, SaveWritesTheProjectAndSaysSoOnlyWhenItWasWritten) {
+    DataLogConfig.EndCount = 777;
+    ProjectModified = FlagTrue;
+    testenv::Ui().expectBox("Save successfully! ");
+    window->mnuFileSave_Click();
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Info");
+    EXPECT_EQ(ProjectModified, FlagFalse);
+    ProjectFileRecord record;
+    ASSERT_TRUE(DecodeProjectFile(Bytes(ProjectPath), record));
+    EXPECT_EQ(record.DataLog.EndCount, 777);
+
+    ProjectOpen = FlagFalse;
+    testenv::Ui().expectBox("There is no project! ");
+    window->mnuFileSave_Click();
+    testenv::Ui().expectBox("There is no project! ");
+    window->mnuFileSaveAs_Click();
+}
+
+TEST_F(FileCommandsTest, SaveAsMovesTheProjectOnlyForAProjectFile) {
+    // A name typed without an ending takes the chosen file type's.
+    testenv::Ui().expectFile(folder + "/copy", 1);
+    window->mnuFileSaveAs_Click();
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "(*.mpj);;(*.clt);;(*.cst)");
+    EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
+    EXPECT_EQ(ProjectFolder, folder);
+    EXPECT_EQ(QFileInfo(ProjectPath).size(), static_cast<qint64>(ProjectFileSize));
+
+    // An exported image leaves the project on its .mpj file, still waiting to be saved there.
+    ProjectModified = FlagTrue;
+    testenv::Ui().expectFile(folder + "/settings", 2);
+    window->mnuFileSaveAs_Click();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/settings.clt"));
+    EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
+    EXPECT_EQ(ProjectModified, FlagTrue);
+    testenv::Ui().expectBox("Save successfully! ");
+    window->mnuFileSave_Click();
+    EXPECT_EQ(QFileInfo(folder + "/copy.mpj").size(), static_cast<qint64>(ProjectFileSize));
+
+    // No at the overwrite question leaves path, folder and file alone.
+    const QByteArray before = Bytes(folder + "/main.mpj");
+    DataLogConfig.EndCount = 5;
+    testenv::Ui().expectFile(folder + "/main.mpj");
+    testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+    window->mnuFileSaveAs_Click();
+    EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
+    EXPECT_EQ(Bytes(folder + "/main.mpj"), before);
+}
+
+}  // namespace

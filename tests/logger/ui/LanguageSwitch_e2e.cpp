@@ -1,0 +1,134 @@
+// The language changed in the Options dialog while a scan run goes on, with the task list, the
+// text list, a graph, the task editor and the datalog dialog loaded: every one of them shows the
+// new language at once, the run goes on, and no window is unloaded or loaded again.
+
+#include "logger/core/MainModule.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/EditTskFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/ui/OptionFrm.h"
+#include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class LanguageSwitchE2e : public runfixtures::RunWindowTest {
+protected:
+    void ChooseLanguage(int language) {
+        testenv::Ui().expectModal([language](QDialog& dialog) {
+            auto& options = static_cast<OptionFrm&>(dialog);
+            options.Language_Option[language]->click();
+            options.OkButton->click();
+            return dialog.result();
+        });
+        window->mnuToolsOptions_Click();
+    }
+};
+
+TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoesOn) {
+    // The datalog dialog of the start-up project, hidden by OK and so still loaded.
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        static_cast<DataLogFrm&>(dialog).OkButton->click();
+        return dialog.result();
+    });
+    window->FormToolbar_ButtonClick("Task");
+    QPointer<DataLogFrm> datalog = DataLogFrm::Loaded();
+    ASSERT_TRUE(datalog);
+
+    // A scan project of four Auto tasks, run until stopped.
+    ProjectType = ProjectModeScan;
+    InitProjectWindows();
+    for (std::int16_t row = 0; row < 4; ++row) {
+        TaskRecord& task = Tasks[KindAuto][row];
+        task = {FlagTrue, row,         static_cast<std::int16_t>(row + 1), FuncDCV, 0, 0, KindAuto,
+                {},       StateWaiting};
+        task.Params.SampleCount = 1;
+        task.Params.SampleInterval = 1;
+        task.Params.LastInterval = 1;
+        ++TaskCount[KindAuto];
+        ++TotalTaskCount;
+    }
+    ScanRunConfig.AutoStartMode = ScanStartByButton;
+    ScanRunConfig.AutoEndMode = ScanEndByButton;
+    ScanRunConfig.TableLoopInterval = 1;
+    QPointer<BaseFrm> tasks = BaseFrm::Loaded();
+    ASSERT_TRUE(tasks);
+    tasks->RefreshTaskListView(KindAuto);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+
+    QPointer<TextFrm> text = window->textFrm();
+    SelectedItemCaption = "Item201";
+    window->FormToolbar_ButtonClick("Graph");
+    QPointer<GraphFrm> graph = GraphWindows[0];
+    ASSERT_TRUE(graph);
+    QPointer<EditTskFrm> editor = &EditTskFrm::Instance();
+    // What each window's load would set back: the shown kind, the editor's channel.
+    tasks->ShowKind(KindManual);
+    editor->SelectIndex(editor->ChannelCombo, 3);
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    const std::int32_t before = SampleRingCount;
+    ASSERT_GT(before, 0);
+    const QString textTitle = text->windowTitle();
+
+    ChooseLanguage(0);
+    EXPECT_EQ(LanguageIndex, 0);
+    EXPECT_EQ(OptionFrm::Loaded(), nullptr);
+
+    // The same windows, none made again, each in Chinese.
+    ASSERT_TRUE(tasks && text && graph && editor && datalog);
+    EXPECT_EQ(BaseFrm::Loaded(), tasks.data());
+    EXPECT_EQ(EditTskFrm::Loaded(), editor.data());
+    EXPECT_EQ(DataLogFrm::Loaded(), datalog.data());
+    EXPECT_EQ(window->textFrm(false), text.data());
+    EXPECT_EQ(GraphWindows[0], graph.data());
+    EXPECT_EQ(GraphCount, 1);
+
+    EXPECT_EQ(tasks->AddTskButton->text(), QStringLiteral("添加"));
+    EXPECT_EQ(tasks->TaskTabStrip->tabText(KindManual), QStringLiteral("手动"));
+    EXPECT_EQ(tasks->TaskTabStrip->currentIndex(), KindManual);
+    EXPECT_EQ(CurrentKind, KindManual);
+    EXPECT_EQ(editor->TskDoneButton->text(), QStringLiteral("完成"));
+    EXPECT_EQ(editor->ChannelCombo->currentIndex(), 3);
+    EXPECT_EQ(datalog->OkButton->text(), QStringLiteral("确定"));
+    EXPECT_EQ(datalog->Delay_Label->text(), QStringLiteral("延时"));
+    EXPECT_EQ(graph->ZoomInButton->toolTip(), QStringLiteral("时间放大"));
+    EXPECT_EQ(graph->windowTitle(), "Item201");
+    EXPECT_EQ(text->windowTitle(), textTitle);
+    EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), QStringLiteral("工具(&T)"));
+    EXPECT_EQ(window->findChild<QAction*>("Task")->text(), QStringLiteral("任务"));
+
+    // The run went on through the change and goes on after it.
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->USBReadTime->isActive());
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_GT(SampleRingCount, before);
+    graph->AutoRefreshTimer_Timer();
+
+    ChooseLanguage(1);
+    EXPECT_EQ(tasks->AddTskButton->text(), "Add");
+    EXPECT_EQ(editor->TskDoneButton->text(), "Done");
+    EXPECT_EQ(datalog->OkButton->text(), "Ok");
+    EXPECT_EQ(graph->ZoomInButton->toolTip(), "Zoom in time");
+    EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), "&Tools");
+    EXPECT_TRUE(AcquisitionRunning);
+    Click("Stop");
+    EXPECT_FALSE(AcquisitionRunning);
+}
+
+}  // namespace

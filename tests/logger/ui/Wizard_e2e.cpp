@@ -1,0 +1,158 @@
+// From start-up on the simulated meter: a datalog project made in the wizard, set in its
+// settings dialog, run, saved and opened again; then a recent scan project opened in the wizard,
+// its loop rule changed in the run configuration, and a run that follows it.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/ProjectFile.h"
+#include "logger/ui/ConfigureFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/ui/ProjectFrm.h"
+#include "logger/ui/RecentProjects.h"
+#include "logger/views/BrowserFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/meter/SimRuns.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+namespace {
+
+using platform::ui::Answer;
+
+class WizardE2e : public runfixtures::RunWindowTest {
+protected:
+    void SetUp() override {
+        ForgetRecentProjectsRead();
+        RunWindowTest::SetUp();
+    }
+
+    // A scan project with two Auto tasks, written as an earlier run of the program left it.
+    static QString WriteScanProject(const QString& path) {
+        ProjectFileRecord record;
+        record.ProjectType = ProjectModeScan;
+        record.ScanRun = {ScanStartByButton, 0,           ScanEndAfterLoops, 0, 1, 1,
+                          ExecOneItem,       ExecOneItem, EdgeFalling,       0};
+        const std::pair<std::int16_t, std::int16_t> tasks[] = {{1, FuncDCV}, {2, FuncFREQ}};
+        for (std::int16_t row = 0; row < 2; ++row) {
+            TaskRecord& task = record.Tasks[KindAuto][row];
+            task = {FlagTrue, row, tasks[row].first, tasks[row].second, 0, 0, KindAuto, {}, 0};
+            task.Params.SampleCount = 2;
+            task.Params.SampleInterval = 1;
+            task.Params.LastInterval = 1;
+        }
+        record.TaskCount[KindAuto] = 2;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EncodeProjectFile(record));
+        return path;
+    }
+};
+
+TEST_F(WizardE2e, ADatalogAndAScanProjectFromTheWizardToTheirRuns) {
+    const QString datalogPath = testenv::TempFolder() + "/run.mpj";
+    ASSERT_EQ(ProjectPath, datalogPath);
+    ASSERT_EQ(ProjectType, ProjectModeDatalog);
+    EXPECT_TRUE(window->windowTitle().startsWith("Kestrelview - " + datalogPath));
+
+    // The datalog settings, opened from the text list: 10 readings a second, 35 readings, timed
+    // saving every 2 s.
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        auto& form = static_cast<DataLogFrm&>(dialog);
+        form.ResolutionCombo->setCurrentIndex(form.ResolutionCombo->findText("10Sa/s"));
+        form.ResolutionCombo_Click();
+        form.DataLogEndOption[1]->click();
+        form.DataLogEndCountCombo->setEditText("35");
+        form.DataLogEndCountCombo_Change();
+        form.TimerSaveOption->click();
+        form.SecondList->setValue(2);
+        form.OkButton_Click();
+        return dialog.result();
+    });
+    window->textFrm()->TextListView_DblClick();
+    EXPECT_EQ(DataLogConfig.RateIndex, 5);
+    EXPECT_EQ(DataLogConfig.StopMode, StopCount);
+    EXPECT_EQ(DataLogConfig.EndCount, 35);
+    EXPECT_EQ(DataLogSave, (SaveConfig{FlagTrue, 2}));
+    EXPECT_EQ(ProjectModified, FlagTrue);
+    // The project tree shows the committed settings.
+    const QTreeWidgetItem* stop = window->browserFrm()->Node(0, "StopCounter");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(0), "Stop Mode:Count");
+    ASSERT_EQ(stop->childCount(), 1);
+    EXPECT_EQ(stop->child(0)->text(0), "35");
+
+    // The run ends by its count, appending to its timed-save file as it goes.
+    ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_TRUE(window->TimerSaveTimer->isActive());
+    EXPECT_EQ(window->TimerSaveTimer->interval(), 2000);
+    testenv::Ui().expectBox("Data have been saved!");
+    EXPECT_LT(TickWhileRunning(300), 300);
+    EXPECT_FALSE(AcquisitionRunning);
+    ASSERT_EQ(SampleRingCount, 35);
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        ASSERT_EQ(SampleRing[k].Value, DatalogValue(k)) << k;
+
+    // Saved, then opened again: the same settings.
+    testenv::Ui().expectBox("Save successfully! ");
+    window->mnuFileSave_Click();
+    const DataLogConfigRecord saved = DataLogConfig;
+    const SaveConfig savedTimer = DataLogSave;
+    InitGlobalDefaults();
+    testenv::Ui().expectFile(datalogPath);
+    window->mnuFileOpen_Click();
+    EXPECT_EQ(DataLogConfig, saved);
+    EXPECT_EQ(DataLogSave, savedTimer);
+    EXPECT_EQ(ProjectPath, datalogPath);
+
+    // A scan project from an earlier run, reopened from the wizard's Recent page.
+    const QString scanPath = WriteScanProject(testenv::TempFolder() + "/scan.mpj");
+    RecentProjectArrayAddProc(scanPath);
+    testenv::Ui().expectModal([&](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        wizard.Project_TabStrip->setCurrentIndex(2);
+        wizard.Project_TabStrip_Click();
+        EXPECT_EQ(wizard.RecentProjectListView->topLevelItem(0)->text(0), "scan.mpj");
+        EXPECT_EQ(wizard.RecentProjectListView->topLevelItem(1)->text(0), "run.mpj");
+        wizard.FinishButton_Click();
+        return dialog.result();
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(ProjectPath, scanPath);
+    EXPECT_EQ(ProjectType, ProjectModeScan);
+    EXPECT_EQ(TaskCount[KindAuto], 2);
+    EXPECT_TRUE(window->windowTitle().startsWith("Kestrelview - " + scanPath));
+
+    // Three passes through the Auto table, 2 s apart.
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        auto& form = static_cast<ConfigureFrm&>(dialog);
+        EXPECT_EQ(form.AutoEndCombo->currentText(), "1");
+        form.AutoEndCombo->setEditText("3");
+        form.AutoEndCombo_LostFocus();
+        form.AutoInterCombo[2]->setValue(2);
+        form.OkButton_Click();
+        return dialog.result();
+    });
+    ShowConfigureFrm(window.get());
+    EXPECT_EQ(ScanRunConfig.AutoLoopCount, 3);
+    EXPECT_EQ(ScanRunConfig.TableLoopInterval, 2);
+
+    meter->clearLog();
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_LT(TickWhileRunning(1000), 1000);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(SampleRingCount, 3 * (2 + 2));
+    EXPECT_EQ(runs->scan()->results().size(), 12u);
+}
+
+}  // namespace

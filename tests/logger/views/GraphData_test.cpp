@@ -1,0 +1,292 @@
+// The display reduction, the reading of a scan item's samples, the time-bar arithmetic and the
+// vertical scale of a trend graph, without any window.
+
+#include "logger/views/GraphData.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/SampleRing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// 2024-01-01 10:00:00 in graph seconds.
+const GraphSeconds kTen = SecondsOfDate(45292.0) + 10 * 3600;
+
+class GraphDataTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        SampleRingSize = 4096;
+        SampleRing.assign(static_cast<std::size_t>(SampleRingSize), SampleRecord{});
+        EmptySampleRing();
+    }
+
+    static void Datalog(const std::vector<SampleRecord>& records) {
+        ProjectType = ProjectModeDatalog;
+        AppendDatalogRecords(records);
+    }
+
+    static SampleRecord At(GraphSeconds t, float value, std::int16_t item = 101) {
+        return SampleRecord(item, DateOfSeconds(t), value);
+    }
+};
+
+TEST_F(GraphDataTest, ABucketReducesToAtMostThreeHundredPointsAtTheListedEdges) {
+    struct Case {
+        int records;
+        int points;
+    };
+    for (const Case c : {Case{200, 200},
+                         {201, 201},
+                         {250, 250},
+                         {299, 299},
+                         {300, 200},
+                         {399, 266},
+                         {1000, 200},
+                         {1099, 220}}) {
+        EmptySampleRing();
+        std::vector<SampleRecord> records;
+        for (int i = 0; i < c.records; ++i)
+            records.push_back(At(kTen, static_cast<float>((i * 37) % 101)));
+        Datalog(records);
+        EXPECT_EQ(LogCommonData_CompressData(BucketPointLimit, c.records, 5, 0), 5 + c.points)
+            << c.records << " records";
+    }
+}
+
+TEST_F(GraphDataTest, AGroupKeepsItsFirstExtremesInTimeOrderAndAnOverRangeReadingSurvives) {
+    // 400 records in groups of 4: group 0 is all equal, group 1 has its minimum before its
+    // maximum, group 2 holds an over-range reading.
+    std::vector<SampleRecord> records;
+    for (int i = 0; i < 400; ++i)
+        records.push_back(At(kTen + i, 5.0f));
+    records[5].Value = 1.0f;
+    records[6].Value = 9.0f;
+    records[7].Value = 9.0f;
+    records[9].Value = PlusOverloadValue;
+    Datalog(records);
+
+    ASSERT_EQ(LogCommonData_CompressData(BucketPointLimit, 400, 0, 0), 200);
+    EXPECT_EQ(DisplaySamples[1], records[0]);
+    EXPECT_EQ(DisplaySamples[2], records[0]);
+    EXPECT_EQ(DisplaySamples[3], records[5]);
+    EXPECT_EQ(DisplaySamples[4], records[6]);
+    EXPECT_EQ(DisplaySamples[5], records[8]);
+    EXPECT_EQ(DisplaySamples[6], records[9]);
+}
+
+TEST_F(GraphDataTest, ADatalogRangeIsBucketedByDivisionAndTheNewestRecordClosesItsBucket) {
+    // Ten-second divisions from 10:17:40; 500 readings in each of 10:17:40..49 and a last
+    // bucket of 3 that ends the ring.
+    std::vector<SampleRecord> records;
+    for (int s = 0; s < 10; ++s)
+        for (int i = 0; i < 50; ++i)
+            records.push_back(At(kTen + 17 * 60 + 40 + s, static_cast<float>(i)));
+    for (int i = 0; i < 3; ++i)
+        records.push_back(At(kTen + 17 * 60 + 50, 1.0f));
+    Datalog(records);
+
+    GraphModel m;
+    m.Caption = QStringLiteral("Item101");
+    m.SetTimeBase(2);
+    m.WindowStart = kTen + 17 * 60 + 42;  // aligns to 10:17:40
+    m.WindowEnd = m.WindowStart + 100;
+    m.F_Compress_CommonDataMemory();
+    // The first bucket is closed by 10:17:50's first record (501 records: 201 points), the
+    // rest (2 records) by the newest.
+    EXPECT_EQ(DisplaySampleCount, 200 + 2);
+    EXPECT_EQ(DisplaySamples[DisplaySampleCount], records.back());
+
+    m.ReReadData();
+    EXPECT_EQ(m.WaveFirstIndex, 1);
+    EXPECT_EQ(m.WaveLastIndex, DisplaySampleCount);
+}
+
+TEST_F(GraphDataTest, AWrappedRingIsReadOldestFirst) {
+    SampleRingSize = 300;
+    SampleRing.assign(300, SampleRecord{});
+    std::vector<SampleRecord> records;
+    for (int i = 0; i < 450; ++i)
+        records.push_back(At(kTen + i / 10, static_cast<float>(i)));
+    Datalog(std::vector<SampleRecord>(records.begin(), records.begin() + 200));
+    Datalog(std::vector<SampleRecord>(records.begin() + 200, records.end()));
+    ASSERT_GT(SampleRingStart, 0);
+
+    GraphModel m;
+    m.Caption = QStringLiteral("Item101");
+    m.SetTimeBase(7);
+    m.WindowStart = kTen;
+    m.WindowEnd = kTen + 36000;
+    m.F_Compress_CommonDataMemory();
+    // One bucket of the 300 records left: groups of 3.
+    ASSERT_EQ(DisplaySampleCount, 200);
+    EXPECT_EQ(DisplaySamples[1].Value, 150.0f);
+    EXPECT_EQ(DisplaySamples[2].Value, 152.0f);
+    EXPECT_EQ(DisplaySamples[200].Value, 449.0f);
+}
+
+TEST_F(GraphDataTest, AScanItemIsReadWithItsNeighboursOutsideTheRangeAndSameSecondsSpread) {
+    ProjectType = ProjectModeScan;
+    AppendScanRecords(std::vector<SampleRecord>{At(kTen - 5, 1.0f, 200), At(kTen - 4, 7.0f, 300),
+                                                At(kTen + 2, 2.0f, 200), At(kTen + 2, 3.0f, 200),
+                                                At(kTen + 2, 4.0f, 200), At(kTen + 2, 5.0f, 200),
+                                                At(kTen + 3, 8.0f, 300), At(kTen + 20, 6.0f, 200)});
+
+    GraphModel m;
+    m.Caption = QStringLiteral("Item200");
+    m.WindowStart = kTen;
+    m.WindowEnd = kTen + 10;
+    m.ReReadData();
+    EXPECT_EQ(m.ItemCode, 200);
+    ASSERT_EQ(m.WaveFirstIndex, 0);
+    ASSERT_EQ(m.WaveLastIndex, 5);
+    EXPECT_EQ(m.WaveValue[0], 1.0f);
+    EXPECT_EQ(m.WaveValue[5], 6.0f);
+    const std::vector<float> fractions(m.WaveFrac.begin() + 1, m.WaveFrac.begin() + 5);
+    EXPECT_EQ(fractions, (std::vector<float>{0, 0.25f, 0.5f, 0.75f}));
+
+    // A range before every sample of the item: nothing before it, only the next one.
+    m.WindowStart = kTen - 100;
+    m.WindowEnd = kTen - 90;
+    m.ReReadData();
+    EXPECT_EQ(m.WaveFirstIndex, 1);
+    EXPECT_EQ(m.WaveLastIndex, 1);
+    EXPECT_EQ(m.WaveValue[1], 1.0f);
+    EXPECT_EQ(m.WaveTime[0], 0);
+}
+
+TEST_F(GraphDataTest, AnEmptyRingGivesNoSamplesAndAOneHourBarEndingNow) {
+    ProjectType = ProjectModeScan;
+    GraphModel m;
+    m.Caption = QStringLiteral("Item200");
+    m.WindowStart = kTen;
+    m.WindowEnd = kTen + 10;
+    m.ReReadData();
+    EXPECT_EQ(m.WaveLastIndex, 0);
+    m.F_GetHScroll_Max(kTen + 50);
+    EXPECT_EQ(m.HBarMax, 1);
+    EXPECT_EQ(m.FirstSampleTime, kTen + 40);
+    EXPECT_EQ(m.LastSampleTime, kTen + 50);
+}
+
+TEST_F(GraphDataTest, HourBarCountsClockHoursAndTheInnerStepComesFromTheStart) {
+    ProjectType = ProjectModeScan;
+    AppendScanRecords(
+        std::vector<SampleRecord>{At(kTen - 30, 1.0f, 200), At(kTen + 7200 + 10, 2.0f, 200)});
+    GraphModel m;
+    m.Caption = QStringLiteral("Item200");
+    m.F_GetHScroll_Max(0);
+    EXPECT_EQ(m.HBarMax, 4);  // 09:59:30 to 12:00:10 crosses three hour boundaries
+
+    m.SetTimeBase(2);
+    m.FirstSampleTime = kTen;
+    m.WindowStart = kTen + 3600 + 30;
+    m.F_GetWaveHScrollValueFromStartTime();
+    EXPECT_EQ(m.HBarValue, 1);
+    EXPECT_EQ(m.HInnerStep, 2);
+    m.PicLeftRightLimit();
+    EXPECT_EQ(m.WindowStart, kTen + 3600 + 20);
+    EXPECT_EQ(m.WindowEnd, m.WindowStart + 100);
+}
+
+TEST_F(GraphDataTest, TimeZoomStopsAtItsEndsAndAlignsTheEndOnTheWayToMinutes) {
+    GraphModel m;
+    m.WindowStart = kTen;
+    m.WindowEnd = kTen + 10;
+    EXPECT_FALSE(m.ZoomInTime());
+    m.FollowLive = true;
+    m.SetTimeBase(3);
+    m.WindowEnd = kTen + 345;
+    m.TimeLabels[10] = QStringLiteral("45s");
+    EXPECT_TRUE(m.ZoomOutTime());
+    EXPECT_EQ(m.TimeBaseLevel, 4);
+    EXPECT_EQ(m.WindowEnd, kTen + 300);
+    EXPECT_EQ(m.WindowStart, kTen - 300);
+    m.SetTimeBase(7);
+    const GraphModel before = m;
+    EXPECT_FALSE(m.ZoomOutTime());
+    EXPECT_EQ(m.WindowEnd, before.WindowEnd);
+}
+
+TEST_F(GraphDataTest, RightStepAtTheLastHourJumpsBackToItsStart) {
+    GraphModel m;
+    m.FirstSampleTime = kTen;
+    m.HBarMax = 2;
+    m.HBarValue = 2;
+    m.HInnerStep = 7;
+    EXPECT_TRUE(m.StepRight());
+    EXPECT_EQ(m.HInnerStep, 0);
+    EXPECT_EQ(m.WindowStart, kTen + 7200);
+}
+
+struct FitCase {
+    std::int16_t function;
+    float low;
+    float high;
+    double bottom;
+    double top;
+    const char* unit;
+};
+
+TEST_F(GraphDataTest, FitQuantizesTheRangeAndChoosesTheResistanceUnit) {
+    for (const FitCase c : {FitCase{FuncDCV, -1.0f, 1.0f, -1.2, 0.8, "V"},
+                            {Func2WR, 1500.0f, 2500.0f, 1.4, 2.4, "kOhm"},
+                            {Func2WR, 15.0f, 25.0f, 14, 24, "Ohm"},
+                            {Func4WR, 2.0e6f, 3.0e6f, 2.0, 3.0, "MOhm"},
+                            {FuncDCV, 0.0f, 10.0f, 0, 10, "V"},
+                            // far beyond what a 16-bit bar position holds
+                            {FuncFREQ, 99000.0f, 101000.0f, 99000, 101000, "Hz"}}) {
+        GraphModel m;
+        m.FuncCode = c.function;
+        m.V_ValueInit(c.function);
+        m.VZoomCiInit(c.function);
+        m.ReDimWaveArrays(4);
+        m.WaveFirstIndex = 1;
+        m.WaveLastIndex = 3;
+        m.WaveValue[1] = c.low;
+        m.WaveValue[2] = MinusOverloadValue;
+        m.WaveValue[3] = c.high;
+        m.FitVRangeToData();
+        EXPECT_NEAR(m.VBottom, c.bottom, 1e-5) << c.function << " " << c.low;
+        EXPECT_NEAR(m.VTop, c.top, 1e-5) << c.function << " " << c.low;
+        EXPECT_EQ(m.UnitText, c.unit);
+        EXPECT_GE(m.VBarValue, m.VBarMin);
+        EXPECT_LE(m.VBarValue, m.VBarMax);
+    }
+}
+
+TEST_F(GraphDataTest, AllOverRangeKeepsTheRangeAndValueStepsMoveByDivisions) {
+    GraphModel m;
+    m.FuncCode = FuncDCV;
+    m.V_ValueInit(FuncDCV);
+    m.VZoomCiInit(FuncDCV);
+    m.ReDimWaveArrays(2);
+    m.WaveFirstIndex = 1;
+    m.WaveLastIndex = 1;
+    m.WaveValue[1] = PlusOverloadValue;
+    m.FitVRangeToData();
+    EXPECT_NEAR(m.VBottom, -1.0, 1e-6);
+    EXPECT_NEAR(m.VTop, 1.0, 1e-6);
+
+    // With steps of 2 a down step from the whole position moves the bar and goes to -1.
+    m.VStepIndex = 10;
+    m.F_ChangeVScrollProperty(10);
+    m.VInnerStep = 0;
+    const int bar = m.VBarValue;
+    m.StepDown();
+    EXPECT_EQ(m.VBarValue, bar + 1);
+    EXPECT_EQ(m.VInnerStep, -1);
+}
+
+TEST_F(GraphDataTest, ValueLabelsKeepOneToThreeDecimals) {
+    EXPECT_EQ(FormatValueLabel(-1), "-1.0");
+    EXPECT_EQ(FormatValueLabel(-0.2 + 0.2), "0.0");
+    EXPECT_EQ(FormatValueLabel(0.8), "0.8");
+    EXPECT_EQ(FormatValueLabel(1.23456), "1.235");
+    EXPECT_EQ(FormatValueLabel(12), "12.0");
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The Graph, Text and Task buttons, the graph windows' slots, drawing, settings dialog, picture
+// saving and the once-per-tick draw error, on a main window connected to a simulated QT7700.
+
+#include "logger/views/GraphFrm.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/SampleRing.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/views/GraphDraw.h"
+#include "logger/views/PicSetFrm.h"
+#include "logger/views/TextFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+
+using platform::ui::Answer;
+
+class GraphWindowTest : public runfixtures::RunWindowTest {
+protected:
+    void SetUp() override {
+        RunWindowTest::SetUp();
+        ProjectOpen = FlagTrue;
+    }
+
+    // A scan project of n Auto tasks on DCV.
+    static void ScanProject(int n) {
+        ProjectType = ProjectModeScan;
+        TaskCount.fill(0);
+        for (std::int16_t i = 0; i < n; ++i) {
+            Tasks[KindAuto][i] = {FlagTrue, i, 1, FuncDCV, 0, 0, KindAuto, {}, StateWaiting};
+            ++TaskCount[KindAuto];
+        }
+    }
+
+    GraphFrm* Graph(const QString& item) {
+        SelectedItemCaption = item;
+        window->FormToolbar_ButtonClick("Graph");
+        for (const auto& graph : GraphWindows)
+            if (graph && graph->windowTitle() == item) return graph;
+        return nullptr;
+    }
+
+    static int Open() {
+        int n = 0;
+        for (const auto& graph : GraphWindows)
+            n += graph ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(GraphWindowTest, ClosingAnOlderWindowFreesItsSlotWithoutTouchingTheOthers) {
+    ScanProject(4);
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphFrm* c = Graph("Item202");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(GraphCount, 3);
+    GraphSettings[b->GraphIndex].DotPixel = 5;
+    GraphSettings[c->GraphIndex].LineEnable = FlagFalse;
+
+    frmMain::UnloadChild(a);
+    EXPECT_EQ(GraphCount, 2);
+    EXPECT_TRUE(GraphWindows[0].isNull());
+
+    GraphFrm* d = Graph("Item203");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GraphIndex, 0);
+    EXPECT_EQ(GraphWindows[0], d);
+    EXPECT_EQ(GraphCount, 3);
+    EXPECT_EQ(b->windowTitle(), "Item201");
+    EXPECT_EQ(c->windowTitle(), "Item202");
+    EXPECT_EQ(GraphSettings[b->GraphIndex].DotPixel, 5);
+    EXPECT_EQ(GraphSettings[c->GraphIndex].LineEnable, FlagFalse);
+    EXPECT_EQ(GraphSettings[d->GraphIndex].DotPixel, 2);
+
+    for (GraphFrm* g : {b, c, d})
+        frmMain::UnloadChild(g);
+    EXPECT_EQ(GraphCount, 0);
+}
+
+TEST_F(GraphWindowTest, AskingAgainForAScanItemBringsItsWindowForwardAndStopsTheOthers) {
+    ScanProject(3);
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphFrm* c = Graph("Item202");
+    EXPECT_EQ(Graph("Item200"), a);
+    EXPECT_EQ(GraphCount, 3);
+    EXPECT_TRUE(a->AutoRefreshTimer->isActive());
+    EXPECT_FALSE(b->AutoRefreshTimer->isActive());
+    EXPECT_FALSE(c->AutoRefreshTimer->isActive());
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), a);
+}
+
+TEST_F(GraphWindowTest, TheSeventeenthGraphIsRefusedAndOtherRefusalsSayWhy) {
+    ScanProject(0);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(Graph(QStringLiteral("Item%1").arg(200 + i))) << i;
+    testenv::Ui().expectBox("Max Numuber of Graph!");
+    EXPECT_FALSE(Graph("Item216"));
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Graph");
+
+    UnloadGraphWindows();
+    testenv::Ui().expectBox("No item choiced!");
+    EXPECT_FALSE(Graph(""));
+    ProjectOpen = FlagFalse;
+    for (const char* key : {"Task", "Text", "Graph"}) {
+        testenv::Ui().expectBox("There is no project!");
+        window->FormToolbar_ButtonClick(key);
+    }
+    ProjectOpen = FlagTrue;
+    AcquisitionRunning = FlagTrue;
+    testenv::Ui().expectBox("Edit Task must stop process first!");
+    window->FormToolbar_ButtonClick("Task");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    AcquisitionRunning = FlagFalse;
+}
+
+TEST_F(GraphWindowTest, TaskAndTextBringTheProjectsWindowsForward) {
+    ScanProject(1);
+    window->HideChild(window->baseFrm());
+    window->FormToolbar_ButtonClick("Task");
+    EXPECT_FALSE(window->baseFrm(false)->parentWidget()->isHidden());
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), window->baseFrm(false));
+    window->FormToolbar_ButtonClick("Text");
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), window->textFrm(false));
+}
+
+TEST_F(GraphWindowTest, ADatalogKeepsOneGraphAndReplacesItWhenTheFunctionChanged) {
+    Datalog(5, StopInfinite, 0);
+    window->FormToolbar_ButtonClick("Graph");
+    const QPointer<GraphFrm> first = GraphWindows[0];
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Item101");
+    window->FormToolbar_ButtonClick("Graph");
+    EXPECT_EQ(GraphWindows[0], first);
+    EXPECT_EQ(GraphCount, 1);
+
+    DataLogConfig.MeasFunc = Func2WR;
+    window->FormToolbar_ButtonClick("Graph");
+    EXPECT_EQ(GraphCount, 1);
+    ASSERT_TRUE(GraphWindows[0]);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(GraphSettings[0].MeasFunc, Func2WR);
+    EXPECT_EQ(GraphWindows[0]->Model().UnitText, "kOhm");
+
+    // During a run read out at the end, Graph does nothing at all.
+    UnloadGraphWindows();
+    DataLogConfigEdit.RateIndex = 9;
+    window->USBReadTime->start();
+    window->FormToolbar_ButtonClick("Graph");
+    EXPECT_EQ(GraphCount, 0);
+    DataLogConfigEdit.RateIndex = 8;
+    window->FormToolbar_ButtonClick("Graph");
+    EXPECT_EQ(GraphCount, 1);
+    window->USBReadTime->stop();
+}
+
+TEST_F(GraphWindowTest, TheSettingsDialogEditsOnlyItsWindowAndOnlyOnOk) {
+    ScanProject(2);
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphSettings[b->GraphIndex].LineEnable = FlagFalse;
+    GraphSettings[b->GraphIndex].DotPixel = 3;
+    b->GraphParameterRefresh();
+
+    // Closed without OK: a chosen colour goes nowhere.
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        auto& form = static_cast<PicSetFrm&>(dialog);
+        EXPECT_FALSE(form.LineEnable->isChecked());
+        EXPECT_TRUE(form.LineFrame->isHidden());
+        EXPECT_EQ(form.DotPixelCombo->currentText(), " 3");
+        testenv::Ui().expectColour(QColor(1, 2, 3));
+        form.DotColor_Click();
+        return int(QDialog::Rejected);
+    });
+    b->Property_Button_Click();
+    EXPECT_EQ(GraphSettings[b->GraphIndex].DotColor, 0x0000FF);
+
+    testenv::Ui().expectModal([](QDialog& dialog) {
+        auto& form = static_cast<PicSetFrm&>(dialog);
+        testenv::Ui().expectColour(std::nullopt);
+        form.LineColor_Click();
+        EXPECT_EQ(form.LineColor->Colour(), QColor(255, 255, 0));
+        testenv::Ui().expectColour(QColor(10, 20, 30));
+        form.DotColor_Click();
+        form.LineEnable->setChecked(true);
+        EXPECT_FALSE(form.LineFrame->isHidden());
+        form.DotPixelCombo->setCurrentIndex(4);
+        form.OkButton_Click();
+        return dialog.result();
+    });
+    b->Property_Button_Click();
+    const GraphSettingRecord& record = GraphSettings[b->GraphIndex];
+    EXPECT_EQ(record.DotPixel, 5);
+    EXPECT_EQ(record.LineEnable, FlagTrue);
+    EXPECT_EQ(record.DotColor, 10 | (20 << 8) | (30 << 16));
+    EXPECT_EQ(b->Look().DotColor, qRgb(10, 20, 30));
+    EXPECT_EQ(b->Look().DotPixel, 5);
+    EXPECT_EQ(a->Look().DotPixel, 2);
+    EXPECT_EQ(GraphPropertyIndex, b->GraphIndex);
+}
+
+TEST_F(GraphWindowTest, APictureIsSavedAsABitmapUnderTheNameAsTyped) {
+    ScanProject(1);
+    GraphFrm* graph = Graph("Item200");
+    const QString path = testenv::TempFolder() + "/trend.picture";
+    testenv::Ui().expectFile("");
+    graph->SavePic_Button_Click();
+    EXPECT_FALSE(QFile::exists(path));
+
+    testenv::Ui().expectFile(path);
+    graph->SavePic_Button_Click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), "BM");
+    EXPECT_EQ(QImage(path, "BMP").size(), QSize(1000, 800));
+    EXPECT_EQ(testenv::Ui().fileRequests().back().folder, ProjectFolder);
+}
+
+TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {
+    ScanProject(1);
+    GraphFrm* graph = Graph("Item200");
+    AcquisitionRunning = FlagTrue;
+    graph->AutoRefreshCheck->setChecked(true);
+    SampleRingSize = 16;
+    SampleRing.assign(16, SampleRecord{});
+    SampleRingCount = 17;  // indices beyond the storage
+    testenv::Ui().expectBox("Draw graph error!");
+    testenv::Clock().advance(1000);
+    graph->AutoRefreshTimer_Timer();
+    graph->AutoRefreshTimer_Timer();              // the same second: nothing
+    EXPECT_EQ(testenv::Ui().boxes().size(), 2u);  // "USB connected! " and the one error
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Error");
+    EXPECT_TRUE(graph->AutoRefreshTimer->isActive());
+    SampleRingCount = 0;
+    AcquisitionRunning = FlagFalse;
+}
+
+TEST_F(GraphWindowTest, TheLegendOpensTheSettingsAndTheFirstPlotClickStepsLeftOnce) {
+    ScanProject(1);
+    GraphFrm* graph = Graph("Item200");
+    graph->resize(800, 500);
+    const QRect legend = graph->Picture().LegendRects[0];
+    ASSERT_FALSE(legend.isEmpty());
+    testenv::Ui().expectModal([](QDialog&) { return int(QDialog::Rejected); });
+    graph->TestPic_MouseDown(legend.center().x(), legend.center().y());
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+    GraphModel& m = graph->Model();
+    m.FirstSampleTime = m.WindowStart - 3600;
+    m.HBarMax = 3;
+    m.HBarValue = 1;
+    m.HInnerStep = 5;
+    const int x = graph->Picture().Left + 100;
+    const int y = graph->Picture().Top + 100;
+    graph->TestPic_MouseDown(x, y);
+    EXPECT_EQ(m.HInnerStep, 4);
+    EXPECT_TRUE(graph->Picture().CursorActive);
+    graph->TestPic_MouseUp();
+    graph->TestPic_MouseDown(x, y);
+    EXPECT_EQ(m.HInnerStep, 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------
+
+QRect Painted(const QImage& layer, QRgb colour) {
+    QRect box;
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            if (layer.pixel(x, y) == colour) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(GraphDrawTest, PointSizesAndTheOverRangeMark) {
+    const QRgb red = qRgb(255, 0, 0);
+    for (const auto& [size, side] : {std::pair{1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 6}}) {
+        QImage layer(20, 20, QImage::Format_RGB32);
+        layer.fill(Qt::black);
+        DrawRound(layer, 10, 10, size, red);
+        EXPECT_EQ(Painted(layer, red).size(), QSize(side, side)) << size;
+    }
+    QImage layer(20, 20, QImage::Format_RGB32);
+    layer.fill(Qt::black);
+    DrawOverRangeFlag(layer, 10, 10, red);
+    EXPECT_EQ(layer.pixel(9, 9), red);
+    EXPECT_EQ(layer.pixel(11, 11), red);
+    EXPECT_EQ(layer.pixel(10, 9), qRgb(0, 0, 0));
+}
+
+TEST(GraphDrawTest, AnOverRangeReadingSitsOnTheTopEdgeAndTheLegendTakesThePointColour) {
+    GraphModel model;
+    model.WindowStart = 1000;
+    model.WindowEnd = 1010;
+    model.AutoFit = false;
+    model.ReDimWaveArrays(3);
+    model.WaveFirstIndex = 1;
+    model.WaveLastIndex = 2;
+    model.WaveTime[1] = 1005;
+    model.WaveValue[1] = 0.5f;
+    model.WaveTime[2] = 1006;
+    model.WaveValue[2] = PlusOverloadValue;
+    GraphLook look;
+    look.DotColor = qRgb(0, 0, 255);
+    look.LineEnable = false;
+    GraphPicture picture;
+    picture.ItemLabels[0] = "Item200";
+    QImage target(602, 402, QImage::Format_RGB32);
+    picture.ReDrawPic(model, look, target);
+
+    // x = Right - 4 s at 50 px a second; the mark is an X centred on the top edge.
+    const int x = picture.Right - 4 * picture.PlotWidth / 10;
+    EXPECT_EQ(picture.WaveDC.pixel(x - 1, picture.Top + 1), look.DotColor);
+    EXPECT_EQ(picture.WaveDC.pixel(x, picture.Top), look.DotColor);
+    // The wave is ORed onto the grid inside the plot.
+    EXPECT_EQ(qBlue(picture.CompositeDC.pixel(x + 1, picture.Top + 1)), 255);
+    EXPECT_EQ(qGreen(picture.CompositeDC.pixel(x, picture.Top)), 128);
+    const QRect legend = picture.LegendRects[0];
+    EXPECT_EQ(legend.topLeft(), QPoint(picture.PlotWidth - 35, 13));
+    // The legend box's text background is the point colour while the line is off.
+    EXPECT_GT(Painted(picture.CompositeDC, look.DotColor).intersected(legend).width(), 20);
+}
+
+// Whether white text lies in the columns [x0, x1) of the rows [y0, y1) of the composite.
+bool TextIn(const GraphPicture& picture, int x0, int x1, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, picture.LayerHeight); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, picture.LayerWidth); ++x)
+            if (picture.CompositeDC.pixel(x, y) == qRgb(255, 255, 255)) return true;
+    return false;
+}
+
+TEST(GraphDrawTest, TheCursorTextKeepsInsideThePlot) {
+    GraphModel model;
+    model.WindowStart = 1000;
+    model.WindowEnd = 1010;
+    model.AutoFit = false;
+    for (const int width : {1002, 352}) {
+        GraphPicture picture;
+        QImage target(width, 402, QImage::Format_RGB32);
+        picture.InitPic(target.size());
+        picture.CursorActive = true;
+        picture.CursorX = picture.Right - 20;
+        picture.CursorY = picture.Top + 10;
+        picture.ReDrawPic(model, GraphLook{}, target);
+        const int cx = picture.CursorX;
+        const int cy = picture.CursorY;
+        const bool wide = picture.PlotWidth > 286;
+        // Near the top the text goes below the crosshair; near the right edge of a wide plot it
+        // goes left of it, in a plot too narrow for it on the left always right.
+        EXPECT_EQ(TextIn(picture, cx - 156, cx - 2, cy + 2, cy + 28), wide) << width;
+        EXPECT_EQ(TextIn(picture, cx + 2, cx + 30, cy + 2, cy + 28), !wide) << width;
+        EXPECT_FALSE(TextIn(picture, cx - 156, cx + 30, cy - 30, cy - 2)) << width;
+    }
+}
+
+TEST(GraphDrawTest, TheTimeGridNamesTheClockAtItsLines) {
+    GraphModel model;
+    model.SetTimeBase(7);
+    model.WindowStart = 14 * 3600 + 20 * 60;  // 14:20
+    const TimeGrid grid = ComputeTimeGrid(model, 80, 500);
+    EXPECT_LT(grid.X[0], 80);
+    EXPECT_EQ(grid.Labels[0], "14h");
+    EXPECT_NEAR(grid.X[1], 80 + 500 * 40.0 / 600, 1e-9);
+    EXPECT_EQ(grid.Labels[1], "15h");
+    EXPECT_EQ(grid.Labels[10], "0h");
+
+    model.SetTimeBase(3);
+    model.WindowStart = 10 * 3600 + 12;
+    const TimeGrid seconds = ComputeTimeGrid(model, 80, 500);
+    EXPECT_EQ(seconds.Labels[0], "0s");  // the line before 10:00:30
+    EXPECT_EQ(seconds.Labels[1], "30s");
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Trend graphs over whole runs on the simulated QT7700 and the virtual clock: a graph follows the
+// live end while a run is active and can be browsed back to the run's first reading afterwards;
+// scan graphs each stay on their own task while windows come and go.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/SampleRing.h"
+#include "logger/views/GraphFrm.h"
+#include "tests/logger/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+class GraphsE2e : public runfixtures::RunWindowTest {
+protected:
+    GraphFrm* Graph(const QString& item = {}) {
+        SelectedItemCaption = item;
+        window->FormToolbar_ButtonClick("Graph");
+        for (const auto& graph : GraphWindows)
+            if (graph && (item.isEmpty() || graph->windowTitle() == item)) return graph;
+        return nullptr;
+    }
+
+    static GraphSeconds Now() { return SecondsOfDate(CurrentDateValue()); }
+
+    // A poll tick, then the refresh tick of every graph whose timer runs.
+    void TickAll() {
+        Tick();
+        for (const auto& graph : GraphWindows)
+            if (graph && graph->AutoRefreshTimer->isActive()) graph->AutoRefreshTimer_Timer();
+    }
+};
+
+TEST_F(GraphsE2e, AFastDatalogGraphFollowsTheLiveEndAndIsBrowsedBackToTheFirstReading) {
+    constexpr std::int32_t kReadings = 150000;  // 3 s at 50,000 readings a second
+    Datalog(12, StopCount, kReadings);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    GraphFrm* graph = Graph();
+    ASSERT_TRUE(graph);
+    graph->resize(1000, 700);
+    EXPECT_TRUE(graph->AutoRefreshCheck->isChecked());
+    EXPECT_FALSE(graph->WaveHScroll->isEnabled());
+
+    ExpectProgressJob();
+    int following = 0;
+    for (int i = 0; i < 30 && AcquisitionRunning; ++i) {
+        TickAll();
+        if (AcquisitionRunning) {
+            EXPECT_EQ(graph->Model().WindowEnd, Now());
+            EXPECT_EQ(graph->Model().WindowStart, Now() - 10);
+            ++following;
+        }
+    }
+    ASSERT_FALSE(AcquisitionRunning);
+    EXPECT_GT(following, 1);
+    ASSERT_EQ(SampleRingCount, kReadings);
+
+    // The next acting tick leaves follow-live mode for browsing.
+    testenv::Clock().advance(1000);
+    graph->AutoRefreshTimer_Timer();
+    EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
+    EXPECT_FALSE(graph->AutoRefreshCheck->isChecked());
+    EXPECT_TRUE(graph->WaveHScroll->isEnabled());
+    const GraphSeconds first = SecondsOfDate(DatalogRecord(0).Time);
+    EXPECT_EQ(graph->Model().FirstSampleTime, first);
+    EXPECT_EQ(graph->Model().LastSampleTime, SecondsOfDate(DatalogRecord(kReadings - 1).Time));
+
+    // Back to the first hour's start: the first reading is the first point drawn.
+    graph->WaveHScroll->setValue(1);
+    graph->WaveHScroll->setValue(0);
+    EXPECT_EQ(graph->Model().WindowStart, first);
+    ASSERT_GE(graph->Model().WaveLastIndex, 1);
+    EXPECT_EQ(graph->Model().WaveTime[1], first);
+    EXPECT_EQ(graph->Model().WaveValue[1], DatalogRecord(0).Value);
+    // A division of 50,000 readings shows at most 300 points.
+    EXPECT_LE(graph->Model().WaveLastIndex, 10 * 300);
+    EXPECT_GT(graph->Model().WaveLastIndex, 200);
+    graph->H_Scroll_Left_Button_Click();
+    EXPECT_EQ(graph->Model().WindowStart, first);
+}
+
+TEST_F(GraphsE2e, ASlowDatalogGraphShowsTheNewestReadingsAtTheLiveEnd) {
+    Datalog(5, StopInfinite, 0);  // 10 readings a second
+    Click("Start");
+    GraphFrm* graph = Graph();
+    ASSERT_TRUE(graph);
+    graph->resize(800, 500);
+    for (int i = 0; i < 50; ++i)
+        TickAll();
+    const GraphModel& m = graph->Model();
+    ASSERT_GT(m.WaveLastIndex, 20);
+    // The range ends at the present second, whose readings are still coming in.
+    std::int32_t newest = SampleRingCount - 1;
+    while (SecondsOfDate(DatalogRecord(newest).Time) >= m.WindowEnd)
+        --newest;
+    EXPECT_EQ(m.WaveTime[static_cast<std::size_t>(m.WaveLastIndex)],
+              SecondsOfDate(DatalogRecord(newest).Time));
+    EXPECT_EQ(m.WaveTime[static_cast<std::size_t>(m.WaveLastIndex)], m.WindowEnd - 1);
+    Click("Stop");
+}
+
+TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
+    ProjectType = ProjectModeScan;
+    TaskCount.fill(0);
+    TotalTaskCount = 0;
+    for (std::int16_t row = 0; row < 4; ++row) {
+        TaskRecord& task = Tasks[KindAuto][row];
+        task = {FlagTrue, row,         static_cast<std::int16_t>(row + 1), FuncDCV, 0, 0, KindAuto,
+                {},       StateWaiting};
+        task.Params.SampleCount = 2;
+        task.Params.SampleInterval = 1;
+        task.Params.LastInterval = 1;
+        ++TaskCount[KindAuto];
+        ++TotalTaskCount;
+    }
+    ScanRunConfig.AutoStartMode = ScanStartByButton;
+    ScanRunConfig.AutoEndMode = ScanEndByButton;
+    ScanRunConfig.TableLoopInterval = 1;
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphFrm* c = Graph("Item202");
+    ASSERT_TRUE(a && b && c);
+    for (int i = 0; i < 100; ++i)
+        TickAll();
+    frmMain::UnloadChild(a);
+    GraphFrm* d = Graph("Item203");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GraphIndex, 0);
+    EXPECT_EQ(GraphCount, 3);
+    for (int i = 0; i < 100; ++i)
+        TickAll();
+    Click("Stop");
+
+    // Every point a window holds is a reading of its own item.
+    std::map<int, std::set<std::pair<GraphSeconds, float>>> stored;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        stored[SampleRing[k].ItemCode].emplace(SecondsOfDate(SampleRing[k].Time),
+                                               SampleRing[k].Value);
+    for (GraphFrm* g : {b, c, d}) {
+        g->Model().WindowEnd = Now();
+        g->Model().WindowStart = Now() - 10;
+        g->RefreshRange();
+        const GraphModel& m = g->Model();
+        EXPECT_EQ(m.ItemCode, ItemCodeOfCaption(g->windowTitle()));
+        ASSERT_GT(m.WaveLastIndex, 0) << g->windowTitle().toStdString();
+        for (std::int32_t i = std::max(m.WaveFirstIndex, 0); i <= m.WaveLastIndex; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            EXPECT_TRUE(stored[m.ItemCode].count({m.WaveTime[at], m.WaveValue[at]}))
+                << g->windowTitle().toStdString() << " point " << i;
+        }
+    }
+}
+
+}  // namespace

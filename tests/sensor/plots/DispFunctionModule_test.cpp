@@ -1,0 +1,233 @@
+#include "sensor/plots/DispFunctionModule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Colour kGreen = 0xFF00;
+constexpr Colour kYellow = 0xFFFF;
+
+QImage surface(int w, int h) {
+    return QImage(w, h, SurfaceFormat);
+}
+
+bool isColour(const QImage& im, int x, int y, Colour c) {
+    return im.pixel(x, y) == ToQColor(c).rgb();
+}
+
+std::vector<WaveSample> samples(std::initializer_list<double> values) {
+    std::vector<WaveSample> out;
+    for (double v : values)
+        out.push_back({static_cast<double>(out.size()), v});
+    return out;
+}
+
+// A plot with the frame and ticks only, and the same plot after the samples are drawn on it.
+struct Drawn {
+    QImage grid;
+    QImage plot;
+};
+
+Drawn drawCurve(int w, int h, const std::vector<WaveSample>& s, int first, int last, double top,
+                double bottom, int position, bool link) {
+    Drawn d{surface(w, h), surface(w, h)};
+    DrawWaveGrid(false, d.grid, kGreen, 0);
+    d.plot = d.grid.copy();
+    QImage curveDC = surface(w, h);
+    DrawWaveCurve(d.plot, curveDC, kYellow, first, last, top, bottom, s, position, link);
+    return d;
+}
+
+TEST(TimePlots, SamplesSpanTheWidthAndTheValueBand) {
+    std::vector<WaveSample> s;
+    for (int i = 0; i <= 60; ++i)
+        s.push_back({static_cast<double>(i), i == 60 ? 10.0 : 0.0});
+    const Drawn d = drawCurve(60, 25, s, 0, 60, 10, 0, 60, false);
+    EXPECT_TRUE(isColour(d.plot, 0, 19, kYellow));   // sample 0, value 0: 14.4 + 5 rounded
+    EXPECT_TRUE(isColour(d.plot, 59, 5, kYellow));   // sample 60, value 10 on the line H/5
+    EXPECT_TRUE(isColour(d.plot, 29, 19, kYellow));  // sample 30 at 29.5, rounded to even
+}
+
+TEST(TimePlots, OverRangeSamplesSitOnTheTopEdge) {
+    const auto s = samples({5, -8888, 5, 9e15, -7777});
+    const Drawn dots = drawCurve(60, 25, s, 0, 4, 10, 0, 4, false);
+    for (int x : {15, 44, 59})  // step 59 / 4 = 14.75
+        EXPECT_TRUE(isColour(dots.plot, x, 0, kYellow)) << x;
+    EXPECT_TRUE(isColour(dots.plot, 0, 12, kYellow));
+    const Drawn line = drawCurve(60, 25, s, 0, 4, 10, 0, 4, true);
+    // The spike runs from the first sample's height up to the edge and back.
+    for (int y = 1; y < 12; ++y) {
+        bool onSpike = false;
+        for (int x = 0; x < 30; ++x)
+            onSpike = onSpike || isColour(line.plot, x, y, kYellow);
+        EXPECT_TRUE(onSpike) << y;
+    }
+}
+
+TEST(TimePlots, NothingIsDrawnBeforeTheFirstSampleOrOnAFlatPoint) {
+    const auto s = samples({1, 2, 3});
+    const Drawn empty = drawCurve(120, 50, s, 0, 60, 3, 1, 0, true);
+    EXPECT_EQ(empty.plot, empty.grid);
+    const Drawn flat = drawCurve(120, 50, s, 5, 5, 2, 2, 2, true);
+    EXPECT_EQ(flat.plot, flat.grid);
+    // A flat band is drawn with a range of 0.1: every sample on the first grid line.
+    const Drawn band = drawCurve(120, 50, samples({2, 2, 2}), 0, 2, 2, 2, 2, false);
+    EXPECT_TRUE(isColour(band.plot, 119, 10, kYellow));
+}
+
+TEST(TimePlots, GridDotsOnlyWhenTheGridIsOn) {
+    // 600 × 250: minor steps of 10 pixels, short ticks 2 and long ticks 5 pixels long.
+    QImage on = surface(600, 250);
+    QImage off = surface(600, 250);
+    DrawWaveGrid(true, on, kGreen, 0);
+    DrawWaveGrid(false, off, kGreen, 0);
+    // A dot of the third vertical grid line, away from every tick.
+    EXPECT_TRUE(isColour(on, 150, 120, kGreen));
+    EXPECT_TRUE(isColour(off, 150, 120, 0));
+    EXPECT_TRUE(isColour(on, 120, 150, kGreen));  // on the third horizontal line
+    for (const QImage* im : {&on, &off}) {
+        EXPECT_TRUE(isColour(*im, 1, 120, kGreen));  // frame
+        EXPECT_TRUE(isColour(*im, 598, 120, kGreen));
+        EXPECT_TRUE(isColour(*im, 50, 5, kGreen));  // long tick from the top edge
+        EXPECT_TRUE(isColour(*im, 50, 7, 0));
+        EXPECT_TRUE(isColour(*im, 10, 2, kGreen));  // short tick
+        EXPECT_TRUE(isColour(*im, 10, 4, 0));
+        EXPECT_TRUE(isColour(*im, 50, 244, kGreen));  // and from the bottom edge
+    }
+}
+
+TEST(TimePlots, TimeLabelsShowDecimalsOnlyForAFractionalStep) {
+    EXPECT_EQ(WaveTimeLabel(0, 5, 0), QStringLiteral("0"));
+    EXPECT_EQ(WaveTimeLabel(0, 5, 11), QStringLiteral("55"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 0), QStringLiteral("0.0"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(WaveTimeLabel(0, 2.5, 2), QStringLiteral("5.0"));
+    EXPECT_EQ(WaveTimeLabel(1.5, 1.0 / 12, 1), QStringLiteral("1.583"));
+}
+
+TEST(TimePlots, LabelsAreWrittenAroundThePlot) {
+    QImage canvas = surface(600, 200);
+    DrawWaveAxisLabels(canvas, QRect(40, 10, 420, 175), 0xFFFF00, 0xFF00FF, 0, 60, 10, 0,
+                       QStringLiteral("S"), QStringLiteral("ohm"));
+    int cyan = 0;
+    int magenta = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const QColor c = canvas.pixelColor(x, y);
+            if (c.blue() > 128 && c.green() > 128 && c.red() < 64 && y > 185) ++cyan;
+            if (c.blue() > 128 && c.red() > 128 && c.green() < 64 && x < 40) ++magenta;
+        }
+    EXPECT_GT(cyan, 100);    // time labels under the plot
+    EXPECT_GT(magenta, 50);  // value labels and unit left of it
+}
+
+SEN_CurveCode code(std::uint8_t algorithm, bool segment) {
+    return {algorithm, static_cast<std::uint8_t>(segment ? 1 : 0)};
+}
+
+RefCurve curveOf(std::vector<CurvePoint> pts, std::vector<CurveCode> codes) {
+    RefCurve c;
+    c.Pts = std::move(pts);
+    c.Codes = std::move(codes);
+    c.N = static_cast<int>(c.Pts.size());
+    c.XMin = c.Pts.front().X;
+    c.XMax = c.Pts.back().X;
+    c.YMax = MaxRefY(c.Pts, c.N);
+    c.YMin = MinRefY(c.Pts, c.N);
+    c.GridColor = 0xFF0000;
+    c.LinePointColor = 0x400040;
+    c.LeastPointColor = 0xFF;
+    c.SegmentPointColor = 0xFF00;
+    c.OrdinateColor = 0xFF00FF;
+    SEN_Free();
+    SEN_NewBuild_Z(c.N, c.Pts.data(), c.Codes.data());
+    return c;
+}
+
+RefImages refImages(int w, int h) {
+    RefImages im;
+    im.Canvas = surface(w + 60, h + 40);
+    im.Plot = surface(w, h);
+    im.MemDC = surface(w, h);
+    im.PlotRect = QRect(30, 10, w, h);
+    return im;
+}
+
+TEST(ReferencePicture, PointsAreSquaresInsideThePicture) {
+    const RefCurve c = curveOf({{0, 0}, {10, 100}}, {code(0, true), code(0, false)});
+    RefImages im = refImages(200, 200);
+    ASSERT_TRUE(DrawRefPicture(im, c, true));
+    // The second point's column is 200, one beyond the picture: its square is centred at 198.
+    for (int x = 197; x <= 199; ++x)
+        for (int y = 0; y <= 2; ++y)
+            EXPECT_TRUE(isColour(im.Plot, x, y, c.LinePointColor)) << x << "," << y;
+    // The first point, a segment point at the bottom-left corner, at (1, 198).
+    EXPECT_TRUE(isColour(im.Plot, 0, 199, c.SegmentPointColor));
+    EXPECT_TRUE(isColour(im.Plot, 2, 197, c.SegmentPointColor));
+    // The curve runs through the middle column.
+    EXPECT_TRUE(isColour(im.Plot, 100, 100, c.LinePointColor));
+}
+
+TEST(ReferencePicture, EachSegmentInItsAlgorithmsColour) {
+    std::vector<CurvePoint> pts;
+    std::vector<CurveCode> codes;
+    for (int i = 0; i <= 10; ++i) {
+        pts.push_back({static_cast<double>(i), i < 5 ? 2.0 * i : 10.0 + 0.5 * (i - 5)});
+        codes.push_back(code(i >= 5 ? 1 : 0, i == 0 || i == 5));
+    }
+    const RefCurve c = curveOf(pts, codes);
+    RefImages im = refImages(200, 200);
+    ASSERT_TRUE(DrawRefPicture(im, c, true));
+    const auto columnHas = [&](int x, Colour colour) {
+        for (int y = 0; y < 200; ++y)
+            if (isColour(im.Plot, x, y, colour)) return true;
+        return false;
+    };
+    EXPECT_TRUE(columnHas(40, c.LinePointColor));
+    EXPECT_FALSE(columnHas(40, c.LeastPointColor));
+    EXPECT_TRUE(columnHas(160, c.LeastPointColor));
+    EXPECT_FALSE(columnHas(160, c.LinePointColor));
+}
+
+TEST(ReferencePicture, ACurveBeyondTheTablesRangeWidensTheLabelsForThisDrawingOnly) {
+    // The fitted line y = 2x - 2 runs below the lowest reference value 0 near x = 0.
+    const RefCurve c =
+        curveOf({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 10}},
+                {code(1, true), code(1, false), code(1, false), code(1, false), code(1, false)});
+    RefImages im = refImages(100, 100);
+    ASSERT_TRUE(DrawRefPicture(im, c, true));
+    QImage stored = im.Canvas.copy();
+    DrawRefAxisLabels(stored, im.PlotRect, c.AbscissaColor, c.OrdinateColor, 0, 4, 10, 0,
+                      im.CanvasBack);
+    QImage widened = im.Canvas.copy();
+    DrawRefAxisLabels(widened, im.PlotRect, c.AbscissaColor, c.OrdinateColor, 0, 4, 10, -2,
+                      im.CanvasBack);
+    EXPECT_NE(im.Canvas, stored);
+    EXPECT_EQ(im.Canvas, widened);
+    EXPECT_EQ(c.YMin, 0);
+}
+
+TEST(ReferencePicture, PointsOutsideTheRangeDrawNothingAndNoRangeFails) {
+    RefCurve c = curveOf({{0, 0}, {10, 100}}, {code(0, true), code(0, false)});
+    RefImages im = refImages(100, 100);
+    DrawRefGrid(true, im.Plot, c.GridColor, RefPlotBackColor);
+    const QImage grid = im.Plot.copy();
+    c.XMin = 20;
+    c.XMax = 30;
+    EXPECT_TRUE(DrawSensorModelCurve(im, c));
+    EXPECT_EQ(im.Plot, grid);
+    c.XMin = c.XMax = 5;
+    EXPECT_FALSE(DrawSensorModelCurve(im, c));
+    EXPECT_EQ(im.Plot, grid);
+}
+
+TEST(ReferencePicture, TheComposedPageHoldsThePlotAtItsPlace) {
+    const RefCurve c = curveOf({{0, 0}, {10, 100}}, {code(0, true), code(0, false)});
+    RefImages im = refImages(100, 100);
+    ASSERT_TRUE(DrawRefPicture(im, c, true));
+    const QImage page = ComposeRefPicture(im);
+    EXPECT_EQ(page.size(), im.Canvas.size());
+    EXPECT_EQ(page.copy(im.PlotRect), im.Plot);
+}
+
+}  // namespace

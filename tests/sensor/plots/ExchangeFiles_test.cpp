@@ -1,0 +1,223 @@
+#include "sensor/plots/ExchangeFiles.h"
+
+#include "tests/sensor/support/RefRows.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+
+namespace {
+
+// "·" in the expected texts stands for one blank.
+std::string dots(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "·") == 0) {
+            out.push_back(' ');
+            ++i;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+TEST(ExchangeFiles, PrintedNumberTextHasASignSlotFifteenDigitsAndATrailingBlank) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "·0·"},
+        {5, "·5·"},
+        {500, "·500·"},
+        {-2, "-2·"},
+        {0.5, "·.5·"},
+        {-0.25, "-.25·"},
+        {10.5, "·10.5·"},
+        {0.1 * 3, "·.3·"},
+        {1.0 / 3, "·.333333333333333·"},
+        {0.0001, "·.0001·"},
+        {0.00015, "·.00015·"},
+        {0.00001, "·1E-05·"},
+        {-1.5e-7, "-1.5E-07·"},
+        {999999999999999, "·999999999999999·"},
+        {1e15, "·1E+15·"},
+        {1234567890123456, "·1.23456789012346E+15·"},
+        {1e100, "·1E+100·"},
+        {123456.789, "·123456.789·"},
+        {-8888, "-8888·"},
+        {9e15, "·9E+15·"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(PrintedNumberText(value).toStdString(), dots(text)) << value;
+}
+
+TEST(ExchangeFiles, PrintZonesStartEveryFourteenColumns) {
+    std::string line;
+    for (std::string_view item : {"Time(s)", "V", ""})
+        AppendPrintZoneItem(line, item);
+    EXPECT_EQ(line, "Time(s)       V             ");
+    // An item running into the next zone pushes the following item one zone further; one that
+    // fills its zone exactly keeps an empty zone after it.
+    std::string wide;
+    for (std::string_view item : {"-1.23456789012E-05", "x", "12345678901234", "y"})
+        AppendPrintZoneItem(wide, item);
+    EXPECT_EQ(wide.find('x'), 28u);
+    EXPECT_EQ(wide.find("12345678901234"), 42u);
+    EXPECT_EQ(wide.find('y'), 70u);
+}
+
+TEST(ExchangeFiles, FilterEndingReplacesOnlyAForeignEnding) {
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"/data/My.Data/table.dat", FilterCsv, "/data/My.Data/table.CSV"},
+        {"/data/My.Data/table", FilterCsv, "/data/My.Data/table"},
+        {"table", FilterText, "table"},
+        {"run1", FilterText, "run1"},
+        {"points.csv", FilterCsv, "points.csv"},
+        {"points.TXT", FilterText, "points.TXT"},
+        {"points.csv", FilterText, "points.txt"},
+        {"a.b.c", FilterText, "a.b.txt"},
+        {"", FilterCsv, ""},
+    };
+    for (const auto& [name, filter, result] : cases)
+        EXPECT_EQ(ApplyFilterExtension(QString::fromUtf8(name), filter), QString::fromUtf8(result))
+            << name;
+}
+
+RefTable tableOf(const std::vector<Row>& rows) {
+    SetRows(0, rows);
+    return g_RefPoints[0];
+}
+
+TEST(ExchangeFiles, ReferenceTableFilesInBothVariants) {
+    const RefTable t = tableOf({{0.5, 1000, true, AlgorithmLine}});
+    EXPECT_EQ(RefPointFileText(t, 1, FilterCsv).toStdString(),
+              dots("·1·,,,\r\n·.5·,·1000·,True,·0·\r\n"));
+    // Columns 1, 15, 29 and 43.
+    EXPECT_EQ(RefPointFileText(t, 1, FilterText).toStdString(),
+              " 1 \r\n .5 " + std::string(10, ' ') + " 1000 " + std::string(8, ' ') + "True" +
+                  std::string(10, ' ') + " 0 \r\n");
+    const RefTable u = tableOf({{0, 0, true}, {10.5, -2, false, AlgorithmLeast}});
+    EXPECT_EQ(RefPointFileText(u, 2, FilterCsv).toStdString(),
+              dots("·2·,,,\r\n·0·,·0·,True,·0·\r\n·10.5·,-2·,False,·1·\r\n"));
+}
+
+TEST(ExchangeFiles, ImportReadsBackEveryTableTheExportWrites) {
+    // Values as a user types them: up to 15 significant digits.
+    const auto typed = [](double v) { return std::stod(std::to_string(v)); };
+    std::vector<Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({typed(-3.25 + i * 0.1), typed(1e-7 * i) - 2e16, i % 7 == 0,
+                        static_cast<std::int16_t>(i % 3 == 0 ? AlgorithmLeast : AlgorithmLine)});
+    rows.push_back({1e-12 * 3.5, 0.000123456789012345, false, AlgorithmLine});
+    rows.push_back({123456789012345, 0.00001, true, AlgorithmLeast});
+    const RefTable t = tableOf(rows);
+    const int n = static_cast<int>(rows.size());
+    for (int filter : {FilterCsv, FilterText}) {
+        const RefPointImport in = ParseRefPointFile(RefPointFileText(t, n, filter), filter);
+        ASSERT_EQ(in.result, RefPointImport::Accepted) << filter;
+        ASSERT_EQ(in.count, n);
+        for (int r = 1; r <= n; ++r) {
+            EXPECT_TRUE(in.table[r].Used);
+            EXPECT_EQ(in.table[r].X, t[r].X) << filter << " row " << r;
+            EXPECT_EQ(in.table[r].Y, t[r].Y) << filter << " row " << r;
+            EXPECT_EQ(in.table[r].SegmentPoint, t[r].SegmentPoint) << r;
+            EXPECT_EQ(in.table[r].Algorithm, t[r].Algorithm) << r;
+        }
+        EXPECT_FALSE(in.table[n + 1].Used);
+    }
+}
+
+TEST(ExchangeFiles, ImportRefusesAWholeFileForAnyBadItem) {
+    struct Case {
+        const char* file;
+        int filter;
+        RefPointImport::Result result;
+    };
+    const Case cases[] = {
+        {"abc,,,\r\n1,2,True,0\r\n", FilterCsv, RefPointImport::BadFormat},
+        {" 0 ,,,\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"-3,,,\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"2.5,,,\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"3,,,\r\n1,2,True,0\r\n2,3,F,0\r\n3,4,Yes,0\r\n", FilterCsv, RefPointImport::BadSegment},
+        {"2,,,\r\n1,2,True,0\r\n2,3,,0\r\n", FilterCsv, RefPointImport::BadSegment},
+        {"2,,,\r\n1,2,True,0\r\n2,3,False,5\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"2,,,\r\n1,2,True,0\r\nx,3,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"2,,,\r\n1,2,True,0\r\n2,1E999,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
+        {"3,,,\r\n1,2,True,0\r\n2,3,False,0\r\n", FilterCsv, RefPointImport::Incomplete},
+        {"", FilterCsv, RefPointImport::Incomplete},
+        {" 1 \r\n 1   2   True   5 \r\n", FilterText, RefPointImport::BadAlgorithm},
+        {" 1 \r\n 1   2   Maybe   0 \r\n", FilterText, RefPointImport::BadSegment},
+        {" 2 \r\n 1   2   True   0 \r\n 1   5   False   1 \r\n", FilterText,
+         RefPointImport::BadFormat},
+        {" 2 \r\n 1   2   True   0 \r\n", FilterText, RefPointImport::Incomplete},
+    };
+    for (const Case& c : cases) {
+        const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter);
+        EXPECT_EQ(in.result, c.result) << c.file;
+        EXPECT_EQ(in.count, 0) << c.file;
+        EXPECT_FALSE(in.table[1].Used) << c.file;
+    }
+}
+
+TEST(ExchangeFiles, ImportTakesTheFirstFiveHundredPointsAndQuotedTexts) {
+    QByteArray file = "600,,,\r\n";
+    for (int i = 0; i < 600; ++i)
+        file += QByteArray::number(i) + ", " + QByteArray::number(2 * i) +
+                (i == 0 ? ",\"True\",0\r\n" : ",false,1\r\n");
+    const RefPointImport in = ParseRefPointFile(file, FilterCsv);
+    ASSERT_EQ(in.result, RefPointImport::Accepted);
+    EXPECT_EQ(in.count, MaxRefPoints);
+    EXPECT_TRUE(in.table[1].SegmentPoint);
+    EXPECT_FALSE(in.table[2].SegmentPoint);
+    EXPECT_EQ(in.table[2].Algorithm, AlgorithmLeast);
+    EXPECT_EQ(in.table[500].X, 499);
+}
+
+WaveView recording(std::vector<double> values, double period) {
+    WaveView v;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        v.Samples.push_back({static_cast<double>(i), values[i]});
+    v.Count = static_cast<int>(values.size());
+    v.Period = period;
+    return v;
+}
+
+TEST(ExchangeFiles, MeasuredDataFilesHoldAHeaderAndOneLinePerSample) {
+    const WaveView meas = recording({1.5, 1.6, 1.7}, 0.5);
+    const WaveView value = recording({3, 3.2, 3.4}, 0.5);
+    EXPECT_EQ(
+        MeasuredDataFileText(meas, value, QStringLiteral("V"), QStringLiteral("kg"), FilterCsv),
+        dots("Time(s),V,kg\r\n·0·,·1.5·,·3·\r\n·.5·,·1.6·,·3.2·\r\n·1·,·1.7·,·3.4·\r\n"));
+    const WaveView one = recording({2}, 1);
+    const WaveView twenty = recording({20}, 1);
+    EXPECT_EQ(MeasuredDataFileText(one, twenty, QStringLiteral("V"), QString(), FilterCsv),
+              dots("Time(s),V,\r\n·0·,·2·,·20·\r\n"));
+    EXPECT_EQ(MeasuredDataFileText(one, twenty, QStringLiteral("V"), QString(), FilterText),
+              "Time(s)" + std::string(7, ' ') + "V" + std::string(13, ' ') + "\r\n 0 " +
+                  std::string(11, ' ') + " 2 " + std::string(11, ' ') + " 20 \r\n");
+    const WaveView tenth = recording({0, 0, 0, -0.25}, 0.1);
+    const std::string text =
+        MeasuredDataFileText(tenth, tenth, QStringLiteral("V"), QString(), FilterCsv);
+    EXPECT_NE(text.find(dots("\r\n·.3·,-.25·,-.25·\r\n")), std::string::npos);
+}
+
+TEST(ExchangeFiles, SavingReplacesAFileOnlyWithACompleteOne) {
+    const QString folder = testenv::TempFolder();
+    const QString path = folder + QStringLiteral("/table.CSV");
+    ASSERT_TRUE(SaveFileAtomically(path, "old", 3));
+    ASSERT_TRUE(SaveFileAtomically(path, "new text", 8));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new text"));
+    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/missing/table.CSV"), "x", 1));
+    // A folder in the way is not replaced.
+    QDir(folder).mkdir(QStringLiteral("taken"));
+    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/taken"), "x", 1));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/taken")).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("table.CSV")});
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "sensor/plots/PageLayout.h"
+#include "sensor/plots/PlotNavigation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(PageLayout, MeasurementPageInWholeSteps) {
+    const MeasurePageLayout l = ArrangeMeasurePage(683, 440);
+    EXPECT_EQ(l.ValueCanvas, QRect(83, 10, 600, 200));
+    EXPECT_EQ(l.MeasCanvas, QRect(83, 210, 600, 200));
+    EXPECT_EQ(l.Step, 7);
+    EXPECT_EQ(l.ValuePlot, QRect(40, 10, 420, 175));
+    EXPECT_EQ(l.MeasPlot, QRect(40, 10, 420, 175));
+    EXPECT_EQ(l.ValueBar, QRect(459, 10, 15, 175));
+    EXPECT_EQ(l.Strip, QRect(83, 413, 600, 24));
+    // Too small for a step: the plots keep 60 × 25 pixels.
+    const MeasurePageLayout tiny = ArrangeMeasurePage(190, 120);
+    EXPECT_EQ(tiny.Step, 1);
+    EXPECT_EQ(tiny.ValuePlot.size(), QSize(60, 25));
+    // A window smaller than the control column gives canvases no control can take.
+    EXPECT_FALSE(Placeable(ArrangeMeasurePage(50, 20).ValueCanvas));
+    EXPECT_EQ(ArrangeMeasurePage(50, 20).Step, 1);
+}
+
+TEST(PageLayout, ReferencePageIsASquareOfFiftySteps) {
+    const RefPageLayout l = ArrangeRefPage(500, 300);
+    EXPECT_EQ(l.Canvas, QRect(83, 10, 407, 280));
+    EXPECT_EQ(l.Step, 5);
+    EXPECT_EQ(l.Plot, QRect(30, 10, 250, 250));
+    EXPECT_EQ(ArrangeRefPage(90, 30).Plot.size(), QSize(50, 50));
+}
+
+std::vector<int> zoomSequence(int points, std::optional<int> (*zoom)(int)) {
+    std::vector<int> seen;
+    while (const std::optional<int> next = zoom(points)) {
+        seen.push_back(*next);
+        points = *next;
+        if (seen.size() > 30) break;
+    }
+    return seen;
+}
+
+TEST(PlotNavigation, HorizontalZoomStepsAndLimits) {
+    EXPECT_EQ(zoomSequence(61, ZoomInPoints), (std::vector<int>{31, 16, 7, 6, 5, 4, 3, 2}));
+    EXPECT_EQ(zoomSequence(2, ZoomOutPoints),
+              (std::vector<int>{3, 4, 5, 6, 7, 16, 31, 61, 121, 241, 481, 961, 1921, 3841}));
+    // 10 points per screen lies between the steps and stays.
+    EXPECT_EQ(ZoomInPoints(10), 10);
+    EXPECT_EQ(ZoomOutPoints(10), 10);
+    EXPECT_EQ(ZoomInPoints(18), 9);   // 8.5 rounds to 8
+    EXPECT_EQ(ZoomInPoints(20), 11);  // 9.5 rounds to 10
+
+    WaveView v;
+    v.FirstVisible = 100;
+    v.Period = 0.5;
+    v.ViewStart = 50;
+    SetPointsPerScreen(v, 31);
+    EXPECT_EQ(v.LastVisible, 130);
+    EXPECT_DOUBLE_EQ(v.ViewEnd, 65);
+    EXPECT_DOUBLE_EQ(v.ViewStart, 50);
+}
+
+TEST(PlotNavigation, VerticalZoomAndScroll) {
+    EXPECT_EQ(ZoomInVertical(256), 512);
+    EXPECT_EQ(ZoomInVertical(512), std::nullopt);
+    EXPECT_EQ(ZoomOutVertical(1), std::nullopt);
+    EXPECT_EQ(ZoomOutVertical(4), 2);
+
+    WaveView v;
+    v.VZoom = 1;
+    const std::pair<int, std::pair<double, double>> cases[] = {
+        {50, {0, 10}}, {25, {5, 15}}, {0, {10, 20}}};
+    for (const auto& [position, band] : cases) {
+        ASSERT_TRUE(ScrollVertical(v, position, 50, 0, 10));
+        EXPECT_DOUBLE_EQ(v.ValueBottom, band.first) << position;
+        EXPECT_DOUBLE_EQ(v.ValueTop, band.second) << position;
+    }
+    v.VZoom = 2;
+    ASSERT_TRUE(ScrollVertical(v, 100, 100, 0, 10));
+    EXPECT_DOUBLE_EQ(v.ValueTop, 5);
+    // Without a recorded spread or a bar there is nothing to scroll.
+    EXPECT_FALSE(ScrollVertical(v, 10, 50, 3, 3));
+    EXPECT_FALSE(ScrollVertical(v, 0, 0, 0, 10));
+    EXPECT_DOUBLE_EQ(v.ValueTop, 5);
+}
+
+TEST(PlotNavigation, TimeBarCoversLongRecordingsInSteps) {
+    EXPECT_EQ(FirstVisibleForTimeBar(500, 32768, 32768), 500);
+    EXPECT_EQ(FirstVisibleForTimeBar(16384, 40000, 40000), 32768);
+    EXPECT_EQ(FirstVisibleForTimeBar(19999, 40000, 40000), 39998);
+    EXPECT_EQ(FirstVisibleForTimeBar(30840, 524288, 524288), 30840 * 17);
+    WaveView v;
+    v.PointsPerScreen = 61;
+    v.Period = 2;
+    ShowFrom(v, 10);
+    EXPECT_EQ(v.LastVisible, 70);
+    EXPECT_DOUBLE_EQ(v.ViewStart, 20);
+    EXPECT_DOUBLE_EQ(v.ViewEnd, 140);
+}
+
+TEST(PlotNavigation, CursorReadsTimeAndValueAndKeepsItsLabelsInside) {
+    WaveView v;
+    v.ViewStart = 0;
+    v.ViewEnd = 60;
+    v.ValueTop = 10;
+    v.ValueBottom = 0;
+    const CursorReadout middle = ReadCursor(v, QStringLiteral("kg"), 150, 40, 300, 200);
+    EXPECT_EQ(middle.Time, QStringLiteral("30.0s"));
+    EXPECT_EQ(middle.Value, QStringLiteral("10.0kg"));
+    EXPECT_EQ(middle.Left, 165);
+    EXPECT_EQ(middle.TimeTop, 60);
+    EXPECT_EQ(middle.ValueTop, 45);
+    EXPECT_EQ(ReadCursor(v, QString(), 150, 160, 300, 200).Value, QStringLiteral("0.0"));
+
+    const CursorReadout corner = ReadCursor(v, QStringLiteral("kg"), 250, 170, 300, 200);
+    const int k = static_cast<int>(std::max(corner.Time.size(), corner.Value.size()));
+    EXPECT_EQ(corner.Left, 250 - 9 * k);
+    EXPECT_EQ(corner.TimeTop, 140);
+    EXPECT_EQ(corner.ValueTop, 155);
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+#include "platform/meter/SensorSide.h"
+#include "sensor/plots/ExchangeFiles.h"
+#include "sensor/plots/PicColorrizeFrm.h"
+
+#include "tests/sensor/link/LinkTestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+using platform::meter::ReplyReading;
+using platform::meter::SensorFunction;
+using platform::ui::Answer;
+
+namespace {
+
+class Plots : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        main->resize(1200, 800);
+        main->show();
+    }
+
+    // The window's pages take their size and draw.
+    static void Settle() { QCoreApplication::processEvents(); }
+
+    void ShowPage(int slot, int page) {
+        Form(slot).TabStrip->setCurrentIndex(page - 1);
+        Settle();
+    }
+
+    static QString Folder() { return testenv::TempFolder(); }
+
+    static QStringList Lines(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+
+    static int PixelsOf(const QImage& image, Colour colour) {
+        int count = 0;
+        const QRgb rgb = ToQColor(colour).rgb();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == rgb) ++count;
+        return count;
+    }
+
+    // A recording of n ticks of the model 50 x, ended.
+    int Recorded(int n) {
+        const int slot = AppliedProject();
+        Form(slot).RecordAresBtn_MouseClick();
+        Tick(slot, n);
+        Form(slot).EndAresBtn_MouseClick();
+        return slot;
+    }
+};
+
+QString printed(double v) {
+    return PrintedNumberText(v);
+}
+
+TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
+    auto c = ConnectTo("qt7758");
+    const int slot = Recorded(100);
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    ASSERT_FALSE(f.ValueImages.Plot.isNull());
+    EXPECT_EQ(f.ValueImages.Plot.size(), f.PicTime_Value->size());
+    EXPECT_EQ(f.PicTime_Value->width() % 60, 0);
+    EXPECT_EQ(f.PicTime_Value->width() / 60 * 25, f.PicTime_Value->height());
+    EXPECT_GT(PixelsOf(f.ValueImages.Plot, g_ValueView[slot].PointColor), 50);
+    EXPECT_GT(PixelsOf(f.MeasImages.Plot, g_MeasView[slot].PointColor), 50);
+
+    // Zoom each plot on its own, then move both through the recording.
+    f.OptWave1->setChecked(true);
+    f.ZoominHAresBtn_MouseClick();
+    EXPECT_EQ(g_ValueView[slot].PointsPerScreen, 31);
+    EXPECT_EQ(g_MeasView[slot].PointsPerScreen, 61);
+    f.OptWave2->setChecked(true);
+    f.ZoomOutHAresBtn_MouseClick();
+    EXPECT_EQ(g_MeasView[slot].PointsPerScreen, 121);
+    f.HScroll1->setValue(20);
+    for (const WaveView* v : {&g_ValueView[slot], &g_MeasView[slot]}) {
+        EXPECT_EQ(v->FirstVisible, 20);
+        EXPECT_EQ(v->LastVisible, 20 + v->PointsPerScreen - 1);
+        EXPECT_DOUBLE_EQ(v->ViewStart, 20);
+    }
+    const double range = g_MeasMax[slot] - g_MeasMin[slot];
+    f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(g_MeasView[slot].VZoom, 2);
+    EXPECT_EQ(f.FlatScrollBar2->maximum(), 100);
+    EXPECT_EQ(f.FlatScrollBar2->value(), 100);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].ValueBottom, g_MeasMin[slot]);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].ValueTop, g_MeasMin[slot] + range / 2);
+    f.FlatScrollBar2->setValue(0);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].ValueBottom, g_MeasMax[slot]);
+    EXPECT_EQ(g_ValueView[slot].VZoom, 1);
+
+    // The cursor reads the plot under the mouse.
+    f.PicTime_Meas_MouseDown(Qt::RightButton, 10, 10);
+    EXPECT_TRUE(f.LabMeasX->isHidden());
+    f.PicTime_Meas_MouseDown(Qt::LeftButton, 0, 10);
+    EXPECT_FALSE(f.LabMeasX->isHidden());
+    EXPECT_EQ(f.LabMeasX->text(), QStringLiteral("20.0s"));
+    EXPECT_TRUE(f.LabMeasY->text().endsWith(QStringLiteral("V")));
+    f.PicTime_Meas_MouseUp();
+    EXPECT_TRUE(f.LabMeasX->isHidden());
+
+    // Every line of the export against the recording.
+    const QString path = Folder() + QStringLiteral("/run.csv");
+    testenv::Ui().expectFile(path, FilterCsv);
+    f.exportCom_MouseClick();
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines[0], QStringLiteral("Time(s),V,kg"));
+    for (int i = 0; i < 100; ++i) {
+        const double reading = ReplyReading(SensorFunction::Dcv, i);
+        EXPECT_EQ(lines[i + 1], printed(i) + QLatin1Char(',') + printed(reading) +
+                                    QLatin1Char(',') + printed(g_ValueView[slot].Samples[i].Value))
+            << i;
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, 50 * reading);
+    }
+
+    // A replay to its end offers the export of the whole recording once.
+    f.ReplayAresBtn_MouseClick();
+    ReplayTick(slot, 99);
+    const QString replayed = Folder() + QStringLiteral("/replayed");
+    testenv::Ui().expectFile(replayed, FilterText);
+    ReplayTick(slot);
+    EXPECT_FALSE(f.Timer2->Enabled());
+    const QStringList text = Lines(replayed);
+    ASSERT_EQ(text.size(), 101);
+    EXPECT_EQ(text[0], QStringLiteral("Time(s)       V             kg"));
+    EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
+}
+
+TEST_F(Plots, VerticalZoomKeepsTheBottomEdgeUnlessTheBarIsPulledDown) {
+    auto c = ConnectTo("qt7758");
+    const int slot = Recorded(20);
+    SensorProjFrm& f = Form(slot);
+    f.OptWave1->setChecked(true);
+    const WaveView& v = g_ValueView[slot];
+    const double min = g_ValueMin[slot];
+    const double r = g_ValueMax[slot] - min;
+    ASSERT_GT(r, 0);
+    const auto band = [&](double bottom, double top) {
+        EXPECT_NEAR(v.ValueBottom, min + bottom * r, 1e-9 * r);
+        EXPECT_NEAR(v.ValueTop, min + top * r, 1e-9 * r);
+    };
+    f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->maximum(), 100);
+    EXPECT_EQ(f.FlatScrollBar1->value(), 100);
+    band(0, 0.5);
+    f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 4);
+    f.FlatScrollBar1->setValue(150);
+    band(0.25, 0.5);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->value(), 100);
+    band(0, 0.5);
+
+    f.ZoomInVAresBtn_MouseClick();
+    f.FlatScrollBar1->setValue(40);
+    band(0.8, 1.05);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(f.FlatScrollBar1->value(), 20);
+    band(0.8, 1.3);
+
+    // At the limits nothing changes.
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 1);
+    f.ZoomOutVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 1);
+    for (int i = 0; i < 12; ++i)
+        f.ZoomInVAresBtn_MouseClick();
+    EXPECT_EQ(v.VZoom, 512);
+    EXPECT_EQ(f.FlatScrollBar1->maximum(), 25600);
+}
+
+// A window's bars and buttons move its own plots, also while another project window is active.
+TEST_F(Plots, NavigationActsOnTheWindowsOwnPlots) {
+    auto c = ConnectTo("qt7758");
+    const int a = Recorded(80);
+    const int b = NewProject();
+    ASSERT_EQ(main->ActiveProjectSlot(), b);
+    Form(a).ReplayAresBtn_MouseClick();
+    ReplayTick(a, 70);
+    Form(a).PauseAresBtn_MouseClick();
+    EXPECT_EQ(Form(a).HScroll1->value(), 9);
+    Form(a).HScroll1->setValue(4);
+    EXPECT_EQ(g_MeasView[a].FirstVisible, 4);
+    EXPECT_EQ(g_ValueView[a].FirstVisible, 4);
+    Form(a).OptWave1->setChecked(true);
+    Form(a).ZoomOutHAresBtn_MouseClick();
+    EXPECT_EQ(g_ValueView[a].PointsPerScreen, 121);
+    for (const WaveView* v : {&g_MeasView[b], &g_ValueView[b]}) {
+        EXPECT_EQ(v->FirstVisible, 0);
+        EXPECT_EQ(v->PointsPerScreen, 61);
+    }
+}
+
+TEST_F(Plots, TheSampleLimitOffersTheExportOnceWhileTheTickIsHeld) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 3);
+    for (WaveView* v : {&g_MeasView[slot], &g_ValueView[slot]}) {
+        v->Samples.reserve(MaxRecordSamples);
+        for (int i = 3; i < MaxRecordSamples; ++i)
+            v->Samples.push_back({static_cast<double>(i), v->Samples[i % 3].Value});
+        v->Count = MaxRecordSamples;
+        v->Position = MaxRecordSamples - 1;
+    }
+    int offered = 0;
+    testenv::Ui().onFileDialog = [&](const platform::ui::FileDialogRequest& r) {
+        ++offered;
+        EXPECT_EQ(r.title, QStringLiteral("Export measure datas"));
+        EXPECT_TRUE(f.Timer1->Enabled());
+        EXPECT_FALSE(f.Timer1->Running());
+    };
+    const QString path = Folder() + QStringLiteral("/full.txt");
+    testenv::Ui().expectFile(path, FilterText);
+    Tick(slot);
+    EXPECT_EQ(offered, 1);
+    EXPECT_FALSE(g_Measuring);
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), MaxRecordSamples + 1);
+    EXPECT_TRUE(lines.last().startsWith(printed(MaxRecordSamples - 1)));
+}
+
+TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    testenv::Ui().expectBox(QStringLiteral("No reference point! "));
+    f.ExportAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("No measurement data! "));
+    f.exportCom_MouseClick();
+    EXPECT_TRUE(testenv::Ui().fileRequests().empty());
+
+    const std::vector<Row> rows = {
+        {-1.5, 20, true}, {0, 0.001},   {2.25, 1e-9, true, AlgorithmLeast}, {3, 4}, {4, 5}, {5, 6},
+        {6, 7e20},        {1e16, -3.75}};
+    SetRows(slot, rows);
+    const RefTable exported = g_RefPoints[slot];
+    const QString csv = Folder() + QStringLiteral("/points.csv");
+    const QString text = Folder() + QStringLiteral("/points");
+    // Through the page's own buttons, which must be enabled and wired.
+    testenv::Ui().expectFile(csv, FilterCsv);
+    f.ExportAresBtn->click();
+    testenv::Ui().expectFile(text, FilterText);
+    f.ExportAresBtn_MouseClick();
+    EXPECT_EQ(Lines(csv)[0], QStringLiteral(" 8 ,,,"));
+    EXPECT_EQ(Lines(text)[0], QStringLiteral(" 8 "));
+    EXPECT_EQ(testenv::Ui().fileRequests()[0].title, QStringLiteral("Export reference datas"));
+
+    for (const auto& [path, filter] : {std::pair{csv, FilterCsv}, std::pair{text, FilterText}}) {
+        SetRows(slot, {{7, 7, true}});
+        const RefTable before = g_RefPoints[slot];
+        testenv::Ui().expectFile(path, filter);
+        f.ImportAresBtn->click();
+        for (int r = 1; r <= MaxRefPoints; ++r) {
+            const RefPoint& got = g_RefPoints[slot][r];
+            ASSERT_EQ(got.Used, exported[r].Used) << r;
+            EXPECT_EQ(got.X, exported[r].X) << r;
+            EXPECT_EQ(got.Y, exported[r].Y) << r;
+            EXPECT_EQ(got.SegmentPoint, exported[r].SegmentPoint) << r;
+            EXPECT_EQ(got.Algorithm, exported[r].Algorithm) << r;
+        }
+        EXPECT_EQ(g_RefPointsUndo[slot][1].X, before[1].X);
+        EXPECT_TRUE(f.UndoAresBtn->isEnabled());
+        EXPECT_FALSE(f.RedoAresBtn->isEnabled());
+        EXPECT_EQ(f.EditDataView->topLevelItemCount(), 8);
+    }
+
+    // A damaged file changes nothing: not the table, its undo copy or the buttons.
+    QFile damaged(Folder() + QStringLiteral("/damaged.CSV"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("3,,,\r\n1,2,True,0\r\n2,3,False,0\r\n3,4,Yes,0\r\n");
+    damaged.close();
+    f.UndoAresBtn->setEnabled(false);
+    const RefTable table = g_RefPoints[slot];
+    const RefTable undo = g_RefPointsUndo[slot];
+    testenv::Ui().expectFile(damaged.fileName(), FilterCsv);
+    testenv::Ui().expectBox(QStringLiteral("Description of the segment points is incorrect! "));
+    f.ImportAresBtn_MouseClick();
+    for (int r = 1; r <= MaxRefPoints; ++r) {
+        EXPECT_EQ(g_RefPoints[slot][r].X, table[r].X);
+        EXPECT_EQ(g_RefPointsUndo[slot][r].X, undo[r].X);
+    }
+    EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+
+    // An existing file is replaced only when the user agrees; a failed write is reported.
+    testenv::Ui().expectFile(csv, FilterCsv);
+    testenv::Ui().expectBox(QStringLiteral("The file has existed, whether replace it? "),
+                            Answer::Cancel);
+    SetRows(slot, {{1, 1, true}});
+    f.ExportAresBtn_MouseClick();
+    EXPECT_EQ(Lines(csv)[0], QStringLiteral(" 8 ,,,"));
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/missing/points.csv"), FilterCsv);
+    testenv::Ui().expectBox(QStringLiteral("Save data unsuccessfully!"));
+    f.ExportAresBtn_MouseClick();
+}
+
+TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 1);
+    ASSERT_FALSE(f.RefPicture.Plot.isNull());
+    EXPECT_EQ(f.PicRef->width(), f.PicRef->height());
+    EXPECT_EQ(f.PicRef->width() % 50, 0);
+    EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].LinePointColor), f.PicRef->width());
+    EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
+
+    // The grid box redraws the grid and the curve over it.
+    f.ChkGridRef->setChecked(false);
+    const int withoutGrid = PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].GridColor);
+    f.ChkGridRef->setChecked(true);
+    EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].GridColor), withoutGrid);
+    EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
+
+    const QString path = Folder() + QStringLiteral("/pic");
+    testenv::Ui().expectFile(path);
+    f.ExportPicAresBtn_MouseClick();
+    QImage saved;
+    ASSERT_TRUE(saved.load(path, "BMP"));
+    EXPECT_EQ(saved.size(), f.PicRefBack->size());
+    EXPECT_EQ(saved.convertToFormat(SurfaceFormat).copy(f.PicRef->geometry()), f.RefPicture.Plot);
+
+    // Cancel at the replace question leaves the old file as it was.
+    const QByteArray before = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    f.ChkGridRef->setChecked(false);
+    testenv::Ui().expectFile(path);
+    testenv::Ui().expectBox(QStringLiteral("The file has existed, whether replace it? "),
+                            Answer::Cancel);
+    f.ExportPicAresBtn_MouseClick();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// A table whose curve cannot be drawn is refused with a message; no project is closed.
+TEST_F(Plots, ACurveThatCannotBeDrawnClosesNoProject) {
+    const int other = NewProject();
+    const int slot = NewProject();
+    ShowPage(slot, 1);
+    SetRows(slot, {{1, 1, true}, {1, 2}});
+    testenv::Ui().expectBox(QStringLiteral("The reference curve of this table can not be drawn! "));
+    main->mnuPopEditDataApply_Click();
+    EXPECT_TRUE(g_ProjectUsed[slot]);
+    EXPECT_TRUE(g_ProjectUsed[other]);
+    EXPECT_NE(g_ProjectForms[slot], nullptr);
+}
+
+TEST_F(Plots, ColourDialogsApplyCancelAndClose) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    const Colour grid = g_ValueView[slot].GridColor;
+    f.OptWave1->setChecked(true);
+    testenv::Ui().expectModal([&](QDialog& d) {
+        auto& dialog = dynamic_cast<PicColorrizeFrm&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Color Setting"));
+        EXPECT_EQ(dialog.Swatches[3].Frame->title(), QStringLiteral("Dot Color"));
+        testenv::Ui().expectColour(QColor(255, 0, 0));
+        dialog.Swatch_Click(0);
+        EXPECT_EQ(g_ValueView[slot].GridColor, grid);  // only on the dialog
+        dialog.ComApply_Click();
+        EXPECT_EQ(g_ValueView[slot].GridColor, 0xFFu);
+        EXPECT_GT(PixelsOf(f.ValueImages.Plot, 0xFF), 100);
+        dialog.ComCancel_Click();
+        return dialog.result();
+    });
+    f.ColorAresBtn_MouseClick();
+    EXPECT_EQ(g_ValueView[slot].GridColor, grid);
+    EXPECT_EQ(PixelsOf(f.ValueImages.Plot, 0xFF), 0);
+
+    // The reading plot's dialog; its close box keeps what the record holds.
+    f.OptWave2->setChecked(true);
+    testenv::Ui().expectModal([&](QDialog& d) {
+        auto& dialog = dynamic_cast<PicColorrizeFrm&>(d);
+        EXPECT_EQ(dialog.Swatches[3].Frame->title(), QStringLiteral("Measure Dot Color"));
+        EXPECT_EQ(dialog.Swatches[2].Value, 0xFFFFFFu);
+        testenv::Ui().expectColour(std::nullopt);
+        dialog.Swatch_Click(2);
+        EXPECT_EQ(dialog.Swatches[2].Value, 0xFFFFFFu);
+        testenv::Ui().expectColour(QColor(0, 0, 255));
+        dialog.Swatch_Click(2);
+        dialog.reject();
+        return dialog.result();
+    });
+    f.ColorAresBtn_MouseClick();
+    EXPECT_EQ(g_MeasView[slot].OrdinateColor, 0xFFFFFFu);
+
+    // With neither plot chosen the button opens nothing.
+    f.OptWave1->setAutoExclusive(false);
+    f.OptWave2->setAutoExclusive(false);
+    f.OptWave1->setChecked(false);
+    f.OptWave2->setChecked(false);
+    f.ColorAresBtn_MouseClick();
+
+    // The reference colours redraw labels and grid without a curve for a table of one point.
+    SetRows(slot, {{1, 1, true}});
+    testenv::Ui().expectModal([&](QDialog& d) {
+        auto& dialog = dynamic_cast<PicColorrizeFrm&>(d);
+        EXPECT_EQ(dialog.Swatches.size(), 6u);
+        testenv::Ui().expectColour(QColor(0, 128, 0));
+        dialog.Swatch_Click(0);
+        dialog.ComOK_Click();
+        return dialog.result();
+    });
+    f.ColorRfAresBtn_MouseClick();
+    EXPECT_EQ(g_RefCurve[slot].GridColor, 0x8000u);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "logger/core/DeviceChoiceFrm.h"
+#include "sensor/link/SendProjFrm.h"
+#include "sensor/plots/PicColorrizeFrm.h"
+#include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/ProjectSheetFrm.h"
+
+#include "tests/sensor/windows/WindowsTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+
+namespace {
+
+using Captions = WindowsTest;
+
+QString Shown(QObject* o, bool toolTip) {
+    if (auto* a = qobject_cast<QAction*>(o)) return toolTip ? a->toolTip() : a->text();
+    if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+    if (auto* w = qobject_cast<QWidget*>(o); w && toolTip) return w->toolTip();
+    if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text();
+    return {};
+}
+
+// Every row of a table stands in its window with the text of the language.
+void ExpectTable(QObject& window, std::span<const CaptionRow> table, int language) {
+    for (const CaptionRow& row : table) {
+        const QString want = QString::fromUtf8(language == 1 ? row.english : row.chinese);
+        EXPECT_FALSE(want.isEmpty()) << row.control;
+        const QString name = QString::fromUtf8(row.control);
+        if (name.isEmpty()) {
+            EXPECT_EQ(static_cast<QWidget&>(window).windowTitle(), want);
+            continue;
+        }
+        QObject* control = window.findChild<QObject*>(name);
+        ASSERT_NE(control, nullptr) << row.control;
+        EXPECT_EQ(Shown(control, row.toolTip), want) << row.control << " " << language;
+    }
+}
+
+QStringList Headers(const QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->columnCount(); ++i)
+        out.push_back(list->headerItem()->text(i));
+    return out;
+}
+
+TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
+    ConnectModel("qt7768");
+    const int slot = NewProject(Choice("DCI", "mA"));
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        language == 0 ? main->mnuHelpLang_Chinese_Click() : main->mnuHelpLang_English_Click();
+        ExpectTable(*main, MainToolTipCaptions(), language);
+        ExpectTable(*main, MainMenuCaptions(), language);
+        ExpectTable(*main->ProjectSheet, ProjectSheetCaptions(), language);
+        ExpectTable(Form(slot), ProjectWindowToolTips(), language);
+        EXPECT_EQ(Form(slot).RecordAresBtn->text(),
+                  language == 1 ? QStringLiteral("Start") : QStringLiteral("开始"));
+        // The picture buttons without a tip show a caption of their own.
+        EXPECT_EQ(Form(slot).ExportPicAresBtn->text(),
+                  language == 1 ? QStringLiteral("Export Picture") : QStringLiteral("导出图片"));
+        EXPECT_EQ(Form(slot).ColorRfAresBtn->text(),
+                  language == 1 ? QStringLiteral("Color Setting") : QStringLiteral("颜色设置"));
+        EXPECT_EQ(Form(slot).exportCom->text(),
+                  language == 1 ? QStringLiteral("Export") : QStringLiteral("导出"));
+        EXPECT_EQ(main->ProjectSheet->Node(1)->text(0), g_ProjectGroupText);
+        EXPECT_EQ(main->ProjectSheet->Node(g_ProjInfo[slot].FirstNode + 2)->text(0),
+                  Form(slot).TabStrip->tabText(1));
+        EXPECT_EQ(Form(slot).TabStrip->tabText(2), g_MeasureCurveTitle);
+        for (const QString& header : Headers(Form(slot).EditDataView))
+            EXPECT_FALSE(header.isEmpty());
+        EXPECT_EQ(Headers(Form(slot).EditDataView).at(1),
+                  language == 1 ? QStringLiteral("Unit: mA") : QStringLiteral("单位： mA"));
+        EXPECT_FALSE(main->DeviceChoice->LabelInfo->text().isEmpty());
+
+        g_NewProjectMode = true;
+        SensorPropertyFrm property;
+        property.Form_Load();
+        ExpectTable(property, SensorPropertyCaptions(), language);
+
+        g_EditRow = 1;
+        g_EditModify = 0;
+        EditDataFrm editor;
+        editor.Form_Load();
+        ExpectTable(editor, EditDataCaptions(), language);
+        EXPECT_EQ(editor.windowTitle(), language == 1 ? QStringLiteral("EditData - Add Data")
+                                                      : QStringLiteral("编辑数据 - 添加数据"));
+
+        SendProjFrm send(slot);
+        send.Form_Load();
+        ExpectTable(send, SendProjCaptions(), language);
+
+        using Kind = PicColorrizeFrm::Kind;
+        const std::pair<Kind, std::span<const CaptionRow>> colourDialogs[] = {
+            {Kind::Wave1, Wave1ColorCaptions()},
+            {Kind::Wave2, Wave2ColorCaptions()},
+            {Kind::Ref, RefPicColorCaptions()}};
+        for (const auto& [kind, table] : colourDialogs) {
+            PicColorrizeFrm colours(kind, slot);
+            ExpectTable(colours, table, language);
+        }
+
+        // Qt's own buttons follow the language.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  language == 1 ? QStringLiteral("Cancel") : QStringLiteral("取消"));
+    }
+}
+
+TEST_F(Captions, ALanguageOtherThanChineseAndEnglishWritesNothing) {
+    SensorPropertyFrm property;
+    LoadLanguageSensorProperty(property, 2);
+    EXPECT_EQ(property.ComdEnter->text(), QString());
+    EXPECT_EQ(property.OptDefault->text(), QStringLiteral("Default"));
+    const QString before = main->mnuFile->title();
+    main->LoadLanguageMain(2);
+    EXPECT_EQ(main->mnuFile->title(), before);
+}
+
+// A table written into a window that lacks some of its controls names the rows it skipped.
+TEST_F(Captions, ATableReportsTheControlsItsWindowLacks) {
+    PicColorrizeFrm dialog(PicColorrizeFrm::Kind::Wave2, 0);
+    EXPECT_EQ(ApplyCaptions(dialog, RefPicColorCaptions(), 1),
+              (QStringList{QStringLiteral("SegmentFrame"), QStringLiteral("LineDotFrame"),
+                           QStringLiteral("LeastDotFrame")}));
+}
+
+}  // namespace

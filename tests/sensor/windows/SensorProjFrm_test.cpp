@@ -1,0 +1,50 @@
+#include "tests/sensor/windows/WindowsTestSupport.h"
+
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace {
+
+using ProjectWindow = WindowsTest;
+
+TEST_F(ProjectWindow, EachPageSetsTheStatusTextAndTheListFillsItsPage) {
+    ConnectModel("qt7768");
+    main->show();
+    const int slot = ProjectWithRows({{0, 0, true}, {1, 5}});
+    SensorProjFrm& f = Form(slot);
+    EXPECT_EQ(f.TabStrip->tabData(0).toString(), QStringLiteral("SensorSpecifyCurve"));
+    EXPECT_EQ(f.TabStrip->tabData(2).toString(), QStringLiteral("SensorMeasureCurve"));
+
+    f.TabStrip->setCurrentIndex(0);
+    EXPECT_EQ(f.Pages->currentWidget(), f.SpecifyCurvePic);
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("The data has not been apllied"));
+    main->mnuPopEditDataApply_Click();
+    f.TabStrip->setCurrentIndex(2);
+    EXPECT_EQ(main->PanelText(1), QString());
+    f.TabStrip->setCurrentIndex(0);
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("The data has been apllied"));
+
+    f.TabStrip->setCurrentIndex(1);
+    EXPECT_EQ(f.Pages->currentWidget(), f.EditDataPic);
+    EXPECT_EQ(main->PanelText(1), QString());
+    const int w = f.EditDataView->viewport()->width();
+    EXPECT_EQ(f.EditDataView->columnWidth(0), w / 6);
+    EXPECT_EQ(f.EditDataView->columnWidth(2), w / 5);
+    EXPECT_GE(f.EditDataView->columnWidth(4), w / 7);  // the last column takes what is left
+}
+
+TEST_F(ProjectWindow, EscapeLeavesThePropertyDialogOpen) {
+    ConnectModel("qt7768");
+    g_NewProjectMode = true;
+    SensorPropertyFrm d;
+    d.Form_Load();
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    d.ComdCancel_Click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(g_NewProjectMode);
+}
+
+}  // namespace

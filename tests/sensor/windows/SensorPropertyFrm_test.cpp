@@ -1,0 +1,192 @@
+#include "tests/sensor/windows/WindowsTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace {
+
+using PropertyDialog = WindowsTest;
+
+std::unique_ptr<SensorPropertyFrm> NewDialog() {
+    g_NewProjectMode = true;
+    g_EditProjectMode = false;
+    auto d = std::make_unique<SensorPropertyFrm>();
+    d->Form_Load();
+    return d;
+}
+
+std::unique_ptr<SensorPropertyFrm> EditDialog() {
+    g_NewProjectMode = false;
+    g_EditProjectMode = true;
+    auto d = std::make_unique<SensorPropertyFrm>();
+    d->Form_Load();
+    return d;
+}
+
+TEST_F(PropertyDialog, ANewProjectStartsEmptyAndAsksForAName) {
+    ConnectModel("qt7758");
+    auto d = NewDialog();
+    EXPECT_EQ(Entries(d->Combtype).join(QLatin1Char(',')),
+              QStringLiteral("None,DCV,DCI,2WR,4WR,Frequency,TC"));
+    EXPECT_EQ(d->Combtype->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(d->CombInunit->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(d->CombOutunit->currentText(), QStringLiteral("None"));
+    EXPECT_TRUE(d->OptDefault->isChecked());
+    EXPECT_FALSE(d->TxtUnit->isEnabled());
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("<Input sensor name here>"));
+    EXPECT_TRUE(d->Txtname->isReadOnly());
+    testenv::Ui().expectBox(QStringLiteral("Please input sensor name! "));
+    d->ComdEnter_Click();
+    EXPECT_EQ(g_ProjectCount, 0);
+}
+
+TEST_F(PropertyDialog, TheNameTakesLettersDigitsAndUnderscoresTypedOrPasted) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    QTest::keyClicks(d->Txtname, QStringLiteral("Pt 1.a_-"));
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("Pt1a_"));
+    EXPECT_FALSE(d->Txtname->isReadOnly());
+    QApplication::clipboard()->setText(QStringLiteral("x中y"));
+    d->Txtname->paste();
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("Pt1a_"));
+    QApplication::clipboard()->setText(QStringLiteral("B7"));
+    d->Txtname->paste();
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("Pt1a_B7"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("B7"));
+
+    QTest::keyClicks(d->Txtname, QStringLiteral("xyz"));
+    testenv::Ui().expectBox(QStringLiteral("limited not more than 9"));
+    d->Txtname_LostFocus();
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("Pt1a_B7xy"));
+
+    QTest::keyClicks(d->TxtUnit, QStringLiteral("k9g"));
+    EXPECT_EQ(d->TxtUnit->text(), QString());  // disabled while a listed unit is chosen
+    d->OptUser->click();
+    QTest::keyClicks(d->TxtUnit, QStringLiteral("k9g"));
+    EXPECT_EQ(d->TxtUnit->text(), QStringLiteral("kg"));
+}
+
+TEST_F(PropertyDialog, ClickingIntoThePlaceholderEmptiesIt) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    d->Txtname_MouseDown();
+    EXPECT_EQ(d->Txtname->text(), QString());
+    EXPECT_FALSE(d->Txtname->isReadOnly());
+}
+
+TEST_F(PropertyDialog, TypesFillTheirUnitsSubTypesAndParameters) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    d->SelectType(7);  // RTD
+    EXPECT_EQ(d->CombSubType->currentText(), QStringLiteral("RTD-2WR"));
+    EXPECT_EQ(d->Comboa->currentText(), QStringLiteral("Pt385"));
+    EXPECT_TRUE(d->TextR0->isEnabled());
+    EXPECT_EQ(d->TextR0->text(), QStringLiteral("100"));
+    EXPECT_FALSE(d->CombOutunit->isEnabled());
+    d->SelectType(8);  // THERM
+    EXPECT_FALSE(d->TextR0->isEnabled());
+    EXPECT_EQ(d->Comboa->count(), 0);
+    EXPECT_EQ(Entries(d->CombSubType).join(QLatin1Char(',')), QStringLiteral("2.2K,3K,5K,10K,30K"));
+    d->SelectType(2);  // DCI
+    EXPECT_EQ(Entries(d->CombInunit).join(QLatin1Char(',')), QStringLiteral("A,mA,uA"));
+    EXPECT_EQ(d->CombSubType->count(), 0);
+    EXPECT_TRUE(d->CombOutunit->isEnabled());
+}
+
+// Enter in a list commits only what Done commits.
+TEST_F(PropertyDialog, EnterInAListRunsDonesChecks) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    d->Txtname_MouseDown();
+    QTest::keyClicks(d->Txtname, QStringLiteral("Rtd1"));
+    d->SelectType(7);
+    d->TextR0->setText(QStringLiteral("20"));
+    testenv::Ui().expectBox(QStringLiteral("The parameter value must between 49 and 2100ohm! "));
+    QTest::keyClick(d->Combtype, Qt::Key_Return);
+    EXPECT_EQ(g_ProjectCount, 0);
+
+    d->TextR0->setText(QStringLiteral("2100"));
+    QTest::keyClick(d->CombInunit, Qt::Key_Return);
+    ASSERT_EQ(g_ProjectCount, 1);
+    EXPECT_FALSE(g_NewProjectMode);
+    const SensorProj& p = g_SensorProj[g_CurProject];
+    EXPECT_TRUE(p.StdSensor);
+    EXPECT_EQ(p.StdKind, StdKindRTD);
+    EXPECT_FLOAT_EQ(p.RtdR0, 2100);
+}
+
+TEST_F(PropertyDialog, AStandardSensorReadsBackAsItWasStored) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    d->Txtname_MouseDown();
+    QTest::keyClicks(d->Txtname, QStringLiteral("Pt1000"));
+    d->SelectType(7);
+    d->SelectSubType(1);
+    d->Comboa->setCurrentIndex(3);
+    d->TextR0->setText(QStringLiteral("1000"));
+    d->ComdEnter_Click();
+    const int slot = g_CurProject;
+    const SensorProj& p = g_SensorProj[slot];
+    EXPECT_EQ(p.TypeCode, Sensor4WR);
+    EXPECT_EQ(p.RtdAlpha, 3);
+
+    auto e = EditDialog();
+    EXPECT_EQ(e->Txtname->text(), QStringLiteral("Pt1000"));
+    EXPECT_EQ(e->Combtype->currentText(), QStringLiteral("RTD"));
+    EXPECT_EQ(e->CombSubType->currentText(), QStringLiteral("RTD-4WR"));
+    EXPECT_EQ(e->Comboa->currentText(), QStringLiteral("Pt392"));
+    EXPECT_EQ(e->TextR0->text(), QStringLiteral(" 1000"));
+    EXPECT_FALSE(e->OptDefault->isEnabled());
+
+    const SensorProj before = p;
+    e->SelectType(1);
+    e->ComdCancel_Click();
+    EXPECT_EQ(g_SensorProj[slot].TypeCode, before.TypeCode);
+    EXPECT_TRUE(g_SensorProj[slot].StdSensor);
+}
+
+TEST_F(PropertyDialog, AUserDefinedUnitAndAListedUnitReadBack) {
+    ConnectModel("qt7758");
+    SensorPropertyInput typed = Choice("Frequency", "kHz");
+    typed.OptDefault = false;
+    typed.OptUser = true;
+    typed.TxtUnit = QStringLiteral("rp");
+    NewProject(typed);
+    auto e = EditDialog();
+    EXPECT_EQ(e->Combtype->currentText(), QStringLiteral("Frequency"));
+    EXPECT_EQ(e->CombInunit->currentText(), QStringLiteral("kHz"));
+    EXPECT_TRUE(e->OptUser->isChecked());
+    EXPECT_EQ(e->TxtUnit->text(), QStringLiteral("rp"));
+    EXPECT_FALSE(e->CombOutunit->isEnabled());
+
+    NewProject(Choice("DCV", "mV"));
+    auto f = EditDialog();
+    EXPECT_TRUE(f->OptDefault->isChecked());
+    EXPECT_EQ(f->CombOutunit->currentText(), QStringLiteral("kg"));
+    EXPECT_EQ(f->CombInunit->currentText(), QStringLiteral("mV"));
+}
+
+// A thermocouple that converts through its own table stays one: on a QT7768, where "TC" is the
+// meter's own conversion, the dialog refuses to edit it rather than turn it into a standard sensor.
+TEST_F(PropertyDialog, ProjectsTheModelCannotShowAreRefused) {
+    ConnectModel("qt7758");
+    const int tc = NewProject(Choice("TC", "mV"));
+    ASSERT_EQ(g_SensorProj[tc].TypeCode, SensorThermocouple);
+    g_InstrumentModel = ModelQT7768;
+    testenv::Ui().expectBox(QStringLiteral("Device can not match.Please create new project! "));
+    auto d = EditDialog();
+    EXPECT_EQ(d->Combtype->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("Probe_01"));
+    EXPECT_TRUE(d->Txtname->isReadOnly());
+
+    const int std = NewProject(Choice("THERM", "C", "10K"));
+    ASSERT_TRUE(g_SensorProj[std].StdSensor);
+    g_InstrumentModel = ModelQT7758;
+    testenv::Ui().expectBox(QStringLiteral("Device can not match.Please create new project! "));
+    EditDialog();
+    g_InstrumentModel = ModelQT7768;
+    auto therm = EditDialog();
+    EXPECT_EQ(therm->CombSubType->currentText(), QStringLiteral("10K"));
+}
+
+}  // namespace
