@@ -88,6 +88,10 @@ MainFrm::MainFrm(QWidget* parent)
 }
 
 MainFrm::~MainFrm() {
+    // The child widgets outlive this part of the window: the MDI area still reports its windows
+    // going while it is taken down, and none of that may reach a window no longer a MainFrm.
+    disconnect(MdiArea, nullptr, this, nullptr);
+    disconnect(MSComm1, nullptr, this, nullptr);
     if (g_MainForm == this) g_MainForm = nullptr;
     InstallSensorWindows(nullptr);
 }
