@@ -87,9 +87,9 @@ TEST_F(ConfigureFrmTest, OkCommitsEveryEditAndArmsTimedSavingFromTheCommittedInt
     const std::tuple<int, int, std::int32_t, std::int32_t> intervals[] = {
         {5, 30, 5, 30000}, {0, 0, 0, 1000}, {2, 0, 2, 1000}};
     for (const auto& [minutes, seconds, timerMinutes, timerMs] : intervals) {
-        Show([&](ConfigureFrm& form) {
-            form.CMinuteList->setValue(minutes);
-            form.CSecondList->setValue(seconds);
+        Show([m = minutes, s = seconds](ConfigureFrm& form) {
+            form.CMinuteList->setValue(m);
+            form.CSecondList->setValue(s);
             form.OkButton_Click();
         });
         EXPECT_EQ(SaveTimerMinutes, timerMinutes) << minutes << ":" << seconds;

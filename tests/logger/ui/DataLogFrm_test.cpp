@@ -78,7 +78,7 @@ TEST_F(DataLogFrmTest, ANewProjectOpensWithItsDefaults) {
 
 TEST_F(DataLogFrmTest, RangesAndRatesFollowTheFunctionAndRange) {
     RangeSet = 1;
-    Show([this](DataLogFrm& form) {
+    Show([](DataLogFrm& form) {
         Pick(form.MeasCombo, "2WR", &DataLogFrm::MeasCombo_Click, form);
         EXPECT_EQ(Items(form.RangeCombo),
                   (QStringList{"400ohm", "4Kohm", "40Kohm", "400Kohm", "4Mohm", "100Mohm"}));
@@ -92,7 +92,7 @@ TEST_F(DataLogFrmTest, RangesAndRatesFollowTheFunctionAndRange) {
 
     RangeSet = 0;
     UnloadDataLogFrm();
-    Show([this](DataLogFrm& form) {
+    Show([](DataLogFrm& form) {
         Pick(form.ResolutionCombo, "50kSa/s", &DataLogFrm::ResolutionCombo_Click, form);
         Pick(form.MeasCombo, "2WR", &DataLogFrm::MeasCombo_Click, form);
         Pick(form.RangeCombo, "10Mohm", &DataLogFrm::RangeCombo_Click, form);
@@ -107,7 +107,7 @@ TEST_F(DataLogFrmTest, RangesAndRatesFollowTheFunctionAndRange) {
 }
 
 TEST_F(DataLogFrmTest, ARateChangeKeepsTheStopSettingWithinWhatTheRateAllows) {
-    Show([this](DataLogFrm& form) {
+    Show([](DataLogFrm& form) {
         Pick(form.ResolutionCombo, "1Sa/s", &DataLogFrm::ResolutionCombo_Click, form);
         form.DataLogEndOption[0]->click();
         TypeEndTime(form, "2000000");
@@ -153,7 +153,7 @@ TEST_F(DataLogFrmTest, ARateChangeKeepsTheStopSettingWithinWhatTheRateAllows) {
 TEST_F(DataLogFrmTest, OkRefusesAnEndTimeOrDelayOutOfStepAndCommitsTheRest) {
     MsgFrm pane;
     pane.SetStatus("before");
-    Show([this](DataLogFrm& form) {
+    Show([](DataLogFrm& form) {
         Pick(form.ResolutionCombo, "1Sa/10min", &DataLogFrm::ResolutionCombo_Click, form);
         form.DataLogEndOption[0]->click();
         TypeEndTime(form, "1250");
@@ -200,7 +200,7 @@ TEST_F(DataLogFrmTest, CancelAndTheCloseBoxCommitNothing) {
     DataLogConfig.StartMode = StartTimer;
     DataLogConfig.StartTime = 12345;
     const DataLogConfigRecord before = DataLogConfig;
-    Show([this](DataLogFrm& form) {
+    Show([](DataLogFrm& form) {
         EXPECT_FALSE(form.DataLogStartOption[0]->isChecked());
         EXPECT_FALSE(form.DataLogStartOption[1]->isChecked());
         Pick(form.MeasCombo, "4WR", &DataLogFrm::MeasCombo_Click, form);

@@ -246,7 +246,7 @@ TEST_F(ProjectFrmTest, TheFolderChooserGivesTheClickedFolderWithOneSeparator) {
         const std::pair<QString, QString> cases[] = {
             {QString(), "/typed"}, {folder + "/chosen", folder + "/chosen/"}, {"/", "/"}};
         for (const auto& [clicked, expected] : cases) {
-            testenv::Ui().expectModal([&](QDialog& dialog) {
+            testenv::Ui().expectModal([clicked = clicked](QDialog& dialog) {
                 auto& chooser = static_cast<FolderBrowserFrm&>(dialog);
                 EXPECT_EQ(chooser.windowTitle(), "Floder Path");
                 chooser.Text1->setText("/ignored");
