@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InMessage message;
     if (DecodeDevDepMsgIn(transfer.data(), transfer.size(), tag, message)) {
         FUZZ_CHECK(message.payload == transfer.data() + kHeaderSize);
-        FUZZ_CHECK(message.size <= transfer.size() - kHeaderSize);
+        // The announced size may reach into later reads; what this read holds may not.
+        FUZZ_CHECK(message.size <= kMaxPayload);
+        FUZZ_CHECK(message.present <= message.size);
+        FUZZ_CHECK(message.present <= transfer.size() - kHeaderSize);
     }
     return 0;
 }
