@@ -258,14 +258,22 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    // An append that fails part of the way (a full disk) is taken back, so the file still ends
+    // with the last whole save and never with part of a line.
+    const qint64 before = file.size();
+    const auto takeBack = [&] {
+        file.close();
+        QFile::resize(path, before);
+        return false;
+    };
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);
     LineBlock block(file);
     for (std::int64_t t = first; t < stored; ++t)
-        if (!block.Add(lines, records[static_cast<std::int32_t>(t - oldest)])) return false;
-    if (!block.Flush() || !file.flush()) return false;
+        if (!block.Add(lines, records[static_cast<std::int32_t>(t - oldest)])) return takeBack();
+    if (!block.Flush() || !file.flush()) return takeBack();
     file.close();
-    if (file.error() != QFileDevice::NoError) return false;
+    if (file.error() != QFileDevice::NoError) return takeBack();
     saved = stored;
     return true;
 }

@@ -1,39 +1,105 @@
-// Saving onto a disk that runs full: the file saved before stays as it was, and a message says
-// that the save failed.
+// Saving onto a disk that runs full: a full save, a timed append and a project save each leave the
+// file saved before as it was, and a message says that the save failed.
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/ProjectFile.h"
 #include "tests/logger/run/RunFixtures.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace {
+
+using platform::ui::Answer;
 
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-class FullDiskE2e : public runfixtures::RunWindowTest {};
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class FullDiskE2e : public runfixtures::RunWindowTest {
+protected:
+    // Nothing but the one file is left in the disk's folder: no temporary file stays behind.
+    static void ExpectOnly(const FullDisk& disk, const QString& name) {
+        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{name});
+    }
+};
+
+TEST_F(FullDiskE2e, AFullSaveAtTheEndOfARunKeepsTheOldFile) {
+    FullDisk disk;
+    const QString path = disk.folder() + "/run.csv";
+    Write(path, "the last good save\r\n");
+    Datalog(5, StopCount, 4000, FuncDCV);
+    Click("Start");
+    disk.fill();
+    testenv::Ui().expectBox("Save data? ", Answer::Yes);
+    testenv::Ui().expectFile(path, 2);
+    testenv::Ui().expectBox("Write over the existed file? ", Answer::Yes);
+    ExpectProgressJob();
+    testenv::Ui().expectBox("Save data unsuccessfully!");
+    EXPECT_LT(TickWhileRunning(5000), 5000);
+    disk.free();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(Contents(path), "the last good save\r\n");
+    ExpectOnly(disk, "run.csv");
+    EXPECT_EQ(SampleRingCount, 4000);
+}
+
+TEST_F(FullDiskE2e, ATimedAppendOntoAFullDiskKeepsWhatWasSavedAndStopsTimedSaving) {
+    FullDisk disk;
+    const QString path = disk.folder() + "/timed.csv";
+    Datalog(6, StopCount, 3000, FuncDCV);  // 50 readings a second
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 2000;
+    ChooseTimedFile(path, 2);
+    Click("Start");
+    ASSERT_TRUE(window->TimerSaveTimer->isActive());
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    const QByteArray saved = Contents(path);
+    ASSERT_FALSE(saved.isEmpty());
+
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    disk.fill();
+    testenv::Ui().expectBox("Timer save failed,please save data by manual!");
+    window->TimerSaveTimer_Timer();
+    disk.free();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_EQ(Contents(path), saved);
+    ExpectOnly(disk, "timed.csv");
+}
 
 TEST_F(FullDiskE2e, AProjectSavedOntoAFullDiskKeepsTheOldFile) {
     FullDisk disk;
-    const QString path = disk.folder() + "/run.mpj";
+    ProjectOpen = FlagTrue;
+    ProjectPath = disk.folder() + "/run.mpj";
     DataLogConfig.RateIndex = 3;
-    ASSERT_TRUE(SaveProjectFile(path));
-    const QByteArray old = Contents(path);
+    testenv::Ui().expectBox("Save successfully! ");
+    window->mnuFileSave_Click();
+    const QByteArray old = Contents(ProjectPath);
+    ASSERT_EQ(old.size(), 20601);
 
     DataLogConfig.RateIndex = 7;
     disk.fill();
     testenv::Ui().expectBox("Save file unsuccessfully!");
-    EXPECT_FALSE(SaveProjectFile(path));
+    window->mnuFileSave_Click();
     disk.free();
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    EXPECT_EQ(Contents(path), old);
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{"run.mpj"});
+    EXPECT_EQ(Contents(ProjectPath), old);
+    ExpectOnly(disk, "run.mpj");
 }
 
 }  // namespace
