@@ -415,9 +415,7 @@ bool Shortest(const Single& single, int& k, std::uint64_t& digits) {
         const std::uint64_t half = PowersOfTen[dropped] / 2;
         up = cut > half || (cut == half && (rest != 0 || (nearest & 1) != 0));
     }
-    nearest += up ? 1 : 0;
-    // The nearest may lie just outside a span narrower below than above; its neighbour is in.
-    digits = std::clamp(nearest, low + 1, high);
+    digits = nearest + (up ? 1 : 0);
     return true;
 }
 
