@@ -395,27 +395,36 @@ bool Shortest(const Single& single, int& k, std::uint64_t& digits) {
     if (high <= low) return false;
     const std::uint64_t under = static_cast<std::uint64_t>(value >> scaleBits);
     const Int rest = value & ((Int{1} << scaleBits) - 1);
-    // A place fewer holds one as long as a multiple of ten lies in the span.
-    std::uint64_t nearest = under;
-    int dropped = 0;
-    while (high / 10 > low / 10) {
-        high /= 10;
-        low /= 10;
-        nearest /= 10;
-        ++dropped;
-    }
-    k -= dropped;
-    // To the nearest; of two equally near, the even one.
-    bool up = false;
-    if (dropped == 0) {
-        const Int half = Int{1} << (scaleBits - 1);
-        up = rest > half || (rest == half && (under & 1) != 0);
-    } else {
+    // A place fewer holds one as long as a multiple of ten lies in the span. Each digit dropped
+    // rounds to the nearest; of two equally near, the even one.
+    if (high / 100 > low / 100) {
+        // Two places fewer or more: rare enough to go digit by digit.
+        std::uint64_t nearest = under;
+        int dropped = 0;
+        while (high / 10 > low / 10) {
+            high /= 10;
+            low /= 10;
+            nearest /= 10;
+            ++dropped;
+        }
+        k -= dropped;
         const std::uint64_t cut = under - nearest * PowersOfTen[dropped];
         const std::uint64_t half = PowersOfTen[dropped] / 2;
-        up = cut > half || (cut == half && (rest != 0 || (nearest & 1) != 0));
+        const bool up = cut > half || (cut == half && (rest != 0 || (nearest & 1) != 0));
+        digits = nearest + (up ? 1 : 0);
+        return true;
     }
-    digits = nearest + (up ? 1 : 0);
+    // None or one: both are worked out and one taken, which costs less than guessing which.
+    const Int half = Int{1} << (scaleBits - 1);
+    const auto bit = [](bool b) { return static_cast<std::uint64_t>(b); };
+    const std::uint64_t kept = under + (bit(rest > half) | (bit(rest == half) & (under & 1)));
+    const std::uint64_t tens = under / 10;
+    const std::uint64_t last = under - tens * 10;
+    const std::uint64_t dropped =
+        tens + (bit(last > 5) | (bit(last == 5) & (bit(rest != 0) | (tens & 1))));
+    const bool one = high / 10 > low / 10;
+    digits = one ? dropped : kept;
+    k -= one ? 1 : 0;
     return true;
 }
 

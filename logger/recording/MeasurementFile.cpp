@@ -19,6 +19,7 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -66,10 +67,15 @@ const std::array<std::string, MeasFunctionCount>& UnitTexts() {
 // more than the last block.
 class BlockWriter {
 public:
-    BlockWriter(QFileDevice& file, bool fullSave) : file_(file), startWriteBack_(fullSave) {
+    // replaced: the file that the full save will replace.
+    BlockWriter(QFileDevice& file, bool fullSave, const QString& replaced = {})
+        : file_(file), startWriteBack_(fullSave) {
         if (!fullSave) return;
         try {
-            thread_ = std::thread([this] { Run(); });
+            thread_ = std::thread([this, replaced = replaced.toStdString()] {
+                ReleaseCache(replaced);
+                Run();
+            });
         } catch (const std::system_error&) {
             // Without a thread of its own each block is written before the next is formatted.
         }
@@ -124,6 +130,18 @@ private:
         }
     }
 
+    // The system frees the cached pages of a file that a rename replaces there and then, which for
+    // a large file costs as much as writing a good part of the new one: the pages are let go here,
+    // while the new file is formatted. The file itself stays as it is.
+    static void ReleaseCache(const std::string& path) {
+#ifdef __linux__
+        const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old < 0) return;
+        ::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(old);
+#endif
+    }
+
     bool WriteNow(const char* data, std::size_t size) {
         const auto length = static_cast<qint64>(size);
         if (length == 0) return true;
@@ -152,9 +170,9 @@ private:
 // Gathers lines in blocks, each formatted while the one before is written.
 class LineBlocks {
 public:
-    LineBlocks(QFileDevice& file, bool fullSave)
+    LineBlocks(QFileDevice& file, bool fullSave, const QString& replaced = {})
         : blocks_{std::vector<char>(WriteBlock), std::vector<char>(fullSave ? WriteBlock : 0)},
-          writer_(file, fullSave) {}
+          writer_(file, fullSave, replaced) {}
 
     // Writes the lines of records first to last - 1, calling progress with the count of records
     // formatted after each block of them. False when a write failed.
@@ -364,7 +382,7 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
     MeasurementLines lines(format);
-    LineBlocks blocks(file, true);
+    LineBlocks blocks(file, true, path);
     const auto written = [&](std::int32_t count) {
         if (progress) progress(count);
     };
