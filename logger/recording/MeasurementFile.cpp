@@ -12,6 +12,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -212,6 +214,76 @@ private:
     BlockWriter writer_;
 };
 
+// The lines of a datalog's full save come from two lanes: while this thread formats one piece of
+// the records, a second formats the next, and the writer writes them in turn. A datalog line
+// depends on nothing but its record, so each lane keeps its own line maker.
+class TwoLanes {
+public:
+    TwoLanes(QFileDevice& file, std::uint8_t format, const QString& replaced)
+        : own_(format), helper_(format), writer_(file, true, replaced) {
+        for (auto& piece : pieces_)
+            piece.bytes = std::make_unique_for_overwrite<char[]>(PieceBytes);
+    }
+
+    // Writes the lines of every record, calling progress with the count of records formatted
+    // after each two pieces. False when a write failed.
+    template <typename Progress>
+    bool Write(const RingRecords& records, const Progress& progress) {
+        const std::int32_t count = records.Count();
+        const std::int32_t pieces = (count + PieceRecords - 1) / PieceRecords;
+        const auto format = [&records, count](MeasurementLines& lines, std::int32_t index,
+                                              Piece& piece) {
+            char* end = piece.bytes.get();
+            const std::int32_t last = std::min(count, (index + 1) * PieceRecords);
+            for (std::int32_t k = index * PieceRecords; k < last;) {
+                const auto run = records.Run(k, last - k);
+                for (const SampleRecord& record : run)
+                    end = lines.Write(record, end);
+                k += static_cast<std::int32_t>(run.size());
+            }
+            piece.size = static_cast<std::size_t>(end - piece.bytes.get());
+        };
+        // Odd pieces go to the helper, turn about into its two rooms: one is written while the
+        // other fills.
+        const auto helped = [this](std::int32_t index) -> Piece& {
+            return pieces_[1 + (index / 2) % 2];
+        };
+        std::future<void> next;
+        const auto launch = [&](std::int32_t index) {
+            if (index < pieces)
+                next = std::async(std::launch::async | std::launch::deferred,
+                                  [&, index] { format(helper_, index, helped(index)); });
+        };
+        launch(1);
+        for (std::int32_t index = 0; index < pieces; index += 2) {
+            format(own_, index, pieces_[0]);
+            if (!writer_.Write(pieces_[0].bytes.get(), pieces_[0].size)) return false;
+            if (index + 1 < pieces) {
+                next.get();
+                const Piece& piece = helped(index + 1);
+                if (!writer_.Write(piece.bytes.get(), piece.size)) return false;
+                launch(index + 3);
+            }
+            progress(std::min(count, (index + 2) * PieceRecords));
+        }
+        return writer_.Finish();
+    }
+
+private:
+    static constexpr std::int32_t PieceRecords = 16384;
+    static constexpr std::size_t PieceBytes = PieceRecords * MeasurementLines::MaxLineBytes;
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+
+    MeasurementLines own_;
+    MeasurementLines helper_;
+    // This thread's room, and the helper's two.
+    Piece pieces_[3];
+    BlockWriter writer_;
+};
+
 }  // namespace
 
 void AppendSavedValue(float value, std::int16_t function, std::string& out) {
@@ -381,11 +453,16 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
     const bool scan = IsScanSaveFormat(format);
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
-    MeasurementLines lines(format);
-    LineBlocks blocks(file, true, path);
     const auto written = [&](std::int32_t count) {
         if (progress) progress(count);
     };
+    if (!scan) {
+        TwoLanes lanes(file, format, path);
+        return lanes.Write(records, written) && file.commit();
+    }
+    // A scan line may sound the limit alarm: its lines are made on this thread alone.
+    MeasurementLines lines(format);
+    LineBlocks blocks(file, true, path);
     return blocks.Write(lines, records, 0, records.Count(), written) && file.commit();
 }
 

@@ -162,13 +162,14 @@ TEST_F(MeasurementFileTest, ASaveDuringADatalogWritesTheRingAsItWasWhenItBegan) 
     DataLogConfig.MeasFunc = FuncDCV;
     // Lines for several blocks, from a ring that has wrapped.
     std::vector<SampleRecord> records;
-    for (int i = 0; i < 40000; ++i)
-        records.push_back({101, At(2 + i / 3600, i / 60 % 60, i % 60), static_cast<float>(i) / 8});
-    DatalogRing(30000, records);
-    const std::vector<SampleRecord> held(records.begin() + 10000, records.end());
+    for (int i = 0; i < 90000; ++i)
+        records.push_back(
+            {101, At(2 + i / 3600 % 20, i / 60 % 60, i % 60), static_cast<float>(i) / 8});
+    DatalogRing(70000, records);
+    const std::vector<SampleRecord> held(records.begin() + 20000, records.end());
     AcquisitionRunning = FlagTrue;
     // The poll runs between two blocks of the save and overwrites the oldest readings.
-    const std::vector<SampleRecord> later(20000, {101, At(20, 0, 0), 99});
+    const std::vector<SampleRecord> later(50000, {101, At(23, 0, 0), 99});
     std::vector<std::int32_t> progress;
     const QString path = Path("during.csv");
     ASSERT_TRUE(WriteMeasurementFile(path, SaveDatalogCsv, [&](std::int32_t k) {
@@ -178,11 +179,11 @@ TEST_F(MeasurementFileTest, ASaveDuringADatalogWritesTheRingAsItWasWhenItBegan) 
     EXPECT_EQ(FileText(path), Lines(SaveDatalogCsv, held));
     ASSERT_GT(progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_EQ(progress.back(), 30000);
+    EXPECT_EQ(progress.back(), 70000);
 
     // After the run the ring is written as it stands, across its wrap.
     AcquisitionRunning = FlagFalse;
-    std::vector<SampleRecord> now(held.begin() + 20000, held.end());
+    std::vector<SampleRecord> now(held.begin() + 50000, held.end());
     now.insert(now.end(), later.begin(), later.end());
     ASSERT_TRUE(WriteMeasurementFile(path, SaveDatalogCsv, {}));
     EXPECT_EQ(FileText(path), Lines(SaveDatalogCsv, now));
