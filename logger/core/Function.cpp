@@ -516,16 +516,17 @@ char* ReadingNumber(float reading, char* buffer) {
                                            : Shortest<Wide>(single, k, digits);
     if (!found) return ReadingNumberGeneral(reading, buffer);
 
-    std::uint64_t sevenths = 0;
+    std::uint64_t tenMillionths = 0;
     if (k <= ReadingDecimals) {
-        sevenths = digits * PowersOfTen[ReadingDecimals - k];
+        tenMillionths = digits * PowersOfTen[ReadingDecimals - k];
     } else {
         // Cut to seven places, half away from zero, as the decimal text would be.
         const std::uint64_t cut = PowersOfTen[k - ReadingDecimals];
-        sevenths = digits / cut + (digits % cut >= cut / 2 ? 1 : 0);
+        tenMillionths = digits / cut + (digits % cut >= cut / 2 ? 1 : 0);
     }
-    return WriteFixed(negative, sevenths / PowersOfTen[ReadingDecimals],
-                      static_cast<std::uint32_t>(sevenths % PowersOfTen[ReadingDecimals]), buffer);
+    return WriteFixed(negative, tenMillionths / PowersOfTen[ReadingDecimals],
+                      static_cast<std::uint32_t>(tenMillionths % PowersOfTen[ReadingDecimals]),
+                      buffer);
 }
 
 QString ReadingText(float reading, std::int16_t function) {

@@ -74,7 +74,7 @@ public:
         : file_(file), startWriteBack_(fullSave) {
         if (!fullSave) return;
         try {
-            thread_ = std::thread([this, replaced = replaced.toStdString()] {
+            thread_ = std::thread([this, replaced = QFile::encodeName(replaced).toStdString()] {
                 ReleaseCache(replaced);
                 Run();
             });
@@ -132,9 +132,9 @@ private:
         }
     }
 
-    // The system frees the cached pages of a file that a rename replaces there and then, which for
-    // a large file costs as much as writing a good part of the new one: the pages are let go here,
-    // while the new file is formatted. The file itself stays as it is.
+    // The system frees the cached pages of a file that a rename replaces within the rename, on
+    // the thread that saves: they are let go here instead, while the new file is formatted. The
+    // file itself stays as it is until the rename.
     static void ReleaseCache(const std::string& path) {
 #ifdef __linux__
         const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
