@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -322,11 +323,142 @@ QString ReadingUnit(std::int16_t function) {
     }
 }
 
-char* ReadingNumber(float reading, char* buffer) {
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t PowersOfTen[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+
+constexpr int ReadingDecimals = 7;
+// Singles below 2^-25 have a shortest decimal below 5e-8, which is zero at seven places. From
+// 2^23 on they are whole numbers, written whole.
+constexpr int SmallestExactExponent = 102;
+constexpr int FirstWholeExponent = 150;
+constexpr int LastWholeExponent = FirstWholeExponent + 39;
+// 4 * 2^24 * 10^k stays within 64 bits up to here.
+constexpr int NarrowDecimals = 11;
+
+// A single is m * 2^-shift with 2^23 <= m < 2^24; the decimals that read back as it lie less than
+// half a step of 2^-shift on either side of it (a quarter below a power of two), or just that far
+// when m is even. Places of 10^-k narrower than the narrowest span surely hold such a decimal:
+// the search for the fewest places begins there.
+constexpr auto SureDecimals = [] {
+    std::array<int, FirstWholeExponent - SmallestExactExponent + 1> sure{};
+    for (std::size_t shift = 1; shift < sure.size(); ++shift) {
+        int k = 0;
+        while (Wide{3} * PowersOfTen[k] <= Wide{4} << shift)
+            ++k;
+        sure[shift] = k;
+    }
+    return sure;
+}();
+
+struct Single {
+    std::uint64_t mantissa;
+    int shift;
+    std::uint64_t below;  // 2, or 1 at a power of two: the span below, in quarter steps
+    bool boundsIn;
+};
+
+// The fewest places, from k down, that hold a decimal reading back as the single, and the one
+// of them nearest it as a count of 10^-k; false when k places hold none. The single and its span
+// are scaled by 4 * 2^shift * 10^k to be whole numbers.
+template <typename Int>
+bool Shortest(const Single& single, int& k, std::uint64_t& digits) {
+    const int scaleBits = single.shift + 2;
+    const Int power = PowersOfTen[k];
+    const Int value = Int{single.mantissa * 4} * power;
+    const Int outside = single.boundsIn ? 0 : 1;
+    // In counts of 10^-k: the last below the span, and the last within it.
+    std::uint64_t low =
+        static_cast<std::uint64_t>((value - single.below * power + outside - 1) >> scaleBits);
+    std::uint64_t high = static_cast<std::uint64_t>((value + 2 * power - outside) >> scaleBits);
+    if (high <= low) return false;
+    const std::uint64_t under = static_cast<std::uint64_t>(value >> scaleBits);
+    const Int rest = value & ((Int{1} << scaleBits) - 1);
+    // A place fewer holds one as long as a multiple of ten lies in the span. Each digit dropped
+    // rounds to the nearest; of two equally near, the even one.
+    if (high / 100 > low / 100) {
+        // Two places fewer or more: rare enough to go digit by digit.
+        std::uint64_t nearest = under;
+        int dropped = 0;
+        while (high / 10 > low / 10) {
+            high /= 10;
+            low /= 10;
+            nearest /= 10;
+            ++dropped;
+        }
+        k -= dropped;
+        const std::uint64_t cut = under - nearest * PowersOfTen[dropped];
+        const std::uint64_t half = PowersOfTen[dropped] / 2;
+        const bool up = cut > half || (cut == half && (rest != 0 || (nearest & 1) != 0));
+        digits = nearest + (up ? 1 : 0);
+        return true;
+    }
+    // None or one: both are worked out and one taken, which costs less than guessing which.
+    const Int half = Int{1} << (scaleBits - 1);
+    const auto bit = [](bool b) { return static_cast<std::uint64_t>(b); };
+    const std::uint64_t kept = under + (bit(rest > half) | (bit(rest == half) & (under & 1)));
+    const std::uint64_t tens = under / 10;
+    const std::uint64_t last = under - tens * 10;
+    const std::uint64_t dropped =
+        tens + (bit(last > 5) | (bit(last == 5) & (bit(rest != 0) | (tens & 1))));
+    const bool one = high / 10 > low / 10;
+    digits = one ? dropped : kept;
+    k -= one ? 1 : 0;
+    return true;
+}
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* WritePair(std::uint32_t pair, char* out) {
+    std::memcpy(out, DigitPairs + 2 * pair, 2);
+    return out + 2;
+}
+
+char* WriteFixed(bool negative, std::uint64_t whole, std::uint32_t decimals, char* out) {
+    if (negative) *out++ = '-';
+    if (whole < 10)
+        *out++ = static_cast<char>('0' + whole);
+    else if (whole < 100)
+        out = WritePair(static_cast<std::uint32_t>(whole), out);
+    else
+        out = std::to_chars(out, out + 24, whole).ptr;
+    *out++ = '.';
+    const std::uint32_t high = decimals / 10000;
+    const std::uint32_t low = decimals % 10000;
+    *out++ = static_cast<char>('0' + high / 100);
+    out = WritePair(high % 100, out);
+    out = WritePair(low / 100, out);
+    return WritePair(low % 100, out);
+}
+
+char* ReadingNumberGeneral(float reading, char* buffer) {
     constexpr int Decimals = 7;
     // The shortest decimal that reads back as the reading is the reading's own value; it is cut
-    // to seven decimals as a decimal, rounding half away from zero, never through a double. It is
-    // written in place: saving a full ring formats two million of them.
+    // to seven decimals as a decimal, rounding half away from zero, never through a double.
     char* end = std::to_chars(buffer, buffer + ReadingNumberSize, reading == 0 ? 0.0f : reading,
                               std::chars_format::fixed)
                     .ptr;
@@ -356,6 +488,45 @@ char* ReadingNumber(float reading, char* buffer) {
     std::copy_backward(first, out, out + 1);
     *first = '1';
     return out + 1;
+}
+
+}  // namespace
+
+char* ReadingNumber(float reading, char* buffer) {
+    // Most readings take the way below: the fewest decimals that read back as the single are
+    // found in whole numbers, without writing out and rereading its shortest text.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &reading, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    if (exponent < SmallestExactExponent)
+        return WriteFixed(negative && (exponent != 0 || fraction != 0), 0, 0, buffer);
+    const std::uint64_t mantissa = fraction | 0x800000;
+    if (exponent >= FirstWholeExponent) {
+        if (exponent > LastWholeExponent) return ReadingNumberGeneral(reading, buffer);
+        return WriteFixed(negative, mantissa << (exponent - FirstWholeExponent), 0, buffer);
+    }
+
+    const int shift = FirstWholeExponent - exponent;
+    const Single single{mantissa, shift, fraction == 0 ? 1u : 2u, (mantissa & 1) == 0};
+    int k = SureDecimals[static_cast<std::size_t>(shift)];
+    std::uint64_t digits = 0;
+    const bool found = k <= NarrowDecimals ? Shortest<std::uint64_t>(single, k, digits)
+                                           : Shortest<Wide>(single, k, digits);
+    if (!found) return ReadingNumberGeneral(reading, buffer);
+
+    std::uint64_t tenMillionths = 0;
+    if (k <= ReadingDecimals) {
+        tenMillionths = digits * PowersOfTen[ReadingDecimals - k];
+    } else {
+        // Cut to seven places, half away from zero, as the decimal text would be.
+        const std::uint64_t cut = PowersOfTen[k - ReadingDecimals];
+        tenMillionths = digits / cut + (digits % cut >= cut / 2 ? 1 : 0);
+    }
+    return WriteFixed(negative, tenMillionths / PowersOfTen[ReadingDecimals],
+                      static_cast<std::uint32_t>(tenMillionths % PowersOfTen[ReadingDecimals]),
+                      buffer);
 }
 
 QString ReadingText(float reading, std::int16_t function) {

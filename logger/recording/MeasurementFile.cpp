@@ -10,15 +10,26 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr std::size_t PrintZone = 14;
 // Lines are gathered and written in blocks of about this size, small enough to stay in the
-// processor's cache between two writes.
-constexpr std::size_t WriteBlock = 128 << 10;
+// processors' caches between their formatting and their writing.
+constexpr std::size_t WriteBlock = 256 << 10;
 // Item codes whose texts are kept: the datalog item and every scan task.
 constexpr std::size_t KeptItemCodes = 600;
 
@@ -52,25 +63,225 @@ const std::array<std::string, MeasFunctionCount>& UnitTexts() {
     return units;
 }
 
-// Lines gathered in one block and written when it is full.
-class LineBlock {
+// Writes blocks of lines to a file, each copied once, by the system. A full save hands them to a
+// thread of its own, so that the system's copying of one block and the disk's taking of it
+// overlap the formatting of the next; making the file durable at the end then waits for little
+// more than the last block.
+class BlockWriter {
 public:
-    explicit LineBlock(QFileDevice& file)
-        : file_(file), bytes_(WriteBlock + MeasurementLines::MaxLineBytes), end_(bytes_.data()) {}
-    bool Add(MeasurementLines& lines, const SampleRecord& record) {
-        end_ = lines.Write(record, end_);
-        return static_cast<std::size_t>(end_ - bytes_.data()) < WriteBlock || Flush();
+    // replaced: the file that the full save will replace.
+    BlockWriter(QFileDevice& file, bool fullSave, const QString& replaced = {})
+        : file_(file), startWriteBack_(fullSave) {
+        if (!fullSave) return;
+        try {
+            thread_ = std::thread([this, replaced = QFile::encodeName(replaced).toStdString()] {
+                ReleaseCache(replaced);
+                Run();
+            });
+        } catch (const std::system_error&) {
+            // Without a thread of its own each block is written before the next is formatted.
+        }
     }
-    bool Flush() {
-        const auto size = static_cast<qint64>(end_ - bytes_.data());
-        end_ = bytes_.data();
-        return size == 0 || file_.write(bytes_.data(), size) == size;
+    ~BlockWriter() { Finish(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Writes size bytes at data, or hands them over, in which case they stay untouched until the
+    // next call returns. False once a write failed.
+    bool Write(const char* data, std::size_t size) {
+        if (!thread_.joinable()) {
+            failed_ = failed_ || !WriteNow(data, size);
+            return !failed_;
+        }
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return data_ == nullptr; });
+        if (failed_) return false;
+        data_ = data;
+        size_ = size;
+        handed_.notify_one();
+        return true;
+    }
+    // Waits until every block handed over is written; false when any failed.
+    bool Finish() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            handed_.notify_one();
+            thread_.join();
+        }
+        return !failed_;
     }
 
 private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            handed_.wait(lock, [this] { return data_ != nullptr || stopping_; });
+            if (data_ == nullptr) return;
+            const char* data = data_;
+            const std::size_t size = size_;
+            const bool skip = failed_;
+            lock.unlock();
+            const bool written = !skip && WriteNow(data, size);
+            lock.lock();
+            failed_ = !written;
+            data_ = nullptr;
+            idle_.notify_one();
+        }
+    }
+
+    // The system frees the cached pages of a file that a rename replaces within the rename, on
+    // the thread that saves: they are let go here instead, while the new file is formatted. The
+    // file itself stays as it is until the rename.
+    static void ReleaseCache(const std::string& path) {
+#ifdef __linux__
+        const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old < 0) return;
+        ::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(old);
+#endif
+    }
+
+    bool WriteNow(const char* data, std::size_t size) {
+        const auto length = static_cast<qint64>(size);
+        if (length == 0) return true;
+        if (file_.write(data, length) != length) return false;
+#ifdef __linux__
+        if (startWriteBack_)
+            ::sync_file_range(file_.handle(), written_, length, SYNC_FILE_RANGE_WRITE);
+#endif
+        written_ += length;
+        return true;
+    }
+
     QFileDevice& file_;
-    std::vector<char> bytes_;
-    char* end_;
+    const bool startWriteBack_;
+    qint64 written_ = 0;
+    std::mutex mutex_;
+    std::condition_variable handed_;
+    std::condition_variable idle_;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool stopping_ = false;
+    bool failed_ = false;
+    std::thread thread_;
+};
+
+// Gathers lines in blocks, each formatted while the one before is written.
+class LineBlocks {
+public:
+    LineBlocks(QFileDevice& file, bool fullSave, const QString& replaced = {})
+        : blocks_{std::vector<char>(WriteBlock), std::vector<char>(fullSave ? WriteBlock : 0)},
+          writer_(file, fullSave, replaced) {}
+
+    // Writes the lines of records first to last - 1, calling progress with the count of records
+    // formatted after each block of them. False when a write failed.
+    template <typename Progress>
+    bool Write(MeasurementLines& lines, const RingRecords& records, std::int32_t first,
+               std::int32_t last, const Progress& progress) {
+        std::vector<char>* block = &blocks_[0];
+        char* end = block->data();
+        for (std::int32_t k = first; k < last;) {
+            // The lines that surely fit go in without a check of their own.
+            const auto room = static_cast<std::int32_t>(
+                static_cast<std::size_t>(block->data() + block->size() - end) /
+                MeasurementLines::MaxLineBytes);
+            if (room == 0) {
+                if (!writer_.Write(block->data(), static_cast<std::size_t>(end - block->data())))
+                    return false;
+                if (!blocks_[1].empty()) block = block == &blocks_[0] ? &blocks_[1] : &blocks_[0];
+                end = block->data();
+                progress(k);
+                continue;
+            }
+            for (const SampleRecord& record : records.Run(k, std::min(last - k, room))) {
+                end = lines.Write(record, end);
+                ++k;
+            }
+        }
+        if (!writer_.Write(block->data(), static_cast<std::size_t>(end - block->data())) ||
+            !writer_.Finish())
+            return false;
+        progress(last);
+        return true;
+    }
+
+private:
+    // Declared before the writer, which may be writing one of them until it is gone.
+    std::vector<char> blocks_[2];
+    BlockWriter writer_;
+};
+
+// The lines of a datalog's full save come from two lanes: while this thread formats one piece of
+// the records, a second formats the next, and the writer writes them in turn. A datalog line
+// depends on nothing but its record, so each lane keeps its own line maker.
+class TwoLanes {
+public:
+    TwoLanes(QFileDevice& file, std::uint8_t format, const QString& replaced)
+        : own_(format), helper_(format), writer_(file, true, replaced) {
+        for (auto& piece : pieces_)
+            piece.bytes = std::make_unique_for_overwrite<char[]>(PieceBytes);
+    }
+
+    // Writes the lines of every record, calling progress with the count of records formatted
+    // after each two pieces. False when a write failed.
+    template <typename Progress>
+    bool Write(const RingRecords& records, const Progress& progress) {
+        const std::int32_t count = records.Count();
+        const std::int32_t pieces = (count + PieceRecords - 1) / PieceRecords;
+        const auto format = [&records, count](MeasurementLines& lines, std::int32_t index,
+                                              Piece& piece) {
+            char* end = piece.bytes.get();
+            const std::int32_t last = std::min(count, (index + 1) * PieceRecords);
+            for (std::int32_t k = index * PieceRecords; k < last;) {
+                const auto run = records.Run(k, last - k);
+                for (const SampleRecord& record : run)
+                    end = lines.Write(record, end);
+                k += static_cast<std::int32_t>(run.size());
+            }
+            piece.size = static_cast<std::size_t>(end - piece.bytes.get());
+        };
+        // Odd pieces go to the helper, turn about into its two rooms: one is written while the
+        // other fills.
+        const auto helped = [this](std::int32_t index) -> Piece& {
+            return pieces_[1 + (index / 2) % 2];
+        };
+        std::future<void> next;
+        const auto launch = [&](std::int32_t index) {
+            if (index < pieces)
+                next = std::async(std::launch::async | std::launch::deferred,
+                                  [&, index] { format(helper_, index, helped(index)); });
+        };
+        launch(1);
+        for (std::int32_t index = 0; index < pieces; index += 2) {
+            format(own_, index, pieces_[0]);
+            if (!writer_.Write(pieces_[0].bytes.get(), pieces_[0].size)) return false;
+            if (index + 1 < pieces) {
+                next.get();
+                const Piece& piece = helped(index + 1);
+                if (!writer_.Write(piece.bytes.get(), piece.size)) return false;
+                launch(index + 3);
+            }
+            progress(std::min(count, (index + 2) * PieceRecords));
+        }
+        return writer_.Finish();
+    }
+
+private:
+    static constexpr std::int32_t PieceRecords = 16384;
+    static constexpr std::size_t PieceBytes = PieceRecords * MeasurementLines::MaxLineBytes;
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+
+    MeasurementLines own_;
+    MeasurementLines helper_;
+    // This thread's room, and the helper's two.
+    Piece pieces_[3];
+    BlockWriter writer_;
 };
 
 }  // namespace
@@ -226,8 +437,11 @@ RingRecords::RingRecords(bool scan, std::int32_t count)
 
 void RingRecords::Keep() {
     copy_.reserve(static_cast<std::size_t>(count_));
-    for (std::int32_t k = 0; k < count_; ++k)
-        copy_.push_back((*this)[k]);
+    for (std::int32_t k = 0; k < count_;) {
+        const auto run = Run(k, count_ - k);
+        copy_.insert(copy_.end(), run.begin(), run.end());
+        k += static_cast<std::int32_t>(run.size());
+    }
     data_ = copy_.data();
     start_ = 0;
 }
@@ -235,17 +449,21 @@ void RingRecords::Keep() {
 bool WriteMeasurementFile(const QString& path, std::uint8_t format,
                           const std::function<void(std::int32_t)>& progress) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const bool scan = IsScanSaveFormat(format);
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
-    MeasurementLines lines(format);
-    LineBlock block(file);
-    for (std::int32_t k = 0; k < records.Count(); ++k) {
-        if (!block.Add(lines, records[k])) return false;
-        if (progress) progress(k + 1);
+    const auto written = [&](std::int32_t count) {
+        if (progress) progress(count);
+    };
+    if (!scan) {
+        TwoLanes lanes(file, format, path);
+        return lanes.Write(records, written) && file.commit();
     }
-    return block.Flush() && file.commit();
+    // A scan line may sound the limit alarm: its lines are made on this thread alone.
+    MeasurementLines lines(format);
+    LineBlocks blocks(file, true, path);
+    return blocks.Write(lines, records, 0, records.Count(), written) && file.commit();
 }
 
 bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_t& saved,
@@ -257,7 +475,7 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
     overwritten = std::max<std::int64_t>(first - saved, 0);
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
     // An append that fails part of the way (a full disk) is taken back, so the file still ends
     // with the last whole save and never with part of a line.
     const qint64 before = file.size();
@@ -268,10 +486,10 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
     };
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);
-    LineBlock block(file);
-    for (std::int64_t t = first; t < stored; ++t)
-        if (!block.Add(lines, records[static_cast<std::int32_t>(t - oldest)])) return takeBack();
-    if (!block.Flush() || !file.flush()) return takeBack();
+    LineBlocks blocks(file, false);
+    if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
+                      static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}))
+        return takeBack();
     file.close();
     if (file.error() != QFileDevice::NoError) return takeBack();
     saved = stored;

@@ -9,8 +9,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,12 @@ public:
         const std::int64_t slot = start_ + k;
         return data_[slot < size_ ? slot : slot - size_];
     }
+    // Records k, k + 1, ... that lie one after the other in memory, at most count of them.
+    std::span<const SampleRecord> Run(std::int32_t k, std::int32_t count) const {
+        const std::int64_t slot = start_ + k < size_ ? start_ + k : start_ + k - size_;
+        return {data_ + slot,
+                static_cast<std::size_t>(std::min<std::int64_t>(count, size_ - slot))};
+    }
 
 private:
     std::vector<SampleRecord> copy_;
@@ -86,8 +94,8 @@ private:
 };
 
 // Writes every record of the ring to a new file at path in format, replacing a file there only
-// once the whole file is written, and calls progress with k + 1 after record k. False when it
-// failed; whatever was at path is then as it was.
+// once the whole file is written and on the disk, and calls progress with the count of records
+// written after each block of lines. False when it failed; whatever was at path is then as it was.
 bool WriteMeasurementFile(const QString& path, std::uint8_t format,
                           const std::function<void(std::int32_t)>& progress);
 

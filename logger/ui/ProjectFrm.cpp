@@ -426,6 +426,9 @@ void PrepareOpenedProjectWindows(const QString& path) {
     if (TaskCount[KindAuto] >= 1) {
         CurrentKind = KindAuto;
         SelectedIndex = 1;
+        // The first Auto task is the selected one, on the Auto tab.
+        if (BaseFrm* tasks = MainWindow ? MainWindow->baseFrm(false) : nullptr)
+            tasks->TaskListView_ItemClick(KindAuto, 1);
     } else {
         SelectedIndex = 255;
     }

@@ -13,6 +13,7 @@
 #include "logger/ui/ProjectFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,16 +21,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QTranslator>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 QString HelpFilePath;
@@ -378,23 +376,7 @@ void ApplyLanguageToAllForms() {
 }
 
 void UseQtTranslations() {
-    static std::unique_ptr<QTranslator> chinese;
-    if (LanguageIndex != 0) {
-        if (chinese) QCoreApplication::removeTranslator(chinese.get());
-        return;
-    }
-    if (!chinese) {
-        chinese = std::make_unique<QTranslator>();
-        // Without the translations installed, Qt's own texts stay English.
-        if (!chinese->load(QStringLiteral("qtbase_zh_CN"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            chinese.reset();
-            return;
-        }
-    }
-    // Installed once: a second install would stack a copy in front of the first.
-    QCoreApplication::removeTranslator(chinese.get());
-    QCoreApplication::installTranslator(chinese.get());
+    platform::ui::UseQtChinese(LanguageIndex == 0);
 }
 
 void SetBaseFrmCaptions() {

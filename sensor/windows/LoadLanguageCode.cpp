@@ -3,6 +3,7 @@
 #include "sensor/windows/LoadLanguageCode.h"
 
 #include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/QtTranslations.h"
 #include "sensor/link/MainFrm.h"
 #include "sensor/link/SendProjFrm.h"
 #include "sensor/model/CodeModule.h"
@@ -17,16 +18,12 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-#include <memory>
 
 namespace {
 
@@ -362,22 +359,5 @@ void LoadLanguageWave2Color(QWidget& form, int language) {
 }
 
 void UseQtTranslations(int language) {
-    static std::unique_ptr<QTranslator> chinese;
-    if (language == 1) {
-        if (chinese) QCoreApplication::removeTranslator(chinese.get());
-        return;
-    }
-    if (language != 0) return;
-    if (!chinese) {
-        chinese = std::make_unique<QTranslator>();
-        // Without the translations installed, Qt's own texts stay English.
-        if (!chinese->load(QStringLiteral("qtbase_zh_CN"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            chinese.reset();
-            return;
-        }
-    }
-    // Installing it again would stack a second copy in front of the first.
-    QCoreApplication::removeTranslator(chinese.get());
-    QCoreApplication::installTranslator(chinese.get());
+    if (language == 0 || language == 1) platform::ui::UseQtChinese(language == 0);
 }

@@ -318,11 +318,14 @@ std::string ReferenceNumber(float reading) {
 
 TEST_F(FunctionTest, ReadingNumbersAreTheShortestDecimalRoundedToSevenPlaces) {
     std::mt19937 random(7700);
-    std::vector<float> readings = {1e-6f,       -1e-6f,     16777215.0f, 0.099999994f, 9.9999995f,
-                                   0.00000015f, 1234.5677f, 8388608.5f,  4194304.5f};
+    std::vector<float> readings = {
+        1e-6f,      -1e-6f,     16777215.0f,   0.099999994f, 9.9999995f,   0.00000015f,
+        1234.5677f, 8388608.5f, 4194304.5f,    8388607.5f,   2097152.25f,  2097152.75f,
+        5e-8f,      -5e-8f,     4.9999997e-8f, -1e-30f,      -0.0f,        1.4e-45f,
+        3.4e38f,    -1.2e10f,   0.5f,          1.0f,         1048576.125f, 65536.0078125f};
     for (int i = 0; i < 300000; ++i) {
-        // Any sign and exponent from 2^-24 to 2^26, and ordinary readings of a few digits.
-        const std::uint32_t bits = (random() & 0x807FFFFFu) | ((103u + random() % 50) << 23);
+        // Any sign and exponent from 2^-37 to 2^50, and ordinary readings of a few digits.
+        const std::uint32_t bits = (random() & 0x807FFFFFu) | ((90u + random() % 88) << 23);
         float reading = 0;
         std::memcpy(&reading, &bits, sizeof reading);
         readings.push_back(reading);

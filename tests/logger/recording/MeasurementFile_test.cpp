@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <string>
@@ -149,7 +150,7 @@ TEST_F(MeasurementFileTest, FullFileAndTimedAppendsGiveTheSameLines) {
         WriteMeasurementFile(full, SaveDatalogCsv, [&](std::int32_t k) { progress.push_back(k); }));
     EXPECT_EQ(FileText(full), Lines(SaveDatalogCsv, records));
     EXPECT_EQ(FileText(timed), FileText(full));
-    EXPECT_EQ(progress, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{7}));
 
     // An empty ring: an empty file, and nothing appended.
     EmptySampleRing();
@@ -159,18 +160,33 @@ TEST_F(MeasurementFileTest, FullFileAndTimedAppendsGiveTheSameLines) {
 
 TEST_F(MeasurementFileTest, ASaveDuringADatalogWritesTheRingAsItWasWhenItBegan) {
     DataLogConfig.MeasFunc = FuncDCV;
+    // Lines for several blocks, from a ring that has wrapped.
     std::vector<SampleRecord> records;
-    for (int i = 0; i < 8; ++i)
-        records.push_back({101, At(2, 0, i), static_cast<float>(i)});
-    DatalogRing(8, records);
-    const std::string before = Lines(SaveDatalogCsv, records);
+    for (int i = 0; i < 90000; ++i)
+        records.push_back(
+            {101, At(2 + i / 3600 % 20, i / 60 % 60, i % 60), static_cast<float>(i) / 8});
+    DatalogRing(70000, records);
+    const std::vector<SampleRecord> held(records.begin() + 20000, records.end());
     AcquisitionRunning = FlagTrue;
-    // The poll runs between two lines of the save and overwrites the oldest readings.
+    // The poll runs between two blocks of the save and overwrites the oldest readings.
+    const std::vector<SampleRecord> later(50000, {101, At(23, 0, 0), 99});
+    std::vector<std::int32_t> progress;
     const QString path = Path("during.csv");
     ASSERT_TRUE(WriteMeasurementFile(path, SaveDatalogCsv, [&](std::int32_t k) {
-        if (k == 2) AppendDatalogRecords(std::vector<SampleRecord>(5, {101, At(3, 0, 0), 99}));
+        if (progress.empty()) AppendDatalogRecords(later);
+        progress.push_back(k);
     }));
-    EXPECT_EQ(FileText(path), before);
+    EXPECT_EQ(FileText(path), Lines(SaveDatalogCsv, held));
+    ASSERT_GT(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 70000);
+
+    // After the run the ring is written as it stands, across its wrap.
+    AcquisitionRunning = FlagFalse;
+    std::vector<SampleRecord> now(held.begin() + 50000, held.end());
+    now.insert(now.end(), later.begin(), later.end());
+    ASSERT_TRUE(WriteMeasurementFile(path, SaveDatalogCsv, {}));
+    EXPECT_EQ(FileText(path), Lines(SaveDatalogCsv, now));
 }
 
 TEST_F(MeasurementFileTest, TimedSavingGoesOnPastTheRingAndCountsWhatWasOverwritten) {

@@ -3,12 +3,15 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/core/frmMain.h"
+#include "logger/tasks/BaseFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RecentProjects.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QTabBar>
 
 #include <QAction>
 #include <QFile>
@@ -126,8 +129,16 @@ TEST_F(FileCommandsTest, ARefusedFileLeavesTheOpenProjectAsItWas) {
 TEST_F(FileCommandsTest, OpenTakesTheProjectOverAndPutsItAtTheHeadOfTheRecentList) {
     const QString other = folder + "/other.mpj";
     ProjectType = ProjectModeScan;
+    for (std::int16_t row = 0; row < 2; ++row) {
+        TaskRecord& task = Tasks[KindAuto][row];
+        task = {FlagTrue, row, static_cast<std::int16_t>(row + 1), FuncDCV, 0, 0, KindAuto, {}, 0};
+        task.Params.SampleCount = 1;
+    }
+    TaskCount[KindAuto] = 2;
     ASSERT_TRUE(SaveProjectFile(other));
     ProjectType = ProjectModeDatalog;
+    CurrentKind = KindTimer;
+    SelectedIndex = 255;
     testenv::Ui().expectFile(other);
     window->mnuFileOpen_Click();
     EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "All Files (*.mpj)");
@@ -137,6 +148,12 @@ TEST_F(FileCommandsTest, OpenTakesTheProjectOverAndPutsItAtTheHeadOfTheRecentLis
     EXPECT_EQ(RecentProjectPath(0), other);
     EXPECT_EQ(RecentProjectPath(1), folder + "/main.mpj");
     EXPECT_EQ(window->windowTitle(), "Kestrelview - " + other);
+    // The first Auto task is selected, on the Auto tab of the task list.
+    EXPECT_EQ(CurrentKind, KindAuto);
+    EXPECT_EQ(SelectedIndex, 1);
+    ASSERT_NE(window->baseFrm(false), nullptr);
+    EXPECT_EQ(window->baseFrm(false)->TaskTabStrip->currentIndex(), KindAuto);
+    EXPECT_EQ(SelectedItemCaption, "Item200");
 }
 
 TEST_F(FileCommandsTest, SaveWritesTheProjectAndSaysSoOnlyWhenItWasWritten) {

@@ -1,0 +1,30 @@
+#include "platform/ui/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+namespace platform::ui {
+
+void UseQtChinese(bool chinese) {
+    static std::unique_ptr<QTranslator> translator;
+    if (!chinese) {
+        if (translator) QCoreApplication::removeTranslator(translator.get());
+        return;
+    }
+    if (!translator) {
+        translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            translator.reset();
+            return;
+        }
+    }
+    // Installed once: a second install would stack a copy in front of the first.
+    QCoreApplication::removeTranslator(translator.get());
+    QCoreApplication::installTranslator(translator.get());
+}
+
+}  // namespace platform::ui
