@@ -12,6 +12,7 @@
 #include "logger/core/SampleRing.h"
 #include "logger/views/TextViewLayout.h"
 #include "platform/time/Clock.h"
+#include "tests/fuzz/FuzzScanProject.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
@@ -48,36 +49,6 @@ void ConvertibleDatalog() {
     CalibrationTable[GainCorrectionIndex(0, 1) + 1] = 1;
 }
 
-// The scan table of the corpus: one task of each kind, two Auto ones.
-void ScanProject() {
-    ProjectType = ProjectModeScan;
-    ScanRunConfig.AutoStartMode = ScanStartByButton;
-    ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
-    ScanRunConfig.AutoLoopCount = 2;
-    ScanRunConfig.TableLoopInterval = 1;
-    ScanRunConfig.ManualExecRule = ExecOneItem;
-    ScanRunConfig.ExtExecRule = ExecOneItem;
-    ScanRunConfig.ExtTriggerEdge = EdgeFalling;
-    TaskCount.fill(0);
-    TotalTaskCount = 0;
-    const struct {
-        std::int16_t kind, channel, function, range;
-    } tasks[] = {{KindAuto, 1, FuncDCV, 0},
-                 {KindAuto, 2, FuncCAP, 3},
-                 {KindManual, 3, Func2WR, 3},
-                 {KindExt, 4, FuncDCI, 2},
-                 {KindTimer, 5, FuncACV, 2}};
-    for (const auto& t : tasks) {
-        const std::int16_t row = TaskCount[t.kind]++;
-        Tasks[t.kind][row] = {FlagTrue, row,    t.channel, t.function,  t.range,
-                              0,        t.kind, {},        StateWaiting};
-        Tasks[t.kind][row].Params.SampleCount = 2;
-        Tasks[t.kind][row].Params.SampleInterval = 1;
-        Tasks[t.kind][row].Params.LastInterval = 1;
-        ++TotalTaskCount;
-    }
-}
-
 void CheckRing(const SampleRecord* storage) {
     FUZZ_CHECK(SampleRing.data() == storage);
     FUZZ_CHECK(SampleRing.size() == static_cast<std::size_t>(SampleRingCapacity));
@@ -103,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LanguageIndex = 1;
     DeviceModel = 3;
     if (scan) {
-        ScanProject();
+        fuzzsupport::ScanProject();
     } else {
         ProjectType = ProjectModeDatalog;
         ConvertibleDatalog();
