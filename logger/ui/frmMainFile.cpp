@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -53,13 +52,6 @@ void NoProject() {
     platform::ui::MsgBox(
         LanguageText(QStringLiteral("没有工程！"), QStringLiteral("There is no project! ")),
         Buttons::OK, Icon::Exclamation, Warnning());
-}
-
-// ".clt" of a filter entry such as "(*.clt)"; empty when it names none.
-QString FilterEnding(const QString& filter) {
-    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = pattern.match(filter);
-    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 }  // namespace
@@ -153,8 +145,7 @@ void frmMain::mnuFileSaveAs_Click() {
     if (name.isEmpty()) return;
     // A name typed without an ending takes that of the chosen file type.
     if (!HasProjectEnding(name)) {
-        const QString ending =
-            FilterEnding(request.filter.split(QStringLiteral(";;")).value(chosenFilter - 1));
+        const QString ending = platform::ui::FilterEnding(request.filter, chosenFilter);
         name += ending.isEmpty() ? QStringLiteral(".mpj") : ending;
     }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/QtUi.h"
 
+#include <QRegularExpression>
+
 namespace platform::ui {
 
 namespace {
@@ -19,6 +21,13 @@ Ui& ui() {
 
 void setUi(Ui* layer) {
     current = layer;
+}
+
+QString FilterEnding(const QString& filter, int chosen) {
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match =
+        pattern.match(filter.split(QStringLiteral(";;")).value(chosen - 1));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 void SetDefaultTitle(const QString& title) {

@@ -28,6 +28,10 @@ struct FileDialogRequest {
     int* selectedFilter = nullptr;
 };
 
+// The ending (".csv") named by entry `chosen` (counted from 1) of a Qt filter text such as
+// "Text (*.txt);;CSV (*.csv)"; empty when that entry names none.
+QString FilterEnding(const QString& filter, int chosen);
+
 class Ui {
 public:
     virtual ~Ui() = default;
