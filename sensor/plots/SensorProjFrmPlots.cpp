@@ -50,11 +50,6 @@ private:
     std::function<void()> resized_;
 };
 
-// Linux names are case-sensitive: each filter lists its ending in both cases, so a "points.csv"
-// shows beside a "points.CSV".
-const QString kExchangeFilter =
-    QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
-
 void exclaim(const char* english, const char* chinese) {
     MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
 }
@@ -65,6 +60,33 @@ QString exchangeFolder() {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
     if (QDir().mkpath(folder)) return folder;
     return QDir::homePath();
+}
+
+// Why an import takes no table: the line at fault leads every refusal of a point.
+QString importRefusal(const RefPointImport& in) {
+    const QString line = LangText("Line %1: ", "第%1行: ").arg(in.line);
+    switch (in.result) {
+        case RefPointImport::Accepted:
+            break;
+        case RefPointImport::BadCount:
+            return LangText(
+                "File format is not correct, the first line is the number of reference points! ",
+                "文件格式不正确，第一行应为参考点个数! ");
+        case RefPointImport::BadNumber:
+            return line + LangText("The input or output value is not a number! ",
+                                   "输入值或输出值不是数字! ");
+        case RefPointImport::RepeatedInput:
+            return line + LangText("One reference dot has two value! ", "一个参考点有两个值! ");
+        case RefPointImport::BadSegment:
+            return line + LangText("Description of the segment points is incorrect! ",
+                                   "分段点描述不正确! ");
+        case RefPointImport::BadAlgorithm:
+            return line + LangText("Algorithm type incorrect! ", "算法类型不正确! ");
+        case RefPointImport::Incomplete:
+            return LangText("The file holds fewer reference points than its first line says! ",
+                            "文件中的参考点少于第一行给出的个数! ");
+    }
+    return QString();
 }
 
 // False when the user keeps an existing file.
@@ -504,7 +526,7 @@ void SensorProjFrm::ExportAresBtn_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference datas", "导出参考数据");
     request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
     const QString chosen = platform::ui::ui().saveFileName(request);
     if (chosen.isEmpty()) return;
@@ -520,30 +542,20 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Import reference datas", "导入参考数据");
     request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().openFileName(request);
-    if (chosen.isEmpty()) return;
-    const QString path = ApplyFilterExtension(chosen, filter);
+    // The file chosen is the file read; the filter chosen only says which variant it holds.
+    const QString path = platform::ui::ui().openFileName(request);
     if (path.isEmpty()) return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly))
+        return exclaim("The file has been opened by other process, can not be writen! ",
+                       "文件已被其他程序打开，无法写入! ");
     const RefPointImport in = ParseRefPointFile(file.readAll(), filter);
     file.close();
-    switch (in.result) {
-        case RefPointImport::Accepted:
-            break;
-        case RefPointImport::BadFormat:
-            return exclaim(
-                "File format is not correct, the first line is the number of reference points! ",
-                "文件格式不正确，第一行应为参考点个数! ");
-        case RefPointImport::BadSegment:
-            return exclaim("Description of the segment points is incorrect! ",
-                           "分段点描述不正确! ");
-        case RefPointImport::BadAlgorithm:
-            return exclaim("Algorithm type incorrect! ", "算法类型不正确! ");
-        case RefPointImport::Incomplete:
-            return;
+    if (in.result != RefPointImport::Accepted) {
+        MsgBox(importRefusal(in), Buttons::OK, Icon::Exclamation);
+        return;
     }
     CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);
     CopyRefPoints(in.table, g_RefPoints[slot]);
@@ -566,7 +578,7 @@ void SensorProjFrm::exportCom_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export measure datas", "导出测量数据");
     request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
     const QString chosen = platform::ui::ui().saveFileName(request);
     if (chosen.isEmpty()) return;

@@ -5,6 +5,7 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -135,11 +136,10 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     // A replay to its end offers the export of the whole recording once.
     f.ReplayAresBtn_MouseClick();
     ReplayTick(slot, 99);
-    const QString replayed = Folder() + QStringLiteral("/replayed");
-    testenv::Ui().expectFile(replayed, FilterText);
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/replayed"), FilterText);
     ReplayTick(slot);
     EXPECT_FALSE(f.Timer2->Enabled());
-    const QStringList text = Lines(replayed);
+    const QStringList text = Lines(Folder() + QStringLiteral("/replayed.txt"));
     ASSERT_EQ(text.size(), 101);
     EXPECT_EQ(text[0], QStringLiteral("Time(s)       V             kg"));
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
@@ -255,11 +255,12 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     SetRows(slot, rows);
     const RefTable exported = g_RefPoints[slot];
     const QString csv = Folder() + QStringLiteral("/points.csv");
-    const QString text = Folder() + QStringLiteral("/points");
-    // Through the page's own buttons, which must be enabled and wired.
+    const QString text = Folder() + QStringLiteral("/points.txt");
+    // Through the page's own buttons, which must be enabled and wired. A name typed without an
+    // ending takes the chosen filter's.
     testenv::Ui().expectFile(csv, FilterCsv);
     f.ExportAresBtn->click();
-    testenv::Ui().expectFile(text, FilterText);
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/points"), FilterText);
     f.ExportAresBtn_MouseClick();
     EXPECT_EQ(Lines(csv)[0], QStringLiteral(" 8 ,,,"));
     EXPECT_EQ(Lines(text)[0], QStringLiteral(" 8 "));
@@ -311,6 +312,60 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     testenv::Ui().expectFile(Folder() + QStringLiteral("/missing/points.csv"), FilterCsv);
     testenv::Ui().expectBox(QStringLiteral("Save data unsuccessfully!"));
     f.ExportAresBtn_MouseClick();
+}
+
+QString WrittenFile(const QString& name, const QByteArray& bytes) {
+    const QString path = testenv::TempFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    SetRows(slot, {{7, 7, true}});
+    QDir(Folder()).mkdir(QStringLiteral("folder.CSV"));
+    const struct {
+        QString path;
+        int filter;
+        const char* box;
+    } cases[] = {
+        {WrittenFile("empty.CSV", ""), FilterCsv, "the first line is the number of reference"},
+        {WrittenFile("short.CSV", "3,,,\r\n1,2,True,0\r\n"), FilterCsv,
+         "The file holds fewer reference points than its first line says! "},
+        {WrittenFile("cut.CSV", "2,,,\r\n1,2,True,0\r\n2,3,Fa"), FilterCsv,
+         "fewer reference points"},
+        {WrittenFile("other.txt", " 1 ,,,\r\n 1 , 2 ,True, 0 \r\n"), FilterText,
+         "the first line is the number of reference"},
+        {WrittenFile("word.CSV", "2,,,\r\n1,2,True,0\r\nabc,3,False,0\r\n"), FilterCsv,
+         "Line 3: The input or output value is not a number! "},
+        {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
+         "Line 3: One reference dot has two value! "},
+        {Folder() + QStringLiteral("/folder.CSV"), FilterCsv,
+         "The file has been opened by other process, can not be writen! "},
+    };
+    for (const auto& c : cases) {
+        testenv::Ui().expectFile(c.path, c.filter);
+        testenv::Ui().expectBox(QString::fromUtf8(c.box));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << c.path.toStdString();
+        EXPECT_EQ(g_RefPoints[slot][1].X, 7);
+        EXPECT_FALSE(g_RefPoints[slot][2].Used);
+        EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+    }
+    EXPECT_EQ(testenv::Ui().boxes().size(), std::size(cases));
+}
+
+TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
+    const int slot = NewProject();
+    const QString chosen = WrittenFile("points.dat", "2,,,\r\n1,2,True,0\r\n3,4,False,0\r\n");
+    WrittenFile("points.CSV", "2,,,\r\n5,6,True,0\r\n7,8,False,0\r\n");
+    testenv::Ui().expectFile(chosen, FilterCsv);
+    Form(slot).ImportAresBtn_MouseClick();
+    EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+    EXPECT_EQ(g_RefPoints[slot][2].Y, 4);
 }
 
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
