@@ -20,6 +20,9 @@ inline constexpr int DefaultNodeSpan = 3;
 inline constexpr int DefaultSampleMs = 1000;
 inline constexpr int MaxRecordSamples = 524288;
 
+// The settings store application of every Tallowprobe setting.
+inline constexpr const char* SensorSettingsApp = "Tallowprobe";
+
 // Colours are 0x00BBGGRR, red in the low byte.
 using Colour = std::uint32_t;
 

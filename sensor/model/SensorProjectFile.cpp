@@ -1,13 +1,15 @@
 #include "sensor/model/SensorProjectFile.h"
 
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/model/StringFunction.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -30,6 +32,9 @@ QString& ProjectDialogFileName() {
 }
 
 namespace {
+
+const QString kFilesSection = QStringLiteral("Files");
+const QString kLastFolderKey = QStringLiteral("LastFolder");
 
 QString& dialogFileName() {
     return ProjectDialogFileName();
@@ -189,10 +194,10 @@ QString projectFilter() {
 QString askSaveFile(const char* english, const char* chinese) {
     platform::ui::FileDialogRequest request;
     request.title = LangText(english, chinese);
-    request.folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
     request.fileName = dialogFileName();
     request.filter = projectFilter();
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = platform::ui::WithFilterEnding(
+        AskFileName(request, FileDialogKind::Save), request.filter, 1);
     if (!chosen.isEmpty()) dialogFileName() = QFileInfo(chosen).fileName();
     return chosen;
 }
@@ -304,6 +309,24 @@ QString DecodeProjectText(const QByteArray& bytes) {
     return QString::fromLatin1(b);
 }
 
+QString FileDialogFolder() {
+    const QString kept = platform::settings::GetSetting(QLatin1String(SensorSettingsApp),
+                                                        kFilesSection, kLastFolderKey);
+    if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString AskFileName(platform::ui::FileDialogRequest request, FileDialogKind kind) {
+    request.folder = FileDialogFolder();
+    const QString chosen = kind == FileDialogKind::Open ? platform::ui::ui().openFileName(request)
+                                                        : platform::ui::ui().saveFileName(request);
+    if (!chosen.isEmpty())
+        platform::settings::SaveSetting(QLatin1String(SensorSettingsApp), kFilesSection,
+                                        kLastFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
 bool PathExists(const QString& path) {
     if (path.isEmpty()) return false;
     std::error_code ec;
@@ -371,10 +394,9 @@ void OpenProject() {
     if (ProjectLimitReached()) return;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Open project", "打开工程");
-    request.folder = QCoreApplication::applicationDirPath();
     request.filter = projectFilter();
     dialogFileName().clear();
-    const QString chosen = platform::ui::ui().openFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Open);
     if (chosen.isEmpty()) return;
     dialogFileName() = QFileInfo(chosen).fileName();
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/CodeModule.h"
+#include "sensor/model/SensorProjectFile.h"
 #include "sensor/model/StringFunction.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
@@ -16,8 +17,6 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -52,14 +51,6 @@ private:
 
 void exclaim(const char* english, const char* chinese) {
     MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
-}
-
-// The program's Temp folder, made when it is missing; where the program's folder takes no new
-// folder (an installed program), the user's home folder instead.
-QString exchangeFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
-    if (QDir().mkpath(folder)) return folder;
-    return QDir::homePath();
 }
 
 // Why an import takes no table: the line at fault leads every refusal of a point.
@@ -525,10 +516,9 @@ void SensorProjFrm::ExportAresBtn_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference datas", "导出参考数据");
-    request.folder = exchangeFolder();
     request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Save);
     if (chosen.isEmpty()) return;
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
@@ -541,11 +531,10 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Import reference datas", "导入参考数据");
-    request.folder = exchangeFolder();
     request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
     // The file chosen is the file read; the filter chosen only says which variant it holds.
-    const QString path = platform::ui::ui().openFileName(request);
+    const QString path = AskFileName(request, FileDialogKind::Open);
     if (path.isEmpty()) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -577,10 +566,9 @@ void SensorProjFrm::exportCom_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export measure datas", "导出测量数据");
-    request.folder = exchangeFolder();
     request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Save);
     if (chosen.isEmpty()) return;
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
@@ -593,9 +581,9 @@ void SensorProjFrm::exportCom_MouseClick() {
 void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference picture", "导出参考曲线图");
-    request.folder = exchangeFolder();
     request.filter = QStringLiteral("(*.bmp) (*.bmp *.BMP)");
-    const QString path = platform::ui::ui().saveFileName(request);
+    const QString path = platform::ui::WithFilterEnding(AskFileName(request, FileDialogKind::Save),
+                                                        request.filter, 1);
     if (path.isEmpty() || !mayReplace(path)) return;
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -385,8 +385,9 @@ TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].GridColor), withoutGrid);
     EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
 
-    const QString path = Folder() + QStringLiteral("/pic");
-    testenv::Ui().expectFile(path);
+    // A name typed without an ending takes the filter's.
+    const QString path = Folder() + QStringLiteral("/pic.bmp");
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/pic"));
     f.ExportPicAresBtn_MouseClick();
     QImage saved;
     ASSERT_TRUE(saved.load(path, "BMP"));
