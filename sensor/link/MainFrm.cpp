@@ -547,7 +547,10 @@ void MainFrm::MSComm1_OnComm(int code) {
 
 void MainFrm::mnuPopEditDataApply_Click() {
     const int slot = ActiveProjectSlot();
-    if (slot >= 0) ApplyReferenceData(slot);
+    // The reference list the command is given from shows nothing of the model built: the status
+    // bar says it.
+    if (slot >= 0 && ApplyReferenceData(slot))
+        SetPanelText(1, SensorProjFrm::AppliedStatusText(true));
 }
 
 void MainFrm::mnuToolsEnableSensor_Click() {

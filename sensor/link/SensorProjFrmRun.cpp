@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -48,6 +49,13 @@ void setVerticalBar(QScrollBar* bar, WaveView& view, double max, double min) {
 }
 
 }  // namespace
+
+void SensorProjFrm::setPauseImage(int image) {
+    PauseImage = image;
+    // Running, the button shows what it does next: pause; paused, go on.
+    PauseAresBtn->setIcon(style()->standardIcon(image == PauseImageRunning ? QStyle::SP_MediaPause
+                                                                           : QStyle::SP_MediaPlay));
+}
 
 void SensorProjFrm::setRunControls(RunState state) {
     const bool idle = state == RunState::Idle;
@@ -293,7 +301,7 @@ void SensorProjFrm::ReplayAresBtn_MouseClick() {
     value.Position = 0;
     Timer2->SetInterval(Timer1->Interval());
     Timer2->SetEnabled(true);
-    PauseImage = PauseImageRunning;
+    setPauseImage(PauseImageRunning);
 }
 
 void SensorProjFrm::Timer2_Timer() {
@@ -322,7 +330,7 @@ void SensorProjFrm::PauseAresBtn_MouseClick() {
     Recordpic->setVisible(paused);
     HScroll1->setEnabled(paused);
     setTimeBarPosition();
-    PauseImage = paused ? PauseImagePaused : PauseImageRunning;
+    setPauseImage(paused ? PauseImagePaused : PauseImageRunning);
 }
 
 void SensorProjFrm::StopAresBtn_MouseClick() {

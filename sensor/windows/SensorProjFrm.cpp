@@ -181,6 +181,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     layout->addWidget(Pages, 1);
 
     CreatePlotControls();
+    setPauseImage(PauseImageRunning);
     Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
     Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
     g_ProjectForms[slot] = this;
@@ -263,14 +264,9 @@ void SensorProjFrm::Form_Resize() {
             DrawRefLabels();
             DrawRefGridOnly();
             g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-            if (g_ProjInfo[slot].CurveApplied) {
-                // Only applying a table reports a curve that cannot be drawn; a redraw stays
-                // silent.
-                DrawRefCurve(false);
-                status(QStringLiteral("The data has been apllied"));
-            } else {
-                status(QStringLiteral("The data has not been apllied"));
-            }
+            // Only applying a table reports a curve that cannot be drawn; a redraw stays silent.
+            if (g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
+            status(AppliedStatusText(g_ProjInfo[slot].CurveApplied));
             break;
         case 1: {
             const int w = EditDataView->viewport()->width();
@@ -286,6 +282,12 @@ void SensorProjFrm::Form_Resize() {
             status(QString());
             break;
     }
+}
+
+QString SensorProjFrm::AppliedStatusText(bool applied) {
+    // The system has these in English only, in both languages.
+    return applied ? QStringLiteral("The data has been apllied")
+                   : QStringLiteral("The data has not been apllied");
 }
 
 // --- The reference list ------------------------------------------------------------------------

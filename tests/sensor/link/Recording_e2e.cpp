@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 
 using platform::meter::kMinusOverloadReading;
 using platform::meter::kNoReading;
@@ -20,6 +21,12 @@ namespace {
 using Recording = LinkTest;
 
 constexpr const char* kOverload = "The Data is over load.Do you want to continue? ";
+
+// Whether a button shows the style's standard picture.
+bool Shows(const QPushButton* button, QStyle::StandardPixmap picture) {
+    const QImage shown = button->icon().pixmap(16).toImage();
+    return !shown.isNull() && shown == button->style()->standardIcon(picture).pixmap(16).toImage();
+}
 
 TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     auto c = ConnectTo("qt7758");
@@ -80,6 +87,7 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     EXPECT_TRUE(f.Timer2->Enabled());
     EXPECT_EQ(f.Timer2->Interval(), 1000);
     EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImageRunning);
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPause));
     ReplayTick(slot, 70);
     EXPECT_EQ(meas.Position, 70);
     EXPECT_EQ(value.Position, 70);
@@ -90,10 +98,12 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     EXPECT_EQ(RunButtons(slot), "0001100");
     EXPECT_TRUE(f.HScroll1->isEnabled());
     EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImagePaused);
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPlay));
     f.HScroll1->setValue(0);  // dragged back to the start
     EXPECT_EQ(meas.FirstVisible, 0);
     f.PauseAresBtn_MouseClick();
     EXPECT_EQ(RunButtons(slot), "0001111");
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPause));
     ReplayTick(slot);
     EXPECT_EQ(meas.Position, 71);
     EXPECT_EQ(meas.FirstVisible, 1);
