@@ -43,6 +43,9 @@ namespace {
 
 constexpr int kClockPanelMs = 1000;
 constexpr int kLampSize = 16;
+// The main window's size, place and state, kept for the next start.
+const QString kWindowSection = QStringLiteral("Window");
+const QString kPlacementKey = QStringLiteral("Placement");
 
 QPixmap lamp(const QColor& colour) {
     QPixmap pixmap(kLampSize, kLampSize);
@@ -84,10 +87,17 @@ MainFrm::MainFrm(QWidget* parent)
     connect(clockTimer_, &QTimer::timeout, this, [this] { updateClockPanels(); });
     clockTimer_->start(kClockPanelMs);
     resize(1024, 700);
+    restoreGeometry(
+        QByteArray::fromBase64(platform::settings::GetSetting(QLatin1String(SensorSettingsApp),
+                                                              kWindowSection, kPlacementKey)
+                                   .toLatin1()));
     MDIForm_Load();
 }
 
 MainFrm::~MainFrm() {
+    // However the program ends, the next start opens the window where this one was left.
+    platform::settings::SaveSetting(QLatin1String(SensorSettingsApp), kWindowSection, kPlacementKey,
+                                    QString::fromLatin1(saveGeometry().toBase64()));
     // The child widgets outlive this part of the window: the MDI area still reports its windows
     // going while it is taken down, and none of that may reach a window no longer a MainFrm.
     disconnect(MdiArea, nullptr, this, nullptr);

@@ -53,6 +53,23 @@ std::vector<QAction*> AlwaysItems(MainFrm& m) {
             m.ToolButton("Help")};
 }
 
+TEST_F(MainWindow, TheNextStartOpensTheWindowWhereItWasLeft) {
+    main->show();
+    main->setGeometry(QRect(50, 40, 640, 480));
+    const QRect placed = main->geometry();
+    main.reset();
+    main = std::make_unique<MainFrm>();
+    main->show();
+    EXPECT_EQ(main->geometry(), placed);
+
+    main->showMaximized();
+    main.reset();
+    main = std::make_unique<MainFrm>();
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    main->showNormal();
+    EXPECT_EQ(main->geometry(), placed);
+}
+
 TEST_F(MainWindow, StartsInEnglishNotConnectedAndWithoutProjects) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Tallowprobe For QT7700 Series"));
     EXPECT_EQ(g_CurrentLang, 1);
