@@ -145,6 +145,39 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
 }
 
+// The strip of the time bar stands under the reading plot's canvas, as wide as it, and is shown
+// while the recording can be browsed: after End, while paused and after Stop.
+TEST_F(Plots, TheTimeBarStripStandsUnderThePlotsWhileTheRecordingCanBeBrowsed) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 20);
+    EXPECT_FALSE(f.Recordpic->isVisible());
+    f.EndAresBtn_MouseClick();
+    const QRect strip = f.Recordpic->geometry();
+    const QRect canvas = f.PicTime_Meas_Background->geometry();
+    EXPECT_TRUE(f.Recordpic->isVisible());
+    EXPECT_EQ(strip.left(), canvas.left());
+    EXPECT_EQ(strip.width(), canvas.width());
+    EXPECT_GT(strip.top(), canvas.bottom());
+    EXPECT_EQ(strip.height(), 24);
+    EXPECT_EQ(f.HScroll1->geometry(), f.Recordpic->rect());
+    EXPECT_TRUE(f.HScroll1->isVisible());
+
+    const std::pair<void (SensorProjFrm::*)(), bool> steps[] = {
+        {&SensorProjFrm::ReplayAresBtn_MouseClick, false},
+        {&SensorProjFrm::PauseAresBtn_MouseClick, true},
+        {&SensorProjFrm::PauseAresBtn_MouseClick, false},
+        {&SensorProjFrm::StopAresBtn_MouseClick, true},
+    };
+    for (const auto& [press, shown] : steps) {
+        (f.*press)();
+        EXPECT_EQ(f.Recordpic->isVisible(), shown);
+    }
+}
+
 TEST_F(Plots, VerticalZoomKeepsTheBottomEdgeUnlessTheBarIsPulledDown) {
     auto c = ConnectTo("qt7758");
     const int slot = Recorded(20);
