@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <map>
 #include <set>
@@ -108,6 +110,53 @@ TEST_F(GraphsE2e, ASlowDatalogGraphShowsTheNewestReadingsAtTheLiveEnd) {
               SecondsOfDate(DatalogRecord(newest).Time));
     EXPECT_EQ(m.WaveTime[static_cast<std::size_t>(m.WaveLastIndex)], m.WindowEnd - 1);
     Click("Stop");
+}
+
+// The pixels of the plot that its points and line cover.
+int WavePixels(const GraphFrm& graph) {
+    const QImage& wave = graph.Picture().WaveDC;
+    int n = 0;
+    for (int y = 0; y < wave.height(); ++y)
+        for (int x = 0; x < wave.width(); ++x)
+            n += wave.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+    return n;
+}
+
+TEST_F(GraphsE2e, AfterARunEveryActionStartsFromTheRangeOnScreen) {
+    Datalog(5, StopCount, 300);  // 30 s at 10 readings a second
+    Click("Start");
+    GraphFrm* live = Graph();
+    ASSERT_TRUE(live);
+    live->resize(800, 500);
+    for (int i = 0; i < 400 && AcquisitionRunning; ++i)
+        TickAll();
+    ASSERT_FALSE(AcquisitionRunning);
+    const GraphSeconds liveStart = live->Model().WindowStart;
+    ASSERT_GT(WavePixels(*live), 0);
+
+    // A minute later the window's next tick finds the run over; then the user zooms out.
+    testenv::Clock().advance(60000);
+    live->AutoRefreshTimer_Timer();
+    EXPECT_FALSE(live->AutoRefreshCheck->isChecked());
+    EXPECT_EQ(live->Model().WindowStart, liveStart);
+    QTest::mouseClick(live->ZoomOutButton, Qt::LeftButton);
+    EXPECT_EQ(live->Model().WindowStart, liveStart);
+    EXPECT_EQ(live->Model().WindowEnd, liveStart + 100);
+    EXPECT_GT(WavePixels(*live), 0);
+
+    // A graph opened after the run shows the run's first seconds; its first tick keeps them.
+    UnloadGraphWindows();
+    GraphFrm* later = Graph();
+    ASSERT_TRUE(later);
+    later->resize(800, 500);
+    const GraphSeconds first = SecondsOfDate(DatalogRecord(0).Time);
+    EXPECT_EQ(later->Model().WindowStart, first);
+    testenv::Clock().advance(1000);
+    later->AutoRefreshTimer_Timer();
+    EXPECT_FALSE(later->AutoRefreshTimer->isActive());
+    QTest::mouseClick(later->ZoomOutButton, Qt::LeftButton);
+    EXPECT_EQ(later->Model().WindowStart, first);
+    EXPECT_GT(WavePixels(*later), 0);
 }
 
 TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
