@@ -35,6 +35,29 @@ protected:
 
     static GraphSeconds Now() { return SecondsOfDate(CurrentDateValue()); }
 
+    // A scan of n Auto tasks on DCV, each two readings a second apart, started by button.
+    void StartScan(std::int16_t n) {
+        ProjectType = ProjectModeScan;
+        TaskCount.fill(0);
+        TotalTaskCount = 0;
+        for (std::int16_t row = 0; row < n; ++row) {
+            TaskRecord& task = Tasks[KindAuto][row];
+            task = {FlagTrue, row, static_cast<std::int16_t>(row + 1),
+                    FuncDCV,  0,   0,
+                    KindAuto, {},  StateWaiting};
+            task.Params.SampleCount = 2;
+            task.Params.SampleInterval = 1;
+            task.Params.LastInterval = 1;
+            ++TaskCount[KindAuto];
+            ++TotalTaskCount;
+        }
+        ScanRunConfig.AutoStartMode = ScanStartByButton;
+        ScanRunConfig.AutoEndMode = ScanEndByButton;
+        ScanRunConfig.TableLoopInterval = 1;
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+    }
+
     // A poll tick, then the refresh tick of every graph whose timer runs.
     void TickAll() {
         Tick();
@@ -159,25 +182,33 @@ TEST_F(GraphsE2e, AfterARunEveryActionStartsFromTheRangeOnScreen) {
     EXPECT_GT(WavePixels(*later), 0);
 }
 
-TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
-    ProjectType = ProjectModeScan;
-    TaskCount.fill(0);
-    TotalTaskCount = 0;
-    for (std::int16_t row = 0; row < 4; ++row) {
-        TaskRecord& task = Tasks[KindAuto][row];
-        task = {FlagTrue, row,         static_cast<std::int16_t>(row + 1), FuncDCV, 0, 0, KindAuto,
-                {},       StateWaiting};
-        task.Params.SampleCount = 2;
-        task.Params.SampleInterval = 1;
-        task.Params.LastInterval = 1;
-        ++TaskCount[KindAuto];
-        ++TotalTaskCount;
+TEST_F(GraphsE2e, EveryScanGraphWithRefreshTickedFollowsTheRun) {
+    StartScan(3);
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphFrm* c = Graph("Item202");
+    ASSERT_TRUE(a && b && c);
+    for (GraphFrm* g : {a, b, c})
+        g->resize(600, 400);
+    // The first is brought forward again; the user stops the last to look back.
+    EXPECT_EQ(Graph("Item200"), a);
+    c->AutoRefreshCheck->setChecked(false);
+    const GraphSeconds kept = c->Model().WindowEnd;
+    for (int i = 0; i < 100; ++i)
+        TickAll();
+    for (GraphFrm* g : {a, b}) {
+        EXPECT_TRUE(g->AutoRefreshCheck->isChecked());
+        EXPECT_TRUE(g->AutoRefreshTimer->isActive());
+        EXPECT_EQ(g->Model().WindowEnd, Now()) << g->windowTitle().toStdString();
+        EXPECT_GT(g->Model().WaveLastIndex, 0) << g->windowTitle().toStdString();
     }
-    ScanRunConfig.AutoStartMode = ScanStartByButton;
-    ScanRunConfig.AutoEndMode = ScanEndByButton;
-    ScanRunConfig.TableLoopInterval = 1;
-    Click("Start");
-    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_FALSE(c->AutoRefreshTimer->isActive());
+    EXPECT_EQ(c->Model().WindowEnd, kept);
+    Click("Stop");
+}
+
+TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
+    StartScan(4);
 
     GraphFrm* a = Graph("Item200");
     GraphFrm* b = Graph("Item201");
