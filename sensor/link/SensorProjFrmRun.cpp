@@ -139,11 +139,12 @@ void SensorProjFrm::Timer1_Timer() {
     bool readOk = false;
     const QString reply = QueryCommand(g_MeasQuery, &readOk);
     if (!g_Measuring) return;
-    // No reply is no reading: storing it as 0 would put a value the meter never measured into
-    // both plots and the export.
-    if (!readOk || reply.trimmed().isEmpty()) return noteMissedReading();
+    // A reply that brings no number is no reading: storing it as 0 would put a value the meter
+    // never measured into both plots and the export.
+    const std::optional<double> number = readOk ? ReplyNumber(reply) : std::nullopt;
+    if (!number) return noteMissedReading();
     // The meter's overload and no-reading values are its own numbers, before any unit scaling.
-    const double replyNumber = ReplyNumber(reply);
+    const double replyNumber = *number;
 
     const bool valid = !IsInvalidReading(replyNumber);
     if (valid) {

@@ -388,21 +388,27 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
     EXPECT_TRUE(main->PanelText(1).isEmpty());
 }
 
-// The reply's number ends at the first character that does not belong to it.
-TEST_F(Recording, ATickReadsOnlyThePlainNumberAtTheStartOfTheReply) {
+// The reply's number ends at the first character that does not belong to it; a reply with no
+// whole number, or one cut short, is no reading.
+TEST_F(Recording, ATickReadsOnlyAWholeNumberAtTheStartOfAWholeReply) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
-    const char* replies[] = {"1 2", "&H10", "+2.5E-01V"};
+    const char* replies[] = {"1 2", "&H10", "+2.5E-01V", "abc", "+1.", "+3.000000E+00"};
     int next = 0;
     c.meter->onCommand(":MEASure:VOLTage:DC?",
                        [&](const std::string&) { return std::string(replies[next++]); });
     Form(slot).RecordAresBtn_MouseClick();
-    Tick(slot, 3);
+    Tick(slot, 5);
+    c.meter->cutNextReply(5);  // "+3.00" of the last reply, without its line feed
+    Tick(slot);
+
+    EXPECT_TRUE(g_Measuring);
     const WaveView& meas = g_MeasView[slot];
-    ASSERT_EQ(meas.Count, 3);
+    ASSERT_EQ(meas.Count, 2);
     EXPECT_DOUBLE_EQ(meas.Samples[0].Value, 1);
-    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0);
-    EXPECT_DOUBLE_EQ(meas.Samples[2].Value, 0.25);
+    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0.25);
+    EXPECT_EQ(g_ValueView[slot].Count, 2);
+    EXPECT_EQ(g_MissedReadings, 4);
 }
 
 // A recording shorter than the one before: End sets the time bar without moving the window
