@@ -528,17 +528,43 @@ TEST_F(Recording, ClosingTheRecordingWindowAsksAndEndsTheRecording) {
     EXPECT_TRUE(g_Measuring);
     EXPECT_TRUE(g_ProjectUsed[slot]);
 
-    // Closing the main window asks nothing of its own while recording.
-    testenv::Ui().expectBox(QLatin1String(question), Answer::Cancel);
-    EXPECT_FALSE(main->close());
-    EXPECT_TRUE(g_Measuring);
-    EXPECT_FALSE(g_ClosingAll);
-
     testenv::Ui().expectBox(QLatin1String(question), Answer::OK);
     main->CloseProjectWindow(slot);
     EXPECT_FALSE(g_Measuring);
     EXPECT_FALSE(g_ProjectUsed[slot]);
     EXPECT_EQ(g_ProjectForms[slot], nullptr);
+}
+
+// Closing the program during a recording asks once, before any project is closed: Cancel keeps
+// every project and the recording, whether the close box or File > Exit asked.
+TEST_F(Recording, ClosingTheProgramDuringARecordingAsksBeforeAnythingCloses) {
+    const QString question = QStringLiteral(
+        "Measuring is running, the action will stop measuring and remove all projects! ");
+    auto c = ConnectTo("qt7758");
+    const int other = NewProject();
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    for (bool exit : {false, true}) {
+        testenv::Ui().expectBox(question, Answer::Cancel);
+        if (exit)
+            main->mnuFileExit->trigger();
+        else
+            EXPECT_FALSE(main->close());
+        EXPECT_TRUE(g_Measuring) << exit;
+        EXPECT_TRUE(g_ProjectUsed[other]) << exit;
+        EXPECT_TRUE(g_ProjectUsed[slot]) << exit;
+        EXPECT_FALSE(g_ClosingAll) << exit;
+        EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("Warning"));
+    }
+    Tick(slot);
+    EXPECT_EQ(g_MeasView[slot].Count, 3);
+
+    testenv::Ui().expectBox(question, Answer::OK);
+    main->mnuFileExit->trigger();
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 3u);
 }
 
 }  // namespace
