@@ -388,6 +388,67 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
     EXPECT_TRUE(main->PanelText(1).isEmpty());
 }
 
+// A reply that comes after its read gave up must not answer a later query: every sample is the
+// reading its own tick asked for, in this recording and in the next.
+TEST_F(Recording, AReadThatTimedOutLeavesNoLateReplyForLaterTicks) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    std::vector<std::uint64_t> asked;  // the meter's reading that each stored sample asked for
+    for (int tick = 0; tick < 12; ++tick) {
+        const bool late = tick == 3 || tick == 7 || tick == 8;
+        const std::uint64_t reading = c.sensor->readingsTaken(SensorFunction::Dcv);
+        c.meter->setBusy(late);
+        Tick(slot);
+        if (!late) asked.push_back(reading);
+    }
+    c.meter->setBusy(false);
+    EXPECT_EQ(g_MissedReadings, 3);
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, static_cast<int>(asked.size()));
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, asked[i])) << i;
+
+    Form(slot).EndAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    Form(slot).RecordAresBtn_MouseClick();
+    const std::uint64_t first = c.sensor->readingsTaken(SensorFunction::Dcv);
+    Tick(slot);
+    EXPECT_DOUBLE_EQ(meas.Samples[0].Value, ReplyReading(SensorFunction::Dcv, first));
+}
+
+// A write the meter does not take in time is sent once more; one that keeps timing out costs
+// that reading only. Neither ends the recording or the link: only a meter that is gone does.
+TEST_F(Recording, AWriteThatTimesOutIsSentAgainAndNeverEndsTheRecording) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot);
+    c.meter->failNextOperations(1, VI_ERROR_TMO);  // the query's write
+    Tick(slot);
+    c.meter->failNextOperations(3, VI_ERROR_TMO);  // the write, the clear, the write again
+    Tick(slot);
+    Tick(slot);
+
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(g_Connected);
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("Connect"));
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_EQ(g_MissedReadings, 1);
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, i)) << i;
+
+    // The keep-alive too keeps the link through a write that times out.
+    Form(slot).EndAresBtn_MouseClick();
+    c.meter->failNextOperations(3, VI_ERROR_TMO);
+    main->CheckLinkTimer_Timer();
+    EXPECT_TRUE(g_Connected);
+    EXPECT_TRUE(main->CheckLinkTimer->Enabled());
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+}
+
 // The reply's number ends at the first character that does not belong to it; a reply with no
 // whole number, or one cut short, is no reading.
 TEST_F(Recording, ATickReadsOnlyAWholeNumberAtTheStartOfAWholeReply) {
