@@ -192,28 +192,52 @@ TEST_F(Recording, CancelAtTheOverloadQuestionEndsTheRecordingWithoutTheReading) 
     EXPECT_FALSE(Form(slot).Timer1->Enabled());
 }
 
-// A standard sensor on the QT7768 has no model of its own: its value is the reading itself, not
-// whatever another project's model makes of it.
-TEST_F(Recording, AStandardSensorOnTheQT7768StoresItsReadings) {
-    auto c = ConnectTo("qt7768");
-    const int other = AppliedProject();  // a model that multiplies by 50
-    ASSERT_TRUE(g_ProjInfo[other].CurveApplied);
-    const int slot = NewProject(Choice("TC", "mV", "K"));
-    ASSERT_TRUE(g_SensorProj[slot].StdSensor);
-    Form(slot).RecordAresBtn_MouseClick();
-    EXPECT_TRUE(g_ProjInfo[slot].CurveApplied);
-    EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
-    EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
-    const int measRedraws = Form(slot).PicTime_Meas->Redraws();
-    const int valueRedraws = Form(slot).PicTime_Value->Redraws();
-    Tick(slot, 3);
-    for (int i = 0; i < 3; ++i) {
-        const double reading = 1000 * ReplyReading(SensorFunction::Dcv, i);
-        EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading);
-        EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading);
+// A standard sensor on the QT7768 is converted by the meter itself: both plots show what the
+// meter reads, drawn as it comes and labelled with the unit it reads in, never what another
+// project's model makes of it. The window opens on the plots, and the reference page draws no
+// curve the project does not have.
+TEST_F(Recording, AStandardSensorOnTheQT7768ShowsWhatTheMeterMeasures) {
+    const struct {
+        SensorPropertyInput choice;
+        SensorFunction function;
+    } cases[] = {
+        {Choice("TC", "C", "K"), SensorFunction::Dcv},
+        {Choice("RTD", "F", "RTD-4WR"), SensorFunction::Res4W},
+    };
+    for (const auto& k : cases) {
+        auto c = ConnectTo("qt7768");
+        const int other = AppliedProject();  // a model that multiplies by 50
+        const int slot = NewProject(k.choice);
+        ASSERT_TRUE(g_SensorProj[slot].StdSensor);
+        SensorProjFrm& f = Form(slot);
+        EXPECT_EQ(f.TabStrip->currentIndex(), 2);
+        EXPECT_EQ(g_ValueView[slot].YUnit, k.choice.CombInunit);
+        EXPECT_EQ(g_MeasView[slot].YUnit, k.choice.CombInunit);
+
+        f.RecordAresBtn_MouseClick();
+        EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
+        EXPECT_EQ(c.meter->commands(),
+                  std::vector<std::string>{platform::meter::FunctionCommand(k.function)});
+        EXPECT_EQ(g_RefCurve[slot].N, 0);
+        const int valueRedraws = f.PicTime_Value->Redraws();
+        Tick(slot, 3);
+        double lo = 1e300, hi = -1e300;
+        for (int i = 0; i < 3; ++i) {
+            const double reading = ReplyReading(k.function, i);
+            lo = std::min(lo, reading);
+            hi = std::max(hi, reading);
+            EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading) << i;
+            EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading) << i;
+        }
+        EXPECT_EQ(f.PicTime_Value->Redraws() - valueRedraws, 3);
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].ValueTop, hi);
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].ValueBottom, lo);
+
+        f.EndAresBtn_MouseClick();
+        EXPECT_FALSE(f.FlatScrollBar1->isHidden());
+        f.TabStrip->setCurrentIndex(0);
+        EXPECT_EQ(main->PanelText(1), QString());
     }
-    EXPECT_EQ(Form(slot).PicTime_Value->Redraws() - valueRedraws, 0);
-    EXPECT_EQ(Form(slot).PicTime_Meas->Redraws() - measRedraws, 3);
 }
 
 TEST_F(Recording, RecordRefusesWhatItCannotMeasure) {
