@@ -10,8 +10,9 @@
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// Below this and from the upper bound on, magnitudes are written in exponent form.
-constexpr double kFixedFrom = 1e-4;
+// Rounded to 15 digits, magnitudes of a decade below this or from the upper bound on are written
+// in exponent form.
+constexpr int kFixedFromExponent = -4;
 constexpr int kFixedBelowExponent = 15;
 constexpr int kSignificantDigits = 15;
 
@@ -31,7 +32,8 @@ void appendMagnitude(std::string& out, double magnitude) {
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                     exponent);
 
-    if (magnitude >= kFixedFrom && exponent < kFixedBelowExponent) {
+    // The decade of the rounded digits decides, so a value that rounds up to 1E-04 is .0001.
+    if (exponent >= kFixedFromExponent && exponent < kFixedBelowExponent) {
         if (exponent >= 0) {
             const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
             if (digits.size() <= whole) {

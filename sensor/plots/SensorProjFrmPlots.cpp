@@ -415,7 +415,7 @@ void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
 void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
     const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
-    const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
+    const QString& unit = v.YUnit;
     WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
     QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
     QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;

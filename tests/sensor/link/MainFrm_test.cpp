@@ -163,13 +163,18 @@ TEST_F(MainWindow, TheCloseQuestionCanKeepEverything) {
     EXPECT_EQ(g_ProjectCount, 0);
 }
 
-TEST_F(MainWindow, ExitEndsWithoutAnyQuestion) {
+TEST_F(MainWindow, ExitAsksWhatTheCloseBoxAsks) {
     NewProject();
-    main->mnuFileExit_Click();
-    EXPECT_TRUE(main->Exiting());
-    EXPECT_TRUE(main->close());
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "),
+                            Answer::Cancel);
+    main->mnuFileExit->trigger();
     EXPECT_EQ(g_ProjectCount, 1);
-    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_FALSE(g_ClosingAll);
+
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "), Answer::OK);
+    main->mnuFileExit->trigger();
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 2u);
 }
 
 TEST_F(MainWindow, AboutAndAMissingHelpFile) {

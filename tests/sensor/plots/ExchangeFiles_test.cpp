@@ -39,6 +39,10 @@ TEST(ExchangeFiles, PrintedNumberTextHasASignSlotFifteenDigitsAndATrailingBlank)
         {1.0 / 3, "·.333333333333333·"},
         {0.0001, "·.0001·"},
         {0.00015, "·.00015·"},
+        // The form follows the 15-digit value: this one rounds up to the lower bound.
+        {9.999999999999999e-05, "·.0001·"},
+        {-9.9999999999999995e-05, "-.0001·"},
+        {9.99999999999999e-05, "·9.99999999999999E-05·"},
         {0.00001, "·1E-05·"},
         {-1.5e-7, "-1.5E-07·"},
         {999999999999999, "·999999999999999·"},
