@@ -1,14 +1,12 @@
 #include "tests/support/SyncLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -22,33 +20,22 @@ Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// A name with its folder's links resolved; the file itself may be gone or not there yet.
-std::string Whole(const std::string& name) {
-    const std::filesystem::path path(name);
-    char folder[PATH_MAX];
-    const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
-    if (!realpath(parent.c_str(), folder)) return name;
-    return (std::filesystem::path(folder) / path.filename()).string();
-}
-
-std::string OpenFileName(int fd) {
-    char name[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t size = readlink(link.c_str(), name, sizeof name - 1);
-    return size > 0 ? std::string(name, static_cast<std::size_t>(size)) : std::string();
-}
-
-void Record(SyncLog::Event event) {
+void Record(SyncLog::Event::Kind kind, const struct stat& status) {
     const std::lock_guard lock(eventsMutex);
-    recorded.push_back(std::move(event));
+    recorded.push_back({kind, status.st_dev, status.st_ino});
 }
 
 void RecordSync(int fd) {
-    if (recording) Record({SyncLog::Event::Sync, OpenFileName(fd), {}});
+    struct stat status {};
+    if (recording && fstat(fd, &status) == 0) Record(SyncLog::Event::Sync, status);
 }
 
-std::string NativeWhole(const QString& path) {
-    return Whole(QFile::encodeName(path).toStdString());
+bool StatusOf(const QString& path, struct stat& status) {
+    return stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+bool Same(const SyncLog::Event& event, SyncLog::Event::Kind kind, const struct stat& status) {
+    return event.kind == kind && event.device == status.st_dev && event.inode == status.st_ino;
 }
 
 }  // namespace
@@ -68,7 +55,8 @@ extern "C" int fdatasync(int fd) {
 extern "C" int rename(const char* from, const char* to) {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     const int result = next(from, to);
-    if (recording && result == 0) Record({SyncLog::Event::Rename, Whole(from), Whole(to)});
+    struct stat status {};
+    if (recording && result == 0 && lstat(to, &status) == 0) Record(SyncLog::Event::Rename, status);
     return result;
 }
 
@@ -90,28 +78,32 @@ std::vector<SyncLog::Event> SyncLog::events() const {
 }
 
 testing::AssertionResult SyncLog::DurablyReplaced(const QString& target) const {
-    const std::string file = NativeWhole(target);
-    const std::string folder = std::filesystem::path(file).parent_path().string();
+    struct stat file {};
+    struct stat folder {};
+    if (!StatusOf(target, file) || !StatusOf(QFileInfo(target).absolutePath(), folder))
+        return testing::AssertionFailure() << target.toStdString() << " is missing";
     const std::vector<Event> all = events();
-    for (auto rename = all.rbegin(); rename != all.rend(); ++rename) {
-        if (rename->kind != Event::Rename || rename->to != file) continue;
-        const auto before = rename.base() - 1;
-        bool fileSynced = false;
-        for (auto e = all.begin(); e != before; ++e)
-            fileSynced = fileSynced || (e->kind == Event::Sync && e->path == rename->path);
-        bool folderSynced = false;
-        for (auto e = before + 1; e != all.end(); ++e)
-            folderSynced = folderSynced || (e->kind == Event::Sync && e->path == folder);
-        if (!fileSynced) return testing::AssertionFailure() << rename->path << " renamed unsynced";
-        if (!folderSynced) return testing::AssertionFailure() << folder << " not synced";
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "nothing was renamed to " << file;
+    auto rename = all.end();
+    for (auto e = all.begin(); e != all.end(); ++e)
+        if (Same(*e, Event::Rename, file)) rename = e;
+    if (rename == all.end())
+        return testing::AssertionFailure() << "no file took its name by a rename";
+    bool fileSynced = false;
+    for (auto e = all.begin(); e != rename; ++e)
+        fileSynced = fileSynced || Same(*e, Event::Sync, file);
+    bool folderSynced = false;
+    for (auto e = rename + 1; e != all.end(); ++e)
+        folderSynced = folderSynced || Same(*e, Event::Sync, folder);
+    if (!fileSynced) return testing::AssertionFailure() << "the file was renamed unsynced";
+    if (!folderSynced) return testing::AssertionFailure() << "its folder was not synced after";
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult SyncLog::Synced(const QString& path) const {
-    const std::string file = NativeWhole(path);
+    struct stat status {};
+    if (!StatusOf(path, status))
+        return testing::AssertionFailure() << path.toStdString() << " is missing";
     for (const Event& e : events())
-        if (e.kind == Event::Sync && e.path == file) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << file << " was not synced";
+        if (Same(e, Event::Sync, status)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path.toStdString() << " was not synced";
 }
