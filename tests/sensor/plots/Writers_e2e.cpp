@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -63,10 +64,10 @@ protected:
         testenv::Ui().allowBox(QStringLiteral("The file has existed, whether replace it? "));
     }
 
-    // A table of n points, and a recording of n samples.
+    // A table of n points (as many as it holds), and a recording of n samples.
     void Prepare(int n) {
         std::vector<Row> rows;
-        for (int k = 0; k < std::max(n, 2); ++k)
+        for (int k = 0; k < std::clamp(n, 2, MaxRefPoints); ++k)
             rows.push_back({k * 0.5, k * 25.0, k == 0});
         SetRows(slot, rows);
         for (WaveView* view : {&g_MeasView[slot], &g_ValueView[slot]}) {
