@@ -3,6 +3,7 @@
 #include "sensor/link/MainFrm.h"
 
 #include "logger/core/DeviceChoiceFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
@@ -267,6 +268,10 @@ void MainFrm::MDIForm_Load() {
             .toInt(&ok);
     // Only 0 and 1 name a language; anything else stored reads as English, the default.
     g_CurrentLang = ok && (lang == 0 || lang == 1) ? lang : 1;
+    // Saves that never finished may have left their temporary files where the file dialogs open.
+    const QString home = QCoreApplication::applicationDirPath();
+    for (const QString& folder : {home, home + QStringLiteral("/Temp")})
+        platform::files::RemoveLeftovers(folder);
     g_ProjectSheetFirstLoad = true;
     if (!ProjectSheet) {
         ProjectSheet = new ProjectSheetFrm(this);

@@ -1,7 +1,5 @@
 #include "sensor/plots/ExchangeFiles.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -340,14 +338,4 @@ std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, co
         out += kLineEnd;
     }
     return out;
-}
-
-bool SaveFileAtomically(const QString& path, const char* data, qsizetype size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data, size) != size) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

@@ -4,6 +4,8 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -125,6 +127,21 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
     EXPECT_EQ(GetSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Language"),
                          QStringLiteral("Currentlang")),
               QStringLiteral("0"));
+}
+
+TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeftWhereTheDialogsOpen) {
+    main.reset();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString leftover = folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save");
+    const QString kept = folder + QStringLiteral("/probe.spj.Ab12Cd");
+    for (const QString& path : {leftover, kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    main = std::make_unique<MainFrm>();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::remove(kept));
 }
 
 TEST_F(MainWindow, AStoredLanguageThatIsNeitherChineseNorEnglishReadsAsEnglish) {

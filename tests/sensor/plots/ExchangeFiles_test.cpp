@@ -1,12 +1,8 @@
 #include "sensor/plots/ExchangeFiles.h"
 
 #include "tests/sensor/support/RefRows.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
 
 #include <string>
 
@@ -206,22 +202,6 @@ TEST(ExchangeFiles, MeasuredDataFilesHoldAHeaderAndOneLinePerSample) {
     const std::string text =
         MeasuredDataFileText(tenth, tenth, QStringLiteral("V"), QString(), FilterCsv);
     EXPECT_NE(text.find(dots("\r\n·.3·,-.25·,-.25·\r\n")), std::string::npos);
-}
-
-TEST(ExchangeFiles, SavingReplacesAFileOnlyWithACompleteOne) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + QStringLiteral("/table.CSV");
-    ASSERT_TRUE(SaveFileAtomically(path, "old", 3));
-    ASSERT_TRUE(SaveFileAtomically(path, "new text", 8));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("new text"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/missing/table.CSV"), "x", 1));
-    // A folder in the way is not replaced.
-    QDir(folder).mkdir(QStringLiteral("taken"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/taken"), "x", 1));
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/taken")).isDir());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("table.CSV")});
 }
 
 }  // namespace
