@@ -201,8 +201,8 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
 
 void SensorProjFrm::ArrangeMeasurePage() {
     // The plot area stands right of the control column, which the window lays out itself.
-    const MeasurePageLayout l =
-        ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth, measurePlots_->height());
+    const MeasurePageLayout l = ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth,
+                                                     measurePlots_->height(), AxisLabelHeight());
     const QPoint shift(-ControlColumnWidth, 0);
     place(PicTime_Value_Background, l.ValueCanvas.translated(shift));
     place(PicTime_Meas_Background, l.MeasCanvas.translated(shift));
@@ -220,8 +220,8 @@ void SensorProjFrm::ArrangeMeasurePage() {
 }
 
 void SensorProjFrm::ArrangeRefPage() {
-    const RefPageLayout l =
-        ::ArrangeRefPage(refArea_->width() + ControlColumnWidth, refArea_->height());
+    const RefPageLayout l = ::ArrangeRefPage(refArea_->width() + ControlColumnWidth,
+                                             refArea_->height(), AxisLabelHeight());
     place(PicRefBack, l.Canvas.translated(-ControlColumnWidth, 0));
     place(PicRef, l.Plot);
     DeleteRefBuffers();

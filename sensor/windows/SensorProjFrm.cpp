@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,6 +40,20 @@ using platform::ui::MsgBox;
 namespace {
 
 constexpr int kPictureButtonSize = 28;
+
+// The sample period is at most four characters long: the box is as wide as four digits need.
+int periodBoxWidth(const QLineEdit* box) {
+    constexpr int kTextMargin = 2;  // the box's own space either side of its text
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const QMargins margins = box->textMargins();
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("0000")) + 2 * kTextMargin +
+                         margins.left() + margins.right() + 1,
+                     metrics.height());
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, box).width();
+}
 
 QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorProjFrm* form) {
     auto* b = new QPushButton(parent);
@@ -123,11 +138,13 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
+    TxtSample->setFixedWidth(periodBoxWidth(TxtSample));
     auto* runRow = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
+    runRow->addStretch();
     // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
     // window's first size.
     auto* viewRow = new QHBoxLayout;
