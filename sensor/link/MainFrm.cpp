@@ -196,9 +196,7 @@ void MainFrm::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbToolBar->addWidget(spacer);
     picLED_ON->setPixmap(lamp(Qt::blue));
-    picLED_ON->setToolTip(QStringLiteral("Connection Status-[Connected]"));
     picLED_OFF->setPixmap(lamp(Qt::red));
-    picLED_OFF->setToolTip(QStringLiteral("Connection Status-[Disconnected]"));
     lampOn_ = tbToolBar->addWidget(picLED_ON);
     lampOff_ = tbToolBar->addWidget(picLED_OFF);
 }
@@ -212,8 +210,14 @@ void MainFrm::buildStatusBar() {
         else
             bar->addPermanentWidget(panels_[i]);
     }
-    panels_[1]->setText(QStringLiteral("Unconnected"));
+    ShowLinkTexts();
     updateClockPanels();
+}
+
+void MainFrm::ShowLinkTexts() {
+    SetPanelText(2, LinkStateText(g_Connected));
+    picLED_ON->setToolTip(LangText("Connection Status-[Connected]", "连接状态-[已连接]"));
+    picLED_OFF->setToolTip(LangText("Connection Status-[Disconnected]", "连接状态-[未连接]"));
 }
 
 QAction* MainFrm::ToolButton(const QString& key) const {

@@ -99,6 +99,8 @@ public:
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
+    // Status panel 2 and the lamps' tips, in the program's language, for the link state.
+    void ShowLinkTexts();
     void ShowLamps(bool connected);
     bool ConnectedLampShown() const;
     // The serial port's last event and error texts.

@@ -197,6 +197,11 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
     ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
     ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
     exportCom->setText(text("Export", "导出"));
+    OptWave1->setText(text("Wave1", "波形1"));
+    OptWave2->setText(text("Wave2", "波形2"));
+    ChkGrid->setText(text("   Grid", "   网格"));
+    ChkLink->setText(text("   Link", "   连线"));
+    ChkGridRef->setText(text("   Grid", "   网格"));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {

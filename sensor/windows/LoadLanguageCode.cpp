@@ -297,6 +297,7 @@ void MainFrm::LoadLanguageMain(int language) {
         DeviceChoice->LabelInfo->setText(
             pick("Please choice a device.", "请选择一个设备。", language));
         DeviceChoice->BtOk->setText(pick("OK", "确定", language));
+        ShowLinkTexts();
     }
     if (g_ProjectCount < 1) return;
 
@@ -332,6 +333,10 @@ void MainFrm::LoadLanguageMain(int language) {
         // The plots' picture buttons without a tip of their own.
         form->LoadPlotCaptions(tipLanguage);
     }
+    const int active = ActiveProjectSlot();
+    if (SensorProjFrm* form = active >= 0 ? g_ProjectForms[active] : nullptr;
+        form && form->TabStrip->currentIndex() == 0)
+        SetPanelText(1, form->RefPageStatus());
 }
 
 void LoadLanguageSendProj(SendProjFrm& form, int language) {

@@ -280,14 +280,9 @@ void SensorProjFrm::Form_Resize() {
             DrawRefLabels();
             DrawRefGridOnly();
             g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-            if (g_ProjInfo[slot].CurveApplied) {
-                // Only applying a table reports a curve that cannot be drawn; a redraw stays
-                // silent.
-                DrawRefCurve(false);
-                status(QStringLiteral("The data has been apllied"));
-            } else {
-                status(QStringLiteral("The data has not been apllied"));
-            }
+            // Only applying a table reports a curve that cannot be drawn; a redraw stays silent.
+            if (g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
+            status(RefPageStatus());
             break;
         case 1: {
             const int w = EditDataView->viewport()->width();
@@ -303,6 +298,12 @@ void SensorProjFrm::Form_Resize() {
             status(QString());
             break;
     }
+}
+
+QString SensorProjFrm::RefPageStatus() const {
+    return g_ProjInfo[Slot()].CurveApplied
+               ? LangText("The data has been apllied", "数据已应用")
+               : LangText("The data has not been apllied", "数据未应用");
 }
 
 // --- The reference list ------------------------------------------------------------------------
