@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -476,6 +477,41 @@ QString WindowWalk::Report() const {
                   QLatin1Char('\n');
     }
     return report;
+}
+
+QStringList WindowWalk::FaultKeys() const {
+    static const QRegularExpression figures(QStringLiteral(" \\(.*\\)$"));
+    QStringList keys;
+    for (const Fault& fault : faults_) {
+        QString problem = fault.problem;
+        problem.remove(figures);
+        keys << QStringLiteral("%1 \"%2\": %3").arg(fault.control, fault.text, problem);
+    }
+    keys.removeDuplicates();
+    keys.sort();
+    return keys;
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+void WalkAtEverySize(WindowWalk& walker, QWidget& window, QSize firstStart, const QString& state) {
+    const auto walkAt = [&](const QString& size) {
+        Settle();
+        walker.Walk(window, state + QStringLiteral(", ") + size);
+    };
+    window.showNormal();
+    window.resize(firstStart);
+    walkAt(QStringLiteral("first start"));
+    window.resize(1024, 768);
+    walkAt(QStringLiteral("1024x768"));
+    window.showMaximized();
+    walkAt(QStringLiteral("maximised"));
+    window.showNormal();
+    window.resize(1024, 768);
+    Settle();
 }
 
 QSize DesktopSize() {

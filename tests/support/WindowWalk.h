@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -54,8 +55,12 @@ public:
     void SavePicturesTo(const QString& folder);
 
     const std::vector<Fault>& Faults() const { return faults_; }
-    // One line per fault: window, control, text, problem.
+    // One line per fault: window, control, text, problem; a fault seen again in another state of
+    // a window is counted under the first.
     QString Report() const;
+    // Each fault once, as control, text and problem without its figures: what a list of faults
+    // known and not yet mended is compared with.
+    QStringList FaultKeys() const;
 
     // A text shown outside any window walked (a message box's text and title).
     void CheckText(const QString& window, const QString& title, const QString& text);
@@ -85,6 +90,13 @@ private:
     QString pictureFolder_;
     std::vector<Fault> faults_;
 };
+
+// Posted layouts, moves and resizes take effect.
+void Settle();
+
+// Walks a main window at its first-start size, at 1024 x 768 and maximised; it is left at
+// 1024 x 768.
+void WalkAtEverySize(WindowWalk& walker, QWidget& window, QSize firstStart, const QString& state);
 
 // The offscreen platform's screen is 800 x 600 unless told otherwise. Called before the
 // application object exists, this gives it a desktop screen of 1600 x 1000 (the one a walk

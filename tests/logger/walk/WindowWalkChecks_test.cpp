@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
@@ -24,15 +23,14 @@
 
 namespace {
 
-void Settle(QWidget& window) {
+void Show(QWidget& window) {
     window.show();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
+    walk::Settle();
 }
 
 walk::WindowWalk WalkEnglish(QWidget& window) {
     walk::WindowWalk walker(walk::Language::English, {});
-    Settle(window);
+    Show(window);
     walker.Walk(window, QStringLiteral("fixture"));
     return walker;
 }
@@ -206,7 +204,7 @@ TEST(WindowWalkChecks, MenusAndItemTextsAreWalkedInTheirLanguage) {
     tree->setHeaderLabels({QStringLiteral("项目")});
     auto* top = new QTreeWidgetItem(tree, {QStringLiteral("模式：扫描")});
     new QTreeWidgetItem(top, {QStringLiteral("Start Mode:Auto")});
-    Settle(window);
+    Show(window);
     walker.Walk(window, QStringLiteral("tree"));
 
     ASSERT_EQ(walker.Faults().size(), 2u) << walker.Report().toStdString();
