@@ -1,5 +1,7 @@
 #include "tests/support/WindowWalk.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -117,6 +119,13 @@ QString WithoutAccessKeys(QString text) {
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
     return text;
+}
+
+// A text as a fault quotes it: its first 80 characters on one line.
+QString OneLine(const QString& text) {
+    QString line = text.left(80);
+    line.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    return line;
 }
 
 QString SizeText(QSize size) {
@@ -434,7 +443,9 @@ void WindowWalk::checkSiblings(QWidget& parent, QWidget& root) {
 void WindowWalk::CheckText(const QString& window, const QString& title, const QString& text) {
     for (const QString& shown : {title, text}) {
         const QString problem = LanguageProblem(shown);
-        if (!problem.isEmpty()) faults_.push_back({window, title, shown.left(80), problem});
+        if (!problem.isEmpty())
+            faults_.push_back({window, title.isEmpty() ? QStringLiteral("(untitled)") : title,
+                               OneLine(shown), problem});
     }
 }
 
@@ -453,7 +464,7 @@ void WindowWalk::add(const QWidget* control, const QString& text, const QString&
         else if (const auto* group = qobject_cast<const QGroupBox*>(control))
             shown = group->title();
     }
-    faults_.push_back({window_, ControlName(control), shown.left(80), problem});
+    faults_.push_back({window_, ControlName(control), OneLine(shown), problem});
 }
 
 QString WindowWalk::Report() const {
@@ -490,6 +501,20 @@ QStringList WindowWalk::FaultKeys() const {
     keys.removeDuplicates();
     keys.sort();
     return keys;
+}
+
+void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known) {
+    const QStringList found = walker.FaultKeys();
+    QStringList unknown, mended;
+    for (const QString& key : found)
+        if (!known.contains(key)) unknown << key;
+    for (const QString& key : known)
+        if (!found.contains(key)) mended << key;
+    EXPECT_TRUE(unknown.isEmpty()) << "new faults:\n"
+                                   << unknown.join(QLatin1Char('\n')).toStdString() << "\n\n"
+                                   << walker.Report().toStdString();
+    EXPECT_TRUE(mended.isEmpty()) << "mended, take them off the list:\n"
+                                  << mended.join(QLatin1Char('\n')).toStdString();
 }
 
 void Settle() {

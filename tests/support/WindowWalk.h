@@ -91,6 +91,10 @@ private:
     std::vector<Fault> faults_;
 };
 
+// Until they are mended, the faults a walk finds must be the known ones: a new one fails the
+// test, and so does a mended one still on the list.
+void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known);
+
 // Posted layouts, moves and resizes take effect.
 void Settle();
 

@@ -229,32 +229,16 @@ private:
     QSize firstStart_;
 };
 
-// Until they are mended, the faults found are the known ones: a new one fails the walk, and so
-// does a mended one still on the list.
-void ExpectKnownFaults(const TallowprobeWalk& walk, const QStringList& known) {
-    const QStringList found = walk.Walker().FaultKeys();
-    QStringList unknown, mended;
-    for (const QString& key : found)
-        if (!known.contains(key)) unknown << key;
-    for (const QString& key : known)
-        if (!found.contains(key)) mended << key;
-    EXPECT_TRUE(unknown.isEmpty()) << "new faults:\n"
-                                   << unknown.join(QLatin1Char('\n')).toStdString() << "\n\n"
-                                   << walk.Walker().Report().toStdString();
-    EXPECT_TRUE(mended.isEmpty()) << "mended, take them off the list:\n"
-                                  << mended.join(QLatin1Char('\n')).toStdString();
-}
-
 TEST(WindowWalk, TallowprobeEnglish) {
     TallowprobeWalk walk(walk::Language::English);
     walk.Run();
-    ExpectKnownFaults(walk, kKnownEnglishFaults);
+    walk::ExpectKnownFaults(walk.Walker(), kKnownEnglishFaults);
 }
 
 TEST(WindowWalk, TallowprobeChinese) {
     TallowprobeWalk walk(walk::Language::Chinese);
     walk.Run();
-    ExpectKnownFaults(walk, kKnownChineseFaults);
+    walk::ExpectKnownFaults(walk.Walker(), kKnownChineseFaults);
 }
 
 }  // namespace
