@@ -139,13 +139,18 @@ void frmMain::MDIForm_Load() {
 }
 
 void frmMain::applyPlacement() {
-    const WindowPlacement p = LoadMainPlacement();
-    QRect bounds(ToPixels(p.Left), ToPixels(p.Top), ToPixels(p.Width), ToPixels(p.Height));
-    // A placement from another desktop may lie beyond every screen; the window then comes back
-    // where a first start puts it.
-    if (!bounds.intersects(Desktop())) {
-        const WindowPlacement defaults;
-        bounds.moveTo(ToPixels(defaults.Left), ToPixels(defaults.Top));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect bounds;
+    if (!MainPlacementStored() && !available.isEmpty()) {
+        bounds = FirstStartBounds(available);
+    } else {
+        const WindowPlacement p = LoadMainPlacement();
+        bounds = QRect(ToPixels(p.Left), ToPixels(p.Top), ToPixels(p.Width), ToPixels(p.Height));
+        // A placement from another desktop may lie beyond every screen; the window then comes
+        // back to the middle of the screen, where a first start puts it.
+        if (!bounds.intersects(Desktop()) && !available.isEmpty())
+            bounds.moveCenter(available.center());
     }
     move(bounds.topLeft());
     resize(bounds.size());
