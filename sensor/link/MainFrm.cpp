@@ -81,6 +81,7 @@ MainFrm::MainFrm(QWidget* parent)
         if (e != QSerialPort::NoError) MSComm1_OnComm(CommEventUnknown);
     });
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { subWindowActivated(); });
+    MdiArea->viewport()->installEventFilter(this);
     connect(clockTimer_, &QTimer::timeout, this, [this] { updateClockPanels(); });
     clockTimer_->start(kClockPanelMs);
     resize(1024, 700);
@@ -91,6 +92,7 @@ MainFrm::~MainFrm() {
     // The child widgets outlive this part of the window: the MDI area still reports its windows
     // going while it is taken down, and none of that may reach a window no longer a MainFrm.
     disconnect(MdiArea, nullptr, this, nullptr);
+    MdiArea->viewport()->removeEventFilter(this);
     disconnect(MSComm1, nullptr, this, nullptr);
     if (g_MainForm == this) g_MainForm = nullptr;
     InstallSensorWindows(nullptr);
@@ -434,6 +436,8 @@ void MainFrm::tile(Qt::Orientation along) {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
+    tiled_.clear();
+    tiledAlong_.reset();
     if (windows.isEmpty()) return;
     const QRect area = MdiArea->viewport()->rect();
     const int n = static_cast<int>(windows.size());
@@ -443,7 +447,30 @@ void MainFrm::tile(Qt::Orientation along) {
             windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
         else
             windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        tiled_.push_back({windows[i], windows[i]->geometry()});
     }
+    tiledAlong_ = along;
+}
+
+bool MainFrm::stillTiled() const {
+    if (!tiledAlong_) return false;
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (!w->isMinimized()) windows.push_back(w);
+    if (windows.size() != tiled_.size()) return false;
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        if (tiled_[i].first != windows[i] || windows[i]->isMaximized() ||
+            windows[i]->geometry() != tiled_[i].second)
+            return false;
+    return true;
+}
+
+bool MainFrm::eventFilter(QObject* watched, QEvent* event) {
+    // Tiled windows that nobody has moved since fill the area again at its new size, so none
+    // stands out of it when the main window shrinks.
+    if (watched == MdiArea->viewport() && event->type() == QEvent::Resize && stillTiled())
+        tile(*tiledAlong_);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- Sensor options and the toolbar ------------------------------------------------------------

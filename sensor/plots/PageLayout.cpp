@@ -33,8 +33,8 @@ MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight) {
     const int canvasWidth = sw - ControlColumnWidth;
     l.ValueCanvas = QRect(ControlColumnWidth, kCanvasTop, canvasWidth, canvasHeight);
     l.MeasCanvas = QRect(ControlColumnWidth, kCanvasTop + canvasHeight, canvasWidth, canvasHeight);
-    // The bar stands over the plot's last column and ends at the canvas's right edge.
-    const int width = canvasWidth - kPlotLeft - kBarWidth + 1;
+    // The bar stands right of the plot and ends at the canvas's right edge.
+    const int width = canvasWidth - kPlotLeft - kBarWidth;
     const int height = canvasHeight - kPlotTop - kLabelGap - labelHeight;
     const int a = wholeSteps(width, kWaveStepsX);
     const int b = wholeSteps(height, kWaveStepsY);
@@ -43,7 +43,7 @@ MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight) {
         QRect(kPlotLeft, kPlotTop, std::max(width, kWaveStepsX), std::max(height, kWaveStepsY));
     l.MeasPlot = l.ValuePlot;
     l.Strip = QRect(ControlColumnWidth, sh - kStripFromFoot, canvasWidth, kStripHeight);
-    l.ValueBar = QRect(l.ValuePlot.left() + l.ValuePlot.width() - 1, l.ValuePlot.top(), kBarWidth,
+    l.ValueBar = QRect(l.ValuePlot.left() + l.ValuePlot.width(), l.ValuePlot.top(), kBarWidth,
                        l.ValuePlot.height());
     l.MeasBar = l.ValueBar;
     return l;

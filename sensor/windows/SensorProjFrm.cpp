@@ -7,6 +7,7 @@
 #include "sensor/model/SensorWindows.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/WrapRow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +32,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -139,26 +142,25 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
     TxtSample->setFixedWidth(periodBoxWidth(TxtSample));
-    auto* runRow = new QHBoxLayout;
+    // A narrow window (tiled beside another) takes the run controls in up to three rows and the
+    // others in up to two, so it can be as narrow as the plots allow.
+    auto* runRow = new WrapRow(3);
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
-    runRow->addStretch();
     // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
     // window's first size.
-    auto* viewRow = new QHBoxLayout;
+    auto* viewRow = new WrapRow(2);
     for (QWidget* w :
          std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
-    viewRow->addStretch();
     viewRow->addWidget(LabXUnit);
     viewRow->addWidget(LabYUnit);
-    auto* zoomRow = new QHBoxLayout;
+    auto* zoomRow = new WrapRow(2);
     for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
                                                       ZoomInVAresBtn, ZoomOutVAresBtn})
         zoomRow->addWidget(w);
-    zoomRow->addStretch();
     auto* measLayout = new QVBoxLayout(m);
     measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
@@ -285,10 +287,14 @@ void SensorProjFrm::Form_Resize() {
             status(RefPageStatus());
             break;
         case 1: {
+            // Shares of the list's width, none narrower than its header's caption: in a narrow
+            // window the list scrolls sideways instead.
             const int w = EditDataView->viewport()->width();
             const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
             for (int column = 0; column < 5; ++column)
-                EditDataView->setColumnWidth(column, widths[column]);
+                EditDataView->setColumnWidth(
+                    column,
+                    std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
             status(QString());
             break;
         }

@@ -13,11 +13,11 @@ TEST(PageLayout, TimePlotsFillTheirCanvasesButForLabelsAndBar) {
     const MeasurePageLayout l = ArrangeMeasurePage(683, 440, kLabelHeight);
     EXPECT_EQ(l.ValueCanvas, QRect(83, 10, 600, 200));
     EXPECT_EQ(l.MeasCanvas, QRect(83, 210, 600, 200));
-    // 40 pixels for the value labels, 15 for the bar over its last column; 10 above, the time
-    // labels and 2 pixels below.
-    EXPECT_EQ(l.ValuePlot, QRect(40, 10, 546, 176));
+    // 40 pixels for the value labels, 15 for the bar beside the plot; 10 above, the time labels
+    // and 2 pixels below.
+    EXPECT_EQ(l.ValuePlot, QRect(40, 10, 545, 176));
     EXPECT_EQ(l.MeasPlot, l.ValuePlot);
-    EXPECT_EQ(l.Step, 7);  // whole pixels per minor step: 546 / 60 and 176 / 25 rounded down
+    EXPECT_EQ(l.Step, 7);  // whole pixels per minor step: 545 / 60 and 176 / 25 rounded down
     EXPECT_EQ(l.ValueBar, QRect(585, 10, 15, 176));
     EXPECT_EQ(l.Strip, QRect(83, 413, 600, 24));
     // Every size, not only whole multiples of the 60 × 25 steps, leaves no canvas unused.

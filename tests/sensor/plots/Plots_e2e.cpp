@@ -80,7 +80,7 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     // The plots fill their canvases: only the bar beside them and the time labels under them.
     for (const WavePlot* plot : {f.PicTime_Value, f.PicTime_Meas}) {
         const QWidget* canvas = plot->parentWidget();
-        EXPECT_EQ(plot->geometry().right() + 15, canvas->width());
+        EXPECT_EQ(plot->geometry().right() + 1 + 15, canvas->width());
         EXPECT_EQ(plot->geometry().bottom() + 3 + AxisLabelHeight(), canvas->height());
     }
     EXPECT_GT(PixelsOf(f.ValueImages.Plot, g_ValueView[slot].PointColor), 50);

@@ -82,6 +82,8 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         EXPECT_EQ(Headers(Form(slot).EditDataView).at(1),
                   language == 1 ? QStringLiteral("Unit: mA") : QStringLiteral("单位： mA"));
         EXPECT_FALSE(main->DeviceChoice->LabelInfo->text().isEmpty());
+        EXPECT_EQ(main->DeviceChoice->windowTitle(),
+                  language == 1 ? QStringLiteral("Device Choice") : QStringLiteral("选择设备"));
 
         g_NewProjectMode = true;
         SensorPropertyFrm property;
