@@ -100,6 +100,14 @@ bool IsNoControl(const QWidget& widget) {
            ClassOf(widget) == QLatin1String("QRubberBand");
 }
 
+// A child window may reach beyond an area that scrolls to it.
+bool ScrolledTo(const QWidget& control) {
+    if (!qobject_cast<const QMdiSubWindow*>(&control)) return false;
+    const auto* area = qobject_cast<const QMdiArea*>(control.parentWidget()->parentWidget());
+    return area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
 // Windows lie over each other by design.
 bool OverlapsFreely(const QWidget& widget) {
     return IsNoControl(widget) || qobject_cast<const QMdiSubWindow*>(&widget) ||
@@ -386,7 +394,9 @@ void WindowWalk::checkSpinBox(const QAbstractSpinBox& spin) {
 
 void WindowWalk::checkPlace(const QWidget& control) {
     const QWidget* parent = control.parentWidget();
-    if (!parent || IsNoControl(control) || parent->rect().contains(control.geometry())) return;
+    if (!parent || IsNoControl(control) || ScrolledTo(control) ||
+        parent->rect().contains(control.geometry()))
+        return;
     add(&control, QString(),
         QStringLiteral("outside its parent (%1,%2 %3 in %4)")
             .arg(control.x())
