@@ -55,6 +55,16 @@ QString Warnning() {
     return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
 }
 
+// A scan's lines stay in the log around what the run told on its way (the results it could not
+// store), where a datalog's status replaces the whole log.
+void ShowScanRunning() {
+    MessageLogSetStatus(QStringLiteral("Scan is running ..."), Green);
+}
+
+void ShowScanStopped() {
+    MessageLogAddLine(QStringLiteral("Scan stop !"), Blue);
+}
+
 QString Prompt() {
     return LanguageText(QStringLiteral("提示"), QStringLiteral("prompt"));
 }
@@ -240,6 +250,7 @@ void frmMain::StartButton() {
     }
 
     DatalogMissCount = 0;
+    ScanMissCount = 0;
     ClearReadingBuffer();
     textFrm()->RefreshTextListView();
     runReports_ = {};
@@ -250,6 +261,7 @@ void frmMain::StartButton() {
         platform::time::SleepMs(ShortPauseMs);
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
+        ShowScanRunning();
         return;
     }
     // A meter that stays busy still gets its poll; one that cannot be reached does not.
@@ -447,6 +459,9 @@ void frmMain::StopButton() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
+    // Nothing runs any more, whichever task reported last.
+    EndScanRows(*textFrm());
+    ShowScanStopped();
     if (SaveTimerEnabled) AppendTimedScan();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
@@ -497,13 +512,19 @@ void frmMain::SlowDatalogTick() {
         ShowLogReadError();
     }
     ReportPoll(report);
+    // The end of a run given up may wait for a save job; an answer of the meter meanwhile that
+    // lets the run go on takes the give-up back.
+    if (report.gaveUp) runReports_.gaveUp = true;
 
     if (DatalogActive) {
         const int t = RunAnimationTick % SlowAnimationCycle;
         if (t % SlowAnimationStep == 0) AnimateRunStatus(t / SlowAnimationStep);
         ++RunAnimationTick;
     }
-    if (DatalogStatusBytes[0] != 0) EndSlowDatalogRun();
+    if (DatalogStatusBytes[0] != 0)
+        EndSlowDatalogRun();
+    else
+        runReports_.gaveUp = false;
 }
 
 void frmMain::FastDatalogTick() {
@@ -517,15 +538,16 @@ void frmMain::FastDatalogTick() {
 }
 
 void frmMain::ScanTick() {
-    const bool running = ReadScanState();
     PollReport report;
-    const bool read = PollScanBuffers(textFrm(), report);
+    const bool ended = PollScan(textFrm(), report);
     ReportPoll(report);
-    // A scan that has stopped ends once nothing is left to read.
-    if (!running && !read) EndScanRun();
+    // Each tick of a meter that stays silent gives up again, so this tick tells why the run ends.
+    runReports_.gaveUp = report.gaveUp;
+    if (ended) EndScanRun();
 }
 
 void frmMain::ReportPoll(const PollReport& report) {
+    runReports_.notReceived += report.notReceived;
     if (report.notConverted > 0) {
         runReports_.notConverted += report.notConverted;
         // A fault that recurs every tick would bring the box back before Stop could be clicked.
@@ -559,13 +581,29 @@ void frmMain::ReportPoll(const PollReport& report) {
 }
 
 void frmMain::ReportRunLeftOut() {
-    if (runReports_.notConverted == 0) return;
-    const QString count = QString::number(runReports_.notConverted);
-    MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
-                                   QStringLiteral("%1 readings could not be converted and were "
-                                                  "not stored!")
-                                       .arg(count)),
-                      Red);
+    if (runReports_.notConverted > 0) {
+        const QString count = QString::number(runReports_.notConverted);
+        MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
+                                       QStringLiteral("%1 readings could not be converted and "
+                                                      "were not stored!")
+                                           .arg(count)),
+                          Red);
+    }
+    if (runReports_.notReceived > 0) {
+        const QString count = QString::number(runReports_.notReceived);
+        MessageLogAddLine(LanguageText(QStringLiteral("未收到的读数: %1").arg(count),
+                                       QStringLiteral("Readings not received: %1").arg(count)),
+                          Red);
+    }
+    if (runReports_.gaveUp) {
+        const QString misses = QString::number(MaxPollMisses + 1);
+        MessageLogAddLine(
+            LanguageText(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
+                         QStringLiteral("The meter did not answer %1 times in a row: the run has "
+                                        "ended!")
+                             .arg(misses)),
+            Red);
+    }
 }
 
 void frmMain::AnimateRunStatus(int phase) {
@@ -622,6 +660,8 @@ void frmMain::EndScanRun() {
     if (SaveJobRunning) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
+    ShowScanStopped();
+    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
     if (SaveTimerEnabled) AppendTimedScan();
