@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,6 +81,10 @@ frmMain::frmMain(QWidget* parent)
     MainWindow = this;
     setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
+    // Child windows that reach beyond the area, after the main window was made smaller, are
+    // scrolled to.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statusBar()->addWidget(connectionPanel_);
 
     TimerCheckUSB->setInterval(CheckUsbIntervalMs);
@@ -309,7 +314,7 @@ BrowserFrm* frmMain::browserFrm() const {
 BaseFrm* frmMain::baseFrm(bool load) {
     if (!baseFrm_ && load) {
         baseFrm_ = new BaseFrm;
-        mdiArea_->addSubWindow(baseFrm_);
+        FitIntoArea(mdiArea_->addSubWindow(baseFrm_));
     }
     return baseFrm_;
 }
@@ -317,10 +322,23 @@ BaseFrm* frmMain::baseFrm(bool load) {
 TextFrm* frmMain::textFrm(bool load) {
     if (!textFrm_ && load) {
         textFrm_ = new TextFrm;
-        // A child window shows itself when it is loaded; the text list opens maximised.
-        mdiArea_->addSubWindow(textFrm_)->showMaximized();
+        // A child window shows itself when it is loaded; the text list opens maximised, and
+        // fills the area should another window take the maximised state from it.
+        QMdiSubWindow* frame = mdiArea_->addSubWindow(textFrm_);
+        frame->resize(mdiArea_->viewport()->size());
+        frame->showMaximized();
     }
     return textFrm_;
+}
+
+void frmMain::FitIntoArea(QMdiSubWindow* frame) const {
+    const QRect area = mdiArea_->viewport()->rect();
+    QRect placed(frame->pos(), frame->size().boundedTo(area.size()));
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    frame->setGeometry(placed);
 }
 
 QWidget* frmMain::subWindowOf(QWidget* child) const {

@@ -31,6 +31,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocumentFragment>
@@ -97,6 +98,14 @@ bool IsBackdrop(const QWidget& widget) {
 bool IsNoControl(const QWidget& widget) {
     return ClassOf(widget) == QLatin1String("QSizeGrip") ||
            ClassOf(widget) == QLatin1String("QRubberBand");
+}
+
+// A child window may reach beyond an area that scrolls to it.
+bool ScrolledTo(const QWidget& control) {
+    if (!qobject_cast<const QMdiSubWindow*>(&control)) return false;
+    const auto* area = qobject_cast<const QMdiArea*>(control.parentWidget()->parentWidget());
+    return area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
 }
 
 // Windows lie over each other by design.
@@ -175,6 +184,20 @@ QRect GroupTitleRect(const QGroupBox& box) {
     if (box.isFlat()) option.features |= QStyleOptionFrame::Flat;
     return box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
                                        &box);
+}
+
+// Where a tab's caption is drawn: the tab less the style's room around it (style sheets included).
+QRect TabTextRect(const QTabBar& bar, int index) {
+    QStyleOptionTab option;
+    option.initFrom(&bar);
+    option.rect = bar.tabRect(index);
+    option.text = bar.tabText(index);
+    option.shape = bar.shape();
+    option.icon = bar.tabIcon(index);
+    option.iconSize = bar.iconSize();
+    option.documentMode = bar.documentMode();
+    if (index == bar.currentIndex()) option.state |= QStyle::State_Selected;
+    return bar.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &bar);
 }
 
 QList<QHeaderView*> HeadersOf(QAbstractItemView& view) {
@@ -333,11 +356,13 @@ void WindowWalk::checkTabs(const QTabBar& tabs) {
         const QString text = tabs.tabText(i);
         checkText(tabs, text);
         const QRect tab = tabs.tabRect(i);
-        const int needs =
-            tabs.fontMetrics().horizontalAdvance(WithoutAccessKeys(text)) + kCaptionRoom;
-        if (tab.width() < needs)
+        const int room = std::min(tab.width() - kCaptionRoom, TabTextRect(tabs, i).width());
+        const int needs = tabs.fontMetrics().horizontalAdvance(WithoutAccessKeys(text));
+        if (room < needs)
             add(&tabs, text,
-                QStringLiteral("tab too narrow (%1, needs %2)").arg(tab.width()).arg(needs));
+                QStringLiteral("tab too narrow for its caption (%1, needs %2)")
+                    .arg(room)
+                    .arg(needs));
         else if (!scrolls && !tabs.rect().contains(tab))
             add(&tabs, text, QStringLiteral("tab outside its bar"));
     }
@@ -369,7 +394,9 @@ void WindowWalk::checkSpinBox(const QAbstractSpinBox& spin) {
 
 void WindowWalk::checkPlace(const QWidget& control) {
     const QWidget* parent = control.parentWidget();
-    if (!parent || IsNoControl(control) || parent->rect().contains(control.geometry())) return;
+    if (!parent || IsNoControl(control) || ScrolledTo(control) ||
+        parent->rect().contains(control.geometry()))
+        return;
     add(&control, QString(),
         QStringLiteral("outside its parent (%1,%2 %3 in %4)")
             .arg(control.x())
