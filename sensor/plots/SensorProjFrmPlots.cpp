@@ -2,6 +2,8 @@
 // time plots, the colour dialogs, and the import and export of reference tables, measured data
 // and the reference picture.
 
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/CodeModule.h"
@@ -17,7 +19,6 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -210,12 +211,17 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
     ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
     ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
     exportCom->setText(text("Export", "导出"));
+    OptWave1->setText(text("Wave1", "波形1"));
+    OptWave2->setText(text("Wave2", "波形2"));
+    ChkGrid->setText(text("   Grid", "   网格"));
+    ChkLink->setText(text("   Link", "   连线"));
+    ChkGridRef->setText(text("   Grid", "   网格"));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {
     // The plot area stands right of the control column, which the window lays out itself.
-    const MeasurePageLayout l =
-        ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth, measurePlots_->height());
+    const MeasurePageLayout l = ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth,
+                                                     measurePlots_->height(), AxisLabelHeight());
     const QPoint shift(-ControlColumnWidth, 0);
     place(PicTime_Value_Background, l.ValueCanvas.translated(shift));
     place(PicTime_Meas_Background, l.MeasCanvas.translated(shift));
@@ -233,8 +239,8 @@ void SensorProjFrm::ArrangeMeasurePage() {
 }
 
 void SensorProjFrm::ArrangeRefPage() {
-    const RefPageLayout l =
-        ::ArrangeRefPage(refArea_->width() + ControlColumnWidth, refArea_->height());
+    const RefPageLayout l = ::ArrangeRefPage(refArea_->width() + ControlColumnWidth,
+                                             refArea_->height(), AxisLabelHeight());
     place(PicRefBack, l.Canvas.translated(-ControlColumnWidth, 0));
     place(PicRef, l.Plot);
     DeleteRefBuffers();
@@ -428,7 +434,7 @@ void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
 void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
     const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
-    const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
+    const QString& unit = v.YUnit;
     WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
     QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
     QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;
@@ -523,7 +529,9 @@ void SensorProjFrm::ExportAresBtn_MouseClick() {
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
     const QByteArray text = RefPointFileText(g_RefPoints[slot], n, filter);
-    if (!SaveFileAtomically(path, text.constData(), text.size())) reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.constData(),
+                                      static_cast<std::size_t>(text.size())))
+        reportSaveFailure();
 }
 
 void SensorProjFrm::ImportAresBtn_MouseClick() {
@@ -536,12 +544,19 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     // The file chosen is the file read; the filter chosen only says which variant it holds.
     const QString path = AskFileName(request, FileDialogKind::Open);
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return exclaim("The file has been opened by other process, can not be writen! ",
-                       "文件已被其他程序打开，无法写入! ");
-    const RefPointImport in = ParseRefPointFile(file.readAll(), filter);
-    file.close();
+    QByteArray bytes;
+    switch (platform::files::ReadRegularFile(path, MaxRefPointFileBytes, bytes)) {
+        case platform::files::ReadResult::Read:
+            break;
+        case platform::files::ReadResult::Failed:
+            return exclaim("The file has been opened by other process, can not be writen! ",
+                           "文件已被其他程序打开，无法写入! ");
+        case platform::files::ReadResult::NotRegular:
+        case platform::files::ReadResult::TooLarge:
+            return exclaim("The file is too large or is not a regular file! ",
+                           "文件过大或不是普通文件! ");
+    }
+    const RefPointImport in = ParseRefPointFile(bytes, filter);
     if (in.result != RefPointImport::Accepted) {
         MsgBox(importRefusal(in), Buttons::OK, Icon::Exclamation);
         return;
@@ -574,8 +589,7 @@ void SensorProjFrm::exportCom_MouseClick() {
     if (path.isEmpty() || !mayReplace(path)) return;
     const std::string text = MeasuredDataFileText(meas, value, g_SensorProj[slot].InUnit,
                                                   g_SensorProj[slot].OutUnit, filter);
-    if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
-        reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.data(), text.size())) reportSaveFailure();
 }
 
 void SensorProjFrm::ExportPicAresBtn_MouseClick() {
@@ -589,5 +603,7 @@ void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = ComposeRefPicture(RefPicture).save(&buffer, "BMP");
-    if (!encoded || !SaveFileAtomically(path, bytes.constData(), bytes.size())) reportSaveFailure();
+    if (!encoded || !platform::files::ReplaceFile(path, bytes.constData(),
+                                                  static_cast<std::size_t>(bytes.size())))
+        reportSaveFailure();
 }

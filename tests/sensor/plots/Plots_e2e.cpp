@@ -5,7 +5,6 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -13,6 +12,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using platform::meter::ReplyReading;
 using platform::meter::SensorFunction;
@@ -78,8 +79,12 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     ShowPage(slot, 3);
     ASSERT_FALSE(f.ValueImages.Plot.isNull());
     EXPECT_EQ(f.ValueImages.Plot.size(), f.PicTime_Value->size());
-    EXPECT_EQ(f.PicTime_Value->width() % 60, 0);
-    EXPECT_EQ(f.PicTime_Value->width() / 60 * 25, f.PicTime_Value->height());
+    // The plots fill their canvases: only the bar beside them and the time labels under them.
+    for (const WavePlot* plot : {f.PicTime_Value, f.PicTime_Meas}) {
+        const QWidget* canvas = plot->parentWidget();
+        EXPECT_EQ(plot->geometry().right() + 1 + 15, canvas->width());
+        EXPECT_EQ(plot->geometry().bottom() + 3 + AxisLabelHeight(), canvas->height());
+    }
     EXPECT_GT(PixelsOf(f.ValueImages.Plot, g_ValueView[slot].PointColor), 50);
     EXPECT_GT(PixelsOf(f.MeasImages.Plot, g_MeasView[slot].PointColor), 50);
 
@@ -359,7 +364,6 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
     const int slot = NewProject();
     SensorProjFrm& f = Form(slot);
     SetRows(slot, {{7, 7, true}});
-    QDir(Folder()).mkdir(QStringLiteral("folder.CSV"));
     const struct {
         QString path;
         int filter;
@@ -376,7 +380,7 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
          "Line 3: The input or output value is not a number! "},
         {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
          "Line 3: One reference dot has two value! "},
-        {Folder() + QStringLiteral("/folder.CSV"), FilterCsv,
+        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv,
          "The file has been opened by other process, can not be writen! "},
     };
     for (const auto& c : cases) {
@@ -401,13 +405,36 @@ TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
     EXPECT_EQ(g_RefPoints[slot][2].Y, 4);
 }
 
+TEST_F(Plots, AnImportRefusesWhatNoTableCanBeWithoutWaitingOrFillingMemory) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    SetRows(slot, {{7, 7, true}});
+    const QString pipe = Folder() + QStringLiteral("/pipe.CSV");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A table of one point, padded far beyond what any table needs.
+    const QString huge = Folder() + QStringLiteral("/huge.CSV");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(" 1 ,,,\r\n 1 , 2 ,True, 0 \r\n");
+    file.write(QByteArray(MaxRefPointFileBytes, ' '));
+    file.close();
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), huge, Folder()}) {
+        testenv::Ui().expectFile(path, FilterCsv);
+        testenv::Ui().expectBox(QStringLiteral("The file is too large or is not a regular file! "));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(g_RefPoints[slot][1].X, 7) << path.toStdString();
+        EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+    }
+}
+
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     const int slot = AppliedProject();
     SensorProjFrm& f = Form(slot);
     ShowPage(slot, 1);
     ASSERT_FALSE(f.RefPicture.Plot.isNull());
-    EXPECT_EQ(f.PicRef->width(), f.PicRef->height());
-    EXPECT_EQ(f.PicRef->width() % 50, 0);
+    // The picture fills its canvas but for the room its labels take.
+    EXPECT_EQ(f.PicRef->geometry().right() + 1 + 16, f.PicRefBack->width());
+    EXPECT_EQ(f.PicRef->geometry().bottom() + 3 + AxisLabelHeight(), f.PicRefBack->height());
     EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].LinePointColor), f.PicRef->width());
     EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
 
