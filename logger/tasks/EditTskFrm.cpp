@@ -118,7 +118,6 @@ void EditTskFrm::Unload() {
 }
 
 EditTskFrm::EditTskFrm() : QDialog(MainWindow) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
     SetEditTskFrmCaptions(*this, 1);
@@ -245,6 +244,7 @@ void EditTskFrm::Form_Unload() {
 
 void EditTskFrm::closeEvent(QCloseEvent* event) {
     Form_Unload();
+    closedByWindow_ = true;
     QDialog::closeEvent(event);
 }
 
@@ -460,7 +460,11 @@ void EditTskFrm::showStoredLimits(int k, const TaskRecord& task) {
 }
 
 void EditTskFrm::ShowModal() {
+    closedByWindow_ = false;
     platform::ui::RunModal(*this);
+    // Cancel, Done and Escape only hide the dialog, so the next opening finds what this one left;
+    // closing its window unloads it.
+    if (closedByWindow_) Unload();
 }
 
 void EditTskFrm::ChannelToMeasFunc(int channelPosition) {

@@ -2,12 +2,16 @@
 
 #include "logger/ui/RegeditModule.h"
 #include "tests/logger/tasks/TaskFixtures.h"
+#include "tests/support/ModalRun.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeEdit>
 
 using platform::ui::Answer;
@@ -15,7 +19,22 @@ using platform::ui::Icon;
 
 namespace {
 
-class EditTskFrmTest : public taskfixtures::TaskWindowTest {};
+class EditTskFrmTest : public taskfixtures::TaskWindowTest {
+protected:
+    // The editors that exist, loaded or not.
+    static int Editors() {
+        int editors = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            editors += qobject_cast<EditTskFrm*>(widget) != nullptr;
+        return editors;
+    }
+    // Types over the whole text of a box.
+    static void TypeInto(QLineEdit* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
 using taskfixtures::EditorTask;
 
 TEST_F(EditTskFrmTest, AddOnAnEmptyListOffersTheDefaultsInBothRangeFamilies) {
@@ -321,6 +340,87 @@ TEST_F(EditTskFrmTest, CaptionsComeInBothLanguages) {
     LanguageIndex = 7;
     SetEditTskFrmCaptions();
     EXPECT_EQ(e.TskDoneButton->text(), "完成");
+}
+
+// The editor is loaded once and hidden between its modal runs, whichever command shows it, so each
+// opening finds what the last one left; only its window's close box unloads it.
+TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed) {
+    window->show();
+    window->ShowChild(&List(), true);
+    QPointer<EditTskFrm> editor;
+    const auto run = [&](QPushButton* command, std::function<void(EditTskFrm&)> act,
+                         int editorsAfter = 1) {
+        testenv::ExpectModalRun([&editor, act](QDialog& dialog) {
+            auto& e = static_cast<EditTskFrm&>(dialog);
+            if (!editor) editor = &e;
+            EXPECT_EQ(&e, editor.data());
+            act(e);
+        });
+        QTest::mouseClick(command, Qt::LeftButton);
+        EXPECT_EQ(Editors(), editorsAfter);
+    };
+    const auto cancel = [](EditTskFrm& e) { QTest::mouseClick(e.TskCancelButton, Qt::LeftButton); };
+
+    run(List().AddTskButton, [&](EditTskFrm& e) {
+        TypeInto(e.loopcnttext[0]->lineEdit(), "7");
+        e.MinuteList[0]->setFocus();
+        QTest::keyClick(e.MinuteList[0], Qt::Key_Up);
+        QTest::mouseClick(e.Alarm_UpOption1[0], Qt::LeftButton);
+        TypeInto(e.Alarm_UpText[0], "5");
+        cancel(e);
+    });
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(EditTskFrm::Loaded(), editor.data());
+    EXPECT_TRUE(editor->isHidden());
+
+    // Cancel, then Add: the count, interval and limit of the last use are still there.
+    run(List().AddTskButton, [](EditTskFrm& e) {
+        EXPECT_EQ(e.loopcnttext[0]->currentText(), "7");
+        EXPECT_EQ(e.MinuteList[0]->value(), 1);
+        EXPECT_TRUE(e.Alarm_UpOption1[0]->isChecked());
+        EXPECT_EQ(e.Alarm_UpText[0]->text(), "5");
+        QTest::mouseClick(e.TskDoneButton, Qt::LeftButton);
+    });
+    ASSERT_EQ(TaskCount[KindAuto], 1);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.SampleCount, 7);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.SampleInterval, 60);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimit, 5.0f);
+
+    // A language switch while it is hidden reaches it.
+    LanguageIndex = 0;
+    ApplyLanguageToAllForms();
+    EXPECT_EQ(editor->TskDoneButton->text(), "完成");
+
+    // A double click on the row, Insert and Edit show the same dialog.
+    QTreeWidget* list = List().TaskListView[KindAuto];
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        EXPECT_EQ(&dialog, editor.data());
+        EXPECT_EQ(dialog.windowTitle(), "Edit Item200");
+        EXPECT_EQ(static_cast<EditTskFrm&>(dialog).TskDoneButton->text(), "完成");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       list->visualItemRect(list->topLevelItem(0)).center());
+    EXPECT_EQ(Editors(), 1);
+    run(List().InsertTskButton, [&](EditTskFrm& e) {
+        EXPECT_EQ(e.windowTitle(), "Insert Item");
+        cancel(e);
+    });
+    run(
+        List().EditTskButton, [](EditTskFrm& e) { e.close(); }, 0);
+    EXPECT_EQ(EditTskFrm::Loaded(), nullptr);
+    EXPECT_EQ(EditFormInitialized, FlagFalse);
+
+    // The next opening loads it afresh.
+    editor.clear();
+    run(List().AddTskButton, [](EditTskFrm& e) {
+        EXPECT_EQ(e.loopcnttext[0]->currentText(), "1");
+        EXPECT_TRUE(e.Alarm_UpOption2[0]->isChecked());
+        EXPECT_EQ(e.TskDoneButton->text(), "完成");
+        QTest::mouseClick(e.TskCancelButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(TaskCount[KindAuto], 1);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 }  // namespace
