@@ -567,8 +567,10 @@ void EditTskFrm::loopcnttext_Change(int index) {
 
 bool EditTskFrm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.size() != 1) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!IsTypedCharacter(key->text(), key->modifiers()))
+        return QDialog::eventFilter(watched, event);
+    const QString typed = key->text();
     for (int k = 0; k < 4; ++k) {
         const bool up = watched == Alarm_UpText[k];
         if (!up && watched != Alarm_DnText[k]) continue;

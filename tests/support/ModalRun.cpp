@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -16,6 +17,8 @@ void ExpectModalRun(std::function<void(QDialog&)> act) {
     Ui().expectModal([act = std::move(act)](QDialog& dialog) {
         QTimer::singleShot(0, &dialog, [&dialog, act] {
             const QPointer<QDialog> alive(&dialog);
+            // The offscreen screen activates no window by itself; keys and focus need it.
+            QApplication::setActiveWindow(&dialog);
             act(dialog);
             if (alive && alive->isVisible()) {
                 ADD_FAILURE() << "the modal window \"" << dialog.windowTitle().toStdString()

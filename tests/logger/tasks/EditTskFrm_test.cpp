@@ -423,4 +423,48 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
+// A limit box keeps only the digits, signs and one point of what is typed; every other key moves
+// the cursor or the focus, deletes, reaches the clipboard or closes the dialog as in any box.
+TEST_F(EditTskFrmTest, TheLimitBoxesFilterOnlyTypedCharacters) {
+    window->show();
+    window->ShowChild(&List(), true);
+    testenv::ExpectModalRun([](QDialog& dialog) {
+        auto& e = static_cast<EditTskFrm&>(dialog);
+        QLineEdit* up = e.Alarm_UpText[0];
+        QTest::mouseClick(e.Alarm_UpOption1[0], Qt::LeftButton);
+        up->setFocus();
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(up, "12x.3.4 ");
+        EXPECT_EQ(up->text(), "12.34");
+        QTest::keyClick(up, Qt::Key_Left);
+        QTest::keyClick(up, Qt::Key_Left);
+        QTest::keyClick(up, Qt::Key_Delete);
+        QTest::keyClick(up, Qt::Key_Backspace);
+        QTest::keyClick(up, Qt::Key_Home);
+        QTest::keyClick(up, Qt::Key_Delete);
+        EXPECT_EQ(up->text(), "24");
+
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_End);
+        QTest::keyClick(up, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "2424");
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "");
+        QTest::keyClick(up, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "2424");
+
+        QTest::keyClick(up, Qt::Key_Tab);
+        EXPECT_FALSE(up->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(up->hasFocus());
+        QTest::keyClick(up, Qt::Key_Escape);
+    });
+    List().AddTskButton_Click();
+    EXPECT_EQ(TotalTaskCount, 0);
+    ASSERT_NE(EditTskFrm::Loaded(), nullptr);
+    EXPECT_TRUE(EditTskFrm::Loaded()->isHidden());
+}
+
 }  // namespace
