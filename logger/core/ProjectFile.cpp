@@ -333,7 +333,7 @@ bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record) {
     return true;
 }
 
-bool SaveProjectFile(const QString& path) {
+bool WriteProjectFile(const QString& path) {
     const QString ending = path.right(4).toLower();
     QByteArray bytes;
     if (ending == QLatin1String(".mpj"))
@@ -344,12 +344,13 @@ bool SaveProjectFile(const QString& path) {
         bytes = ScanTransferFile();
     else
         return false;
+    return WriteWholeFile(path, bytes);
+}
 
-    if (!WriteWholeFile(path, bytes)) {
-        ShowSaveFailed();
-        return false;
-    }
-    return true;
+bool SaveProjectFile(const QString& path) {
+    if (WriteProjectFile(path)) return true;
+    ShowSaveFailed();
+    return false;
 }
 
 bool LoadProjectFile(const QString& path) {
