@@ -346,9 +346,12 @@ void ProjectFrm::CreateNewProject() {
         if (answer != platform::ui::Answer::Yes) return;
     }
     ForgetPreviousDatalogChoices();
-    // The old file is replaced only once the new one is complete; a failed write has been
-    // reported and leaves it as it was.
-    if (!SaveProjectFile(ProjectPath)) return;
+    // The old file is replaced only once the new one is complete; a failed write leaves it as it
+    // was.
+    if (!WriteProjectFile(ProjectPath)) {
+        FolderNameInvalid();
+        return;
+    }
 
     ProjectOpen = FlagTrue;
     HideAfterSuccess();

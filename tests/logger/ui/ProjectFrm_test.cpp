@@ -138,6 +138,22 @@ TEST_F(ProjectFrmTest, RefusalsKeepTheWizardOpenAndWriteNothing) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
+// A project file the wizard cannot write is a failing file-system step like the others.
+TEST_F(ProjectFrmTest, AProjectFileThatCannotBeWrittenIsReportedAsAnInvalidFolder) {
+    ASSERT_TRUE(QDir(folder).mkdir("taken.mpj"));
+    Show([this](ProjectFrm& form) {
+        NewPage(form, folder, "taken");
+        testenv::Ui().expectBox("Write over the existed file? ", platform::ui::Answer::Yes);
+        testenv::Ui().expectBox("Folder name is invalid!");
+        form.FinishButton_Click();
+        form.CancelButton_Click();
+    });
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Error");
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, platform::ui::Icon::Exclamation);
+    EXPECT_EQ(ProjectOpen, FlagFalse);
+}
+
 TEST_F(ProjectFrmTest, AnOverwriteKeepsTheOldFileUntilTheNewOneIsWhole) {
     const QString path = folder + "/p.mpj";
     WriteProject(path, ProjectModeScan);
