@@ -4,7 +4,7 @@
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/tasks/TaskFixtures.h"
-#include "tests/support/ModalRun.h"
+#include "tests/support/RealUi.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "logger/ui/RegeditModule.h"
 #include "tests/logger/tasks/TaskFixtures.h"
-#include "tests/support/ModalRun.h"
+#include "tests/support/RealUi.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -399,8 +399,7 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
         EXPECT_EQ(static_cast<EditTskFrm&>(dialog).TskDoneButton->text(), "完成");
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->topLevelItem(0)).center());
+    testenv::DoubleClick(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
     EXPECT_EQ(Editors(), 1);
     run(List().InsertTskButton, [&](EditTskFrm& e) {
         EXPECT_EQ(e.windowTitle(), "Insert Item");

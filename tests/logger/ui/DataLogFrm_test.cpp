@@ -3,7 +3,7 @@
 #include "logger/ui/DataLogFrm.h"
 #include "logger/core/DataDefine.h"
 #include "logger/views/MsgFrm.h"
-#include "tests/support/ModalRun.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

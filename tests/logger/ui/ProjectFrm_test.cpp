@@ -9,7 +9,7 @@
 #include "logger/ui/FolderList.h"
 #include "logger/ui/RecentProjects.h"
 #include "logger/ui/RegeditModule.h"
-#include "tests/support/ModalRun.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/support/ModalRun.h"
+#include "tests/support/RealUi.h"
 
 #include "tests/support/TestEnvironment.h"
 
@@ -28,6 +28,12 @@ void ExpectModalRun(std::function<void(QDialog&)> act) {
         });
         return dialog.exec();
     });
+}
+
+void DoubleClick(QWidget* widget, QPoint place) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, place);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, place);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, place);
 }
 
 void ChooseByKeys(QComboBox* list, const char* text) {
