@@ -55,6 +55,16 @@ QString Warnning() {
     return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
 }
 
+// A scan's lines stay in the log around what the run told on its way (the results it could not
+// store), where a datalog's status replaces the whole log.
+void ShowScanRunning() {
+    MessageLogSetStatus(QStringLiteral("Scan is running ..."), Green);
+}
+
+void ShowScanStopped() {
+    MessageLogAddLine(QStringLiteral("Scan stop !"), Blue);
+}
+
 QString Prompt() {
     return LanguageText(QStringLiteral("提示"), QStringLiteral("prompt"));
 }
@@ -250,6 +260,7 @@ void frmMain::StartButton() {
         platform::time::SleepMs(ShortPauseMs);
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
+        ShowScanRunning();
         return;
     }
     // A meter that stays busy still gets its poll; one that cannot be reached does not.
@@ -447,6 +458,9 @@ void frmMain::StopButton() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
+    // Nothing runs any more, whichever task reported last.
+    EndScanRows(*textFrm());
+    ShowScanStopped();
     if (SaveTimerEnabled) AppendTimedScan();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
@@ -622,6 +636,7 @@ void frmMain::EndScanRun() {
     if (SaveJobRunning) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
+    ShowScanStopped();
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
     if (SaveTimerEnabled) AppendTimedScan();

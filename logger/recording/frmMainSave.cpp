@@ -37,14 +37,26 @@ QString Warnning() {
     return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
 }
 
-// The save dialog in the project's folder; the name as the user gave it ("" when cancelled).
+bool HasFilterEnding(const QString& name, const QString& filter) {
+    const auto entries = static_cast<int>(filter.split(QStringLiteral(";;")).size());
+    for (int entry = 1; entry <= entries; ++entry) {
+        const QString ending = platform::ui::FilterEnding(filter, entry);
+        if (!ending.isEmpty() && name.endsWith(ending, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+// The save dialog in the project's folder ("" when cancelled). A name typed without one of the
+// dialog's endings takes the chosen type's, so the file dialogs list the file afterwards.
 QString AskFileName(const char* filter, int& chosen) {
     chosen = 1;
     platform::ui::FileDialogRequest request{
         LanguageText(QStringLiteral("保存"), QStringLiteral("Save")), ProjectFolder, QString(),
         QString::fromLatin1(filter)};
     request.selectedFilter = &chosen;
-    return platform::ui::ui().saveFileName(request);
+    const QString name = platform::ui::ui().saveFileName(request);
+    if (name.isEmpty() || HasFilterEnding(name, request.filter)) return name;
+    return name + platform::ui::FilterEnding(request.filter, chosen);
 }
 
 bool MayWriteOver(const QString& path) {

@@ -153,6 +153,8 @@ void EditTskFrm::buildControls() {
         loopcnttext[k] = new QComboBox(group);
         loopcnttext[k]->setEditable(true);
         loopcnttext[k]->setInsertPolicy(QComboBox::NoInsert);
+        // A number is taken as typed: the presets must not complete "5" to 50.
+        loopcnttext[k]->setCompleter(nullptr);
         Interval_Label[k] = new QLabel(group);
         HourList[k] = spinner(group, 8);
         MinuteList[k] = spinner(group, 59);

@@ -102,6 +102,8 @@ ConfigureFrm::ConfigureFrm(QWidget* parent)
     openForm = this;
     AutoEndCombo->setEditable(true);
     AutoEndCombo->setInsertPolicy(QComboBox::NoInsert);
+    // A number is taken as typed: the presets must not complete "5" to 50.
+    AutoEndCombo->setCompleter(nullptr);
     // Only the Timer and Loop ends can be chosen; a stored end by button stays until one is.
     AutoEndOption[0]->setText(QStringLiteral("Press Button"));
     AutoEndOption[0]->hide();

@@ -95,6 +95,9 @@ DataLogFrm::DataLogFrm(QWidget* parent)
     DataLogEndCountCombo->setEditable(true);
     DataLogEndTimeCombo->setInsertPolicy(QComboBox::NoInsert);
     DataLogEndCountCombo->setInsertPolicy(QComboBox::NoInsert);
+    // The end time and count are taken as typed: the presets must not complete "1" to 100.
+    DataLogEndTimeCombo->setCompleter(nullptr);
+    DataLogEndCountCombo->setCompleter(nullptr);
     for (int i = 0; i < 2; ++i)
         startGroup_->addButton(DataLogStartOption[i], i);
     for (int i = 0; i < 3; ++i)

@@ -44,8 +44,12 @@ void NoProject() {
 
 }  // namespace
 
+// The title names the file the next Save writes, and none while no project is open (a refused
+// file may have left its name in ProjectPath).
 void frmMain::ShowProjectTitle() {
-    setWindowTitle(QString::fromLatin1(MainCaption) + QStringLiteral(" - ") + ProjectPath);
+    QString title = QString::fromLatin1(MainCaption);
+    if (ProjectOpen) title += QStringLiteral(" - ") + ProjectPath;
+    setWindowTitle(title);
 }
 
 bool frmMain::ProjectCommandGuard(bool opening) {
@@ -154,4 +158,5 @@ void frmMain::mnuFileSaveAs_Click() {
     ProjectFolder = folder;
     ProjectPath = name;
     ProjectModified = FlagFalse;
+    ShowProjectTitle();
 }

@@ -112,20 +112,15 @@ void frmMain::GraphButton() {
         Warn(QStringLiteral("没有选择项目！"), QStringLiteral("No item choiced!"), Warnning());
         return;
     }
-    GraphFrm* match = nullptr;
+    // Every graph whose Refresh is ticked follows the run, so bringing one forward leaves the
+    // others' refresh as their boxes show it.
     for (const QPointer<GraphFrm>& graph : GraphWindows) {
-        if (!graph) continue;
-        if (graph->windowTitle() == SelectedItemCaption) {
-            graph->AutoRefreshTimer->start();
-            match = graph;
-        } else {
-            graph->AutoRefreshTimer->stop();
+        if (graph && graph->windowTitle() == SelectedItemCaption) {
+            ShowChild(graph);
+            return;
         }
     }
-    if (match)
-        ShowChild(match);
-    else
-        OpenGraphWindow();
+    OpenGraphWindow();
 }
 
 // A new window in the first free slot, whose settings element is its own while it lives.

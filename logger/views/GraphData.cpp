@@ -21,6 +21,10 @@ constexpr TimeBase kTimeBases[] = {
     {'n', 10, 600, 6}, {'n', 30, 1800, 2}, {'h', 1, 3600, 1},
 };
 
+// How far below the top, in divisions, a fitted range may end: the steps are single-precision
+// numbers, and a thousandth of a division is far below a pixel.
+constexpr double kFitTolerance = 1e-3;
+
 constexpr float kUnitsPerDivision[MaxVStepIndex + 1] = {
     0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f,  0.2f,  0.5f,  1.0f,
     2.0f,   5.0f,   10.0f,  20.0f, 50.0f, 100.f, 200.f, 500.f, 1000.f};
@@ -616,16 +620,28 @@ void GraphModel::PicUpDnLimit(int stepIndex, int barValue, std::int16_t function
 }
 
 float GraphModel::GetViParaFromMaxMin(double top, double bottom) {
-    if (AutoFit) {
-        const auto perDiv = static_cast<float>((top - bottom) / 10);
-        VStepIndex = 0;
-        for (const StepChoice& c : kStepChoices) {
-            if (perDiv > c.perDiv || (c.orEqual && perDiv == c.perDiv)) {
-                VStepIndex = c.index;
-                break;
-            }
+    if (!AutoFit) return quantizeBottom(bottom);
+    const auto perDiv = static_cast<float>((top - bottom) / 10);
+    VStepIndex = 0;
+    for (const StepChoice& c : kStepChoices) {
+        if (perDiv > c.perDiv || (c.orEqual && perDiv == c.perDiv)) {
+            VStepIndex = c.index;
+            break;
         }
     }
+    // The bottom is rounded down onto the step, so ten divisions of the step that the spread
+    // asks for can end below the top; the next larger step is taken until they reach it.
+    float quantized = quantizeBottom(bottom);
+    while (VStepIndex < MaxVStepIndex &&
+           quantized + 10 * static_cast<double>(UnitsPerDivision) <
+               top - kFitTolerance * static_cast<double>(UnitsPerDivision)) {
+        ++VStepIndex;
+        quantized = quantizeBottom(bottom);
+    }
+    return quantized;
+}
+
+float GraphModel::quantizeBottom(double bottom) {
     F_ChangeVScrollProperty(VStepIndex);
     // The whole-unit position is kept in full; only the bar's own position is held to its range,
     // so readings beyond the bar (a frequency in the megahertz) still fit.

@@ -140,6 +140,8 @@ public:
     void VZoomCiInit(std::int16_t function);
     void F_ChangeVScrollProperty(int stepIndex);
     void PicUpDnLimit(int stepIndex, int barValue, std::int16_t function);
+    // While fitting, chooses the step by the spread, then larger ones until ten divisions from
+    // the rounded bottom reach the top; returns that bottom.
     float GetViParaFromMaxMin(double top, double bottom);
     void FitVRangeToData();
     void StepDown();
@@ -151,6 +153,9 @@ public:
 
 private:
     void setHBar(int value);
+    // Puts a bottom onto the current step: the bar position and the inner step, rounded down;
+    // returns the bottom they give.
+    float quantizeBottom(double bottom);
     void spreadSameSeconds();
     void readScan();
 };

@@ -406,12 +406,14 @@ void GraphFrm::AutoRefreshTimer_Timer() {
     model_.NowTime = SecondsOfDate(CurrentDateValue());
     if (model_.NowTime <= model_.LastTick) return;
     model_.LastTick = model_.NowTime;
-    model_.FollowNow(model_.NowTime);
-    readData();
     if (AcquisitionRunning) {
+        model_.FollowNow(model_.NowTime);
+        readData();
         ReDrawPic();
         return;
     }
+    // Without a run the range stays the one on screen, so browsing starts from what the user
+    // sees rather than from an empty present second.
     AutoRefreshTimer->stop();
     if (AutoRefreshCheck->isChecked())
         AutoRefreshCheck->setChecked(false);

@@ -86,7 +86,7 @@ TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {
     EXPECT_EQ(window->ConnectionState(), "USB connected");
     EXPECT_TRUE(window->TimerCheckUSB->isActive());
     EXPECT_FALSE(window->USBReadTime->isActive());
-    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+    EXPECT_EQ(window->windowTitle(), "Kestrelview");
 
     EXPECT_EQ(meter->commands(), kConnectionCommands);
     // The probe has a session of its own; everything after it goes through the one opened.
@@ -203,7 +203,7 @@ TEST_F(StartupTest, NoMeterAsksToRetryAndTheWatchConnectsOneThatComes) {
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
     EXPECT_TRUE(window->TimerCheckUSB->isActive());
     EXPECT_EQ(DeviceModel, 3);
-    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+    EXPECT_EQ(window->windowTitle(), "Kestrelview");
 
     // A meter the logger leaves out never starts an attempt.
     Tick();
@@ -288,7 +288,7 @@ TEST_F(StartupTest, NoVisaLibraryIsOneDriverErrorAndNoWatch) {
     EXPECT_EQ(BoxesShown(), 1u);
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
     EXPECT_FALSE(window->TimerCheckUSB->isActive());
-    EXPECT_EQ(window->windowTitle(), "Kestrelview - ");
+    EXPECT_EQ(window->windowTitle(), "Kestrelview");
 }
 
 }  // namespace

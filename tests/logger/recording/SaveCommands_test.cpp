@@ -48,21 +48,27 @@ protected:
     }
 };
 
-TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
+TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatAndTheEndingOfANameWithoutOne) {
+    // A name with one of the dialog's endings is kept as typed; any other takes the chosen one.
     struct Case {
         std::uint8_t project;
         int filter;
         std::uint8_t format;
+        const char* typed;
+        const char* written;
     } const cases[] = {
-        {ProjectModeDatalog, 1, SaveDatalogText}, {ProjectModeDatalog, 2, SaveDatalogAccess},
-        {ProjectModeDatalog, 3, SaveDatalogCsv},  {ProjectModeScan, 1, SaveScanText},
-        {ProjectModeScan, 2, SaveScanAccess},     {ProjectModeScan, 3, SaveScanCsv},
+        {ProjectModeDatalog, 1, SaveDatalogText, "named.CSV", "named.CSV"},
+        {ProjectModeDatalog, 2, SaveDatalogAccess, "plain", "plain.db"},
+        {ProjectModeDatalog, 3, SaveDatalogCsv, "run1", "run1.csv"},
+        {ProjectModeScan, 1, SaveScanText, "scan.1", "scan.1.txt"},
+        {ProjectModeScan, 2, SaveScanAccess, "plain", "plain.db"},
+        {ProjectModeScan, 3, SaveScanCsv, "run1.txt", "run1.txt"},
     };
     for (const Case& c : cases) {
         ProjectType = c.project;
-        const QString path = Path(c.filter == 1 ? "named.csv" : "plain");
+        const QString path = Path(c.written);
         QFile::remove(path);
-        ExpectSaveQuestions(path, c.filter);
+        ExpectSaveQuestions(Path(c.typed), c.filter);
         ExpectProgressJob();
         testenv::Ui().expectBox("Save data successfully!");
         DataSaveAs()->trigger();
@@ -70,12 +76,22 @@ TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatWhateverTheName) {
         EXPECT_EQ(SaveFormatCode, c.format);
         EXPECT_EQ(SaveFilePath, path);
         EXPECT_EQ(SaveProcessOperation, 0);
-        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(QFile::exists(path)) << c.written;
     }
-    const auto& request = testenv::Ui().fileRequests().back();
+    const auto request = testenv::Ui().fileRequests().back();
     EXPECT_EQ(request.filter, "(*.txt);;(*.db);;(*.csv)");
     EXPECT_EQ(request.folder, ProjectFolder);
     EXPECT_EQ(request.title, "Save");
+    // The question about an existing file is about the name with its ending.
+    ExpectSaveQuestions(Path("run1"), 3);
+    testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+    DataSaveAs()->trigger();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    // The timed-save file chosen at Start takes its ending the same way.
+    ChooseTimedFile(Path("timed"), 2);
+    window->TimerSaveDataLogDataProc();
+    EXPECT_EQ(TimedSaveFilePath, Path("timed.csv"));
+    EXPECT_TRUE(QFile::exists(Path("timed.csv")));
     EXPECT_EQ(DataSaveAs()->text(), "Save &Data As...");
     LanguageIndex = 0;
     SetMainMenuCaptions();

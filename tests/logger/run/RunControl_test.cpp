@@ -290,15 +290,19 @@ TEST_F(RunControlTest, ResultsLeftOutOfAScanAreToldOnceARunInTheMessagePane) {
     SampleRingSize = 4;
     runs->scan()->overrideNextTaskIndex(150);
     Click("Start");
-    for (int i = 0; i < 100 && AcquisitionRunning; ++i)
+    for (int i = 0; i < 100 && AcquisitionRunning; ++i) {
         Tick();
+        if (AcquisitionRunning && window->msgFrm()->Text().contains("unknown tasks"))
+            EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+    }
     EXPECT_FALSE(AcquisitionRunning);
     // Of the six results one named no task, four were stored and one found the store full.
     EXPECT_EQ(SampleRingCount, 4);
     EXPECT_EQ(window->msgFrm()->Text(),
+              "Scan stop !\n"
               "The sample buffer is full, later results are not stored!\n"
-              "Results of unknown tasks were not stored!\n");
-    EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+              "Results of unknown tasks were not stored!\n"
+              "Scan is running ...");
     EXPECT_EQ(window->textFrm()->Cell(1, ScanTotalColumn), " 5");
 }
 
@@ -382,9 +386,9 @@ TEST_F(RunControlTest, ResultsOfTasksTheTableDoesNotHoldAreStoredAndToldInBothLa
     testenv::Ui().allowBox("是否保存数据？", Answer::No);
     runs->scan()->overrideNextTaskIndex(5);
     Click("Start");
-    for (int i = 0; i < 30; ++i)
-        Tick();
-    EXPECT_EQ(window->msgFrm()->Text(), "任务表中没有的任务的结果已存储，但不显示！\n");
+    TickWhileRunning(30);
+    EXPECT_EQ(window->msgFrm()->Text(),
+              "Scan stop !\n任务表中没有的任务的结果已存储，但不显示！\nScan is running ...");
     ASSERT_GT(SampleRingCount, 0);
     EXPECT_EQ(SampleRing[0].ItemCode, 205);
     testenv::Ui().allowBox("Save data? ", Answer::No);

@@ -225,14 +225,15 @@ TEST_F(RunsE2e, AScanOfAllFourKindsStoresEveryResultTheMeterProduced) {
     // Capacitance arrives in microfarads, about 0.1, and is checked in farads against 1 uF.
     EXPECT_EQ(List().Cell(2, ScanLimitColumn), "PASS");
 
-    // The Manual and Ext tables keep the scan going until Stop, which leaves the statuses.
+    // The Manual and Ext tables keep the scan going until Stop; afterwards no task runs.
     EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(Pane().Text(), "Scan is running ...");
     Click("Stop");
     EXPECT_FALSE(AcquisitionRunning);
-    int running = 0;
     for (int row = 1; row <= 5; ++row)
-        running += List().Cell(row, ScanStatusColumn) == "Running" ? 1 : 0;
-    EXPECT_EQ(running, 1);
+        EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
+    EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
+    EXPECT_EQ(Pane().Colour(), QColor(0, 0, 255));
 }
 
 TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
@@ -250,6 +251,7 @@ TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
     EXPECT_EQ(List().Cell(3, ScanTotalColumn), " 3");
+    EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
 }
 
 TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {

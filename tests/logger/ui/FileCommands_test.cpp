@@ -4,6 +4,7 @@
 #include "logger/core/ProjectFile.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/ui/FolderList.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RecentProjects.h"
 #include "tests/logger/ui/WizardScript.h"
@@ -11,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QTabBar>
-
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QTimer>
 
 #include <memory>
@@ -126,6 +127,35 @@ TEST_F(FileCommandsTest, ARefusedFileLeavesTheOpenProjectAsItWas) {
     EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
 }
 
+TEST_F(FileCommandsTest, AfterAFileTheWizardRefusedTheTitleNamesNoFile) {
+    ProjectType = ProjectModeScan;
+    ASSERT_TRUE(SaveProjectFile(folder + "/scan.mpj"));
+    ProjectType = ProjectModeDatalog;
+    DeviceModel = 1;
+    testenv::Ui().expectModal([this](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        wizard.Project_TabStrip->setCurrentIndex(1);
+        wizard.Project_TabStrip_Click();
+        EXPECT_TRUE(wizard.dirList->SetPath(folder));
+        wizard.dirList_Change(folder);
+        const auto rows = wizard.FileList->findItems("scan.mpj", Qt::MatchExactly);
+        EXPECT_EQ(rows.size(), 1);
+        if (!rows.isEmpty()) {
+            wizard.FileList->setCurrentItem(rows.front());
+            testenv::Ui().expectBox("This DMM type can not support scan!");
+            wizard.FileList_DblClick();
+        }
+        wizard.CancelButton_Click();
+        return dialog.result();
+    });
+    window->mnuFileNew_Click();
+    ASSERT_EQ(ProjectOpen, FlagFalse);
+    EXPECT_EQ(window->windowTitle(), "Kestrelview");
+    testenv::Ui().expectBox("There is no project! ");
+    window->mnuFileSave_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
 TEST_F(FileCommandsTest, OpenTakesTheProjectOverAndPutsItAtTheHeadOfTheRecentList) {
     const QString other = folder + "/other.mpj";
     ProjectType = ProjectModeScan;
@@ -182,6 +212,7 @@ TEST_F(FileCommandsTest, SaveAsMovesTheProjectOnlyForAProjectFile) {
     EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
     EXPECT_EQ(ProjectFolder, folder);
     EXPECT_EQ(QFileInfo(ProjectPath).size(), static_cast<qint64>(ProjectFileSize));
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/copy.mpj");
 
     // An exported image leaves the project on its .mpj file, still waiting to be saved there.
     ProjectModified = FlagTrue;
@@ -190,6 +221,7 @@ TEST_F(FileCommandsTest, SaveAsMovesTheProjectOnlyForAProjectFile) {
     EXPECT_TRUE(QFileInfo::exists(folder + "/settings.clt"));
     EXPECT_EQ(ProjectPath, folder + "/copy.mpj");
     EXPECT_EQ(ProjectModified, FlagTrue);
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/copy.mpj");
     testenv::Ui().expectBox("Save successfully! ");
     window->mnuFileSave_Click();
     EXPECT_EQ(QFileInfo(folder + "/copy.mpj").size(), static_cast<qint64>(ProjectFileSize));

@@ -231,30 +231,56 @@ struct FitCase {
     const char* unit;
 };
 
+GraphModel FittedTo(std::int16_t function, float low, float high) {
+    GraphModel m;
+    m.FuncCode = function;
+    m.V_ValueInit(function);
+    m.VZoomCiInit(function);
+    m.ReDimWaveArrays(4);
+    m.WaveFirstIndex = 1;
+    m.WaveLastIndex = 3;
+    m.WaveValue[1] = low;
+    m.WaveValue[2] = MinusOverloadValue;
+    m.WaveValue[3] = high;
+    m.FitVRangeToData();
+    return m;
+}
+
 TEST_F(GraphDataTest, FitQuantizesTheRangeAndChoosesTheResistanceUnit) {
-    for (const FitCase c : {FitCase{FuncDCV, -1.0f, 1.0f, -1.2, 0.8, "V"},
-                            {Func2WR, 1500.0f, 2500.0f, 1.4, 2.4, "kOhm"},
-                            {Func2WR, 15.0f, 25.0f, 14, 24, "Ohm"},
+    // The bottom is rounded down onto the step; where ten divisions of the step the spread asks
+    // for would end below the highest sample, the next larger step is taken.
+    for (const FitCase c : {FitCase{FuncDCV, -1.0f, 1.0f, -1.0, 4.0, "V"},
+                            {Func2WR, 1500.0f, 2500.0f, 1.4, 3.4, "kOhm"},
+                            {Func2WR, 15.0f, 25.0f, 14, 34, "Ohm"},
                             {Func4WR, 2.0e6f, 3.0e6f, 2.0, 3.0, "MOhm"},
                             {FuncDCV, 0.0f, 10.0f, 0, 10, "V"},
+                            {FuncDCV, 0.37f, 1.3f, 0.3, 1.3, "V"},
                             // far beyond what a 16-bit bar position holds
                             {FuncFREQ, 99000.0f, 101000.0f, 99000, 101000, "Hz"}}) {
-        GraphModel m;
-        m.FuncCode = c.function;
-        m.V_ValueInit(c.function);
-        m.VZoomCiInit(c.function);
-        m.ReDimWaveArrays(4);
-        m.WaveFirstIndex = 1;
-        m.WaveLastIndex = 3;
-        m.WaveValue[1] = c.low;
-        m.WaveValue[2] = MinusOverloadValue;
-        m.WaveValue[3] = c.high;
-        m.FitVRangeToData();
+        const GraphModel m = FittedTo(c.function, c.low, c.high);
         EXPECT_NEAR(m.VBottom, c.bottom, 1e-5) << c.function << " " << c.low;
         EXPECT_NEAR(m.VTop, c.top, 1e-5) << c.function << " " << c.low;
         EXPECT_EQ(m.UnitText, c.unit);
         EXPECT_GE(m.VBarValue, m.VBarMin);
         EXPECT_LE(m.VBarValue, m.VBarMax);
+    }
+}
+
+TEST_F(GraphDataTest, AFittedRangeHoldsEveryShownSample) {
+    // Peaks of 9.6 V over a floor of -0.3 V once ended on an axis at 9.0.
+    for (const auto& [low, high] : {std::pair{-0.3f, 9.6f},
+                                    {-1.0f, 1.0f},
+                                    {1.5f, 2.5f},
+                                    {-0.37f, 0.81f},
+                                    {2.05f, 2.95f},
+                                    {0.0f, 0.05f},
+                                    {-9.99f, 10.0f},
+                                    {1.999f, 2.001f},
+                                    {-1150.0f, 1190.0f},
+                                    {12.5f, 9985.0f}}) {
+        const GraphModel m = FittedTo(FuncDCV, low, high);
+        EXPECT_LE(m.VBottom, low) << low << " to " << high;
+        EXPECT_GE(m.VTop + 1e-3 * m.UnitsPerDivision, high) << low << " to " << high;
     }
 }
 

@@ -88,16 +88,13 @@ TEST_F(GraphWindowTest, ClosingAnOlderWindowFreesItsSlotWithoutTouchingTheOthers
     EXPECT_EQ(GraphCount, 0);
 }
 
-TEST_F(GraphWindowTest, AskingAgainForAScanItemBringsItsWindowForwardAndStopsTheOthers) {
+TEST_F(GraphWindowTest, AskingAgainForAScanItemBringsItsWindowForward) {
     ScanProject(3);
     GraphFrm* a = Graph("Item200");
-    GraphFrm* b = Graph("Item201");
-    GraphFrm* c = Graph("Item202");
+    Graph("Item201");
+    Graph("Item202");
     EXPECT_EQ(Graph("Item200"), a);
     EXPECT_EQ(GraphCount, 3);
-    EXPECT_TRUE(a->AutoRefreshTimer->isActive());
-    EXPECT_FALSE(b->AutoRefreshTimer->isActive());
-    EXPECT_FALSE(c->AutoRefreshTimer->isActive());
     EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), a);
 }
 

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <map>
 #include <set>
@@ -32,6 +34,29 @@ protected:
     }
 
     static GraphSeconds Now() { return SecondsOfDate(CurrentDateValue()); }
+
+    // A scan of n Auto tasks on DCV, each two readings a second apart, started by button.
+    void StartScan(std::int16_t n) {
+        ProjectType = ProjectModeScan;
+        TaskCount.fill(0);
+        TotalTaskCount = 0;
+        for (std::int16_t row = 0; row < n; ++row) {
+            TaskRecord& task = Tasks[KindAuto][row];
+            task = {FlagTrue, row, static_cast<std::int16_t>(row + 1),
+                    FuncDCV,  0,   0,
+                    KindAuto, {},  StateWaiting};
+            task.Params.SampleCount = 2;
+            task.Params.SampleInterval = 1;
+            task.Params.LastInterval = 1;
+            ++TaskCount[KindAuto];
+            ++TotalTaskCount;
+        }
+        ScanRunConfig.AutoStartMode = ScanStartByButton;
+        ScanRunConfig.AutoEndMode = ScanEndByButton;
+        ScanRunConfig.TableLoopInterval = 1;
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+    }
 
     // A poll tick, then the refresh tick of every graph whose timer runs.
     void TickAll() {
@@ -110,25 +135,80 @@ TEST_F(GraphsE2e, ASlowDatalogGraphShowsTheNewestReadingsAtTheLiveEnd) {
     Click("Stop");
 }
 
-TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
-    ProjectType = ProjectModeScan;
-    TaskCount.fill(0);
-    TotalTaskCount = 0;
-    for (std::int16_t row = 0; row < 4; ++row) {
-        TaskRecord& task = Tasks[KindAuto][row];
-        task = {FlagTrue, row,         static_cast<std::int16_t>(row + 1), FuncDCV, 0, 0, KindAuto,
-                {},       StateWaiting};
-        task.Params.SampleCount = 2;
-        task.Params.SampleInterval = 1;
-        task.Params.LastInterval = 1;
-        ++TaskCount[KindAuto];
-        ++TotalTaskCount;
-    }
-    ScanRunConfig.AutoStartMode = ScanStartByButton;
-    ScanRunConfig.AutoEndMode = ScanEndByButton;
-    ScanRunConfig.TableLoopInterval = 1;
+// The pixels of the plot that its points and line cover.
+int WavePixels(const GraphFrm& graph) {
+    const QImage& wave = graph.Picture().WaveDC;
+    int n = 0;
+    for (int y = 0; y < wave.height(); ++y)
+        for (int x = 0; x < wave.width(); ++x)
+            n += wave.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+    return n;
+}
+
+TEST_F(GraphsE2e, AfterARunEveryActionStartsFromTheRangeOnScreen) {
+    Datalog(5, StopCount, 300);  // 30 s at 10 readings a second
     Click("Start");
-    ASSERT_TRUE(AcquisitionRunning);
+    GraphFrm* live = Graph();
+    ASSERT_TRUE(live);
+    live->resize(800, 500);
+    for (int i = 0; i < 400 && AcquisitionRunning; ++i)
+        TickAll();
+    ASSERT_FALSE(AcquisitionRunning);
+    const GraphSeconds liveStart = live->Model().WindowStart;
+    ASSERT_GT(WavePixels(*live), 0);
+
+    // A minute later the window's next tick finds the run over; then the user zooms out.
+    testenv::Clock().advance(60000);
+    live->AutoRefreshTimer_Timer();
+    EXPECT_FALSE(live->AutoRefreshCheck->isChecked());
+    EXPECT_EQ(live->Model().WindowStart, liveStart);
+    QTest::mouseClick(live->ZoomOutButton, Qt::LeftButton);
+    EXPECT_EQ(live->Model().WindowStart, liveStart);
+    EXPECT_EQ(live->Model().WindowEnd, liveStart + 100);
+    EXPECT_GT(WavePixels(*live), 0);
+
+    // A graph opened after the run shows the run's first seconds; its first tick keeps them.
+    UnloadGraphWindows();
+    GraphFrm* later = Graph();
+    ASSERT_TRUE(later);
+    later->resize(800, 500);
+    const GraphSeconds first = SecondsOfDate(DatalogRecord(0).Time);
+    EXPECT_EQ(later->Model().WindowStart, first);
+    testenv::Clock().advance(1000);
+    later->AutoRefreshTimer_Timer();
+    EXPECT_FALSE(later->AutoRefreshTimer->isActive());
+    QTest::mouseClick(later->ZoomOutButton, Qt::LeftButton);
+    EXPECT_EQ(later->Model().WindowStart, first);
+    EXPECT_GT(WavePixels(*later), 0);
+}
+
+TEST_F(GraphsE2e, EveryScanGraphWithRefreshTickedFollowsTheRun) {
+    StartScan(3);
+    GraphFrm* a = Graph("Item200");
+    GraphFrm* b = Graph("Item201");
+    GraphFrm* c = Graph("Item202");
+    ASSERT_TRUE(a && b && c);
+    for (GraphFrm* g : {a, b, c})
+        g->resize(600, 400);
+    // The first is brought forward again; the user stops the last to look back.
+    EXPECT_EQ(Graph("Item200"), a);
+    c->AutoRefreshCheck->setChecked(false);
+    const GraphSeconds kept = c->Model().WindowEnd;
+    for (int i = 0; i < 100; ++i)
+        TickAll();
+    for (GraphFrm* g : {a, b}) {
+        EXPECT_TRUE(g->AutoRefreshCheck->isChecked());
+        EXPECT_TRUE(g->AutoRefreshTimer->isActive());
+        EXPECT_EQ(g->Model().WindowEnd, Now()) << g->windowTitle().toStdString();
+        EXPECT_GT(g->Model().WaveLastIndex, 0) << g->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(c->AutoRefreshTimer->isActive());
+    EXPECT_EQ(c->Model().WindowEnd, kept);
+    Click("Stop");
+}
+
+TEST_F(GraphsE2e, ScanGraphsStayOnTheirOwnTasksWhileWindowsComeAndGo) {
+    StartScan(4);
 
     GraphFrm* a = Graph("Item200");
     GraphFrm* b = Graph("Item201");
