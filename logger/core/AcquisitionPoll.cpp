@@ -47,6 +47,30 @@ double AddSeconds(double date, std::int64_t seconds) {
            static_cast<double>(total - day * SecondsPerDay) / SecondsPerDay;
 }
 
+// A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
+// marks the run as ended.
+void CountDatalogMiss(PollReport& report) {
+    if (DatalogMissCount < MaxPollMisses) {
+        ++DatalogMissCount;
+        return;
+    }
+    DatalogMissCount = 0;
+    DatalogStatusBytes[0] = DatalogNotRunning;
+    report.gaveUp = true;
+}
+
+// The status of a running datalog: an answer ends the misses, none is a miss that leaves the run
+// as it was.
+void PollDatalogStatus(PollReport& report) {
+    const std::uint8_t before = DatalogStatusBytes[0];
+    if (QueryDatalogStatus()) {
+        DatalogMissCount = 0;
+        return;
+    }
+    DatalogStatusBytes[0] = before;
+    CountDatalogMiss(report);
+}
+
 // The number a count cell holds; an empty or unreadable cell counts as 0.
 qint64 CellCount(const QString& cell) {
     bool ok = false;
@@ -149,12 +173,13 @@ std::int32_t QueryDatalogCount() {
     return count;
 }
 
-void QueryDatalogStatus() {
+bool QueryDatalogStatus() {
     DatalogStatusBytes.fill(0);
-    DatalogStatusBytes[0] = DatalogNotRunning;
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
-    if (Delivered(received) < 1) DatalogStatusBytes[0] = DatalogNotRunning;
+    const bool answered = Delivered(received) >= 1 && DatalogStatusBytes[0] <= DatalogNotRunning;
+    if (!answered) DatalogStatusBytes[0] = DatalogNotRunning;
+    return answered;
 }
 
 bool DetectDatalogStart() {
@@ -172,25 +197,23 @@ void CheckDatalogStarted() {
 }
 
 void PollDatalogData(TextListCells* list, PollReport& report) {
-    if (!DatalogStarted && !DetectDatalogStart()) QueryDatalogStatus();
-    if (!DatalogStarted) return;
+    if (!DatalogStarted && !DetectDatalogStart()) {
+        PollDatalogStatus(report);
+        return;
+    }
 
     const std::int32_t count = QueryDatalogCount();
     if (count < 0) {
-        if (DatalogMissCount >= MaxDatalogMisses) {
-            DatalogMissCount = 0;
-            DatalogStatusBytes[0] = 1;
-        } else {
-            ++DatalogMissCount;
-        }
+        CountDatalogMiss(report);
         return;
     }
     DatalogMissCount = 0;
     if (count == 0) {
-        QueryDatalogStatus();
+        PollDatalogStatus(report);
         return;
     }
-    // The meter holds no more than the ring; a block that comes short has emptied it.
+    // The meter holds no more than the ring. A block that comes short ends the tick; what the
+    // meter still holds comes on the next.
     std::int32_t remaining = std::min(count, SampleRingCapacity);
     while (remaining > 0) {
         const std::int32_t n = std::min(remaining, MaxDatalogBlock);
@@ -202,6 +225,10 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report) {
     if (n <= 0) return 0;
     const std::span<const std::uint32_t> words = ReadDatalogWords(n);
+    // A failed transfer reached no meter, which keeps its readings for the next tick.
+    if (LastVisaStatus >= 0)
+        report.notReceived +=
+            std::min(n, MaxDatalogBlock) - static_cast<std::int32_t>(words.size());
     const std::span<const SampleRecord> records = ConvertDatalogWords(words, report.notConverted);
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
@@ -294,29 +321,44 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup) {
 // Scan
 // ---------------------------------------------------------------------------------------------
 
-bool ReadScanState() {
+bool PollScan(TextListCells* list, PollReport& report) {
+    const ScanState state = ReadScanState();
+    const BufferPoll buffers = PollScanBuffers(list, report);
+    if (buffers == BufferPoll::Read ||
+        (state != ScanState::NoAnswer && buffers != BufferPoll::NoAnswer)) {
+        ScanMissCount = 0;
+        return state == ScanState::Stopped && buffers == BufferPoll::Empty;
+    }
+    // Every further tick without an answer gives up again, until the run has ended.
+    if (++ScanMissCount <= MaxPollMisses) return false;
+    report.gaveUp = true;
+    return true;
+}
+
+ScanState ReadScanState() {
     std::array<std::uint8_t, 1> state{};
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadScanState, 0, state, &received);
-    return Delivered(received) >= 1 && state[0] == 1;
+    if (Delivered(received) < 1 || state[0] > 1) return ScanState::NoAnswer;
+    return state[0] == 1 ? ScanState::Running : ScanState::Stopped;
 }
 
-bool PollScanBuffers(TextListCells* list, PollReport& report) {
+BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {
     std::array<std::uint8_t, ScanBufferStatusSize> status{};
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
-    if (LastVisaStatus < 0) return false;
+    if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
     const std::size_t delivered = Delivered(received);
     for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
         const std::size_t entry = 8 * static_cast<std::size_t>(b);
-        if (delivered < entry + 8) break;
+        if (delivered < entry + 8) return BufferPoll::NoAnswer;
         const std::int32_t waiting = le::GetI32(status, entry + 4);
         if (waiting < 1) continue;
         // No buffer holds more than a run's store.
         ReadScanBuffer(b, std::min(waiting, SampleRingCapacity), list, report);
-        return true;
+        return BufferPoll::Read;
     }
-    return false;
+    return BufferPoll::Empty;
 }
 
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report) {

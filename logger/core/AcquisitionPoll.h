@@ -24,8 +24,9 @@ constexpr std::int32_t MaxDatalogBlock = 5000;
 constexpr std::int32_t ReadoutBlock = 1000;
 // Byte 0 of the datalog status of a meter that runs no datalog (any value but 0 says so).
 constexpr std::uint8_t DatalogNotRunning = 1;
-// Consecutive count requests without a count after which a datalog run counts as ended.
-constexpr std::int32_t MaxDatalogMisses = 20;
+// Polls in a row that the meter left unanswered before a run counts as ended: the one after them
+// gives the run up. A datalog counts its count and status requests, a scan its ticks.
+constexpr std::int32_t MaxPollMisses = 20;
 
 // Scan results: 16-byte records, read in full chunks of 100 and a final chunk of the rest.
 constexpr std::size_t ScanRecordSize = 16;
@@ -42,6 +43,8 @@ struct PollReport {
     std::int32_t unknownTasks = 0;  // scan results naming no task place
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
+    std::int32_t notReceived = 0;   // datalog readings the meter sent that did not arrive
+    bool gaveUp = false;            // the meter stopped answering: the run counts as ended
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -51,10 +54,10 @@ struct PollReport {
 // ReadDatalogCount: the count when the reply delivered a whole one of zero or more (kept in element
 // 0 of DatalogCountReply); -1 when it delivered none, which leaves the element as it was.
 std::int32_t QueryDatalogCount();
-// ReadDatalogStatus into DatalogStatusBytes. A read that delivers nothing reads as a datalog that
-// no longer runs, as a scan state read does: a meter that is gone must end the run, not keep the
-// answer an earlier read or Start left.
-void QueryDatalogStatus();
+// ReadDatalogStatus into DatalogStatusBytes; false when the meter gave no answer: no reply, or a
+// byte 0 other than 0 (runs) and 1 (does not). Without an answer the datalog reads as no longer
+// running, for the checks that ask once; the poll counts it as a miss instead.
+bool QueryDatalogStatus();
 
 // The start detection: a first count above zero marks the datalog as started and active, takes the
 // present time as the time base in CurrentSample and empties the ring's count.
@@ -63,11 +66,13 @@ bool DetectDatalogStart();
 void CheckDatalogStarted();
 
 // One slow-rate poll: the start detection until the run has started, then the waiting readings in
-// blocks of MaxDatalogBlock, or the status when none wait. A count request without a count is a
-// miss; the one after MaxDatalogMisses misses in a row marks the run as ended.
+// blocks of MaxDatalogBlock, or the status when none wait. A count or status request without an
+// answer is a miss; the one after MaxPollMisses misses in a row marks the run as ended and gives
+// it up.
 void PollDatalogData(TextListCells* list, PollReport& report);
 // Reads, converts and stores one block of up to n words and shows its newest reading in the text
-// list; returns how many words arrived.
+// list; returns how many words arrived. The meter counts the words it sends as read, so those of
+// a transfer that went through short are lost and counted as not received.
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report);
 
 // ReadDatalogSamples for n words (at most MaxDatalogBlock): the whole words that arrived.
@@ -93,11 +98,21 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup);
 // Scan
 // ---------------------------------------------------------------------------------------------
 
-// ReadScanState: true while the meter reports the scan as running.
-bool ReadScanState();
-// Reads the first buffer, in the order Auto, Manual, Ext, Timer, that has results waiting; false
-// when none has any or the status request failed.
-bool PollScanBuffers(TextListCells* list, PollReport& report);
+// One scan tick: the scan state, then the first buffer with results. True when the run has ended:
+// the meter says its scan has stopped and nothing waits, or the meter has given no answer on more
+// than MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no results and lacks the
+// state or the buffer status is such a miss; it counts in ScanMissCount.
+bool PollScan(TextListCells* list, PollReport& report);
+
+enum class ScanState { Running, Stopped, NoAnswer };
+// ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; no reply or another
+// value is no answer.
+ScanState ReadScanState();
+enum class BufferPoll { Read, Empty, NoAnswer };
+// Reads the first buffer, in the order Auto, Manual, Ext, Timer, that has results waiting. Empty
+// when the whole status shows none waiting; NoAnswer when the request failed, or its reply came
+// short and the buffers it did show hold nothing.
+BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
 // Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
 // no records). Results the meter did not deliver stay waiting for a later tick.
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);

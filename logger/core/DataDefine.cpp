@@ -38,6 +38,7 @@ std::int16_t AcquisitionRunning = FlagFalse;
 std::int16_t DatalogActive = FlagFalse;
 std::int16_t DatalogStarted = FlagFalse;
 std::int32_t DatalogMissCount = 0;
+std::int32_t ScanMissCount = 0;
 std::int32_t RunAnimationTick = 0;
 std::vector<SampleRecord> SampleRing;
 std::int32_t SampleRingSize = 0;
@@ -169,6 +170,7 @@ void InitGlobalDefaults() {
     // The ring keeps its storage (it is allocated once and reused); only its contents are
     // forgotten.
     DatalogMissCount = 0;
+    ScanMissCount = 0;
     SampleRingCount = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
@@ -214,6 +216,7 @@ void ResetGlobalState() {
     DatalogActive = FlagFalse;
     DatalogStarted = FlagFalse;
     DatalogMissCount = 0;
+    ScanMissCount = 0;
     RunAnimationTick = 0;
     SampleRing.clear();
     SampleRingSize = 0;

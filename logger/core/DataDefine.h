@@ -250,6 +250,8 @@ extern std::int16_t AcquisitionRunning;
 extern std::int16_t DatalogActive;
 extern std::int16_t DatalogStarted;
 extern std::int32_t DatalogMissCount;
+// Scan ticks in a row on which the meter gave no answer; 0 at Start.
+extern std::int32_t ScanMissCount;
 extern std::int32_t RunAnimationTick;
 extern std::vector<SampleRecord> SampleRing;
 extern std::int32_t SampleRingSize;

@@ -14,6 +14,8 @@ constexpr std::array<std::int32_t, 8> kReadingsPerSecond = {10,   50,   100,   8
 
 // The infinite stop is kept up to this rate; the faster runs are read out only after they end.
 constexpr int kLastInfiniteRate = 8;
+// One reading a second: the fastest rate of the high resistance ranges.
+constexpr int kLastSlowRate = 4;
 
 constexpr std::int32_t kEndTimePresets[] = {10,   40,    200,   400,    2000,
                                             4000, 20000, 40000, 200000, 2000000};
@@ -60,6 +62,17 @@ std::int32_t DatalogMaxEndTimeAt(std::int16_t rate) {
 
 std::int32_t GetDatalogMaxCount() {
     return DatalogMaxCount;
+}
+
+bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet) {
+    if (function != Func2WR && function != Func4WR) return false;
+    // 10 Mohm and 100 Mohm in the first family, 4 Mohm and 100 Mohm in the second.
+    const int firstCapped = rangeSet == 0 ? 5 : 4;
+    return range == firstCapped || range == firstCapped + 1;
+}
+
+int LastAllowedRate(std::int16_t function, std::int16_t range, std::int16_t rangeSet) {
+    return IsCappedRange(function, range, rangeSet) ? kLastSlowRate : SampleRateCount - 1;
 }
 
 void AdjustDatalogStopSetting(DataLogStopBoxes& boxes) {

@@ -3,7 +3,8 @@
 // The datalog rules that follow from the meter's store of at most 2,097,151 readings a run: the
 // longest end time at each rate, the largest end count, the stop modes the fast rates allow and
 // the end times the settings dialog offers. They work on the dialog's working copy,
-// DataLogConfigEdit.
+// DataLogConfigEdit. Beside them, the rates a range allows, which the dialog offers and the
+// project reader holds a stored datalog to.
 
 #include <QString>
 
@@ -32,6 +33,11 @@ std::int32_t GetDatalogMaxEndTime();
 // The longest end time in seconds at a rate index; that of the slow rates for any other index.
 std::int32_t DatalogMaxEndTimeAt(std::int16_t rateIndex);
 std::int32_t GetDatalogMaxCount();
+
+// The high resistance ranges only allow the slow rates (one reading a second or slower).
+bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet);
+// The last rate index a range of a range family allows.
+int LastAllowedRate(std::int16_t function, std::int16_t range, std::int16_t rangeSet);
 
 // After a rate change: keeps the stop setting of the working copy within what the rate allows.
 void AdjustDatalogStopSetting(DataLogStopBoxes& boxes);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The micro prefix. Capacitance readings come in microfarads and their limits are kept in farads.
+constexpr double Micro = 0.000001;
+
 using Labels = std::span<const char* const>;
 
 constexpr const char* kMeasFunctionNames[] = {"DCV",    "ACV",   "DCI",   "ACI",   "2WR",
@@ -204,7 +207,7 @@ std::optional<float> ApplyUnitPrefix(float value, const QString& unit) {
                 factor = 1e-9;
                 break;
             case 'u':
-                factor = 1e-6;
+                factor = Micro;
                 break;
             case 'm':
                 factor = 0.001;
@@ -292,7 +295,10 @@ QString LimitCheck(float reading, std::int16_t itemCode) {
 
 QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
     reading = FiniteReading(reading);
-    if (capacitance && reading >= OverRangeThreshold) reading = static_cast<float>(reading * 1e-6f);
+    // Scaled as the task editor scales a limit typed in uF, and narrowed once, so that a reading
+    // at its limit meets it.
+    if (capacitance && reading >= OverRangeThreshold)
+        reading = static_cast<float>(static_cast<double>(reading) * Micro);
     return LimitCheck(reading, itemCode);
 }
 

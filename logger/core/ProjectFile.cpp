@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -169,16 +170,17 @@ bool IsSoundSave(const SaveConfig& save) {
 }
 
 // The datalog settings offer DCV, DCI, 2WR and 4WR, with the ranges of each (range 0 is the
-// smallest: the datalog has no AUTO), and keep the end count and end time within what the meter
+// smallest: the datalog has no AUTO), hold the high resistance ranges of the connected meter's
+// range family to the slow rates, and keep the end count and end time within what the meter
 // stores at the rate.
 bool IsSoundDataLog(const DataLogConfigRecord& d, const SaveConfig& save) {
     const bool datalogFunction = d.MeasFunc == FuncDCV || d.MeasFunc == FuncDCI ||
                                  d.MeasFunc == Func2WR || d.MeasFunc == Func4WR;
     return InRange(d.StartMode, StartAuto, StartTimer) &&
            InRange(d.StopMode, StopTime, StopInfinite) &&
-           InRange(d.RateIndex, 0, SampleRateCount - 1) && datalogFunction &&
-           InRange(d.Range, 0, MaxRangePosition(d.MeasFunc) - 1) && d.ItemNo == kDatalogItemNo &&
-           InRange(d.Channel, 0, kMaxDatalogChannel) &&
+           InRange(d.RateIndex, 0, LastAllowedRate(d.MeasFunc, d.Range, RangeSet)) &&
+           datalogFunction && InRange(d.Range, 0, MaxRangePosition(d.MeasFunc) - 1) &&
+           d.ItemNo == kDatalogItemNo && InRange(d.Channel, 0, kMaxDatalogChannel) &&
            InRange(d.TriggerDelay, 0, kMaxTriggerDelay) &&
            InRange(d.EndCount, 1, DatalogMaxCount) &&
            InRange(d.EndTime, 1, DatalogMaxEndTimeAt(d.RateIndex)) && IsSoundSave(save);
@@ -193,7 +195,8 @@ bool IsSoundTask(const TaskRecord& t, int kind, int row) {
            InRange(t.Resolution, 0, kMaxResolution) && InRange(p.SampleCount, 1, 100) &&
            InRange(p.SampleInterval, 0, kMaxTaskInterval) &&
            InRange(p.LastInterval, 0, kMaxTaskInterval) && InRange(p.GroupNo, 0, kMaxGroupNo) &&
-           InRange(t.State, StateWaiting, StateIdle);
+           InRange(t.State, StateWaiting, StateIdle) && std::isfinite(p.UpLimit) &&
+           std::isfinite(p.DnLimit);
 }
 
 bool IsSoundScan(const ProjectFileRecord& r) {

@@ -160,7 +160,8 @@ private:
     void EndScanRun();
     // Shows what a tick left out, with the poll held: each kind once a run.
     void ReportPoll(const PollReport& report);
-    // After the run's status line: the readings the run could not convert.
+    // After the run's status line: the readings the run could not convert or did not receive,
+    // and a run given up because the meter stopped answering.
     void ReportRunLeftOut();
     // Scan only: whether the user goes on when the meter cannot take every Timer task.
     bool TimerTasksAccepted();
@@ -194,6 +195,9 @@ private:
         bool unlistedTask = false;
         bool convertError = false;
         std::int32_t notConverted = 0;
+        std::int32_t notReceived = 0;
+        // The run ends because the meter stopped answering.
+        bool gaveUp = false;
     };
     RunReports runReports_;
     // The function command of the handshake keeps its last value for the functions it has none.

@@ -250,6 +250,7 @@ void frmMain::StartButton() {
     }
 
     DatalogMissCount = 0;
+    ScanMissCount = 0;
     ClearReadingBuffer();
     textFrm()->RefreshTextListView();
     runReports_ = {};
@@ -511,13 +512,19 @@ void frmMain::SlowDatalogTick() {
         ShowLogReadError();
     }
     ReportPoll(report);
+    // The end of a run given up may wait for a save job; an answer of the meter meanwhile that
+    // lets the run go on takes the give-up back.
+    if (report.gaveUp) runReports_.gaveUp = true;
 
     if (DatalogActive) {
         const int t = RunAnimationTick % SlowAnimationCycle;
         if (t % SlowAnimationStep == 0) AnimateRunStatus(t / SlowAnimationStep);
         ++RunAnimationTick;
     }
-    if (DatalogStatusBytes[0] != 0) EndSlowDatalogRun();
+    if (DatalogStatusBytes[0] != 0)
+        EndSlowDatalogRun();
+    else
+        runReports_.gaveUp = false;
 }
 
 void frmMain::FastDatalogTick() {
@@ -531,15 +538,16 @@ void frmMain::FastDatalogTick() {
 }
 
 void frmMain::ScanTick() {
-    const bool running = ReadScanState();
     PollReport report;
-    const bool read = PollScanBuffers(textFrm(), report);
+    const bool ended = PollScan(textFrm(), report);
     ReportPoll(report);
-    // A scan that has stopped ends once nothing is left to read.
-    if (!running && !read) EndScanRun();
+    // Each tick of a meter that stays silent gives up again, so this tick tells why the run ends.
+    runReports_.gaveUp = report.gaveUp;
+    if (ended) EndScanRun();
 }
 
 void frmMain::ReportPoll(const PollReport& report) {
+    runReports_.notReceived += report.notReceived;
     if (report.notConverted > 0) {
         runReports_.notConverted += report.notConverted;
         // A fault that recurs every tick would bring the box back before Stop could be clicked.
@@ -573,13 +581,29 @@ void frmMain::ReportPoll(const PollReport& report) {
 }
 
 void frmMain::ReportRunLeftOut() {
-    if (runReports_.notConverted == 0) return;
-    const QString count = QString::number(runReports_.notConverted);
-    MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
-                                   QStringLiteral("%1 readings could not be converted and were "
-                                                  "not stored!")
-                                       .arg(count)),
-                      Red);
+    if (runReports_.notConverted > 0) {
+        const QString count = QString::number(runReports_.notConverted);
+        MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
+                                       QStringLiteral("%1 readings could not be converted and "
+                                                      "were not stored!")
+                                           .arg(count)),
+                          Red);
+    }
+    if (runReports_.notReceived > 0) {
+        const QString count = QString::number(runReports_.notReceived);
+        MessageLogAddLine(LanguageText(QStringLiteral("未收到的读数: %1").arg(count),
+                                       QStringLiteral("Readings not received: %1").arg(count)),
+                          Red);
+    }
+    if (runReports_.gaveUp) {
+        const QString misses = QString::number(MaxPollMisses + 1);
+        MessageLogAddLine(
+            LanguageText(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
+                         QStringLiteral("The meter did not answer %1 times in a row: the run has "
+                                        "ended!")
+                             .arg(misses)),
+            Red);
+    }
 }
 
 void frmMain::AnimateRunStatus(int phase) {
@@ -637,6 +661,7 @@ void frmMain::EndScanRun() {
     USBReadTime->stop();
     EndScanRows(*textFrm());
     ShowScanStopped();
+    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
     if (SaveTimerEnabled) AppendTimedScan();

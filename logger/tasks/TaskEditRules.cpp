@@ -234,6 +234,8 @@ QString NumberText(double value, int precision) {
     std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
     const std::string scientific = buffer;
     const std::size_t e = scientific.find('e');
+    // Only what is no finite number ("inf", "nan") comes without an exponent.
+    if (e == std::string::npos) return QString::fromStdString(scientific);
     const int exponent = std::atoi(scientific.c_str() + e + 1);
 
     const auto trimmed = [](std::string digits) {

@@ -41,7 +41,6 @@ const RangeList* FindRangeList(const QString& keyword) {
     return nullptr;
 }
 
-constexpr int kLastSlowRate = 4;
 constexpr int kFirstRateWithoutInfinite = 9;
 
 // Reading intervals of the rates slower than one a second; the faster ones take any end time.
@@ -71,17 +70,6 @@ QStringList DataLogRangeEntries(const QString& keyword, std::int16_t rangeSet) {
 int DataLogDefaultRange(const QString& keyword) {
     const RangeList* list = FindRangeList(keyword);
     return list ? list->chosen : 0;
-}
-
-bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet) {
-    if (function != Func2WR && function != Func4WR) return false;
-    // 10 Mohm and 100 Mohm in the first family, 4 Mohm and 100 Mohm in the second.
-    const int firstCapped = rangeSet == 0 ? 5 : 4;
-    return range == firstCapped || range == firstCapped + 1;
-}
-
-int LastAllowedRate(std::int16_t function, std::int16_t range, std::int16_t rangeSet) {
-    return IsCappedRange(function, range, rangeSet) ? kLastSlowRate : SampleRateCount - 1;
 }
 
 bool RateAllowsInfinite(std::int16_t rateIndex) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The rules behind the datalog settings dialog's dependent lists and entry boxes, free of
-// widgets: which ranges a function offers in each range family, which rates a range allows, how a
-// typed end time or end count is brought within its limits, and which end times OK accepts.
+// widgets: which ranges a function offers in each range family, how a typed end time or end count
+// is brought within its limits, and which end times OK accepts. The rates a range allows are the
+// core's (DataLogHead.h), since the project reader holds a stored datalog to them too.
 
 #include <QString>
 #include <QStringList>
@@ -19,10 +20,6 @@ int DataLogFunctionEntry(std::int16_t function);
 QStringList DataLogRangeEntries(const QString& keyword, std::int16_t rangeSet);
 int DataLogDefaultRange(const QString& keyword);
 
-// The high resistance ranges only allow the slow rates (one reading a second or slower).
-bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet);
-// The last rate index the list offers for a range.
-int LastAllowedRate(std::int16_t function, std::int16_t range, std::int16_t rangeSet);
 // The rates from 1kSa/s on read out after the run and cannot run without an end.
 bool RateAllowsInfinite(std::int16_t rateIndex);
 

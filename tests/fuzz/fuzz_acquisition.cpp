@@ -1,7 +1,7 @@
 // The acquisition poll over a meter whose every answer comes from the fuzzer's bytes, short
-// replies, time-outs and I/O errors among them: datalog counts and sample blocks, scan buffer
-// states and result chunks. Whatever arrives, the ring stays within its one allocation and its
-// indices, the text list is written only in its rows, and every stored reading is a number.
+// replies, time-outs and I/O errors among them: datalog counts and sample blocks, scan states,
+// buffer states and result chunks. Whatever arrives, the ring stays within its one allocation and
+// its indices, the text list is written only in its rows, and every stored reading is a number.
 //
 // Input: a byte that picks a datalog (even) or a scan (odd) run, then the meter's answers
 // (see ByteMeter) for up to a few hundred ticks of the poll.
@@ -92,14 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PollReport report;
         const std::int32_t before = SampleRingCount;
         if (scan) {
-            PollScanBuffers(&list, report);
+            PollScan(&list, report);
             FUZZ_CHECK(SampleRingStart == 0);
         } else {
             PollDatalogData(&list, report);
         }
         CheckRing(storage);
         FUZZ_CHECK(report.notConverted >= 0 && report.unknownTasks >= 0 && report.notStored >= 0 &&
-                   report.unlisted >= 0);
+                   report.unlisted >= 0 && report.notReceived >= 0);
         // What this tick stored is newest in the ring and holds numbers.
         const std::int32_t added = SampleRingCount - before;
         for (std::int32_t k = 0; k < added && !scan; ++k)

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(LoadProjectFile(copy));
     corefixtures::ProjectState again = corefixtures::CaptureProjectState();
     again.projectPath = taken.projectPath;  // the copy's own name
-    // A limit may be any float, a NaN too: the tasks compare as the bytes they save as.
+    // A row beyond the counts may hold any float as a limit, a NaN too: the tasks compare as the
+    // bytes they save as.
     again.tasks = taken.tasks = {};
     FUZZ_CHECK(again == taken);
     const QString second = dir.filePath(QStringLiteral("second.mpj"));

@@ -70,7 +70,7 @@ void SetDatalogProjectState() {
     ResetGlobalState();
     ProjectType = ProjectModeDatalog;
     DataLogConfig = {StartTimer, 920901909, 3600, StopTime, 2097151, 41, 12,
-                     0xAB,       1,         3,    Func4WR,  6,       -2};
+                     0xAB,       1,         3,    Func4WR,  3,       -2};
     DataLogSave = {FlagTrue, 120};
     ScanRunConfig.AutoLoopCount = 1;
     ScanRunConfig.TableLoopInterval = 60;

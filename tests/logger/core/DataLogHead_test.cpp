@@ -37,6 +37,20 @@ TEST_F(DataLogHeadTest, ModeNames) {
     EXPECT_EQ(StopModeToString(255), "");
 }
 
+TEST_F(DataLogHeadTest, OnlyTheHighResistanceRangesAreHeldToTheSlowRates) {
+    struct Case {
+        std::int16_t function, range, rangeSet;
+        int lastRate;
+    };
+    const Case cases[] = {
+        {Func2WR, 5, 0, 4},  {Func2WR, 6, 0, 4},  {Func4WR, 4, 1, 4},  {Func4WR, 5, 1, 4},
+        {Func2WR, 4, 0, 12}, {Func2WR, 3, 1, 12}, {FuncDCV, 5, 0, 12}, {FuncDCI, 4, 1, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LastAllowedRate(c.function, c.range, c.rangeSet), c.lastRate)
+            << c.function << " " << c.range << " " << c.rangeSet;
+}
+
 TEST_F(DataLogHeadTest, LongestEndTimeAndPresetsByRate) {
     struct Case {
         std::int16_t rate;

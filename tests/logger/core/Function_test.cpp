@@ -239,6 +239,19 @@ TEST_F(FunctionTest, CapacitanceIsCheckedInFaradsAndOverRangeAsTheMarkItIs) {
     EXPECT_EQ(ScanLimitCheck(0.5f, 203, false), "-OVLD");
 }
 
+TEST_F(FunctionTest, ACapacitanceReadingExactlyAtItsLimitIsWithinIt) {
+    BeepOnAlarm = FlagFalse;
+    // Readings in microfarads; limits as the task editor stores them from the same number in uF.
+    for (const float microfarads : {150.0f, 1.3f, 1.9f, 2.6f, 47.0f, 240.0f}) {
+        SCOPED_TRACE(microfarads);
+        const float limit = ApplyUnitPrefix(microfarads, QStringLiteral("uF")).value();
+        Tasks[KindAuto][3].Params = {1, 0, 0, 0, 0, 1, 1, limit, limit};
+        EXPECT_EQ(ScanLimitCheck(microfarads, 203, true), "PASS");
+        EXPECT_EQ(ScanLimitCheck(std::nextafter(microfarads, 0.0f), 203, true), "-OVLD");
+        EXPECT_EQ(ScanLimitCheck(std::nextafter(microfarads, 1e3f), 203, true), "+OVLD");
+    }
+}
+
 TEST_F(FunctionTest, AReadingThatIsNoFiniteNumberIsOverRange) {
     BeepOnAlarm = FlagFalse;
     const float nan = std::numeric_limits<float>::quiet_NaN();

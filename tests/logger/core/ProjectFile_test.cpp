@@ -223,6 +223,11 @@ const DamagedCase kDamaged[] = {
     {"scan timed-save flag 1", kScan, {{85, {1, 0}}}},
     {"no Auto loop", kScan, {{67, {0, 0, 0, 0}}}},
     {"101 Auto loops", kScan, {{67, {101, 0, 0, 0}}}},
+    {"4WR 100 Mohm at 50kSa/s", kDatalog, {{45, {6, 0}}}},
+    {"2WR 10 Mohm at 10Sa/s", kDatalog, {{37, {5, 0}}, {43, {4, 0}}, {45, {5, 0}}}},
+    {"up limit not a number", kScan, {{133, {0, 0, 0xC0, 0x7F}}}},
+    {"infinite down limit", kScan, {{137, {0, 0, 0x80, 0x7F}}}},
+    {"minus infinite limit that is off", kScan, {{338, {0, 0, 0x80, 0xFF}}}},
 };
 
 TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndChangeNothing) {
@@ -292,6 +297,28 @@ TEST_F(ProjectFileTest, TheTableHoldsAtMostOneHundredTasksOfAllKinds) {
     EXPECT_FALSE(DecodeProjectFile(EncodeProjectFile(record), decoded));
     record.TaskCount = {99, 1, 0, 0, 0};
     EXPECT_TRUE(DecodeProjectFile(EncodeProjectFile(record), decoded));
+}
+
+TEST_F(ProjectFileTest, AHighResistanceRangeIsTakenOnlyAtTheSlowRatesOfTheMetersFamily) {
+    struct Case {
+        std::int16_t rangeSet, range, rate;
+        bool taken;
+    } const cases[] = {
+        // 1 Mohm, 10 Mohm and 100 Mohm in the first family; 4 Mohm and 100 Mohm in the second.
+        {0, 4, 12, true}, {0, 5, 4, true}, {0, 5, 5, false},  {0, 6, 12, false},
+        {1, 3, 12, true}, {1, 4, 4, true}, {1, 4, 12, false}, {1, 5, 9, false},
+    };
+    ProjectFileRecord record;
+    ASSERT_TRUE(DecodeProjectFile(HexFixture(QStringLiteral("datalog_project.mpj.hex")), record));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rangeSet << " " << c.range << " " << c.rate);
+        RangeSet = c.rangeSet;
+        record.DataLog.MeasFunc = Func2WR;
+        record.DataLog.Range = c.range;
+        record.DataLog.RateIndex = c.rate;
+        ProjectFileRecord decoded;
+        EXPECT_EQ(DecodeProjectFile(EncodeProjectFile(record), decoded), c.taken);
+    }
 }
 
 TEST_F(ProjectFileTest, TimedSaveSplitsTheIntervalIntoMinutesAndMilliseconds) {

@@ -77,11 +77,11 @@ protected:
         });
         meter->onVendorIn(16, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
             std::int64_t n = std::min<std::int64_t>(buffer.size() / 4, waiting);
-            if (deliverAtMost) n = std::min<std::int64_t>(n, *deliverAtMost);
             for (std::int64_t i = 0; i < n; ++i)
                 runfixtures::PutU32(buffer, 4 * i, word(sent + i));
             sent += n;
             waiting -= n;
+            if (cutBlock) meter->cutNextReply(*std::exchange(cutBlock, {}));
             return static_cast<int>(4 * n);
         });
     }
@@ -96,7 +96,8 @@ protected:
     std::deque<std::optional<std::int32_t>> counts;  // nullopt: an empty reply
     std::int64_t waiting = 0;
     std::int64_t sent = 0;
-    std::optional<std::int64_t> deliverAtMost;
+    // On its way, the next block loses all but so many bytes.
+    std::optional<std::size_t> cutBlock;
     bool ended = false;
     std::function<std::uint32_t(std::int64_t)> word = WordOf;
     PollReport report;
@@ -129,22 +130,34 @@ TEST_F(DatalogPollTest, WaitingReadingsAreReadInBlocksOfFiveThousand) {
     EXPECT_EQ(report.notConverted, 0);
 }
 
-TEST_F(DatalogPollTest, ABlockThatComesShortStoresWhatArrivedAndEndsTheTick) {
+TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotReceived) {
     DatalogStarted = FlagTrue;
     Holding(12000);
-    deliverAtMost = 3001;
+    // The meter sends the whole block and counts it read; what the cut took is lost.
+    cutBlock = 4 * 3001 + 2;
     PollDatalogData(nullptr, report);
     EXPECT_EQ(Lengths(*meter, 16), (std::vector<int>{20000}));
     EXPECT_EQ(SampleRingCount, 3001);
     // Nothing beyond the delivered words, which would be stale bytes, is stored.
     EXPECT_EQ(DatalogRecord(3000).Value, Converted(WordOf(3000)));
+    EXPECT_EQ(report.notReceived, 1999);
 
-    // The rest comes on the next tick.
-    deliverAtMost.reset();
-    counts.push_back(8999);
+    // What the meter still holds comes on the next tick.
+    counts.push_back(7000);
     PollDatalogData(nullptr, report);
-    EXPECT_EQ(SampleRingCount, 12000);
-    EXPECT_EQ(DatalogRecord(11999).Value, Converted(WordOf(11999)));
+    EXPECT_EQ(SampleRingCount, 10001);
+    EXPECT_EQ(DatalogRecord(3001).Value, Converted(WordOf(5000)));
+    EXPECT_EQ(DatalogRecord(10000).Value, Converted(WordOf(11999)));
+    EXPECT_EQ(report.notReceived, 1999);
+
+    // A transfer that failed never reached the meter, which keeps its readings.
+    meter->onVendorIn(16, [](const VendorSetup&, std::span<std::uint8_t>) {
+        return static_cast<int>(VI_ERROR_IO);
+    });
+    Holding(10);
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(SampleRingCount, 10001);
+    EXPECT_EQ(report.notReceived, 1999);
 }
 
 TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTheRun) {
@@ -181,10 +194,12 @@ TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTh
     }
     EXPECT_EQ(DatalogMissCount, 20);
     EXPECT_EQ(DatalogStatusBytes[0], 0);
+    EXPECT_FALSE(report.gaveUp);
     counts.push_back(std::nullopt);
     PollDatalogData(nullptr, report);
     EXPECT_EQ(DatalogMissCount, 0);
     EXPECT_EQ(DatalogStatusBytes[0], 1);
+    EXPECT_TRUE(report.gaveUp);
 }
 
 TEST_F(DatalogPollTest, ACountOfZeroAsksForTheStatusAndClearsTheMisses) {
@@ -222,15 +237,16 @@ TEST_F(DatalogPollTest, TheStartIsTheFirstCountAboveZero) {
     EXPECT_EQ(DatalogRecord(0).Time, CurrentDateValue());
 }
 
-TEST_F(DatalogPollTest, AStatusReadThatDeliversNothingReadsAsNoLongerRunning) {
-    QueryDatalogStatus();
+TEST_F(DatalogPollTest, AStatusReadWithoutAnAnswerReadsAsNoLongerRunning) {
+    EXPECT_TRUE(QueryDatalogStatus());
     EXPECT_EQ(DatalogStatusBytes[0], 0);  // the meter says its datalog runs
     const std::function<void()> failures[] = {[&] { meter->failNextOperations(1); },
-                                              [&] { meter->cutNextReply(0); }};
+                                              [&] { meter->cutNextReply(0); },
+                                              [&] { meter->garbleNextReply(); }};
     for (const auto& fail : failures) {
         DatalogStatusBytes[0] = 0;
         fail();
-        QueryDatalogStatus();
+        EXPECT_FALSE(QueryDatalogStatus());
         EXPECT_NE(DatalogStatusBytes[0], 0);
     }
 }
@@ -380,20 +396,27 @@ TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
     Waiting(1, 3);
     Waiting(3, 2);
     statusOverride[0] = -4;  // a count below zero means nothing waits
-    EXPECT_TRUE(PollScanBuffers(nullptr, report));
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
     EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{1}));
     EXPECT_EQ(SampleRingCount, 3);
     EXPECT_EQ(SampleRing[0].ItemCode, 300);
 
     meter->clearLog();
-    EXPECT_TRUE(PollScanBuffers(nullptr, report));
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
     EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{3}));
     EXPECT_EQ(SampleRing[3].ItemCode, 500);
-    EXPECT_FALSE(PollScanBuffers(nullptr, report));
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Empty);
 
+    // A status that failed, or came short of the buffers it leaves unseen, is no answer.
     meter->failNextOperations(1);
-    Waiting(0, 1);
-    EXPECT_FALSE(PollScanBuffers(nullptr, report));
+    Waiting(1, 1);
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+    meter->cutNextReply(16);
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    Waiting(2, 1);
+    meter->cutNextReply(16);
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+    EXPECT_EQ(SampleRingCount, 6);
 }
 
 TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords) {
@@ -414,7 +437,7 @@ TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords)
         SampleRingCount = 0;
         Waiting(2, c.waiting);
         const auto before = testenv::Clock().ticks();
-        EXPECT_TRUE(PollScanBuffers(nullptr, report));
+        EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
         EXPECT_EQ(Lengths(*meter, 11), c.lengths);
         EXPECT_EQ(Indexes(*meter, 11), c.indexes);
         EXPECT_EQ(Indexes(*meter, 10).size(), c.lengths.size());
@@ -435,7 +458,7 @@ TEST_F(ScanPollTest, OnlyDeliveredRecordsAreDecodedAndTheOthersWaitForALaterTick
     EXPECT_EQ(SampleRingCount, 90);
     EXPECT_EQ(buffers[0].size(), 160u);
 
-    while (PollScanBuffers(nullptr, report)) {
+    while (PollScanBuffers(nullptr, report) == BufferPoll::Read) {
     }
     ASSERT_EQ(SampleRingCount, 250);
     for (int i = 0; i < 250; ++i)

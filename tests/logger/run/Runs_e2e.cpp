@@ -19,12 +19,26 @@
 #include <utility>
 
 using platform::meter::ScanResult;
+using platform::meter::SimMeter;
+using platform::meter::VendorSetup;
 using platform::ui::Answer;
 
 namespace {
 
 const QColor kBlue(0, 0, 255);
 constexpr double kSecond = 1.0 / 86400;
+constexpr char kGaveUp[] = "The meter did not answer 21 times in a row: the run has ended!";
+
+// The ways one reply of the meter can go wrong.
+enum class Fault { TimedOut, IoError, Garbled, Cut };
+struct FaultCase {
+    const char* what;
+    Fault fault;
+};
+const FaultCase kFaults[] = {{"time-out", Fault::TimedOut},
+                             {"I/O error", Fault::IoError},
+                             {"garbled", Fault::Garbled},
+                             {"empty", Fault::Cut}};
 
 class RunsE2e : public runfixtures::RunWindowTest {
 protected:
@@ -79,6 +93,43 @@ protected:
                                                                         r.value);
         EXPECT_EQ(stored, produced);
     }
+
+    // The next reply to request goes wrong as fault says (a cut one keeps its first keep bytes);
+    // the ones after it come whole. faulted counts the replies spoilt, faultedLength is the
+    // length the last one was asked for.
+    void FaultNextReply(std::uint8_t request, Fault fault, std::size_t keep = 0) {
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
+        meter->onVendorIn(request, [this, request, whole, fault, keep](
+                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            meter->onVendorIn(request, whole);
+            ++faulted;
+            faultedLength = setup.length;
+            switch (fault) {
+                case Fault::TimedOut:
+                    return static_cast<int>(VI_ERROR_TMO);
+                case Fault::IoError:
+                    return static_cast<int>(VI_ERROR_IO);
+                case Fault::Garbled:
+                    meter->garbleNextReply();
+                    break;
+                case Fault::Cut:
+                    meter->cutNextReply(keep);
+                    break;
+            }
+            return whole(setup, buffer);
+        });
+    }
+
+    // Ticks until the spoilt reply has come.
+    void TickUntilFaulted(int limit) {
+        const int before = faulted;
+        for (int i = 0; i < limit && faulted == before; ++i)
+            Tick();
+        ASSERT_GT(faulted, before) << "the spoilt reply never came";
+    }
+
+    int faulted = 0;
+    int faultedLength = 0;
 
     // Ticks until the ring holds count records and the meter has none waiting.
     void TickUntilStored(std::int32_t count, int limit) {
@@ -266,10 +317,11 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {
     window->TimerCheckUSB_Timer();
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
 
-    // Twenty-one count requests without an answer end the run; nothing is lost of what came.
+    // Twenty-one count requests without an answer end the run, which says so; nothing is lost
+    // of what came.
     EXPECT_LE(TickWhileRunning(100), 23);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
     EXPECT_EQ(SampleRingCount, read);
 
     meter->plugIn();
@@ -293,12 +345,104 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringAScanEndsTheRun) {
     meter->unplug();
     testenv::Clock().advance(500);
     window->TimerCheckUSB_Timer();
-    Tick();
+    EXPECT_EQ(TickWhileRunning(100), 21);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_TRUE(Pane().Text().startsWith(kGaveUp)) << Pane().Text().toStdString();
     EXPECT_EQ(SampleRingCount, stored);
     for (int row = 1; row <= 2; ++row)
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
+}
+
+TEST_F(RunsE2e, OneFaultyScanStateReplyLeavesTheRunGoingAndEveryResultIsStored) {
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.what);
+        // A Manual task: the meter scans until Stop, and results come only when triggered.
+        ScanProject();
+        AddTask(KindManual, 1, FuncDCV, 1, 1);
+        Click("Start");
+        Click("Single");
+        TickUntilStored(1, 50);
+        FaultNextReply(32, c.fault);
+        TickUntilFaulted(1);
+        ASSERT_TRUE(window->USBReadTime->isActive());
+        EXPECT_TRUE(AcquisitionRunning);
+
+        Click("Single");
+        TickUntilStored(2, 50);
+        ExpectScanReadings();
+        Click("Stop");
+    }
+}
+
+TEST_F(RunsE2e, AScanGivesUpAfterTwentyOneFaultyStateRepliesInARowAndSaysSo) {
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.what);
+        ScanProject();
+        AddTask(KindManual, 1, FuncDCV, 1, 1);
+        Click("Start");
+        Click("Single");
+        TickUntilStored(1, 50);
+        const auto faultyTicks = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                FaultNextReply(32, c.fault);
+                TickUntilFaulted(1);
+            }
+        };
+        faultyTicks(20);
+        // A sound reply begins the count again.
+        Tick();
+        faultyTicks(20);
+        ASSERT_TRUE(window->USBReadTime->isActive());
+        faultyTicks(1);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_TRUE(Pane().Text().startsWith(kGaveUp)) << Pane().Text().toStdString();
+        ExpectScanReadings();
+    }
+}
+
+TEST_F(RunsE2e, OneFaultyStatusReplyLeavesASlowDatalogGoingAndEveryReadingIsStored) {
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.what);
+        // One reading a second: most ticks find none waiting and ask for the status.
+        Datalog(4, StopCount, 4);
+        Click("Start");
+        Tick();
+        ASSERT_TRUE(DatalogStarted);
+        FaultNextReply(12, c.fault);
+        TickUntilFaulted(20);
+        ASSERT_TRUE(window->USBReadTime->isActive());
+        EXPECT_LT(TickWhileRunning(100), 100);
+        ExpectDatalogReadings(4);
+        EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    }
+}
+
+TEST_F(RunsE2e, ReadingsAShortTransferLeftOutAreCountedAndToldAtTheEndOfTheRun) {
+    struct Case {
+        std::uint8_t language;
+        const char* save;
+        const char* line;
+    } const cases[] = {{1, "Save data? ", "Readings not received: %1"},
+                       {0, "是否保存数据？", "未收到的读数: %1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LanguageIndex = c.language;
+        testenv::Ui().allowBox(QString::fromUtf8(c.save), Answer::No);
+        Datalog(6, StopCount, 200);  // 50 readings a second: about five a tick
+        Click("Start");
+        Tick();
+        // Two whole readings and a byte of the next arrive.
+        FaultNextReply(16, Fault::Cut, 9);
+        TickUntilFaulted(20);
+        const int lost = faultedLength / 4 - 2;
+        ASSERT_GT(lost, 0);
+        EXPECT_LT(TickWhileRunning(100), 100);
+        EXPECT_EQ(runs->datalog().unread(), 0);
+        EXPECT_EQ(SampleRingCount, 200 - lost);
+        EXPECT_EQ(Pane().Text(),
+                  QString::fromUtf8(c.line).arg(lost) + QStringLiteral("\nDatalog stop !"));
+    }
 }
 
 TEST_F(RunsE2e, ARestartWhileRunningBeginsAFreshRun) {
@@ -380,9 +524,9 @@ TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
     window->TimerCheckUSB_Timer();
 
     testenv::Ui().allowBox("Save data? ", Answer::No);
-    EXPECT_EQ(TickWhileRunning(10), 1);
+    EXPECT_EQ(TickWhileRunning(30), 21);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
     EXPECT_EQ(SampleRingCount, 0);
 }
 

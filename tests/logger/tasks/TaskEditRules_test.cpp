@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -102,6 +104,10 @@ TEST(TypedNumbers, LimitTextsAreReadLenientlyAndWrittenAtTheirPrecision) {
     EXPECT_EQ(NumberText(123456789, 15), "123456789");
     EXPECT_EQ(NumberText(0.00001, 7), "1E-05");
     EXPECT_EQ(NumberText(-0.25, 7), "-0.25");
+    // What is no finite number has no exponent to read.
+    EXPECT_EQ(NumberText(std::numeric_limits<double>::infinity(), 7), "inf");
+    EXPECT_EQ(NumberText(-std::numeric_limits<double>::infinity(), 7), "-inf");
+    EXPECT_TRUE(NumberText(std::numeric_limits<double>::quiet_NaN(), 7).endsWith("nan"));
 
     EXPECT_EQ(LimitDisplayText(1.5f), " 1.5");
     EXPECT_EQ(LimitDisplayText(500), " 500");
