@@ -1,3 +1,4 @@
+#include "platform/files/FileOutput.h"
 #include "platform/sensorformula/SensorFormula.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
@@ -152,7 +153,7 @@ void BM_ExportMeasured524k(benchmark::State& state) {
     for (auto _ : state) {
         const std::string text =
             MeasuredDataFileText(meas, value, QStringLiteral("V"), QStringLiteral("kg"), FilterCsv);
-        if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
+        if (!platform::files::ReplaceFile(path, text.data(), text.size()))
             state.SkipWithError("not saved");
         state.counters["bytes"] = static_cast<double>(text.size());
     }

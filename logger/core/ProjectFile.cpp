@@ -4,10 +4,9 @@
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/TransferImages.h"
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -273,17 +272,6 @@ QByteArray DatalogTransferFile() {
                       static_cast<qsizetype>(DatalogWireSettings.size()));
 }
 
-// Through a temporary file in the same folder, renamed over the old one only when complete.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // Files come from the Windows program's dialogs as well as ours: either separator ends the folder.
 void SetProjectPath(const QString& path) {
     const qsizetype cut =
@@ -347,7 +335,8 @@ bool WriteProjectFile(const QString& path) {
         bytes = ScanTransferFile();
     else
         return false;
-    return WriteWholeFile(path, bytes);
+    return platform::files::ReplaceFile(path, bytes.constData(),
+                                        static_cast<std::size_t>(bytes.size()));
 }
 
 bool SaveProjectFile(const QString& path) {
@@ -358,9 +347,7 @@ bool SaveProjectFile(const QString& path) {
 
 bool LoadProjectFile(const QString& path) {
     QByteArray bytes;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() == static_cast<qint64>(ProjectFileSize))
-        bytes = file.read(ProjectFileSize + 1);
+    platform::files::ReadRegularFile(path, ProjectFileSize, bytes);
 
     ProjectFileRecord record;
     if (!DecodeProjectFile(bytes, record)) {

@@ -16,6 +16,7 @@
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -133,6 +134,9 @@ void frmMain::MDIForm_Load() {
     SetMainMenuCaptions();
     show();
     SysInit();
+    // Saves that never finished may have left their temporary files in the projects' folders.
+    for (const QString& folder : StoredRecentProjectFolders())
+        platform::files::RemoveLeftovers(folder);
     USBconnect();
     ShowProjectWizard(this);
     ShowProjectTitle();

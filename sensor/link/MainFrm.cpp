@@ -3,6 +3,7 @@
 #include "sensor/link/MainFrm.h"
 
 #include "logger/core/DeviceChoiceFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -268,6 +268,10 @@ void MainFrm::MDIForm_Load() {
             .toInt(&ok);
     // Only 0 and 1 name a language; anything else stored reads as English, the default.
     g_CurrentLang = ok && (lang == 0 || lang == 1) ? lang : 1;
+    // Saves that never finished may have left their temporary files where the file dialogs open.
+    const QString home = QCoreApplication::applicationDirPath();
+    for (const QString& folder : {home, home + QStringLiteral("/Temp")})
+        platform::files::RemoveLeftovers(folder);
     g_ProjectSheetFirstLoad = true;
     if (!ProjectSheet) {
         ProjectSheet = new ProjectSheetFrm(this);
@@ -297,12 +301,22 @@ void MainFrm::TimerInit_Timer() {
     if (g_ShowProjectWindow) ShowProjectSheet();
 }
 
+// One question before anything is closed: asked project by project, a Cancel at the recording
+// project would come after the others were gone.
 bool MainFrm::MDIForm_QueryUnload() {
-    if (!g_Measuring && g_ProjectCount >= 1 &&
-        MsgBox(LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
+    if (g_ProjectCount >= 1 &&
+        MsgBox(g_Measuring
+                   ? LangText("Measuring is running, the action will stop measuring and "
+                              "remove all projects! ",
+                              "测量正在进行，此操作将停止测量并移除所有工程! ")
+                   : LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
                Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
         return false;
     DeviceChoice->close();
+    if (g_Measuring) {
+        EndRunningMeasurement();
+        g_Measuring = false;
+    }
     g_ClosingAll = true;
     return true;
 }
@@ -312,30 +326,18 @@ void MainFrm::MDIForm_Unload() {
 }
 
 void MainFrm::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
-        event->accept();
-        return;
-    }
     if (!MDIForm_QueryUnload()) {
         event->ignore();
         return;
     }
     MdiArea->closeAllSubWindows();
-    // A recording window whose own question was cancelled keeps the program open.
-    for (bool used : g_ProjectUsed) {
-        if (used) {
-            g_ClosingAll = false;
-            event->ignore();
-            return;
-        }
-    }
     MDIForm_Unload();
     event->accept();
 }
 
+// Exit is a close like the close box's: a recording or open projects are not dropped unasked.
 void MainFrm::mnuFileExit_Click() {
-    exiting_ = true;
-    QCoreApplication::exit(0);
+    close();
 }
 
 void MainFrm::mnuFilePageSetup_Click() {}

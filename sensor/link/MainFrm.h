@@ -144,9 +144,6 @@ public:
     void CommTimer_Timer();
     void MSComm1_OnComm(int code);
 
-    // True after File > Exit: the program ends without its close sequence.
-    bool Exiting() const { return exiting_; }
-
     // The project window of a slot, or nullptr.
     SensorProjFrm* ProjectForm(int slot) const;
 
@@ -195,5 +192,4 @@ private:
     bool toolbarShown_ = true;
     bool statusBarShown_ = true;
     QTimer* clockTimer_;
-    bool exiting_ = false;
 };

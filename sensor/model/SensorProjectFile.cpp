@@ -1,5 +1,7 @@
 #include "sensor/model/SensorProjectFile.h"
 
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/model/StringFunction.h"
@@ -7,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -219,10 +220,8 @@ void reportSaveFailure(const QString& path) {
 bool writeProjectFile(int slot, const QString& path) {
     const QByteArray text = SensorProjectFileText(g_SensorProj[slot], g_RefPoints[slot]);
     g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-    if (!written) file.cancelWriting();
-    if (!written || !file.commit()) {
+    if (!platform::files::ReplaceFile(path, text.constData(),
+                                      static_cast<std::size_t>(text.size()))) {
         reportSaveFailure(path);
         return false;
     }
@@ -234,11 +233,10 @@ void refuseSameProject(const char* english, const char* chinese) {
 }
 
 bool readProjectFile(const QString& path, SensorProj& proj, RefTable& table) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes) return false;
-    return ReadSensorProjectText(bytes, proj, table);
+    QByteArray bytes;
+    return platform::files::ReadRegularFile(path, kMaxFileBytes, bytes) ==
+               platform::files::ReadResult::Read &&
+           ReadSensorProjectText(bytes, proj, table);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "sensor/plots/ExchangeFiles.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,8 +8,9 @@
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// Below this and from the upper bound on, magnitudes are written in exponent form.
-constexpr double kFixedFrom = 1e-4;
+// Rounded to 15 digits, magnitudes of a decade below this or from the upper bound on are written
+// in exponent form.
+constexpr int kFixedFromExponent = -4;
 constexpr int kFixedBelowExponent = 15;
 constexpr int kSignificantDigits = 15;
 
@@ -31,7 +30,8 @@ void appendMagnitude(std::string& out, double magnitude) {
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                     exponent);
 
-    if (magnitude >= kFixedFrom && exponent < kFixedBelowExponent) {
+    // The decade of the rounded digits decides, so a value that rounds up to 1E-04 is .0001.
+    if (exponent >= kFixedFromExponent && exponent < kFixedBelowExponent) {
         if (exponent >= 0) {
             const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
             if (digits.size() <= whole) {
@@ -338,14 +338,4 @@ std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, co
         out += kLineEnd;
     }
     return out;
-}
-
-bool SaveFileAtomically(const QString& path, const char* data, qsizetype size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data, size) != size) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

@@ -48,6 +48,10 @@ struct RefPointImport {
     int count = 0;
 };
 
+// The most a reference-table file is read of: far more than the lines of the most points a table
+// holds can take, whatever the blanks between their items.
+inline constexpr qint64 MaxRefPointFileBytes = 2048 * (MaxRefPoints + 1);
+
 // Reads a whole file into a fresh table: every item is checked before anything is accepted.
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
 
@@ -55,7 +59,3 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
 // time (reading plot's Index × Period), the reading and the sensor value.
 std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
                                  const QString& outUnit, int filterIndex);
-
-// Writes the bytes through a temporary file in the same folder that then takes the name, so an
-// old file is replaced only by a complete new one. False on any failure, with nothing replaced.
-bool SaveFileAtomically(const QString& path, const char* data, qsizetype size);

@@ -2,6 +2,8 @@
 // time plots, the colour dialogs, and the import and export of reference tables, measured data
 // and the reference picture.
 
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/CodeModule.h"
@@ -18,7 +20,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -415,7 +416,7 @@ void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
 void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
     const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
-    const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
+    const QString& unit = v.YUnit;
     WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
     QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
     QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;
@@ -511,7 +512,9 @@ void SensorProjFrm::ExportAresBtn_MouseClick() {
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
     const QByteArray text = RefPointFileText(g_RefPoints[slot], n, filter);
-    if (!SaveFileAtomically(path, text.constData(), text.size())) reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.constData(),
+                                      static_cast<std::size_t>(text.size())))
+        reportSaveFailure();
 }
 
 void SensorProjFrm::ImportAresBtn_MouseClick() {
@@ -526,10 +529,18 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     if (chosen.isEmpty()) return;
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const RefPointImport in = ParseRefPointFile(file.readAll(), filter);
-    file.close();
+    QByteArray bytes;
+    switch (platform::files::ReadRegularFile(path, MaxRefPointFileBytes, bytes)) {
+        case platform::files::ReadResult::Read:
+            break;
+        case platform::files::ReadResult::Failed:
+            return;
+        case platform::files::ReadResult::NotRegular:
+        case platform::files::ReadResult::TooLarge:
+            return exclaim("The file is too large or is not a regular file! ",
+                           "文件过大或不是普通文件! ");
+    }
+    const RefPointImport in = ParseRefPointFile(bytes, filter);
     switch (in.result) {
         case RefPointImport::Accepted:
             break;
@@ -574,8 +585,7 @@ void SensorProjFrm::exportCom_MouseClick() {
     if (path.isEmpty() || !mayReplace(path)) return;
     const std::string text = MeasuredDataFileText(meas, value, g_SensorProj[slot].InUnit,
                                                   g_SensorProj[slot].OutUnit, filter);
-    if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
-        reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.data(), text.size())) reportSaveFailure();
 }
 
 void SensorProjFrm::ExportPicAresBtn_MouseClick() {
@@ -589,5 +599,7 @@ void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = ComposeRefPicture(RefPicture).save(&buffer, "BMP");
-    if (!encoded || !SaveFileAtomically(path, bytes.constData(), bytes.size())) reportSaveFailure();
+    if (!encoded || !platform::files::ReplaceFile(path, bytes.constData(),
+                                                  static_cast<std::size_t>(bytes.size())))
+        reportSaveFailure();
 }

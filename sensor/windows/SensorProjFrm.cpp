@@ -235,10 +235,12 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
         ZoomOutHAresBtn->setText(texts.ZoomOut + QStringLiteral(" H"));
         ZoomOutVAresBtn->setText(texts.ZoomOut + QStringLiteral(" V"));
     }
-    if (TabStrip->currentIndex() == 1)
+    // A standard sensor has no reference table: it opens on its plots.
+    const int page = g_SensorProj[slot].StdSensor ? 2 : 1;
+    if (TabStrip->currentIndex() == page)
         TabStrip_Click();
     else
-        TabStrip->setCurrentIndex(1);
+        TabStrip->setCurrentIndex(page);
 }
 
 void SensorProjFrm::TabStrip_Click() {
@@ -263,7 +265,10 @@ void SensorProjFrm::Form_Resize() {
             DrawRefLabels();
             DrawRefGridOnly();
             g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-            if (g_ProjInfo[slot].CurveApplied) {
+            if (g_SensorProj[slot].StdSensor) {
+                // The meter converts a standard sensor: there is no table to apply.
+                status(QString());
+            } else if (g_ProjInfo[slot].CurveApplied) {
                 // Only applying a table reports a curve that cannot be drawn; a redraw stays
                 // silent.
                 DrawRefCurve(false);

@@ -292,8 +292,9 @@ TEST_F(RunControlTest, ResultsLeftOutOfAScanAreToldOnceARunInTheMessagePane) {
     Click("Start");
     for (int i = 0; i < 100 && AcquisitionRunning; ++i) {
         Tick();
-        if (AcquisitionRunning && window->msgFrm()->Text().contains("unknown tasks"))
+        if (AcquisitionRunning && window->msgFrm()->Text().contains("unknown tasks")) {
             EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+        }
     }
     EXPECT_FALSE(AcquisitionRunning);
     // Of the six results one named no task, four were stored and one found the store full.

@@ -4,6 +4,8 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -127,6 +129,21 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
               QStringLiteral("0"));
 }
 
+TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeftWhereTheDialogsOpen) {
+    main.reset();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString leftover = folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save");
+    const QString kept = folder + QStringLiteral("/probe.spj.Ab12Cd");
+    for (const QString& path : {leftover, kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    main = std::make_unique<MainFrm>();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::remove(kept));
+}
+
 TEST_F(MainWindow, AStoredLanguageThatIsNeitherChineseNorEnglishReadsAsEnglish) {
     for (const char* stored : {"2", "-1", "x"}) {
         main.reset();
@@ -163,13 +180,18 @@ TEST_F(MainWindow, TheCloseQuestionCanKeepEverything) {
     EXPECT_EQ(g_ProjectCount, 0);
 }
 
-TEST_F(MainWindow, ExitEndsWithoutAnyQuestion) {
+TEST_F(MainWindow, ExitAsksWhatTheCloseBoxAsks) {
     NewProject();
-    main->mnuFileExit_Click();
-    EXPECT_TRUE(main->Exiting());
-    EXPECT_TRUE(main->close());
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "),
+                            Answer::Cancel);
+    main->mnuFileExit->trigger();
     EXPECT_EQ(g_ProjectCount, 1);
-    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_FALSE(g_ClosingAll);
+
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "), Answer::OK);
+    main->mnuFileExit->trigger();
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 2u);
 }
 
 TEST_F(MainWindow, AboutAndAMissingHelpFile) {

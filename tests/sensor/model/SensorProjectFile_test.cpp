@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 
@@ -395,9 +396,15 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
         EXPECT_TRUE(windows.calls.empty());
     }
 
-    testenv::Ui().expectFile(Temp(QStringLiteral("missing.spj")));
-    testenv::Ui().expectBox(kIllegal);
-    OpenProject();
+    // Nothing is waited for, nor read without end.
+    const QString pipe = Temp(QStringLiteral("pipe.spj"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {Temp(QStringLiteral("missing.spj")), pipe,
+                                QStringLiteral("/dev/zero"), testenv::TempFolder()}) {
+        testenv::Ui().expectFile(path);
+        testenv::Ui().expectBox(kIllegal);
+        OpenProject();
+    }
     EXPECT_EQ(g_ProjectCount, 0);
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }

@@ -1,12 +1,8 @@
 #include "sensor/plots/ExchangeFiles.h"
 
 #include "tests/sensor/support/RefRows.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
 
 #include <string>
 
@@ -39,6 +35,10 @@ TEST(ExchangeFiles, PrintedNumberTextHasASignSlotFifteenDigitsAndATrailingBlank)
         {1.0 / 3, "·.333333333333333·"},
         {0.0001, "·.0001·"},
         {0.00015, "·.00015·"},
+        // The form follows the 15-digit value: this one rounds up to the lower bound.
+        {9.999999999999999e-05, "·.0001·"},
+        {-9.9999999999999995e-05, "-.0001·"},
+        {9.99999999999999e-05, "·9.99999999999999E-05·"},
         {0.00001, "·1E-05·"},
         {-1.5e-7, "-1.5E-07·"},
         {999999999999999, "·999999999999999·"},
@@ -202,22 +202,6 @@ TEST(ExchangeFiles, MeasuredDataFilesHoldAHeaderAndOneLinePerSample) {
     const std::string text =
         MeasuredDataFileText(tenth, tenth, QStringLiteral("V"), QString(), FilterCsv);
     EXPECT_NE(text.find(dots("\r\n·.3·,-.25·,-.25·\r\n")), std::string::npos);
-}
-
-TEST(ExchangeFiles, SavingReplacesAFileOnlyWithACompleteOne) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + QStringLiteral("/table.CSV");
-    ASSERT_TRUE(SaveFileAtomically(path, "old", 3));
-    ASSERT_TRUE(SaveFileAtomically(path, "new text", 8));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("new text"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/missing/table.CSV"), "x", 1));
-    // A folder in the way is not replaced.
-    QDir(folder).mkdir(QStringLiteral("taken"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/taken"), "x", 1));
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/taken")).isDir());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("table.CSV")});
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 using platform::meter::ReplyReading;
 using platform::meter::SensorFunction;
 using platform::ui::Answer;
@@ -311,6 +313,28 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     testenv::Ui().expectFile(Folder() + QStringLiteral("/missing/points.csv"), FilterCsv);
     testenv::Ui().expectBox(QStringLiteral("Save data unsuccessfully!"));
     f.ExportAresBtn_MouseClick();
+}
+
+TEST_F(Plots, AnImportRefusesWhatNoTableCanBeWithoutWaitingOrFillingMemory) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    SetRows(slot, {{7, 7, true}});
+    const QString pipe = Folder() + QStringLiteral("/pipe.CSV");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A table of one point, padded far beyond what any table needs.
+    const QString huge = Folder() + QStringLiteral("/huge.CSV");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(" 1 ,,,\r\n 1 , 2 ,True, 0 \r\n");
+    file.write(QByteArray(MaxRefPointFileBytes, ' '));
+    file.close();
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), huge, Folder()}) {
+        testenv::Ui().expectFile(path, FilterCsv);
+        testenv::Ui().expectBox(QStringLiteral("The file is too large or is not a regular file! "));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(g_RefPoints[slot][1].X, 7) << path.toStdString();
+        EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+    }
 }
 
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
