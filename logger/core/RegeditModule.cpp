@@ -4,8 +4,10 @@
 #include "logger/core/MainModule.h"
 #include "platform/settings/SettingsStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -36,12 +38,19 @@ QString recentKey(const char* name, int index) {
     return QString::fromLatin1(name) + QLatin1Char(' ') + QString::number(index);
 }
 
-float placementValue(const char* key, float fallback) {
+constexpr const char* PlacementKeys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+
+std::optional<float> storedPlacementValue(const char* key) {
     const QString text = platform::settings::GetSetting(
         app(), QString::fromLatin1(PlacementSection), QString::fromLatin1(key));
     bool ok = false;
     const float value = text.trimmed().toFloat(&ok);
-    return ok && std::isfinite(value) ? value : fallback;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+float placementValue(const char* key, float fallback) {
+    return storedPlacementValue(key).value_or(fallback);
 }
 
 }  // namespace
@@ -93,6 +102,17 @@ WindowPlacement LoadMainPlacement() {
     if (p.Width <= 0) p.Width = defaults.Width;
     if (p.Height <= 0) p.Height = defaults.Height;
     return p;
+}
+
+bool MainPlacementStored() {
+    return std::any_of(std::begin(PlacementKeys), std::end(PlacementKeys),
+                       [](const char* key) { return storedPlacementValue(key).has_value(); });
+}
+
+QRect FirstStartBounds(const QRect& available) {
+    QRect bounds(0, 0, available.width() * 2 / 3, available.height() * 2 / 3);
+    bounds.moveCenter(available.center());
+    return bounds;
 }
 
 bool SaveMainPlacement(const WindowPlacement& placement) {

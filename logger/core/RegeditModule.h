@@ -4,6 +4,7 @@
 // application title: the language and the recent projects (section "Kestrelview_Property") and the
 // main window's placement (section "Settings").
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,11 @@ struct WindowPlacement {
 // A value that is missing, no number or no finite one takes its default, and so does a width or
 // height that is not above 0.
 WindowPlacement LoadMainPlacement();
+// Whether the store holds a placement at all: one of its keys has a number.
+bool MainPlacementStored();
+// Where the main window opens while the store holds no placement: two thirds of the screen's
+// free area each way, centred on it, so the task list and the text list have room to work in.
+QRect FirstStartBounds(const QRect& available);
 bool SaveMainPlacement(const WindowPlacement& placement);
 
 // The shortest decimal text of a coordinate: whole twips have no decimal part.

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,10 @@ frmMain::frmMain(QWidget* parent)
     MainWindow = this;
     setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
+    // Child windows that reach beyond the area, after the main window was made smaller, are
+    // scrolled to.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statusBar()->addWidget(connectionPanel_);
 
     TimerCheckUSB->setInterval(CheckUsbIntervalMs);
@@ -143,13 +148,18 @@ void frmMain::MDIForm_Load() {
 }
 
 void frmMain::applyPlacement() {
-    const WindowPlacement p = LoadMainPlacement();
-    QRect bounds(ToPixels(p.Left), ToPixels(p.Top), ToPixels(p.Width), ToPixels(p.Height));
-    // A placement from another desktop may lie beyond every screen; the window then comes back
-    // where a first start puts it.
-    if (!bounds.intersects(Desktop())) {
-        const WindowPlacement defaults;
-        bounds.moveTo(ToPixels(defaults.Left), ToPixels(defaults.Top));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect bounds;
+    if (!MainPlacementStored() && !available.isEmpty()) {
+        bounds = FirstStartBounds(available);
+    } else {
+        const WindowPlacement p = LoadMainPlacement();
+        bounds = QRect(ToPixels(p.Left), ToPixels(p.Top), ToPixels(p.Width), ToPixels(p.Height));
+        // A placement from another desktop may lie beyond every screen; the window then comes
+        // back to the middle of the screen, where a first start puts it.
+        if (!bounds.intersects(Desktop()) && !available.isEmpty())
+            bounds.moveCenter(available.center());
     }
     move(bounds.topLeft());
     resize(bounds.size());
@@ -313,7 +323,7 @@ BrowserFrm* frmMain::browserFrm() const {
 BaseFrm* frmMain::baseFrm(bool load) {
     if (!baseFrm_ && load) {
         baseFrm_ = new BaseFrm;
-        mdiArea_->addSubWindow(baseFrm_);
+        FitIntoArea(mdiArea_->addSubWindow(baseFrm_));
     }
     return baseFrm_;
 }
@@ -321,10 +331,23 @@ BaseFrm* frmMain::baseFrm(bool load) {
 TextFrm* frmMain::textFrm(bool load) {
     if (!textFrm_ && load) {
         textFrm_ = new TextFrm;
-        // A child window shows itself when it is loaded; the text list opens maximised.
-        mdiArea_->addSubWindow(textFrm_)->showMaximized();
+        // A child window shows itself when it is loaded; the text list opens maximised, and
+        // fills the area should another window take the maximised state from it.
+        QMdiSubWindow* frame = mdiArea_->addSubWindow(textFrm_);
+        frame->resize(mdiArea_->viewport()->size());
+        frame->showMaximized();
     }
     return textFrm_;
+}
+
+void frmMain::FitIntoArea(QMdiSubWindow* frame) const {
+    const QRect area = mdiArea_->viewport()->rect();
+    QRect placed(frame->pos(), frame->size().boundedTo(area.size()));
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    frame->setGeometry(placed);
 }
 
 QWidget* frmMain::subWindowOf(QWidget* child) const {

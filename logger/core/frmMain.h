@@ -12,6 +12,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QTimer;
 class QToolBar;
 class BaseFrm;
@@ -176,6 +177,8 @@ private:
     void TimedAppend(const QString& path, std::uint8_t format);
     void applyPlacement();
     QWidget* subWindowOf(QWidget* child) const;
+    // A child window no larger than the area and wholly inside it.
+    void FitIntoArea(QMdiSubWindow* frame) const;
 
     QMdiArea* mdiArea_;
     QLabel* connectionPanel_;

@@ -6,6 +6,7 @@
 #include "logger/core/frmMain.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
+#include "logger/tasks/TaskListLayout.h"
 #include "logger/tasks/TaskTable.h"
 #include "logger/ui/ConfigureFrm.h"
 #include "logger/ui/RegeditModule.h"
@@ -41,8 +42,13 @@ QPointer<BaseFrm>& Instance() {
 
 constexpr int ColumnSlots = 8;
 constexpr std::int16_t NoRow = 255;
-// The button row keeps its designed height.
-constexpr double ButtonFrameTwips = 585;
+// The buttons keep their designed height where their captions need no more.
+constexpr double ButtonHeightTwips = 585;
+// From the window's edges to the strip, and from the strip's edges to the list and the buttons.
+constexpr double StripMarginTwips = 100;
+constexpr double ListInsetTwips = 50;
+// Room a tab leaves around its caption.
+constexpr long TabCaptionRoom = 24;
 const QColor Blue(0, 0, 255);
 
 double TwipsPerPixel(const QWidget& widget) {
@@ -52,10 +58,6 @@ double TwipsPerPixel(const QWidget& widget) {
 
 int Px(const QWidget& widget, double twips) {
     return static_cast<int>(std::lround(twips / TwipsPerPixel(widget)));
-}
-
-double Twips(const QWidget& widget, int pixels) {
-    return pixels * TwipsPerPixel(widget);
 }
 
 QString SlotHeader(int slot, std::int16_t kind) {
@@ -129,12 +131,12 @@ BaseFrm::BaseFrm(QWidget* parent)
     TaskTabStripFrame->setFrameShape(QFrame::StyledPanel);
     TaskTabStrip->setShape(QTabBar::RoundedSouth);
     TaskTabStrip->setExpanding(false);
+    // A window too narrow for the four tabs scrolls them.
+    TaskTabStrip->setUsesScrollButtons(true);
     TaskTabStrip->setDrawBase(false);
     // The designed tabs; the caption procedure gives them the user's language.
     for (const char* tab : {"AUTO", "MANUAL", "EXT", "TIMER"})
         TaskTabStrip->addTab(QString::fromLatin1(tab));
-    // The button row stands over the strip's lower edge, as the tabs do.
-    ButtonFrame->setAutoFillBackground(true);
     updownbutton = {new QPushButton(ButtonFrame), new QPushButton(ButtonFrame)};
 
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
@@ -160,9 +162,11 @@ BaseFrm::BaseFrm(QWidget* parent)
         connect(list->header(), &QHeaderView::sectionClicked, this,
                 [this, kind](int column) { TaskListView_ColumnClick(kind, column); });
     }
+    // The tabs stand on the button frame where the buttons go on in rows below them.
     ListFrame[0]->raise();
-    TaskTabStrip->raise();
     ButtonFrame->raise();
+    TaskTabStrip->raise();
+    NameControls();
 
     for (QPushButton* button : {AddTskButton, InsertTskButton, DelTskButton, EditTskButton,
                                 updownbutton[0], updownbutton[1], ConfigureButton})
@@ -180,6 +184,27 @@ BaseFrm::BaseFrm(QWidget* parent)
     resize(Px(*this, 12000), Px(*this, 6000));
     SetBaseFrmCaptions(*this, 1);
     Form_Load();
+}
+
+// The controls carry their names, so what looks at the window (tests, accessibility) can tell
+// them apart.
+void BaseFrm::NameControls() {
+    const std::pair<QObject*, const char*> named[] = {{TaskTabStripFrame, "TaskTabStripFrame"},
+                                                      {TaskTabStrip, "TaskTabStrip"},
+                                                      {ButtonFrame, "ButtonFrame"},
+                                                      {AddTskButton, "AddTskButton"},
+                                                      {InsertTskButton, "InsertTskButton"},
+                                                      {DelTskButton, "DelTskButton"},
+                                                      {EditTskButton, "EditTskButton"},
+                                                      {updownbutton[0], "updownbutton0"},
+                                                      {updownbutton[1], "updownbutton1"},
+                                                      {ConfigureButton, "ConfigureButton"}};
+    for (const auto& [control, name] : named)
+        control->setObjectName(QString::fromLatin1(name));
+    for (int kind = 0; kind < UsedTaskKinds; ++kind) {
+        ListFrame[kind]->setObjectName(QStringLiteral("ListFrame%1").arg(kind));
+        TaskListView[kind]->setObjectName(QStringLiteral("TaskListView%1").arg(kind));
+    }
 }
 
 BaseFrm::~BaseFrm() {
@@ -217,64 +242,53 @@ void BaseFrm::Form_Unload() {
 }
 
 void BaseFrm::Form_Resize() {
-    const QWidget& w = *this;
-    const double W = Twips(w, width());
-    const double H = Twips(w, height());
-    // A step whose size comes out negative is skipped; the others still run.
-    const double stripW = W - 300;
-    const double stripH = H - 800;
-    if (stripW >= 0 && stripH >= 0)
-        TaskTabStripFrame->setGeometry(Px(w, 100), Px(w, 100), Px(w, stripW), Px(w, stripH));
-    const double stripTop = Twips(w, TaskTabStripFrame->y());
-    const double stripLeft = Twips(w, TaskTabStripFrame->x());
-    const double stripWidth = Twips(w, TaskTabStripFrame->width());
-    const double stripHeight = Twips(w, TaskTabStripFrame->height());
-
-    // The designed width, widened where a caption (Chinese ones, larger fonts) would be cut.
-    int widestTab = 0;
-    for (int i = 0; i < TaskTabStrip->count(); ++i)
-        widestTab = std::max(
-            widestTab, TaskTabStrip->fontMetrics().horizontalAdvance(TaskTabStrip->tabText(i)));
-    const double tabWidth = std::max(std::round(W / 15), Twips(w, widestTab + 24));
-    const double tabHeight = Twips(w, TaskTabStrip->sizeHint().height());
-    TaskTabStrip->setStyleSheet(
-        QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(1, Px(w, tabWidth) - 8)));
-    TaskTabStrip->setGeometry(Px(w, stripLeft), Px(w, stripTop + stripHeight - tabHeight),
-                              Px(w, tabWidth * TaskTabStrip->count()), Px(w, tabHeight));
-
+    const TaskListLayoutInput in = layoutInput();
+    const QSize least = TaskListMinimumSize(in);
+    if (minimumSize() != least) setMinimumSize(least);
+    const TaskListLayout layout = LayOutTaskList(in);
+    TaskTabStripFrame->setGeometry(layout.strip);
+    const int inset = Px(*this, ListInsetTwips);
     for (int kind = 0; kind < UsedTaskKinds; ++kind) {
-        const double fw = stripWidth - 100;
-        const double fh = stripHeight - 1200;
-        if (fw >= 0 && fh >= 0)
-            ListFrame[kind]->setGeometry(Px(w, 150), Px(w, 150), Px(w, fw), Px(w, fh));
-        const double lw = Twips(w, ListFrame[kind]->width()) - 100;
-        const double lh = Twips(w, ListFrame[kind]->height()) - 100;
-        if (lw >= 0 && lh >= 0)
-            TaskListView[kind]->setGeometry(Px(w, 50), Px(w, 50), Px(w, lw), Px(w, lh));
+        ListFrame[kind]->setGeometry(layout.list);
+        TaskListView[kind]->setGeometry(
+            QRect(QPoint(0, 0), layout.list.size()).adjusted(inset, inset, -inset, -inset));
     }
+    TaskTabStrip->setGeometry(layout.tabs);
+    ButtonFrame->setGeometry(layout.buttonFrame);
+    const std::array<QPushButton*, 7> buttons = CommandButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setGeometry(layout.buttons[i]);
+}
 
-    const double frameLeft = std::round(5 * tabWidth);
-    const double frameTop = std::round(stripTop + stripHeight - tabHeight) + 100;
-    const double frameWidth = W - frameLeft - 1000;
-    if (frameWidth >= 0)
-        ButtonFrame->setGeometry(Px(w, frameLeft), Px(w, frameTop), Px(w, frameWidth),
-                                 Px(w, ButtonFrameTwips));
+TaskListLayoutInput BaseFrm::layoutInput() {
+    const QWidget& w = *this;
+    // The designed tab width, a fifteenth of the window; a tab whose caption needs more (Chinese
+    // ones, larger fonts) grows.
+    const long designed = std::lround(width() / 15.0) - TabCaptionRoom;
+    TaskTabStrip->setStyleSheet(
+        QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(std::max(designed, 0L)));
 
-    const double F = Twips(w, ButtonFrame->width());
-    const double g = F / 100;
-    const double bw = F / 7;
-    const double bh = ButtonFrameTwips;
-    double left = 0;
-    for (QPushButton* button : {AddTskButton, InsertTskButton, DelTskButton, EditTskButton}) {
-        button->setGeometry(Px(w, left), 0, Px(w, bw), Px(w, bh));
-        left += bw + g;
-    }
-    // Up and Down are a third of the others, but never narrower than their captions.
-    const double upWidth = std::max(bw / 3, Twips(w, updownbutton[0]->sizeHint().width()));
-    const double downWidth = std::max(bw / 3, Twips(w, updownbutton[1]->sizeHint().width()));
-    updownbutton[0]->setGeometry(Px(w, left), 0, Px(w, upWidth), Px(w, bh));
-    updownbutton[1]->setGeometry(Px(w, left + upWidth + F / 150), 0, Px(w, downWidth), Px(w, bh));
-    ConfigureButton->setGeometry(Px(w, F - bw / 5 * 6), 0, Px(w, bw / 5 * 6), Px(w, bh));
+    TaskListLayoutInput in;
+    in.window = size();
+    in.tabs = TaskTabStrip->sizeHint();
+    in.margin = Px(w, StripMarginTwips);
+    in.padding = Px(w, ListInsetTwips);
+    // Add, Insert, Delete and Edit share one width; Up, Down and Configure take their own.
+    const std::array<QPushButton*, 7> buttons = CommandButtons();
+    int commonWidth = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        commonWidth = std::max(commonWidth, buttons[i]->sizeHint().width());
+    const int height = std::max(Px(w, ButtonHeightTwips), AddTskButton->sizeHint().height());
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        in.buttons.emplace_back(i < 4 ? commonWidth : buttons[i]->sizeHint().width(), height);
+    // Up and Down stay side by side.
+    in.groups = {0, 1, 2, 3, 4, 4, 5};
+    return in;
+}
+
+std::array<QPushButton*, 7> BaseFrm::CommandButtons() const {
+    return {AddTskButton,    InsertTskButton, DelTskButton,   EditTskButton,
+            updownbutton[0], updownbutton[1], ConfigureButton};
 }
 
 void BaseFrm::RefreshTaskListView(std::int16_t kind) {
@@ -296,8 +310,11 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     }
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
+    // Each column takes its share of the list, but never less than its header needs: the list
+    // then scrolls sideways.
     for (int column = 0; column < list->columnCount(); ++column)
-        list->setColumnWidth(column, list->width() / n);
+        list->setColumnWidth(column,
+                             std::max(list->width() / n, list->header()->sectionSizeHint(column)));
 
     const int tasks = std::clamp<int>(TaskCount[kind], 0, MaxTaskCount);
     for (int i = 0; i < tasks; ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logger/tasks/TaskListLayout.h"
+
 #include <QWidget>
 
 #include <array>
@@ -77,6 +79,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's size, the tabs' and the buttons' for the layout; the tabs take their width.
+    TaskListLayoutInput layoutInput();
+    void NameControls();
+    // Add, Insert, Delete, Edit, Up, Down and Configure, in the order of the button row.
+    std::array<QPushButton*, 7> CommandButtons() const;
     // The selected row of the shown list when SelectedIndex names one, else nothing after the
     // refusal has been shown.
     bool SelectedTaskRow(int& row);

@@ -370,8 +370,13 @@ void ApplyLanguageToAllForms() {
     SetMainMenuCaptions();
     // The window toolbar and the graph buttons' tips have both languages too; they follow.
     if (MainWindow) MainWindow->SetFormToolbarCaptions();
-    for (GraphFrm* graph : GraphWindows)
-        if (graph) graph->SetGraphButtonTips();
+    for (GraphFrm* graph : GraphWindows) {
+        if (!graph) continue;
+        graph->SetGraphButtonTips();
+        // Captions of the other language may be wider: the window is laid out and drawn again.
+        graph->SetGraphCaptions();
+        graph->Form_Resize();
+    }
     UseQtTranslations();
 }
 

@@ -140,6 +140,8 @@ void frmMain::OpenGraphWindow() {
     frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Graph")));
     frame->resize(kGraphWindowSize);
     frame->show();
+    // The designed size where the area has room for it, and wholly inside the area.
+    FitIntoArea(frame);
     mdiArea()->setActiveSubWindow(frame);
     GraphCount = OpenGraphCount();
 }

@@ -17,6 +17,8 @@ const QColor kGridColour(0, 128, 0);
 const QColor kDottedColour(128, 255, 0);
 // Label positions assume characters of this width, as the system font has.
 constexpr int kCharWidth = 7;
+// The least room between two texts side by side.
+constexpr int kLabelGap = 6;
 constexpr int kTickLength = 3;
 // Keeps far-away points within what the painter takes; they are clipped anyway.
 constexpr double kCoordinateLimit = 1.0e6;
@@ -120,6 +122,37 @@ TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
     return grid;
 }
 
+std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom,
+                                      const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& label : grid.Labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double spacing = grid.X[1] - grid.X[0];
+    int stride = 1;
+    for (const int candidate : {1, 2, 5, 10}) {
+        stride = candidate;
+        if (spacing * candidate >= widest + kLabelGap) break;
+    }
+    std::vector<GridText> labels;
+    for (int i = 0; i < static_cast<int>(grid.X.size()); ++i) {
+        if (grid.X[i] < left || i % stride != 0) continue;
+        const QString& text = grid.Labels[static_cast<std::size_t>(i)];
+        labels.push_back({text, QRect(Px(grid.X[i] - kCharWidth), bottom,
+                                      metrics.horizontalAdvance(text), metrics.height())});
+    }
+    return labels;
+}
+
+std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
+                                        int layerWidth, int top, const QFontMetrics& metrics) {
+    const QSize startSize(metrics.horizontalAdvance(start), metrics.height());
+    const QSize endSize(metrics.horizontalAdvance(end), metrics.height());
+    const QRect first(QPoint(startLeft, top), startSize);
+    QRect last(QPoint(layerWidth - endSize.width(), top), endSize);
+    if (last.left() < first.right() + kLabelGap) last.moveTop(top + metrics.height());
+    return {GridText{start, first}, GridText{end, last}};
+}
+
 void GraphPicture::InitPic(QSize picture) {
     LayerWidth = std::max(picture.width() - 2, 1);
     LayerHeight = std::max(picture.height() - 2, 1);
@@ -146,12 +179,13 @@ void GraphPicture::DrawGrid(GraphModel& m) {
 
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
+    for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics()))
+        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
     for (int i = 0; i <= 10; ++i) {
         const double x = grid.X[i];
         if (x >= Left) {
             p.setPen(kGridColour);
             p.drawLine(Px(x), Top, Px(x), Bottom);
-            Write(p, Px(x - kCharWidth), Bottom, grid.Labels[i], kWhite, kBlack);
         }
         p.setPen(kGridColour);
         for (int j = 1; j <= 10; ++j) {
@@ -188,12 +222,16 @@ void GraphPicture::DrawGrid(GraphModel& m) {
                   kBlack);
     }
 
-    Write(p, Left, Px(Top - 19.5), QStringLiteral("(Unit:") + m.UnitText + QStringLiteral(")"),
-          kYellow, kBlack);
-    const int dateY = Px(LayerHeight - 32.5);
-    Write(p, Px(Left - 19.5), dateY, DateTimeText(DateOfSeconds(m.WindowStart)), kYellow, kBlack);
-    const QString end = DateTimeText(DateOfSeconds(m.WindowEnd));
-    Write(p, LayerWidth - end.size() * kCharWidth, dateY, end, kYellow, kBlack);
+    const QString unit =
+        QLatin1Char('(') + UnitCaption + QLatin1Char(':') + m.UnitText + QLatin1Char(')');
+    UnitBox = QRect(QPoint(Left, Px(Top - 19.5)),
+                    QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
+    Write(p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
+    const std::array<GridText, 2> range = PlaceRangeTimes(
+        DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
+        Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
+    for (const GridText& time : range)
+        Write(p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
 }
 
 void DrawRound(QImage& layer, int x, int y, int size, QRgb colour) {
@@ -273,7 +311,9 @@ void GraphPicture::CopyWave() {
 }
 
 void GraphPicture::DrawItemLabel(const GraphLook& look) {
-    LegendRects[0] = QRect(QPoint(PlotWidth - 35, 13), QPoint(PlotWidth - 35 + 70, 31));
+    // Over the plot's right part, but never over the unit in a narrow plot.
+    const int left = std::max(PlotWidth - 35, UnitBox.right() + kLabelGap);
+    LegendRects[0] = QRect(QPoint(left, 13), QPoint(left + 70, 31));
     const QRgb background = look.LineEnable ? look.LineColor : look.DotColor;
     const QRgb text =
         qRgb(255 - qRed(look.LineColor), 255 - qGreen(look.LineColor), 255 - qBlue(look.LineColor));

@@ -9,11 +9,13 @@
 #include "logger/views/GraphData.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // A window's point and line settings, as its GraphSettingRecord holds them.
 struct GraphLook {
@@ -29,6 +31,22 @@ struct TimeGrid {
     std::array<QString, 11> Labels;
 };
 TimeGrid ComputeTimeGrid(const GraphModel& model, double left, double plotWidth);
+
+// A text of the grid and the box it takes in the layer.
+struct GridText {
+    QString Text;
+    QRect Box;
+};
+
+// The time labels under a plot whose left edge is at left and lower edge at bottom: one under
+// every grid line where they have room, else under every second, fifth or tenth line, so no two
+// labels touch.
+std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom,
+                                      const QFontMetrics& metrics);
+// The times of the range's start (left) and end (right-aligned to the layer's width) on the line
+// at top; where the two would touch, the end goes on the line below.
+std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
+                                        int layerWidth, int top, const QFontMetrics& metrics);
 
 class GraphPicture {
 public:
@@ -46,6 +64,9 @@ public:
     QImage WaveDC;
     QImage CompositeDC;
     std::array<QString, 17> ItemLabels;
+    // The word before the unit over the plot, in the user's language, and where it was written.
+    QString UnitCaption = QStringLiteral("Unit");
+    QRect UnitBox;
     std::array<QRect, 17> LegendRects;
     bool CursorActive = false;
     int CursorX = 0;

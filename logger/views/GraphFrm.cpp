@@ -3,6 +3,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/TimerGuards.h"
+#include "logger/views/GraphLayout.h"
 #include "logger/views/PicSetFrm.h"
 #include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
@@ -28,9 +29,8 @@ namespace {
 
 constexpr int kRefreshIntervalMs = 500;
 constexpr int kHourBarDesignMax = 9600;
-constexpr int kPictureLeft = 10;
-constexpr int kPictureTop = 10;
-constexpr int kOperationWidth = 48;
+// From the window's top and left edges to the plot picture.
+constexpr int kPictureMargin = 10;
 constexpr int kButtonSize = 40;
 // The picture a saved graph is drawn at (15000 x 12000 twips at 96 dots per inch).
 const QSize kSavePictureSize(1000, 800);
@@ -71,14 +71,14 @@ QToolButton* PictureButton(QWidget* parent, const QIcon& icon, const QString& ti
 }
 
 // A frame of the right-hand column holding a check box and its label, grey with green text.
-QFrame* OptionFrame(QWidget* parent, QCheckBox*& check, QLabel*& label, const QString& text) {
+QFrame* OptionFrame(QWidget* parent, QCheckBox*& check, QLabel*& label) {
     auto* frame = new QFrame(parent);
     frame->setFrameShape(QFrame::Box);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
     check = new QCheckBox(frame);
-    label = new QLabel(text, frame);
+    label = new QLabel(frame);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -177,10 +177,6 @@ void GraphFrm::buildControls() {
         b->setIconSize(QSize(10, 10));
 
     GraphOprFrame = new QFrame(this);
-    GraphOprFrame->setFixedWidth(kOperationWidth);
-    auto* column = new QVBoxLayout(GraphOprFrame);
-    column->setContentsMargins(2, 0, 2, 0);
-    column->setSpacing(4);
     ZoomInButton = PictureButton(GraphOprFrame, ZoomIcon(true, true), QString());
     ZoomOutButton = PictureButton(GraphOprFrame, ZoomIcon(false, true), QString());
     ZoomInButton_V = PictureButton(GraphOprFrame, ZoomIcon(true, false), QString());
@@ -193,18 +189,12 @@ void GraphFrm::buildControls() {
                            Property_Button, SavePic_Button}) {
         b->setFixedSize(kButtonSize, kButtonSize);
         b->setIconSize(QSize(24, 24));
-        column->addWidget(b, 0, Qt::AlignHCenter);
     }
-    AutoRefreshFrame =
-        OptionFrame(GraphOprFrame, AutoRefreshCheck, AutoRefreshLabel, QStringLiteral("Refresh"));
-    FitZoomFrame = OptionFrame(GraphOprFrame, ZoomFitSelfCheck, FitZoom, QStringLiteral("FitZoom"));
-    column->addWidget(AutoRefreshFrame);
-    column->addWidget(FitZoomFrame);
+    AutoRefreshFrame = OptionFrame(GraphOprFrame, AutoRefreshCheck, AutoRefreshLabel);
+    FitZoomFrame = OptionFrame(GraphOprFrame, ZoomFitSelfCheck, FitZoom);
+    SetGraphCaptions();
     X_Label = new QLabel(GraphOprFrame);
     Y_Label = new QLabel(GraphOprFrame);
-    column->addWidget(X_Label);
-    column->addWidget(Y_Label);
-    column->addStretch();
 
     AutoRefreshTimer->setInterval(kRefreshIntervalMs);
     connect(AutoRefreshTimer, &QTimer::timeout, this, &GraphFrm::AutoRefreshTimer_Timer);
@@ -359,33 +349,57 @@ void GraphFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void GraphFrm::Form_Resize() {
-    const int w = width();
-    const int h = height();
-    QSize picture = TestPic->size();
-    if (w > 350) picture.setWidth(w - 80);
-    if (w <= 350 && h > 300) picture.setWidth(w);
-    if (h > 300) picture.setHeight(h - 30);
-    if (h <= 300 && w > 350) picture.setHeight(h);
-    TestPic->setGeometry(kPictureLeft, kPictureTop, picture.width(), picture.height());
-
-    GraphOprFrame->move(static_cast<int>(w - 1.1 * GraphOprFrame->width()), TestPic->y());
-    GraphOprFrame->resize(GraphOprFrame->width(), std::max(h - TestPic->y(), 0));
-    const int barHeight = WaveHScroll->sizeHint().height();
-    WaveHScroll->setGeometry(TestPic->x(), TestPic->y() + TestPic->height(), TestPic->width(),
-                             barHeight);
-    const int barWidth = WaveVScroll->sizeHint().width();
-    WaveVScroll->setGeometry(TestPic->x() + TestPic->width(), TestPic->y(), barWidth,
-                             TestPic->height());
-    V_Scroll_Up_Button->setGeometry(WaveVScroll->x(), WaveVScroll->y(), barWidth, barWidth);
-    V_Scroll_Dn_Button->setGeometry(
-        WaveVScroll->x(), WaveVScroll->y() + WaveVScroll->height() - barWidth, barWidth, barWidth);
-    H_Scroll_Left_Button->setGeometry(WaveHScroll->x(), WaveHScroll->y(), barHeight, barHeight);
-    H_Scroll_Right_Button->setGeometry(WaveHScroll->x() + WaveHScroll->width() - barHeight,
-                                       WaveHScroll->y(), barHeight, barHeight);
+    const GraphLayoutInput in = layoutInput();
+    const QSize least = GraphMinimumSize(in);
+    if (minimumSize() != least) setMinimumSize(least);
+    const GraphLayout layout = LayOutGraph(in);
+    TestPic->setGeometry(layout.picture);
+    GraphOprFrame->setGeometry(layout.toolFrame);
+    const std::vector<QWidget*> tools = Tools();
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        tools[i]->setGeometry(layout.tools[i]);
+    WaveHScroll->setGeometry(layout.horizontalBar);
+    WaveVScroll->setGeometry(layout.verticalBar);
+    // The arrow buttons stand on the bars' ends.
+    const int bar = in.barExtent;
+    const QRect h = layout.horizontalBar;
+    const QRect v = layout.verticalBar;
+    V_Scroll_Up_Button->setGeometry(v.left(), v.top(), bar, bar);
+    V_Scroll_Dn_Button->setGeometry(v.left(), v.bottom() + 1 - bar, bar, bar);
+    H_Scroll_Left_Button->setGeometry(h.left(), h.top(), bar, bar);
+    H_Scroll_Right_Button->setGeometry(h.right() + 1 - bar, h.top(), bar, bar);
     for (QWidget* button :
          {V_Scroll_Up_Button, V_Scroll_Dn_Button, H_Scroll_Left_Button, H_Scroll_Right_Button})
         button->raise();
     ReDrawPic();
+}
+
+GraphLayoutInput GraphFrm::layoutInput() const {
+    GraphLayoutInput in;
+    in.window = size();
+    in.barExtent = WaveHScroll->sizeHint().height();
+    in.margin = kPictureMargin;
+    // The cursor readings are pixel numbers of up to five figures.
+    const QSize reading(X_Label->fontMetrics().horizontalAdvance(QStringLiteral("-0000")),
+                        X_Label->fontMetrics().height());
+    for (QWidget* tool : Tools()) {
+        const QSize natural = tool->sizeHint().expandedTo(tool->minimumSize());
+        in.tools.push_back(tool == X_Label || tool == Y_Label ? reading : natural);
+    }
+    return in;
+}
+
+std::vector<QWidget*> GraphFrm::Tools() const {
+    return {ZoomInButton,   ZoomOutButton,    ZoomInButton_V, ZoomOutButton_V, Property_Button,
+            SavePic_Button, AutoRefreshFrame, FitZoomFrame,   X_Label,         Y_Label};
+}
+
+void GraphFrm::SetGraphCaptions() {
+    AutoRefreshLabel->setText(LanguageText(QStringLiteral("刷新"), QStringLiteral("Refresh")));
+    FitZoom->setText(LanguageText(QStringLiteral("自动缩放"), QStringLiteral("FitZoom")));
+    const QString unit = LanguageText(QStringLiteral("单位"), QStringLiteral("Unit"));
+    screen_.UnitCaption = unit;
+    save_.UnitCaption = unit;
 }
 
 // ---------------------------------------------------------------------------------------------

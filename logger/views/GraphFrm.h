@@ -3,9 +3,12 @@
 #include "logger/core/DataDefine.h"
 #include "logger/views/GraphData.h"
 #include "logger/views/GraphDraw.h"
+#include "logger/views/GraphLayout.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -63,6 +66,9 @@ public:
     void ReDrawPic();
     // The buttons' tips in the chosen language.
     void SetGraphButtonTips();
+    // The Refresh and FitZoom boxes' captions and the unit's caption over the plot, in the
+    // chosen language.
+    void SetGraphCaptions();
     void ReDrawSavePic();
     // The refresh after every change of range: reduction, reading of the samples, redraw.
     void RefreshRange();
@@ -117,6 +123,9 @@ protected:
 
 private:
     void buildControls();
+    GraphLayoutInput layoutInput() const;
+    // The column at the right edge, top to bottom.
+    std::vector<QWidget*> Tools() const;
     void Form_Load();
     // The scroll bars take the model's positions without running their change handlers.
     void syncBars();

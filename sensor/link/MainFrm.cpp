@@ -81,6 +81,7 @@ MainFrm::MainFrm(QWidget* parent)
         if (e != QSerialPort::NoError) MSComm1_OnComm(CommEventUnknown);
     });
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { subWindowActivated(); });
+    MdiArea->viewport()->installEventFilter(this);
     connect(clockTimer_, &QTimer::timeout, this, [this] { updateClockPanels(); });
     clockTimer_->start(kClockPanelMs);
     resize(1024, 700);
@@ -91,6 +92,7 @@ MainFrm::~MainFrm() {
     // The child widgets outlive this part of the window: the MDI area still reports its windows
     // going while it is taken down, and none of that may reach a window no longer a MainFrm.
     disconnect(MdiArea, nullptr, this, nullptr);
+    MdiArea->viewport()->removeEventFilter(this);
     disconnect(MSComm1, nullptr, this, nullptr);
     if (g_MainForm == this) g_MainForm = nullptr;
     InstallSensorWindows(nullptr);
@@ -196,9 +198,7 @@ void MainFrm::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbToolBar->addWidget(spacer);
     picLED_ON->setPixmap(lamp(Qt::blue));
-    picLED_ON->setToolTip(QStringLiteral("Connection Status-[Connected]"));
     picLED_OFF->setPixmap(lamp(Qt::red));
-    picLED_OFF->setToolTip(QStringLiteral("Connection Status-[Disconnected]"));
     lampOn_ = tbToolBar->addWidget(picLED_ON);
     lampOff_ = tbToolBar->addWidget(picLED_OFF);
 }
@@ -212,8 +212,14 @@ void MainFrm::buildStatusBar() {
         else
             bar->addPermanentWidget(panels_[i]);
     }
-    panels_[1]->setText(QStringLiteral("Unconnected"));
+    ShowLinkTexts();
     updateClockPanels();
+}
+
+void MainFrm::ShowLinkTexts() {
+    SetPanelText(2, LinkStateText(g_Connected));
+    picLED_ON->setToolTip(LangText("Connection Status-[Connected]", "连接状态-[已连接]"));
+    picLED_OFF->setToolTip(LangText("Connection Status-[Disconnected]", "连接状态-[未连接]"));
 }
 
 QAction* MainFrm::ToolButton(const QString& key) const {
@@ -432,6 +438,8 @@ void MainFrm::tile(Qt::Orientation along) {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
+    tiled_.clear();
+    tiledAlong_.reset();
     if (windows.isEmpty()) return;
     const QRect area = MdiArea->viewport()->rect();
     const int n = static_cast<int>(windows.size());
@@ -441,7 +449,30 @@ void MainFrm::tile(Qt::Orientation along) {
             windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
         else
             windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        tiled_.push_back({windows[i], windows[i]->geometry()});
     }
+    tiledAlong_ = along;
+}
+
+bool MainFrm::stillTiled() const {
+    if (!tiledAlong_) return false;
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (!w->isMinimized()) windows.push_back(w);
+    if (windows.size() != tiled_.size()) return false;
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        if (tiled_[i].first != windows[i] || windows[i]->isMaximized() ||
+            windows[i]->geometry() != tiled_[i].second)
+            return false;
+    return true;
+}
+
+bool MainFrm::eventFilter(QObject* watched, QEvent* event) {
+    // Tiled windows that nobody has moved since fill the area again at its new size, so none
+    // stands out of it when the main window shrinks.
+    if (watched == MdiArea->viewport() && event->type() == QEvent::Resize && stillTiled())
+        tile(*tiledAlong_);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- Sensor options and the toolbar ------------------------------------------------------------

@@ -198,12 +198,17 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
     ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
     ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
     exportCom->setText(text("Export", "导出"));
+    OptWave1->setText(text("Wave1", "波形1"));
+    OptWave2->setText(text("Wave2", "波形2"));
+    ChkGrid->setText(text("   Grid", "   网格"));
+    ChkLink->setText(text("   Link", "   连线"));
+    ChkGridRef->setText(text("   Grid", "   网格"));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {
     // The plot area stands right of the control column, which the window lays out itself.
-    const MeasurePageLayout l =
-        ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth, measurePlots_->height());
+    const MeasurePageLayout l = ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth,
+                                                     measurePlots_->height(), AxisLabelHeight());
     const QPoint shift(-ControlColumnWidth, 0);
     place(PicTime_Value_Background, l.ValueCanvas.translated(shift));
     place(PicTime_Meas_Background, l.MeasCanvas.translated(shift));
@@ -221,8 +226,8 @@ void SensorProjFrm::ArrangeMeasurePage() {
 }
 
 void SensorProjFrm::ArrangeRefPage() {
-    const RefPageLayout l =
-        ::ArrangeRefPage(refArea_->width() + ControlColumnWidth, refArea_->height());
+    const RefPageLayout l = ::ArrangeRefPage(refArea_->width() + ControlColumnWidth,
+                                             refArea_->height(), AxisLabelHeight());
     place(PicRefBack, l.Canvas.translated(-ControlColumnWidth, 0));
     place(PicRef, l.Plot);
     DeleteRefBuffers();

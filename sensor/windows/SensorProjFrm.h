@@ -83,6 +83,8 @@ public:
     void TabStrip_Click();
     // Lays out the tab strip and the selected page, redraws its pictures and sets the status text.
     void Form_Resize();
+    // The status text of the reference page: whether the project's table has been applied.
+    QString RefPageStatus() const;
     // The reference list: the last press's position in the list, the pop-up menu and the double
     // click (add below the last row, else modify the selected row).
     void EditDataView_MouseDown(Qt::MouseButton button, const QPoint& at);
@@ -130,7 +132,8 @@ public:
     // The rest of the plots' controls on the other pages, and every plot handler's connection.
     void CreatePlotControls();
     // The captions of the picture buttons that have no tip (ColorRfAresBtn, ExportPicAresBtn,
-    // exportCom), called by the language procedure: 1 English, 0 Chinese, others change nothing.
+    // exportCom) and of the plot choice, grid and link boxes, called by the language procedure:
+    // 1 English, 0 Chinese, others change nothing.
     void LoadPlotCaptions(int language);
     void ArrangeMeasurePage();
     void ArrangeRefPage();

@@ -122,11 +122,12 @@ TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {
     EXPECT_EQ(CalibrationTable[CalibrationRecordIndex(0, 1) + GainHighField], 1.0);
     EXPECT_EQ(CalibrationTable[ParallelResistanceIndex], 10e6);
 
-    // A first start: English, the window at 1000, 1000 twips, 6500 twips square, both panes
-    // docked and the toolbar pictures in place.
+    // A first start: English, the window two thirds of the screen each way and in its middle,
+    // both panes docked and the toolbar pictures in place.
     EXPECT_EQ(LanguageIndex, 1);
-    EXPECT_EQ(window->pos(), QPoint(Pixels(1000), Pixels(1000)));
-    EXPECT_EQ(window->size(), QSize(Pixels(6500), Pixels(6500)));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->size(), QSize(screen.width() * 2 / 3, screen.height() * 2 / 3));
+    EXPECT_EQ(QRect(window->pos(), window->size()).center(), screen.center());
     for (const char* pane : {"msgfrm", "browserfrm"}) {
         const auto* dock = window->findChild<QDockWidget*>(QString::fromLatin1(pane));
         ASSERT_NE(dock, nullptr) << pane;
@@ -154,8 +155,17 @@ TEST_F(StartupTest, PlacementBeyondEveryScreenComesBackToTheFirstStartPlace) {
     SaveMainPlacement({-5e6f, 3e6f, 9000, 6000});
     testenv::Ui().expectBox(kConnected);
     Load({MakeSimMeter("qt7700", 1)});
-    EXPECT_EQ(window->pos(), QPoint(Pixels(1000), Pixels(1000)));
     EXPECT_EQ(window->size(), QSize(Pixels(9000), Pixels(6000)));
+    EXPECT_EQ(QRect(window->pos(), window->size()).center(),
+              QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+TEST_F(StartupTest, OneStoredPlacementValueIsAStoredPlacement) {
+    platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Settings", "MainWidth", "9000");
+    testenv::Ui().expectBox(kConnected);
+    Load({MakeSimMeter("qt7700", 1)});
+    EXPECT_EQ(window->pos(), QPoint(Pixels(1000), Pixels(1000)));
+    EXPECT_EQ(window->size(), QSize(Pixels(9000), Pixels(6500)));
 }
 
 TEST_F(StartupTest, TwoMetersAreOfferedAndTheWatchWaitsWhileTheChooserIsOpen) {

@@ -107,6 +107,8 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(datalog->OkButton->text(), QStringLiteral("确定"));
     EXPECT_EQ(datalog->Delay_Label->text(), QStringLiteral("延时"));
     EXPECT_EQ(graph->ZoomInButton->toolTip(), QStringLiteral("时间放大"));
+    EXPECT_EQ(graph->FitZoom->text(), QStringLiteral("自动缩放"));
+    EXPECT_EQ(graph->AutoRefreshLabel->text(), QStringLiteral("刷新"));
     EXPECT_EQ(graph->windowTitle(), "Item201");
     EXPECT_EQ(text->windowTitle(), textTitle);
     EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), QStringLiteral("工具(&T)"));
@@ -125,6 +127,7 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(editor->TskDoneButton->text(), "Done");
     EXPECT_EQ(datalog->OkButton->text(), "Ok");
     EXPECT_EQ(graph->ZoomInButton->toolTip(), "Zoom in time");
+    EXPECT_EQ(graph->FitZoom->text(), "FitZoom");
     EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), "&Tools");
     EXPECT_TRUE(AcquisitionRunning);
     Click("Stop");

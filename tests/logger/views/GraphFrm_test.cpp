@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -377,6 +379,57 @@ TEST(GraphDrawTest, TheTimeGridNamesTheClockAtItsLines) {
     const TimeGrid seconds = ComputeTimeGrid(model, 80, 500);
     EXPECT_EQ(seconds.Labels[0], "0s");  // the line before 10:00:30
     EXPECT_EQ(seconds.Labels[1], "30s");
+}
+
+TEST(GraphDrawTest, TimeLabelsThinOutRatherThanTouchInANarrowPlot) {
+    GraphModel model;
+    model.SetTimeBase(3);
+    model.WindowStart = 10 * 3600;
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    struct Case {
+        int plotWidth;
+        std::size_t fewest;
+        std::size_t most;
+    };
+    // A maximised plot labels every line; a narrow one every second or fifth.
+    for (const Case& c : {Case{1200, 10, 11}, Case{200, 5, 6}, Case{80, 2, 3}}) {
+        const TimeGrid grid = ComputeTimeGrid(model, 80, c.plotWidth);
+        const std::vector<GridText> labels = PlaceTimeLabels(grid, 80, 300, metrics);
+        EXPECT_GE(labels.size(), c.fewest) << c.plotWidth;
+        EXPECT_LE(labels.size(), c.most) << c.plotWidth;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_GT(labels[i].Box.left(), labels[i - 1].Box.right() + 3) << c.plotWidth;
+    }
+}
+
+TEST(GraphDrawTest, TheRangeEndGoesBelowTheStartWhereBothDoNotFit) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString start = QStringLiteral("31 Dec 2023 23:59:50");
+    const QString end = QStringLiteral("1 Jan 2024 00:00:00");
+    for (const int width : {800, 250}) {
+        const std::array<GridText, 2> times = PlaceRangeTimes(start, end, 60, width, 400, metrics);
+        EXPECT_FALSE(times[0].Box.intersects(times[1].Box)) << width;
+        EXPECT_EQ(times[1].Box.right(), width - 1) << width;
+        EXPECT_EQ(times[1].Box.top() == 400, width == 800) << width;
+    }
+}
+
+TEST(GraphDrawTest, TheLegendKeepsClearOfTheUnitInANarrowPlot) {
+    GraphModel model;
+    model.WindowStart = 1000;
+    model.WindowEnd = 1010;
+    model.AutoFit = false;
+    model.UnitText = QStringLiteral("mV");
+    GraphPicture picture;
+    picture.ItemLabels[0] = QStringLiteral("Item200");
+    picture.UnitCaption = QStringLiteral("单位");
+    QImage target(232, 300, QImage::Format_RGB32);
+    picture.ReDrawPic(model, GraphLook{}, target);
+    EXPECT_FALSE(picture.LegendRects[0].intersects(picture.UnitBox));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -270,6 +272,41 @@ TEST_F(MainWindow, TheToolbarDispatchesByKey) {
     main->tbToolBar_ButtonClick(QStringLiteral("DisConnect"));
     EXPECT_FALSE(g_Connected);
     EXPECT_EQ(g_InstrumentModel, ModelQT7768);
+}
+
+// Tiled side by side, two project windows share the area without overlapping or standing out of
+// it, also when the main window is made smaller or larger afterwards; a window moved by hand
+// stays where it was put.
+TEST_F(MainWindow, TiledWindowsShareTheAreaAtEverySize) {
+    auto c = ConnectTo("qt7758");
+    main->resize(1024, 768);
+    main->show();
+    NewProject();
+    NewProject();
+    main->mnuWindowTileVertical_Click();
+    const auto expectTiled = [&](const char* when) {
+        QCoreApplication::processEvents();
+        const QRect area = main->MdiArea->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = main->MdiArea->subWindowList();
+        ASSERT_EQ(windows.size(), 2);
+        for (const QMdiSubWindow* w : windows) {
+            EXPECT_TRUE(area.contains(w->geometry())) << when;
+            EXPECT_GE(w->width(), area.width() / 2 - 1) << when;
+        }
+        EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry())) << when;
+    };
+    expectTiled("tiled");
+    main->resize(900, 620);
+    expectTiled("smaller");
+    main->resize(1600, 1000);
+    expectTiled("larger");
+
+    QMdiSubWindow* moved = main->MdiArea->subWindowList().front();
+    moved->move(moved->pos() + QPoint(5, 5));
+    const QRect placed = moved->geometry();
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moved->geometry(), placed);
 }
 
 }  // namespace

@@ -79,8 +79,12 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     ShowPage(slot, 3);
     ASSERT_FALSE(f.ValueImages.Plot.isNull());
     EXPECT_EQ(f.ValueImages.Plot.size(), f.PicTime_Value->size());
-    EXPECT_EQ(f.PicTime_Value->width() % 60, 0);
-    EXPECT_EQ(f.PicTime_Value->width() / 60 * 25, f.PicTime_Value->height());
+    // The plots fill their canvases: only the bar beside them and the time labels under them.
+    for (const WavePlot* plot : {f.PicTime_Value, f.PicTime_Meas}) {
+        const QWidget* canvas = plot->parentWidget();
+        EXPECT_EQ(plot->geometry().right() + 1 + 15, canvas->width());
+        EXPECT_EQ(plot->geometry().bottom() + 3 + AxisLabelHeight(), canvas->height());
+    }
     EXPECT_GT(PixelsOf(f.ValueImages.Plot, g_ValueView[slot].PointColor), 50);
     EXPECT_GT(PixelsOf(f.MeasImages.Plot, g_MeasView[slot].PointColor), 50);
 
@@ -342,8 +346,9 @@ TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     SensorProjFrm& f = Form(slot);
     ShowPage(slot, 1);
     ASSERT_FALSE(f.RefPicture.Plot.isNull());
-    EXPECT_EQ(f.PicRef->width(), f.PicRef->height());
-    EXPECT_EQ(f.PicRef->width() % 50, 0);
+    // The picture fills its canvas but for the room its labels take.
+    EXPECT_EQ(f.PicRef->geometry().right() + 1 + 16, f.PicRefBack->width());
+    EXPECT_EQ(f.PicRef->geometry().bottom() + 3 + AxisLabelHeight(), f.PicRefBack->height());
     EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].LinePointColor), f.PicRef->width());
     EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
 

@@ -1,0 +1,72 @@
+#include "logger/views/GraphLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+// A plot smaller than this shows a few grid lines and little else.
+const QSize LeastPicture(160, 100);
+
+struct Columns {
+    std::vector<QRect> tools;  // inside the frame
+    QSize size;                // of the frame
+};
+
+// The tools top to bottom in columns no higher than height; a tool that does not fit under the
+// one before starts the next column.
+Columns StackTools(const GraphLayoutInput& in, int height) {
+    int columnWidth = 0;
+    for (const QSize& tool : in.tools)
+        columnWidth = std::max(columnWidth, tool.width());
+    Columns columns;
+    int x = 0;
+    int y = 0;
+    for (const QSize& tool : in.tools) {
+        if (y > 0 && y + tool.height() > height) {
+            x += columnWidth + in.spacing;
+            y = 0;
+        }
+        columns.tools.emplace_back(QPoint(x + (columnWidth - tool.width()) / 2, y), tool);
+        columns.size = columns.size.expandedTo(QSize(x + columnWidth, y + tool.height()));
+        y += tool.height() + in.spacing;
+    }
+    return columns;
+}
+
+int TallestTool(const GraphLayoutInput& in) {
+    int tallest = 0;
+    for (const QSize& tool : in.tools)
+        tallest = std::max(tallest, tool.height());
+    return tallest;
+}
+
+}  // namespace
+
+GraphLayout LayOutGraph(const GraphLayoutInput& in) {
+    GraphLayout layout;
+    const int height = std::max(0, in.window.height() - in.margin - in.spacing);
+    const Columns columns = StackTools(in, height);
+    layout.toolFrame = QRect(
+        QPoint(in.window.width() - in.spacing - columns.size.width(), in.margin), columns.size);
+    layout.tools = columns.tools;
+
+    const int pictureWidth =
+        std::max(0, layout.toolFrame.left() - in.spacing - in.barExtent - in.margin);
+    const int pictureHeight = std::max(0, height - in.barExtent);
+    layout.picture = QRect(in.margin, in.margin, pictureWidth, pictureHeight);
+    layout.horizontalBar =
+        QRect(layout.picture.left(), layout.picture.bottom() + 1, pictureWidth, in.barExtent);
+    layout.verticalBar =
+        QRect(layout.picture.right() + 1, layout.picture.top(), in.barExtent, pictureHeight);
+    return layout;
+}
+
+QSize GraphMinimumSize(const GraphLayoutInput& in) {
+    const int leastHeight =
+        in.margin + std::max(LeastPicture.height() + in.barExtent, TallestTool(in)) + in.spacing;
+    // The tools take more columns in a lower window, so the least width is that of this height.
+    const int height = std::max(in.window.height(), leastHeight);
+    const int toolsWidth = StackTools(in, height - in.margin - in.spacing).size.width();
+    return {in.margin + LeastPicture.width() + in.barExtent + in.spacing + toolsWidth + in.spacing,
+            leastHeight};
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The window walk: looks at a shown window as its user sees it. Every visible control that shows
+// text (labels, buttons, check and option boxes, group titles, tabs, list and tree headers, list
+// boxes and date and number boxes) must be at least as large as its text needs, lie inside its
+// parent and overlap no visible sibling; every visible text must be in the chosen language. It
+// never compares pixels; a window with faults may be saved as a picture for the developer.
+
+#include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QAbstractSpinBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QWidget;
+
+namespace walk {
+
+enum class Language { English, Chinese };
+
+// English that stays English in Chinese, with the rule that keeps it so. The pattern is matched
+// as whole words and may appear inside a Chinese text ("量程：DCV").
+struct AllowedEnglish {
+    QString pattern;
+    const char* reason;
+};
+
+struct Fault {
+    QString window;   // as the caller named it, with the state it is in
+    QString control;  // object name or class, under its nearest named ancestor
+    QString text;
+    QString problem;
+};
+
+class WindowWalk {
+public:
+    WindowWalk(Language language, const std::vector<AllowedEnglish>& allowed);
+
+    // Walks a shown window and every visible control in it, its title and its menu bar.
+    void Walk(QWidget& window, const QString& name);
+    // The items of a menu (its texts only: a menu sizes itself).
+    void WalkMenu(const QMenu& menu, const QString& name);
+
+    // Windows with faults are saved as pictures under this folder, which the walk owns: what an
+    // earlier walk left there is removed.
+    void SavePicturesTo(const QString& folder);
+
+    const std::vector<Fault>& Faults() const { return faults_; }
+    // One line per fault: window, control, text, problem; a fault seen again in another state of
+    // a window is counted under the first.
+    QString Report() const;
+    // Each fault once, as control, text and problem without its figures: what a list of faults
+    // known and not yet mended is compared with.
+    QStringList FaultKeys() const;
+
+    // A text shown outside any window walked (a message box's text and title).
+    void CheckText(const QString& window, const QString& title, const QString& text);
+
+    // The language rules alone, for one text: empty when it is fine.
+    QString LanguageProblem(const QString& text) const;
+
+private:
+    void walkChildren(QWidget& parent, QWidget& root);
+    void checkControl(QWidget& control);
+    void checkLabel(const QLabel& label);
+    void checkButton(const QAbstractButton& button);
+    void checkGroup(const QGroupBox& group);
+    void checkTabs(const QTabBar& tabs);
+    void checkCombo(const QComboBox& combo);
+    void checkSpinBox(const QAbstractSpinBox& spin);
+    void checkPlace(const QWidget& control);
+    void needAtLeast(const QWidget& control, QSize needs, const QString& text);
+    void checkSiblings(QWidget& parent, QWidget& root);
+    void checkText(const QWidget& owner, const QString& text);
+    void checkItemTexts(QAbstractItemView& view);
+    void add(const QWidget* control, const QString& text, const QString& problem);
+
+    Language language_;
+    std::vector<QRegularExpression> allowed_;
+    QString window_;
+    QString pictureFolder_;
+    std::vector<Fault> faults_;
+};
+
+// Until they are mended, the faults a walk finds must be the known ones: a new one fails the
+// test, and so does a mended one still on the list.
+void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known);
+
+// Posted layouts, moves and resizes take effect.
+void Settle();
+
+// Walks a main window at its first-start size, at 1024 x 768 and maximised; it is left at
+// 1024 x 768.
+void WalkAtEverySize(WindowWalk& walker, QWidget& window, QSize firstStart, const QString& state);
+
+// The offscreen platform's screen is 800 x 600 unless told otherwise. Called before the
+// application object exists, this gives it a desktop screen of 1600 x 1000 (the one a walk
+// maximises its windows on).
+void UseDesktopScreen();
+// The primary screen's size.
+QSize DesktopSize();
+
+}  // namespace walk
