@@ -40,6 +40,7 @@ protected:
     void ShowAfresh() {
         window->baseFrm()->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->resize(1000, 700);
         window->show();
         window->ShowChild(window->baseFrm(), true);
     }
@@ -48,10 +49,12 @@ protected:
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     }
+    // A row spans all its columns, which may reach beyond the list's right edge.
     void ClickRow(std::int16_t kind, int row) {
         QTreeWidget* list = List().TaskListView[kind];
         const QRect place = list->visualItemRect(list->topLevelItem(row - 1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(list->viewport()->width() / 2, place.center().y()));
     }
 
     std::vector<QString> Headers(std::int16_t kind) {

@@ -345,6 +345,7 @@ TEST_F(EditTskFrmTest, CaptionsComeInBothLanguages) {
 // The editor is loaded once and hidden between its modal runs, whichever command shows it, so each
 // opening finds what the last one left; only its window's close box unloads it.
 TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed) {
+    window->resize(1000, 700);
     window->show();
     window->ShowChild(&List(), true);
     QPointer<EditTskFrm> editor;
@@ -399,7 +400,9 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
         EXPECT_EQ(static_cast<EditTskFrm&>(dialog).TskDoneButton->text(), "完成");
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    testenv::DoubleClick(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+    testenv::DoubleClick(list->viewport(),
+                         QPoint(list->viewport()->width() / 2,
+                                list->visualItemRect(list->topLevelItem(0)).center().y()));
     EXPECT_EQ(Editors(), 1);
     run(List().InsertTskButton, [&](EditTskFrm& e) {
         EXPECT_EQ(e.windowTitle(), "Insert Item");
@@ -425,6 +428,7 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
 // A limit box keeps only the digits, signs and one point of what is typed; every other key moves
 // the cursor or the focus, deletes, reaches the clipboard or closes the dialog as in any box.
 TEST_F(EditTskFrmTest, TheLimitBoxesFilterOnlyTypedCharacters) {
+    window->resize(1000, 700);
     window->show();
     window->ShowChild(&List(), true);
     testenv::ExpectModalRun([](QDialog& dialog) {
