@@ -324,7 +324,7 @@ bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record) {
     return true;
 }
 
-bool SaveProjectFile(const QString& path) {
+bool WriteProjectFile(const QString& path) {
     const QString ending = path.right(4).toLower();
     QByteArray bytes;
     if (ending == QLatin1String(".mpj"))
@@ -335,13 +335,14 @@ bool SaveProjectFile(const QString& path) {
         bytes = ScanTransferFile();
     else
         return false;
+    return platform::files::ReplaceFile(path, bytes.constData(),
+                                        static_cast<std::size_t>(bytes.size()));
+}
 
-    if (!platform::files::ReplaceFile(path, bytes.constData(),
-                                      static_cast<std::size_t>(bytes.size()))) {
-        ShowSaveFailed();
-        return false;
-    }
-    return true;
+bool SaveProjectFile(const QString& path) {
+    if (WriteProjectFile(path)) return true;
+    ShowSaveFailed();
+    return false;
 }
 
 bool LoadProjectFile(const QString& path) {
