@@ -1,5 +1,6 @@
 #include "logger/tasks/EditTskFrm.h"
 
+#include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
@@ -213,6 +214,7 @@ void EditTskFrm::buildControls() {
     for (QDateEdit* day : {AutoDayDTPicker, TimerDayDTPicker}) {
         day->setDateRange(Day1980, LastPickerDay);
         day->setCalendarPopup(true);
+        FitDateBox(*day);
     }
     for (QTimeEdit* time : {AutoTimeDTPicker, TimerTimeDTPicker})
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -268,19 +270,21 @@ void EditTskFrm::layOut() {
     for (int k = 0; k < 4; ++k) {
         Place(AdvancedFrame[k], 615, 1920, 4590, 3255);
         Place(GroupNum_Label[k], 140, 400, 1050, 255);
-        Place(GroupNumList[k], 1200, 400, 800, 255);
+        // The boxes stand a little right of their labels' ends, so "SampleInterval" keeps
+        // clear of its box.
+        Place(GroupNumList[k], 1300, 400, 800, 255);
         Place(counterlabel[k], 140, 750, 1050, 255);
-        Place(loopcnttext[k], 1200, 750, 885);
+        Place(loopcnttext[k], 1300, 750, 885);
         Place(Interval_Label[k], 140, 1100, 1050, 255);
-        Place(HourList[k], 1200, 1100, 570, 255);
-        Place(h_Label[k], 1830, 1100, 195, 285);
-        Place(MinuteList[k], 2050, 1100, 615, 255);
-        Place(m_Label[k], 2680, 1100, 195, 285);
-        Place(SecondList[k], 2900, 1100, 615, 255);
-        Place(s_Label[k], 3530, 1100, 195, 285);
+        Place(HourList[k], 1300, 1100, 570, 255);
+        Place(h_Label[k], 1930, 1100, 195, 285);
+        Place(MinuteList[k], 2150, 1100, 615, 255);
+        Place(m_Label[k], 2780, 1100, 195, 285);
+        Place(SecondList[k], 3000, 1100, 615, 255);
+        Place(s_Label[k], 3630, 1100, 195, 285);
         Place(AlarmFrame[k], 140, 1450, 4080, 1635);
-        Place(Frame1[k], 150, 225, 3765, 615);
-        Place(Frame2[k], 150, 825, 3750, 615);
+        Place(Frame1[k], 150, 225, 3765, 600);
+        Place(Frame2[k], 150, 840, 3750, 600);
         Place(Alarm_UpLabel[k], 45, 210, 800, 285);
         Place(Alarm_UpOption1[k], 855, 225, 225, 285);
         Place(Alarm_UpText[k], 1125, 210, 870, 285);
@@ -289,10 +293,11 @@ void EditTskFrm::layOut() {
         Place(Alarm_DnLabel[k], 60, 180, 800, 285);
         Place(Alarm_DnOption1[k], 885, 210, 225, 285);
         Place(Alarm_DnText[k], 1125, 180, 870, 285);
-        Place(Alarm_DnUnit[k], 1965, 180, 735);
+        Place(Alarm_DnUnit[k], 1995, 180, 735);
         Place(Alarm_DnOption2[k], 2925, 225, 800, 285);
     }
-    Place(AutoTimeFrame[1], 140, 400, 3660, 360);
+    // The time rows end above the sample count's row.
+    Place(AutoTimeFrame[1], 140, 400, 3660, 345);
     Place(LastIntervalLabel, 15, 15, 930, 285);
     Place(HourList[4], 945, 15, 570, 255);
     Place(h_Label[4], 1545, 15, 195, 285);
@@ -300,11 +305,11 @@ void EditTskFrm::layOut() {
     Place(m_Label[4], 2370, 15, 195, 285);
     Place(SecondList[4], 2625, 15, 615, 255);
     Place(s_Label[4], 3330, 15, 195, 285);
-    Place(AutoTimeFrame[0], 140, 400, 3660, 360);
+    Place(AutoTimeFrame[0], 140, 400, 3660, 345);
     Place(Label8, 0, 30, 900, 255);
     Place(AutoDayDTPicker, 915, 0, 1290, 315);
     Place(AutoTimeDTPicker, 2280, 0, 1125, 315);
-    Place(TimerTimeFrame, 140, 400, 3825, 360);
+    Place(TimerTimeFrame, 140, 400, 3825, 345);
     Place(startTimeLabel, 0, 30, 900, 255);
     Place(TimerDayDTPicker, 915, 0, 1290, 315);
     Place(TimerTimeDTPicker, 2280, 0, 1125, 315);
