@@ -255,8 +255,9 @@ void ProjectFrm::FinishButton_Click() {
             break;
         case PageExisting:
             if (SelectedPath.isEmpty()) {
-                // Shown in Chinese in both languages.
-                platform::ui::MsgBox(QStringLiteral("请选择正确格式的文件！"));
+                platform::ui::MsgBox(
+                    LanguageText(QStringLiteral("请选择正确格式的文件！"),
+                                 QStringLiteral("Please choose a file of the right format!")));
                 return;
             }
             InitGlobalDefaults();

@@ -179,9 +179,13 @@ TEST_F(ProjectFrmTest, TheExistingPageOpensTheFileItShowsChosen) {
         Tab(form, 2);
         EXPECT_EQ(SelectedPath, path);
         Tab(form, 1);
-        // The Chinese message is shown in English too.
+        // Finish with no file chosen asks for one, in the user's language.
+        testenv::Ui().expectBox(QStringLiteral("Please choose a file of the right format!"));
+        form.FinishButton_Click();
+        LanguageIndex = 0;
         testenv::Ui().expectBox(QStringLiteral("请选择正确格式的文件！"));
         form.FinishButton_Click();
+        LanguageIndex = 1;
         EXPECT_TRUE(form.dirList->SetPath(folder));
         form.dirList_Change(folder);
         ASSERT_EQ(form.FileList->count(), 2);
