@@ -77,7 +77,8 @@ frmMain::frmMain(QWidget* parent)
       CommunicationToolbar(new QToolBar(this)),
       FormToolbar(new QToolBar(this)),
       mdiArea_(new QMdiArea(this)),
-      connectionPanel_(new QLabel(QString::fromLatin1(NotConnectedText), this)) {
+      connectionPanel_(new QLabel(this)),
+      connectionState_(QString::fromLatin1(NotConnectedText)) {
     MainWindow = this;
     setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
@@ -86,6 +87,7 @@ frmMain::frmMain(QWidget* parent)
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statusBar()->addWidget(connectionPanel_);
+    SetConnectionState(connectionState_);
 
     TimerCheckUSB->setInterval(CheckUsbIntervalMs);
     connect(TimerCheckUSB, &QTimer::timeout, this, &frmMain::TimerCheckUSB_Timer);
@@ -296,11 +298,18 @@ void frmMain::TimerCheckUSB_Timer() {
 }
 
 QString frmMain::ConnectionState() const {
-    return connectionPanel_->text();
+    return connectionState_;
 }
 
 void frmMain::SetConnectionState(const QString& text) {
-    connectionPanel_->setText(text);
+    connectionState_ = text;
+    // The panel says it in the user's language; the state itself is the same in both.
+    if (text == QLatin1String(ConnectedText))
+        connectionPanel_->setText(LanguageText(QStringLiteral("USB已连接"), text));
+    else if (text == QLatin1String(NotConnectedText))
+        connectionPanel_->setText(LanguageText(QStringLiteral("USB未连接"), text));
+    else
+        connectionPanel_->setText(text);
 }
 
 MsgFrm* frmMain::msgFrm() const {

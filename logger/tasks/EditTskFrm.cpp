@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -43,7 +44,9 @@ const QDate LastPickerDay(2045, 1, 1);
 constexpr std::int32_t LongestInterval = 8 * 3600 + 59 * 60 + 59;
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
-constexpr const char* KindNames[] = {"Auto", "Manual", "Ext", "Timer"};
+// The task kinds in the trigger list, English and Chinese, in TaskKind order.
+constexpr const char* KindNames[][2] = {
+    {"Auto", "自动"}, {"Manual", "手动"}, {"Ext", "外触发"}, {"Timer", "定时"}};
 constexpr int DiodePosition = 4;
 
 int Px(double twips) {
@@ -90,6 +93,18 @@ platform::ui::Answer Box(const char* chinese, const char* english, platform::ui:
     return platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)), buttons, icon,
         LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+}
+
+QString NewItemTitle() {
+    return LanguageText(QStringLiteral("新建项目"), QStringLiteral("New Item "));
+}
+
+QString InsertItemTitle() {
+    return LanguageText(QStringLiteral("插入项目"), QStringLiteral("Insert Item"));
+}
+
+QString MaxItemsText() {
+    return LanguageText(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"));
 }
 
 BaseFrm* TaskList() {
@@ -323,7 +338,7 @@ void EditTskFrm::fill() {
     FillList(RangeCombo, {"AUTO", "200mV", "2V", "20V", "200V", "1000V"});
     if (RangeSet == 0) FillList(ResolutionCombo, {"4 1/2", "5 1/2", "6 1/2"});
     if (RangeSet == 1) FillList(ResolutionCombo, {"3 1/2", "4 1/2", "5 1/2"});
-    FillList(TriggerCombo, {KindNames[0], KindNames[1], KindNames[2], KindNames[3]});
+    SetTriggerCaptions(LanguageIndex);
     AutoTimeFrame[0]->hide();
     AutoTimeFrame[1]->show();
     for (int k = 0; k < 4; ++k) {
@@ -342,8 +357,7 @@ void EditTskFrm::prepareForMode() {
         return;
     }
     if (TaskEditMode != 0 && TaskEditMode != 2) return;
-    setWindowTitle(TaskEditMode == 0 ? QStringLiteral("New Item ")
-                                     : QStringLiteral("Insert Item "));
+    setWindowTitle(TaskEditMode == 0 ? NewItemTitle() : InsertItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     TriggerCombo->setEnabled(TaskEditMode == 0);
     const std::int32_t now = PresentSeconds();
@@ -385,7 +399,7 @@ int EditTskFrm::SpinnerValue(const QSpinBox* spinner) {
 void EditTskFrm::PrepareAdd() {
     AutoTimeFrame[1]->setVisible(TaskCount[KindAuto] > 0);
     ContinueButton->show();
-    setWindowTitle(QStringLiteral("New Item "));
+    setWindowTitle(NewItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     SelectIndex(ChannelCombo, 0);
     SelectIndex(MeasCombo, 0);
@@ -397,7 +411,7 @@ void EditTskFrm::PrepareAdd() {
 void EditTskFrm::PrepareInsert() {
     AutoTimeFrame[1]->setVisible(SelectedIndex != 1);
     ContinueButton->show();
-    setWindowTitle(QStringLiteral("Insert Item"));
+    setWindowTitle(InsertItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     SelectIndex(ChannelCombo, 0);
     SelectIndex(MeasCombo, 0);
@@ -417,7 +431,7 @@ void EditTskFrm::PrepareEdit(const QString& rowText, const TaskRecord& stored) {
 
     AutoTimeFrame[1]->setVisible(SelectedIndex != 1);
     ContinueButton->hide();
-    setWindowTitle(QStringLiteral("Edit ") + rowText);
+    setWindowTitle(LanguageText(QStringLiteral("编辑 "), QStringLiteral("Edit ")) + rowText);
     SelectIndex(ChannelCombo, task.Channel - 1);
     SelectIndex(TriggerCombo, k);
     TriggerCombo->setEnabled(false);
@@ -544,6 +558,15 @@ void EditTskFrm::Alarm_DnOption_Click(int index) {
     Alarm_DnUnit[index]->setEnabled(on);
 }
 
+void EditTskFrm::SetTriggerCaptions(std::uint8_t language) {
+    const QSignalBlocker quiet(TriggerCombo);
+    const int selected = TriggerCombo->currentIndex();
+    TriggerCombo->clear();
+    for (const auto& names : KindNames)
+        TriggerCombo->addItem(QString::fromUtf8(names[language == 0 ? 1 : 0]));
+    TriggerCombo->setCurrentIndex(selected);
+}
+
 void EditTskFrm::TriggerCombo_Click() {
     const int kind = triggerKind(-1);
     if (kind < 0) return;
@@ -552,9 +575,11 @@ void EditTskFrm::TriggerCombo_Click() {
 }
 
 int EditTskFrm::triggerKind(int fallback) const {
+    // The list names the kinds in the language it was filled in.
     const QString text = TriggerCombo->currentText();
     for (int k = 0; k < 4; ++k)
-        if (text == QLatin1String(KindNames[k])) return k;
+        if (text == QLatin1String(KindNames[k][0]) || text == QString::fromUtf8(KindNames[k][1]))
+            return k;
     return fallback;
 }
 
@@ -671,7 +696,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     if (TaskEditMode == 0) {
         if (TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(QStringLiteral("MaxItemNum！"), Red);
+            MessageLogAddLine(MaxItemsText(), Red);
         } else {
             const std::int16_t kind = static_cast<std::int16_t>(k);
             if (kind == KindTimer && TaskCount[KindTimer] == 0)
@@ -694,8 +719,10 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
                 SelectedIndex = static_cast<std::int16_t>(list->RowCount(kind));
                 list->TaskListView_ItemClick(kind, SelectedIndex);
             }
-            MessageLogAddLine(QStringLiteral("Add task item successfully !"), Blue);
-            setWindowTitle(QStringLiteral("New Item "));
+            MessageLogAddLine(LanguageText(QStringLiteral("添加任务项成功！"),
+                                           QStringLiteral("Add task item successfully !")),
+                              Blue);
+            setWindowTitle(NewItemTitle());
             if (!keepOpen) hide();
         }
         if (list) {
@@ -706,7 +733,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         const std::int16_t kind = CurrentKind;
         if (TaskEditMode == 2 && TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(QStringLiteral("MaxItemNum！"), Blue);
+            MessageLogAddLine(MaxItemsText(), Blue);
             ProjectModified = FlagTrue;
             return;
         }
@@ -736,9 +763,12 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         refreshAndSelect(kind, SelectedIndex);
         if (!keepOpen) hide();
         if (TaskEditMode == 1)
-            MessageLogAddLine(QStringLiteral("Edit task item successfully!"));
+            MessageLogAddLine(LanguageText(QStringLiteral("编辑任务项成功！"),
+                                           QStringLiteral("Edit task item successfully!")));
         else
-            MessageLogAddLine(QStringLiteral("Insert task item successfully !"), Blue);
+            MessageLogAddLine(LanguageText(QStringLiteral("插入任务项成功！"),
+                                           QStringLiteral("Insert task item successfully !")),
+                              Blue);
     }
     ProjectModified = FlagTrue;
 }

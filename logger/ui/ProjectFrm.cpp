@@ -161,6 +161,7 @@ void ProjectFrm::buildExistingPage() {
 }
 
 void ProjectFrm::buildRecentPage() {
+    RecentProjectListView->setObjectName(QStringLiteral("RecentProjectListView"));
     RecentProjectListView->setRootIsDecorated(false);
     RecentProjectListView->setUniformRowHeights(true);
     RecentProjectListView->setItemsExpandable(false);
@@ -379,8 +380,8 @@ void ProjectFrm::OpenRecentProject(const QString& path) {
 
 void ProjectFrm::RefreshRecentProjectListView() {
     RecentProjectListView->clear();
+    // The headers come from the caption procedure.
     RecentProjectListView->setColumnCount(2);
-    RecentProjectListView->setHeaderLabels({QStringLiteral("Project"), QStringLiteral("Path")});
     const int width = RecentProjectListView->viewport()->width();
     RecentProjectListView->setColumnWidth(0, width / 5);
     RecentProjectListView->setColumnWidth(1, width * 4 / 5);

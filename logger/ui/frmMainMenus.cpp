@@ -246,7 +246,7 @@ void frmMain::mnuFilePrint_Click() {
     if (!active || !active->widget()) return;
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print"));
+    dialog.setWindowTitle(LanguageText(QStringLiteral("打印"), QStringLiteral("Print")));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     if (platform::ui::RunModal(dialog) != QDialog::Accepted) return;

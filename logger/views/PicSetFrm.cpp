@@ -77,7 +77,7 @@ PicSetFrm::PicSetFrm(QWidget* parent)
     DotColor->setGeometry(Place(1425, 270, 1410, 225));
     Pixel_Label->setGeometry(Place(450, 675, 945, 285));
     DotPixelCombo->setGeometry(Place(1425, 630, 975, 315));
-    LineEnable->setGeometry(Place(645, 1065, 1605, 300));
+    LineEnable->setGeometry(Place(645, 1020, 1605, 360));
     LineFrame->setGeometry(Place(510, 1380, 2940, 450));
     Line_Label->setGeometry(Place(105, 90, 1035, 285));
     LineColor->setGeometry(Place(1185, 150, 1410, 225));

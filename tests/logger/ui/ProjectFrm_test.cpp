@@ -280,10 +280,13 @@ TEST_F(ProjectFrmTest, CaptionsFollowTheLanguageAndAnUnknownOneKeepsTheDesignedT
     LanguageIndex = 0;
     Show([](ProjectFrm& form) {
         EXPECT_EQ(form.ProjectModeOption[0]->text(), QStringLiteral("高速采集"));
-        EXPECT_EQ(form.windowTitle(), "New Project Wizard ");
-        EXPECT_EQ(form.Project_TabStrip->tabText(2), "Recent");
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("新建工程向导"));
+        EXPECT_EQ(form.Project_TabStrip->tabText(2), QStringLiteral("最近"));
+        EXPECT_EQ(form.RecentProjectListView->headerItem()->text(1), QStringLiteral("路径"));
         LanguageIndex = 1;
         SetProjectFrmCaptions();
+        EXPECT_EQ(form.windowTitle(), "New Project Wizard ");
+        EXPECT_EQ(form.Project_TabStrip->tabText(2), "Recent");
         EXPECT_EQ(form.FinishButton->text(), "Finish");
         EXPECT_EQ(form.ProjectModeOption[0]->text(), "Datalog");
         LanguageIndex = 7;
