@@ -233,12 +233,14 @@ TEST(WindowWalk, TallowprobeEnglish) {
     TallowprobeWalk walk(walk::Language::English);
     walk.Run();
     walk::ExpectKnownFaults(walk.Walker(), kKnownEnglishFaults);
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
 TEST(WindowWalk, TallowprobeChinese) {
     TallowprobeWalk walk(walk::Language::Chinese);
     walk.Run();
     walk::ExpectKnownFaults(walk.Walker(), kKnownChineseFaults);
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
 }  // namespace
