@@ -323,7 +323,10 @@ BrowserFrm* frmMain::browserFrm() const {
 BaseFrm* frmMain::baseFrm(bool load) {
     if (!baseFrm_ && load) {
         baseFrm_ = new BaseFrm;
-        FitIntoArea(mdiArea_->addSubWindow(baseFrm_));
+        QMdiSubWindow* frame = mdiArea_->addSubWindow(baseFrm_);
+        // The child windows show the pictures of the toolbar buttons that bring them forward.
+        frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Task")));
+        FitIntoArea(frame);
     }
     return baseFrm_;
 }
@@ -334,6 +337,7 @@ TextFrm* frmMain::textFrm(bool load) {
         // A child window shows itself when it is loaded; the text list opens maximised, and
         // fills the area should another window take the maximised state from it.
         QMdiSubWindow* frame = mdiArea_->addSubWindow(textFrm_);
+        frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Text")));
         frame->resize(mdiArea_->viewport()->size());
         frame->showMaximized();
     }

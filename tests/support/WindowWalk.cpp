@@ -306,9 +306,18 @@ void WindowWalk::checkControl(QWidget& control) {
         checkSpinBox(*spin);
     else if (auto* view = qobject_cast<QAbstractItemView*>(&control))
         checkItemTexts(*view);
-    else if (qobject_cast<QMdiSubWindow*>(&control) || qobject_cast<QDockWidget*>(&control))
+    else if (qobject_cast<QMdiSubWindow*>(&control))
+        checkChildWindow(control);
+    else if (qobject_cast<QDockWidget*>(&control))
         checkText(control, control.windowTitle());
     checkPlace(control);
+}
+
+void WindowWalk::checkChildWindow(const QWidget& window) {
+    checkText(window, window.windowTitle());
+    // Without one of its own, a child window shows the toolkit's logo.
+    if (window.windowIcon().isNull())
+        add(&window, window.windowTitle(), QStringLiteral("shows no icon of its own"));
 }
 
 void WindowWalk::needAtLeast(const QWidget& control, QSize needs, const QString& text) {

@@ -84,6 +84,7 @@ private:
     void checkCombo(const QComboBox& combo);
     void checkSpinBox(const QAbstractSpinBox& spin);
     void checkPlace(const QWidget& control);
+    void checkChildWindow(const QWidget& window);
     void needAtLeast(const QWidget& control, QSize needs, const QString& text);
     void checkSiblings(QWidget& parent, QWidget& root);
     void checkText(const QWidget& owner, const QString& text);

@@ -63,6 +63,7 @@ const std::vector<walk::AllowedEnglish> kTallowprobeEnglish = {
 // Faults seen and not yet mended, in each language; the walk must find exactly these.
 const QStringList kKnownEnglishFaults = {
     "MainFrm/QMdiSubWindow \"\": outside its parent",
+    "MainFrm/QMdiSubWindow \"Project-1\": shows no icon of its own",
     "PictureBox/QScrollBar \"\": overlaps PictureBox/WavePlot",
 };
 const QStringList kKnownChineseFaults = {
@@ -79,6 +80,7 @@ const QStringList kKnownChineseFaults = {
     "MainFrm/QLabel \"Unconnected\": English in Chinese",
     "MainFrm/QMdiSubWindow \"\": outside its parent",
     "MainFrm/QMdiSubWindow \"Project-1\": English in Chinese",
+    "MainFrm/QMdiSubWindow \"Project-1\": shows no icon of its own",
     "PictureBox/QScrollBar \"\": overlaps PictureBox/WavePlot",
     "ProjectSheet/QTreeWidget \"Project-1\": English in Chinese",
     "SensorProjFrm/QCheckBox \"   Grid\": English in Chinese",
