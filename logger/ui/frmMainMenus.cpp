@@ -180,10 +180,23 @@ void frmMain::mnuToolsOptions_Click() {
     ShowOptionFrm(this);
 }
 
+// Cascaded child windows are three quarters of the area each way, never smaller than they can
+// be, each a title bar's height down and right of the one before; a window that would reach
+// beyond the area starts again at its top left.
 void frmMain::mnuWindowCascade_Click() {
-    for (QMdiSubWindow* child : ArrangedChildren(*mdiArea_))
+    const QRect area = mdiArea_->viewport()->rect();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QPoint at = area.topLeft();
+    for (QMdiSubWindow* child : ArrangedChildren(*mdiArea_)) {
         if (child->isMaximized()) child->showNormal();
-    mdiArea_->cascadeSubWindows();
+        const QSize size =
+            QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(child->minimumSizeHint());
+        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1)
+            at = area.topLeft();
+        child->setGeometry(QRect(at, size));
+        child->raise();
+        at += QPoint(step, step);
+    }
 }
 
 void frmMain::mnuWindowTileHorizontal_Click() {

@@ -127,6 +127,11 @@ TEST_F(MainMenusTest, WindowMenuCascadesAndTilesTheShownChildren) {
     window->mnuWindowCascade_Click();
     EXPECT_LT(children[0]->pos().x(), children[1]->pos().x());
     EXPECT_LT(children[1]->pos().y(), children[2]->pos().y());
+    // Each three quarters of the area, and wholly in it.
+    for (QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+        EXPECT_TRUE(area.contains(child->geometry()));
+    }
 }
 
 TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAboutGivesTheVersionAndExitCloses) {

@@ -178,6 +178,8 @@ private:
         WalkMain(QStringLiteral("datalog project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("datalog project tiled side by side"));
+        window_->mnuWindowCascade_Click();
+        WalkMain(QStringLiteral("datalog project cascaded"));
         WalkRun(QStringLiteral("datalog run"));
     }
 
@@ -212,6 +214,8 @@ private:
         WalkMain(QStringLiteral("scan project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("scan project tiled side by side"));
+        window_->mnuWindowCascade_Click();
+        WalkMain(QStringLiteral("scan project cascaded"));
         // The meter may take fewer Timer tasks than the table holds; the run starts anyway.
         testenv::Ui().allowBox(
             chinese_ ? QStringLiteral("是否仍要开始") : QStringLiteral("Start anyway"),
