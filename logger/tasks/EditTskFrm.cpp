@@ -312,14 +312,15 @@ void EditTskFrm::layOut() {
         Place(Alarm_DnOption2[k], 2925, 225, 800, 285);
     }
     // The time rows end above the sample count's row.
-    Place(AutoTimeFrame[1], 140, 400, 3660, 345);
-    Place(LastIntervalLabel, 15, 15, 930, 285);
-    Place(HourList[4], 945, 15, 570, 255);
-    Place(h_Label[4], 1545, 15, 195, 285);
-    Place(MinuteList[4], 1755, 15, 615, 255);
-    Place(m_Label[4], 2370, 15, 195, 285);
-    Place(SecondList[4], 2625, 15, 615, 255);
-    Place(s_Label[4], 3330, 15, 195, 285);
+    // The last interval's boxes stand under the sample interval's.
+    Place(AutoTimeFrame[1], 140, 400, 3825, 345);
+    Place(LastIntervalLabel, 0, 15, 1050, 285);
+    Place(HourList[4], 1160, 15, 570, 255);
+    Place(h_Label[4], 1790, 15, 195, 285);
+    Place(MinuteList[4], 2010, 15, 615, 255);
+    Place(m_Label[4], 2640, 15, 195, 285);
+    Place(SecondList[4], 2860, 15, 615, 255);
+    Place(s_Label[4], 3490, 15, 195, 285);
     Place(AutoTimeFrame[0], 140, 400, 3660, 345);
     Place(Label8, 0, 30, 900, 255);
     Place(AutoDayDTPicker, 915, 0, 1290, 315);

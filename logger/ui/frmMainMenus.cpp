@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 using Handler = void (frmMain::*)();
@@ -213,15 +215,18 @@ void frmMain::TileChildren(bool sideBySide) {
     const QRect area = mdiArea_->viewport()->rect();
     const int count = static_cast<int>(children.size());
     const int span = sideBySide ? area.width() : area.height();
+    int from = 0;
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* child = children[i];
         if (child->isMaximized()) child->showNormal();
-        // Each child gets an equal share; the last one takes what rounding left over.
-        const int from = span * i / count;
-        const int to = span * (i + 1) / count;
-        child->setGeometry(sideBySide
-                               ? QRect(area.left() + from, area.top(), to - from, area.height())
-                               : QRect(area.left(), area.top() + from, area.width(), to - from));
+        // Each child gets an equal share, the last one what rounding left over, but never less
+        // than it can be: the windows then reach beyond the area, which scrolls to them.
+        const QSize least = child->minimumSizeHint();
+        const int share = span * (i + 1) / count - span * i / count;
+        const int size = std::max(share, sideBySide ? least.width() : least.height());
+        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, area.height())
+                                      : QRect(area.left(), area.top() + from, area.width(), size));
+        from += size;
     }
 }
 

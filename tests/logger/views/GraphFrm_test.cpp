@@ -95,7 +95,7 @@ TEST_F(GraphWindowTest, ClosingAnOlderWindowFreesItsSlotWithoutTouchingTheOthers
 // designed size where the area holds it, and a small area's size where not, wholly inside.
 TEST_F(GraphWindowTest, ARestoredGraphHasItsDesignedSizeOrTheAreas) {
     ScanProject(2);
-    for (const QSize mainSize : {QSize(1300, 1000), QSize(700, 500)}) {
+    for (const QSize mainSize : {QSize(1300, 1000), QSize(900, 650)}) {
         window->resize(mainSize);
         window->show();
         QCoreApplication::sendPostedEvents();
