@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QCursor>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -12,12 +12,20 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 namespace {
 
 // Commands of the system menu, in the menu's order.
 enum SysCommand { Restore = 1, Move, Size, Minimize, Maximize, Close };
+
+// The entries are those of the system menu Qt gives its own sub-windows. Worded through Qt's
+// translations of that menu, they speak the language the host program gave Qt's texts, as the
+// host's own sub-windows and standard dialogs do.
+const char* const kSysMenuContext = "QMdiSubWindow";
+const std::pair<SysCommand, const char*> kSysMenu[] = {
+    {Restore, "&Restore"},   {Move, "&Move"},         {Size, "&Size"},
+    {Minimize, "Mi&nimize"}, {Maximize, "Ma&ximize"}, {Close, "&Close"}};
 
 const char* const kAutoDrag = "AutoDrag";
 const char* const kTransparent = "Transparent";
@@ -323,21 +331,13 @@ void Clearpane::endDrag() {
 QMenu* Clearpane::systemMenu() {
     if (menu_) return menu_;
     menu_ = new QMenu(this);
-    // Worded in the desktop's language, as a system menu is.
-    const bool chinese = QLocale().language() == QLocale::Chinese;
-    const std::tuple<SysCommand, QString, QString> items[] = {
-        {Restore, QStringLiteral("&Restore"), QStringLiteral("还原(&R)")},
-        {Move, QStringLiteral("&Move"), QStringLiteral("移动(&M)")},
-        {Size, QStringLiteral("&Size"), QStringLiteral("大小(&S)")},
-        {Minimize, QStringLiteral("Mi&nimize"), QStringLiteral("最小化(&N)")},
-        {Maximize, QStringLiteral("Ma&ximize"), QStringLiteral("最大化(&X)")},
-        {Close, QStringLiteral("&Close"), QStringLiteral("关闭(&C)")}};
-    for (const auto& [command, english, chineseText] : items) {
+    for (const auto& [command, text] : kSysMenu) {
         if (command == Close) menu_->addSeparator();
-        QAction* action = menu_->addAction(chinese ? chineseText : english);
+        QAction* action = menu_->addAction(QString());
         action->setData(int(command));
         if (command == Close) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     }
+    wordSysMenu();
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
         QMetaObject::invokeMethod(
             this, [this, command = action->data().toInt()] { runSysCommand(command); },
@@ -346,11 +346,21 @@ QMenu* Clearpane::systemMenu() {
     return menu_;
 }
 
+void Clearpane::wordSysMenu() {
+    for (QAction* action : menu_->actions()) {
+        for (const auto& [command, text] : kSysMenu)
+            if (action->data().toInt() == command)
+                action->setText(QCoreApplication::translate(kSysMenuContext, text));
+    }
+}
+
 void Clearpane::popupSysMenu(int flags, std::optional<int> x, std::optional<int> y) {
     if (disabled_ || designMode_ || !parent_) return;
     QPoint at =
         (!x && !y) ? QCursor::pos() : parent_->mapToGlobal(QPoint(x.value_or(0), y.value_or(0)));
     QMenu* menu = systemMenu();
+    // The host may have changed its language since the menu was last shown.
+    wordSysMenu();
     const Qt::WindowStates state = parent_->windowState();
     const bool normal = !(state & (Qt::WindowMinimized | Qt::WindowMaximized));
     for (QAction* action : menu->actions()) {

@@ -84,7 +84,8 @@ public:
     // Shapes the host again from its current picture and the mask colour.
     void refresh();
     // Pops up the host's system menu at (x, y) in host coordinates, or at the mouse pointer when
-    // both are missing (a missing one of the two counts as 0). The chosen command runs queued.
+    // both are missing (a missing one of the two counts as 0). The chosen command runs queued. The
+    // menu speaks the language the host installed for Qt's own texts (a QTranslator).
     void popupSysMenu(int flags = 0, std::optional<int> x = std::nullopt,
                       std::optional<int> y = std::nullopt);
 
@@ -115,6 +116,8 @@ private:
     void dragTo(const QPoint& globalPos);
     void endDrag();
     void runSysCommand(int command);
+    // The system menu's entries in the language of Qt's texts as they stand.
+    void wordSysMenu();
     void snapDesignSize();
 
     QColor maskColor_{QColor::fromRgb(DefaultMaskColor)};

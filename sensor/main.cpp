@@ -1,21 +1,20 @@
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/MainFrm.h"
+#include "sensor/link/RunningInstance.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLockFile>
 #include <QStandardPaths>
 
-// Main: one running Tallowprobe per user; a second start ends at once, without a window.
+// Main: one running Tallowprobe per user; a second start brings its window forward and ends,
+// without a window of its own.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallowprobe"));
 
-    const QString lockFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QLockFile instance(QDir(lockFolder).filePath(QStringLiteral("Tallowprobe.lock")));
-    instance.setStaleLockTime(0);
-    if (!instance.tryLock(0)) return 0;
+    RunningInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                             QStringLiteral("Tallowprobe"));
+    if (!instance.Claim()) return 0;
 
     platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));
     std::string message;
@@ -24,6 +23,8 @@ int main(int argc, char** argv) {
                              platform::ui::Icon::Critical);
 
     MainFrm window;
+    QObject::connect(&instance, &RunningInstance::secondStart, &window,
+                     [&window] { BringToFront(window); });
     window.show();
     return QApplication::exec();
 }

@@ -28,13 +28,17 @@
 #include "platform/visa/visa.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -256,22 +260,67 @@ QTemporaryDir& SaveFolder() {
     return folder;
 }
 
+// A figure of /proc/self/status in KiB, such as "VmRSS:"; -1 when there is none.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field)) return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+
+// The most memory a job held beyond what the process held before it, in MB: the rise of the
+// kernel's peak of the process's resident memory (VmHWM, set back to the present by 5 written to
+// clear_refs before the job) plus SQLite's own peak of what it allocated. Resident memory counts
+// every page the job touched and leaves out the kernel's cache of the file itself, which the
+// system gives back when it needs the room; but it misses what reuses heap pages that earlier
+// work left resident, which SQLite's figure adds for the database. A page counted by both counts
+// twice, so the figure is an upper bound. The ring is resident before the job.
+class PeakExtraMemory {
+public:
+    PeakExtraMemory() {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush;
+        measured_ = static_cast<bool>(reset);
+        sqliteBefore_ = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        before_ = StatusKiB("VmRSS:");
+    }
+    bool Measured() const { return measured_ && before_ >= 0; }
+    double MB() const {
+        const double resident = static_cast<double>(StatusKiB("VmHWM:") - before_) * 1024;
+        const auto database = static_cast<double>(sqlite3_memory_highwater(0) - sqliteBefore_);
+        return (resident + database) / (1 << 20);
+    }
+
+private:
+    bool measured_ = false;
+    long before_ = -1;
+    sqlite3_int64 sqliteBefore_ = 0;
+};
+
 // The save job of format through the progress window, as the save command runs it.
 void SaveJob(benchmark::State& state, std::uint8_t format, const char* name) {
     FillRingForSaving();
     Setup().ui.allowBox(QStringLiteral("Save data successfully!"));
     const QString path = SaveFolder().filePath(QString::fromLatin1(name));
+    double peakExtraMB = 0;
     for (auto _ : state) {
         SaveProcessOperation = 0;
         SaveFormatCode = format;
         SaveFilePath = path;
-        SaveProcessFrm progress;
-        progress.Timer1_Timer();
+        const PeakExtraMemory memory;
+        {
+            SaveProcessFrm progress;
+            progress.Timer1_Timer();
+        }
+        if (!memory.Measured()) state.SkipWithError("the peak memory cannot be read here");
+        peakExtraMB = std::max(peakExtraMB, memory.MB());
     }
     if (Setup().ui.boxes().empty() ||
         Setup().ui.boxes().back().text != QLatin1String("Save data successfully!"))
         state.SkipWithError("the save failed");
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
+    state.counters["PeakExtraMB"] = peakExtraMB;
 }
 
 void BM_SaveCsvFullRing(benchmark::State& state) {

@@ -1,3 +1,4 @@
+#include "platform/files/FileOutput.h"
 #include "platform/sensorformula/SensorFormula.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
@@ -93,7 +94,7 @@ WaveImages surfacesOf(const QRect& canvas, const QRect& plot) {
 // Both time plots of a project window of 1000 × 700 pixels, whose measurement page leaves a
 // drawing area of about 1000 × 620.
 void BM_RedrawTimePlots(benchmark::State& state) {
-    const MeasurePageLayout l = ArrangeMeasurePage(1000, 620);
+    const MeasurePageLayout l = ArrangeMeasurePage(1000, 620, AxisLabelHeight());
     WaveImages value = surfacesOf(l.ValueCanvas, l.ValuePlot);
     WaveImages meas = surfacesOf(l.MeasCanvas, l.MeasPlot);
     const WaveView v = widestPlot();
@@ -124,7 +125,7 @@ void BM_DrawReferencePicture(benchmark::State& state) {
     c.OrdinateColor = 0xFF00FF;
     SEN_Free();
     SEN_NewBuild_Z(500, c.Pts.data(), c.Codes.data());
-    const RefPageLayout l = ArrangeRefPage(1000, 620);
+    const RefPageLayout l = ArrangeRefPage(1000, 620, AxisLabelHeight());
     RefImages im;
     im.Canvas = QImage(l.Canvas.size(), SurfaceFormat);
     im.Plot = QImage(l.Plot.size(), SurfaceFormat);
@@ -152,7 +153,7 @@ void BM_ExportMeasured524k(benchmark::State& state) {
     for (auto _ : state) {
         const std::string text =
             MeasuredDataFileText(meas, value, QStringLiteral("V"), QStringLiteral("kg"), FilterCsv);
-        if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
+        if (!platform::files::ReplaceFile(path, text.data(), text.size()))
             state.SkipWithError("not saved");
         state.counters["bytes"] = static_cast<double>(text.size());
     }

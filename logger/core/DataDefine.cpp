@@ -179,7 +179,6 @@ void InitGlobalDefaults() {
     BeepOnAlarm = FlagTrue;
     IoTypeIndex = 0;
     AcquisitionRunning = FlagFalse;
-    BaseFrmLoaded = FlagFalse;
 }
 
 void ResetGlobalState() {

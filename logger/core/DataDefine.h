@@ -236,6 +236,8 @@ extern std::int16_t SelectedIndex;  // 1-based row in the shown list; 255 = none
 extern std::int16_t CurrentKind;
 extern std::int16_t TaskEditMode;  // 0 Add, 1 Edit, 2 Insert
 extern std::int16_t EditFormInitialized;
+// True while the task list window is loaded. Only its load and unload set it: a new project's
+// defaults leave it alone, since the window lives on through them and follows the language.
 extern std::int16_t BaseFrmLoaded;
 extern std::array<std::array<std::int16_t, TaskListColumns>, TaskKindSlots> ColumnShown;
 extern std::array<std::int16_t, TaskListColumns> TextColumnShown;

@@ -4,10 +4,9 @@
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/TransferImages.h"
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -273,17 +272,6 @@ QByteArray DatalogTransferFile() {
                       static_cast<qsizetype>(DatalogWireSettings.size()));
 }
 
-// Through a temporary file in the same folder, renamed over the old one only when complete.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // Files come from the Windows program's dialogs as well as ours: either separator ends the folder.
 void SetProjectPath(const QString& path) {
     const qsizetype cut =
@@ -336,7 +324,7 @@ bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record) {
     return true;
 }
 
-bool SaveProjectFile(const QString& path) {
+bool WriteProjectFile(const QString& path) {
     const QString ending = path.right(4).toLower();
     QByteArray bytes;
     if (ending == QLatin1String(".mpj"))
@@ -347,19 +335,19 @@ bool SaveProjectFile(const QString& path) {
         bytes = ScanTransferFile();
     else
         return false;
+    return platform::files::ReplaceFile(path, bytes.constData(),
+                                        static_cast<std::size_t>(bytes.size()));
+}
 
-    if (!WriteWholeFile(path, bytes)) {
-        ShowSaveFailed();
-        return false;
-    }
-    return true;
+bool SaveProjectFile(const QString& path) {
+    if (WriteProjectFile(path)) return true;
+    ShowSaveFailed();
+    return false;
 }
 
 bool LoadProjectFile(const QString& path) {
     QByteArray bytes;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() == static_cast<qint64>(ProjectFileSize))
-        bytes = file.read(ProjectFileSize + 1);
+    platform::files::ReadRegularFile(path, ProjectFileSize, bytes);
 
     ProjectFileRecord record;
     if (!DecodeProjectFile(bytes, record)) {

@@ -31,8 +31,11 @@ QByteArray EncodeProjectFile(const ProjectFileRecord& record);
 bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record);
 
 // Writes the project (.mpj) or one of its images (.clt, .cst), chosen by the path's ending in any
-// case. The old file stays whole until the new one is complete. False, with the failure shown,
-// when the file could not be written; false without a message for any other ending.
+// case. The old file stays whole until the new one is complete. False, with nothing shown, when
+// the ending is none of the three or the file could not be written.
+bool WriteProjectFile(const QString& path);
+// WriteProjectFile, with "Save file unsuccessfully!" shown whenever nothing was written: a save
+// that wrote nothing is never passed over in silence.
 bool SaveProjectFile(const QString& path);
 
 // Takes the project over from a .mpj file. A damaged file is refused with "The file is invalid! "

@@ -16,6 +16,7 @@
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -140,6 +141,9 @@ void frmMain::MDIForm_Load() {
     SetMainMenuCaptions();
     show();
     SysInit();
+    // Saves that never finished may have left their temporary files in the projects' folders.
+    for (const QString& folder : StoredRecentProjectFolders())
+        platform::files::RemoveLeftovers(folder);
     USBconnect();
     ShowProjectWizard(this);
     ShowProjectTitle();
@@ -190,9 +194,8 @@ void frmMain::SysInit() {
     browserDock_->show();
 }
 
-void frmMain::MDIForm_Unload() {
-    if (unloaded_) return;
-    unloaded_ = true;
+bool frmMain::MDIForm_Unload() {
+    if (unloaded_) return true;
 
     if (AcquisitionRunning) {
         VendorOut(ProjectType == ProjectModeDatalog ? VendorRequest::StopDatalog
@@ -208,8 +211,9 @@ void frmMain::MDIForm_Unload() {
                          QStringLiteral("Present project has been edited,save? ")),
             platform::ui::Buttons::YesNo, platform::ui::Icon::Information,
             LanguageText(QStringLiteral("警告！"), QStringLiteral("warning!")));
-        // A project that could not be saved has had its failure shown; it is never called saved.
-        if (answer == platform::ui::Answer::Yes && SaveProjectFile(ProjectPath)) {
+        if (answer == platform::ui::Answer::Yes) {
+            // Its failure has been shown; leaving now would lose the edits.
+            if (!SaveProjectFile(ProjectPath)) return false;
             platform::ui::MsgBox(LanguageText(QStringLiteral("工程已保存！"),
                                               QStringLiteral("Project have been saved! ")),
                                  platform::ui::Buttons::OK, platform::ui::Icon::Information,
@@ -217,6 +221,7 @@ void frmMain::MDIForm_Unload() {
         }
         ProjectModified = FlagFalse;
     }
+    unloaded_ = true;
 
     if (!isMinimized()) {
         SaveMainPlacement({ToTwips(x()), ToTwips(y()), ToTwips(width()), ToTwips(height())});
@@ -236,6 +241,7 @@ void frmMain::MDIForm_Unload() {
     TimerSaveTimer->stop();
     USBReadTime->stop();
     CloseAppMutex();
+    return true;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -245,7 +251,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    MDIForm_Unload();
+    if (!MDIForm_Unload()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

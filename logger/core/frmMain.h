@@ -37,8 +37,9 @@ public:
     void SysInit();
     // Shut-down, run when the window closes unless the text list refuses (a run is active): stops
     // a run at the meter, offers to save an edited project, stores the placement and lets go of
-    // the meter and the windows.
-    void MDIForm_Unload();
+    // the meter and the windows. False when the project the user chose to save could not be
+    // written: the window then stays open with the project and its edits.
+    bool MDIForm_Unload();
 
     // One connection attempt with its messages. An attempt never starts inside another one.
     void USBconnect();

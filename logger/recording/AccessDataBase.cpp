@@ -88,10 +88,10 @@ int OpenAccessConnection(const std::string& path, std::unique_ptr<MeasurementCon
     const int status = conn->db.open(path);
     if (status != Ok) return status;
     // The file is a temporary one until it is complete: a failed export throws it away whole, so
-    // it needs no journal. The staging rows of a datalog are held in memory.
+    // it needs no journal, and the save syncs it before it takes the old file's place. Rows go in
+    // at the end of their table, so a small cache of pages is all the writing needs.
     return conn->db.exec(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA "
-        "cache_size=-65536; PRAGMA temp.cache_size=-65536");
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-8192");
 }
 
 int CloseAccessConnection(std::unique_ptr<MeasurementConnection>& conn) {
@@ -126,10 +126,10 @@ int MergeDataLogTemp(MeasurementConnection& conn) {
     }
     conn.inserts.erase(std::string(DataLogTempTable));
     const int status = conn.db.exec(
-        // Rows went in in Index order, so the staging table's own order is Index order, and a
-        // plain copy of every row lets the database move them whole.
-        "INSERT INTO main.\"DataLog\" SELECT * FROM temp.\"DataLogTemp\"; "
-        "DROP TABLE \"DataLogTemp\"; COMMIT");
+        // Rows went in in Index order, so the staging table holds DataLog's rows in their order
+        // and with the same columns: it takes DataLog's place whole, where a copy would write
+        // every row a second time.
+        "DROP TABLE \"DataLog\"; ALTER TABLE \"DataLogTemp\" RENAME TO \"DataLog\"; COMMIT");
     conn.rowsInBatch = 0;
     return status;
 }

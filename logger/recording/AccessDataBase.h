@@ -43,5 +43,5 @@ int InsertDataLogTempRow(MeasurementConnection& conn, std::string_view item,
                          std::string_view channel, std::string_view function,
                          std::string_view range, std::string_view rate, double time,
                          std::string_view data);
-// Copies DataLogTemp into DataLog in Index order and drops DataLogTemp.
+// Gives DataLog the rows of DataLogTemp in Index order and drops DataLogTemp.
 int MergeDataLogTemp(MeasurementConnection& conn);

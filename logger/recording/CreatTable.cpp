@@ -49,7 +49,7 @@ std::string ScanTable(const char* name, bool resolutionFirst) {
     return CreateStatement(name, columns);
 }
 
-std::string DataLogTable(const char* name, bool temporary = false) {
+std::string DataLogTable(const char* name) {
     const std::initializer_list<Column> columns = {
         IndexColumn,
         {"Item", "VARCHAR(20)", "项目号"},
@@ -60,9 +60,7 @@ std::string DataLogTable(const char* name, bool temporary = false) {
         MeasTimeColumn,
         MeasDataColumn,
     };
-    std::string sql = CreateStatement(name, columns);
-    if (temporary) sql.replace(0, 12, "CREATE TEMP TABLE");
-    return sql;
+    return CreateStatement(name, columns);
 }
 
 int CreateTables(const std::string& path, std::initializer_list<std::string> tables) {
@@ -88,5 +86,5 @@ int CreateDataLogDatabase(const std::string& path) {
 }
 
 int CreateDataLogStaging(platform::db::Database& db) {
-    return db.exec(DataLogTable("DataLogTemp", true));
+    return db.exec(DataLogTable("DataLogTemp"));
 }

@@ -15,7 +15,6 @@ class Database;
 // database status, platform::db::Ok when it went well.
 int CreateScanDatabase(const std::string& path);
 int CreateDataLogDatabase(const std::string& path);
-// The staging table DataLogTemp of a datalog's rows, with DataLog's columns. It lives in the
-// connection's temporary store, never in the file: once it is merged and dropped the file holds
-// no pages it left behind.
+// The staging table DataLogTemp of a datalog's rows, with DataLog's columns, in the file itself:
+// held in memory, it would hold every reading of the ring a second time.
 int CreateDataLogStaging(platform::db::Database& db);

@@ -2,9 +2,9 @@
 
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "platform/files/FileOutput.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -70,7 +70,7 @@ const std::array<std::string, MeasFunctionCount>& UnitTexts() {
 class BlockWriter {
 public:
     // replaced: the file that the full save will replace.
-    BlockWriter(QFileDevice& file, bool fullSave, const QString& replaced = {})
+    BlockWriter(platform::files::FileOutput& file, bool fullSave, const QString& replaced = {})
         : file_(file), startWriteBack_(fullSave) {
         if (!fullSave) return;
         try {
@@ -145,20 +145,19 @@ private:
     }
 
     bool WriteNow(const char* data, std::size_t size) {
-        const auto length = static_cast<qint64>(size);
-        if (length == 0) return true;
-        if (file_.write(data, length) != length) return false;
+        if (!file_.write(data, size)) return false;
 #ifdef __linux__
-        if (startWriteBack_)
-            ::sync_file_range(file_.handle(), written_, length, SYNC_FILE_RANGE_WRITE);
+        if (startWriteBack_ && size > 0)
+            ::sync_file_range(file_.handle(), written_, static_cast<off_t>(size),
+                              SYNC_FILE_RANGE_WRITE);
 #endif
-        written_ += length;
+        written_ += static_cast<off_t>(size);
         return true;
     }
 
-    QFileDevice& file_;
+    platform::files::FileOutput& file_;
     const bool startWriteBack_;
-    qint64 written_ = 0;
+    off_t written_ = 0;
     std::mutex mutex_;
     std::condition_variable handed_;
     std::condition_variable idle_;
@@ -172,7 +171,7 @@ private:
 // Gathers lines in blocks, each formatted while the one before is written.
 class LineBlocks {
 public:
-    LineBlocks(QFileDevice& file, bool fullSave, const QString& replaced = {})
+    LineBlocks(platform::files::FileOutput& file, bool fullSave, const QString& replaced = {})
         : blocks_{std::vector<char>(WriteBlock), std::vector<char>(fullSave ? WriteBlock : 0)},
           writer_(file, fullSave, replaced) {}
 
@@ -219,7 +218,7 @@ private:
 // depends on nothing but its record, so each lane keeps its own line maker.
 class TwoLanes {
 public:
-    TwoLanes(QFileDevice& file, std::uint8_t format, const QString& replaced)
+    TwoLanes(platform::files::FileOutput& file, std::uint8_t format, const QString& replaced)
         : own_(format), helper_(format), writer_(file, true, replaced) {
         for (auto& piece : pieces_)
             piece.bytes = std::make_unique_for_overwrite<char[]>(PieceBytes);
@@ -448,8 +447,8 @@ void RingRecords::Keep() {
 
 bool WriteMeasurementFile(const QString& path, std::uint8_t format,
                           const std::function<void(std::int32_t)>& progress) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    platform::files::ReplacingFile file(path);
+    if (!file.open()) return false;
     const bool scan = IsScanSaveFormat(format);
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
@@ -474,24 +473,19 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
     const std::int64_t first = std::max(saved, oldest);
     overwritten = std::max<std::int64_t>(first - saved, 0);
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
     // An append that fails part of the way (a full disk) is taken back, so the file still ends
     // with the last whole save and never with part of a line.
-    const qint64 before = file.size();
-    const auto takeBack = [&] {
-        file.close();
-        QFile::resize(path, before);
-        return false;
-    };
+    platform::files::AppendingFile file(path);
+    if (!file.open()) return false;
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);
-    LineBlocks blocks(file, false);
-    if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
-                      static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}))
-        return takeBack();
-    file.close();
-    if (file.error() != QFileDevice::NoError) return takeBack();
+    {
+        LineBlocks blocks(file, false);
+        if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
+                          static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}))
+            return false;
+    }
+    if (!file.commit()) return false;
     saved = stored;
     return true;
 }

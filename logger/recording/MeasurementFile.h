@@ -101,7 +101,8 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
 
 // Appends to the file at path (created when missing) the records stored since saved, a count of
 // every record of the run stored so far; saved becomes that count. Records that the ring has
-// overwritten since are skipped and counted in overwritten. False, with saved unchanged and the
-// file as it was before, when the file could not be written.
+// overwritten since are skipped and counted in overwritten. A line an earlier append left torn
+// is cut away first. False, with saved unchanged and the file ending in its last whole line,
+// when the file could not be written.
 bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_t& saved,
                            std::int64_t& overwritten);

@@ -9,19 +9,18 @@
 #include "logger/recording/AccessDataBase.h"
 #include "logger/recording/CreatTable.h"
 #include "logger/recording/MeasurementFile.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <unordered_map>
 
 namespace {
@@ -287,12 +286,11 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
     const auto progress = [&](std::int32_t k) { F_Draw_ProcessPic(k, total); };
 
     // The file is made beside the old one and takes its place only once it is complete.
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    platform::files::ReplacingFile target(path);
     bool saved = false;
     try {
-        if (temporary.open()) {
-            temporary.close();
-            const std::string file = temporary.fileName().toStdString();
+        if (target.open()) {
+            const std::string& file = target.temporaryPath();
             int status = scan ? CreateScanDatabase(file) : CreateDataLogDatabase(file);
             if (status == Ok) status = OpenAccessConnection(file, AccessConnection);
             if (status == Ok && !scan) status = CreateDataLogStaging(AccessConnection->db);
@@ -300,14 +298,7 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
                 status =
                     scan ? WriteScanRows(records, progress) : WriteDataLogRows(records, progress);
             const int closed = CloseAccessConnection(AccessConnection);
-            if (status == Ok && closed == Ok) {
-                temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
-                std::error_code error;
-                std::filesystem::rename(file, path.toStdString(), error);
-                saved = !error;
-                if (saved) temporary.setAutoRemove(false);
-            }
+            saved = status == Ok && closed == Ok && target.commit();
         }
     } catch (const std::exception&) {
         saved = false;

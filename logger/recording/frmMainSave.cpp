@@ -8,10 +8,10 @@
 #include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/MsgFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileInfo>
 #include <QStyle>
 #include <QTimer>
@@ -130,8 +130,7 @@ void frmMain::TimerSaveDataLogDataProc() {
     TimedSaveFormatCode = SaveFormatCode;
 
     // The timed-save file holds the current run only.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!platform::files::ReplaceFile(path, nullptr, 0)) {
         SaveTimerEnabled = FlagFalse;
         TimerSaveTimer->stop();
         platform::ui::MsgBox(LanguageText(QStringLiteral("文件已被打开，请先关闭！"),

@@ -433,7 +433,13 @@ void BaseFrm::TaskListView_ColumnClick(std::int16_t index, int column) {
     s.column = column;
     s.descending = !s.descending;
     s.on = true;
-    TaskListView[index]->sortItems(column, s.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QTreeWidget* list = TaskListView[index];
+    // The selection is a row position, and the commands act on the task at that position: it
+    // moves with its task.
+    QTreeWidgetItem* selected =
+        index == CurrentKind ? list->topLevelItem(SelectedIndex - 1) : nullptr;
+    list->sortItems(column, s.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (selected) TaskListView_ItemClick(index, list->indexOfTopLevelItem(selected) + 1);
 }
 
 int BaseFrm::RowCount(std::int16_t kind) const {

@@ -134,7 +134,6 @@ void EditTskFrm::Unload() {
 }
 
 EditTskFrm::EditTskFrm() : QDialog(MainWindow) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
     SetEditTskFrmCaptions(*this, 1);
@@ -264,6 +263,7 @@ void EditTskFrm::Form_Unload() {
 
 void EditTskFrm::closeEvent(QCloseEvent* event) {
     Form_Unload();
+    closedByWindow_ = true;
     QDialog::closeEvent(event);
 }
 
@@ -482,7 +482,11 @@ void EditTskFrm::showStoredLimits(int k, const TaskRecord& task) {
 }
 
 void EditTskFrm::ShowModal() {
+    closedByWindow_ = false;
     platform::ui::RunModal(*this);
+    // Cancel, Done and Escape only hide the dialog, so the next opening finds what this one left;
+    // closing its window unloads it.
+    if (closedByWindow_) Unload();
 }
 
 void EditTskFrm::ChannelToMeasFunc(int channelPosition) {
@@ -596,8 +600,10 @@ void EditTskFrm::loopcnttext_Change(int index) {
 
 bool EditTskFrm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.size() != 1) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!IsTypedCharacter(key->text(), key->modifiers()))
+        return QDialog::eventFilter(watched, event);
+    const QString typed = key->text();
     for (int k = 0; k < 4; ++k) {
         const bool up = watched == Alarm_UpText[k];
         if (!up && watched != Alarm_DnText[k]) continue;

@@ -43,7 +43,7 @@ public:
     void PrepareInsert();
     // rowText is the list row of the task ("Item" and its code).
     void PrepareEdit(const QString& rowText, const TaskRecord& task);
-    // Shows the dialog modally; returns when it is hidden or closed.
+    // Shows the dialog modally; returns when it is hidden, or unloaded when its window was closed.
     void ShowModal();
 
     // Sets a list's position as a user's choice would, running its handler when it changes.
@@ -143,4 +143,5 @@ private:
     void showStoredLimits(int kind, const TaskRecord& task);
 
     bool normalising_ = false;
+    bool closedByWindow_ = false;
 };

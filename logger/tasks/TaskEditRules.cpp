@@ -260,6 +260,11 @@ QString LimitDisplayText(float value) {
     return value >= 0 ? QLatin1Char(' ') + text : text;
 }
 
+bool IsTypedCharacter(const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    return text.size() == 1 && text[0].isPrint();
+}
+
 bool AcceptLimitKey(QChar key, const QString& boxText) {
     if (key == QChar(8) || key == QChar(13)) return true;
     if (!QStringLiteral("-1234567890.").contains(key)) return false;

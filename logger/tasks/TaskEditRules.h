@@ -70,6 +70,10 @@ QString NumberText(double value, int precision);
 // A stored limit as the editor shows it: a blank for the sign of a value of 0 or more, and no
 // zero before the point of a fraction.
 QString LimitDisplayText(float value);
+// Whether a key press types a character (its text): one printable character, without Ctrl or Meta,
+// which make it a command such as the clipboard's. Only typed characters are filtered; the other
+// keys move the cursor or the focus, delete, or reach the clipboard as in any box.
+bool IsTypedCharacter(const QString& text, Qt::KeyboardModifiers modifiers);
 // Whether a key typed into a limit box is kept, given the box's text.
 bool AcceptLimitKey(QChar key, const QString& boxText);
 

@@ -207,30 +207,37 @@ void DataLogFrm::Form_Load() {
         for (int i = 0; i < kChannelCount; ++i)
             ChannelCombo->addItem(QStringLiteral("CH") + QString::number(kFirstChannelLabel + i));
     }
-    SelectCombo(ChannelCombo, DataLogConfigEdit.Channel);
     {
         const QSignalBlocker block(MeasCombo);
         MeasCombo->clear();
         MeasCombo->addItems(DataLogFunctionEntries());
     }
-    SelectCombo(MeasCombo, DataLogFunctionEntry(DataLogConfigEdit.MeasFunc));
-    SelectCombo(RangeCombo, DataLogConfigEdit.Range);
-    SelectOption(DataLogStartOption, DataLogConfigEdit.StartMode);
-    SelectOption(DataLogEndOption, DataLogConfigEdit.StopMode);
     {
         const QSignalBlocker block(DataLogEndCountCombo);
         DataLogEndCountCombo->clear();
         for (const char* preset : kEndCountPresets)
             DataLogEndCountCombo->addItem(QString::fromLatin1(preset));
     }
-    SetEndCountText(QString::number(DataLogConfigEdit.EndCount));
-    SetWheels(DelayTimeList, DataLogConfigEdit.TriggerDelay);
+    ShowRunSetting();
     ShowSaveSetting();
     SaveTimerEnabled = DataLogSave.TimerSave;
 
     // What the handlers wrote while the controls were filled is dropped.
     DataLogConfigEdit = DataLogConfig;
     DataLogSaveEdit = DataLogSave;
+}
+
+void DataLogFrm::ShowRunSetting() {
+    const DataLogConfigRecord& active = DataLogConfig;
+    SelectCombo(ChannelCombo, active.Channel);
+    // Choosing the function puts its default range into the working copy, so the range shown is
+    // taken from the active settings.
+    SelectCombo(MeasCombo, DataLogFunctionEntry(active.MeasFunc));
+    SelectCombo(RangeCombo, active.Range);
+    SelectOption(DataLogStartOption, active.StartMode);
+    SelectOption(DataLogEndOption, active.StopMode);
+    SetEndCountText(QString::number(active.EndCount));
+    SetWheels(DelayTimeList, active.TriggerDelay);
 }
 
 void DataLogFrm::ShowSaveSetting() {
@@ -472,13 +479,7 @@ void DataLogFrm::CancelButton_Click() {
     DataLogConfigEdit = DataLogConfig;
     DataLogSaveEdit = DataLogSave;
     ShowSaveSetting();
-    SelectCombo(ChannelCombo, DataLogConfigEdit.Channel);
-    SelectCombo(MeasCombo, DataLogFunctionEntry(DataLogConfigEdit.MeasFunc));
-    SelectCombo(RangeCombo, DataLogConfigEdit.Range);
-    SelectOption(DataLogStartOption, DataLogConfigEdit.StartMode);
-    SelectOption(DataLogEndOption, DataLogConfigEdit.StopMode);
-    SetEndCountText(QString::number(DataLogConfigEdit.EndCount));
-    SetWheels(DelayTimeList, DataLogConfigEdit.TriggerDelay);
+    ShowRunSetting();
 }
 
 void DataLogFrm::reject() {

@@ -96,8 +96,8 @@ private:
     void buildLayout();
     void ResolutionCombo_Disp();
     // The controls from the committed settings, as the load and Cancel set them.
+    void ShowRunSetting();
     void ShowSaveSetting();
-    void ShowStartAndStop();
     void SelectCombo(QComboBox* combo, int index);
     void SelectOption(const std::array<QRadioButton*, 2>& options, int index);
     void SelectOption(const std::array<QRadioButton*, 3>& options, int index);

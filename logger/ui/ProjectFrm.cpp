@@ -213,10 +213,14 @@ void ProjectFrm::Project_TabStrip_Click() {
                            ? JoinProjectPath(StripTrailingSeparators(dirList->Path()), file->text())
                            : QString();
     } else if (selected == PageRecent) {
-        ReadRecentProjects();
-        RefreshRecentProjectListView();
-        ChooseRecentRow(0);
+        OpenRecentPage();
     }
+}
+
+void ProjectFrm::OpenRecentPage() {
+    ReadRecentProjects();
+    RefreshRecentProjectListView();
+    ChooseRecentRow(0);
 }
 
 void ProjectFrm::ChooseRecentRow(int row) {
@@ -348,9 +352,12 @@ void ProjectFrm::CreateNewProject() {
         if (answer != platform::ui::Answer::Yes) return;
     }
     ForgetPreviousDatalogChoices();
-    // The old file is replaced only once the new one is complete; a failed write has been
-    // reported and leaves it as it was.
-    if (!SaveProjectFile(ProjectPath)) return;
+    // The old file is replaced only once the new one is complete; a failed write leaves it as it
+    // was.
+    if (!WriteProjectFile(ProjectPath)) {
+        FolderNameInvalid();
+        return;
+    }
 
     ProjectOpen = FlagTrue;
     HideAfterSuccess();
@@ -410,6 +417,9 @@ void ShowProjectWizard(QWidget* owner) {
         form->Form_Load();
     }
     ProjectFrm* form = loadedForm;
+    // The list changed while the wizard was hidden (its own Finish, File > Open): rows that no
+    // longer match it would choose, and remove, another entry than the one clicked.
+    if (form->Project_TabStrip->currentIndex() == PageRecent) form->OpenRecentPage();
     form->finished_ = false;
     platform::ui::RunModal(*form);
     if (loadedForm && !loadedForm->Finished()) delete loadedForm.data();

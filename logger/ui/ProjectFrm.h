@@ -76,6 +76,8 @@ private:
     void buildExistingPage();
     void buildRecentPage();
     void HideAfterSuccess();
+    // The Recent page built from the stored list, its first row chosen.
+    void OpenRecentPage();
     void ChooseRecentRow(int row);
 
     bool finished_ = false;

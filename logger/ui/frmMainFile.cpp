@@ -36,18 +36,6 @@ bool IsExportImage(const QString& path) {
     return ending == QLatin1String(".clt") || ending == QLatin1String(".cst");
 }
 
-// Writes the project (or an image) and says so when nothing could be written. Only a path with
-// one of the three endings is written at all.
-bool WriteProject(const QString& path) {
-    if (HasProjectEnding(path) && SaveProjectFile(path)) return true;
-    if (!HasProjectEnding(path))
-        platform::ui::MsgBox(LanguageText(QStringLiteral("文件保存失败！"),
-                                          QStringLiteral("Save file unsuccessfully!")),
-                             Buttons::OK, Icon::Exclamation,
-                             LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
-    return false;
-}
-
 void NoProject() {
     platform::ui::MsgBox(
         LanguageText(QStringLiteral("没有工程！"), QStringLiteral("There is no project! ")),
@@ -79,7 +67,7 @@ bool frmMain::ProjectCommandGuard(bool opening) {
                              Buttons::YesNo, Icon::Information, warning);
     if (answer != Answer::Yes) return true;
     // An edited project that could not be written stays open: the failure has been shown.
-    if (!WriteProject(ProjectPath)) return false;
+    if (!SaveProjectFile(ProjectPath)) return false;
     ProjectModified = FlagFalse;
     platform::ui::MsgBox(LanguageText(QStringLiteral("工程已保存！"),
                                       opening ? QStringLiteral("Project have been saved! ")
@@ -127,7 +115,7 @@ void frmMain::mnuFileSave_Click() {
         NoProject();
         return;
     }
-    if (!WriteProject(ProjectPath)) return;
+    if (!SaveProjectFile(ProjectPath)) return;
     ProjectModified = FlagFalse;
     platform::ui::MsgBox(
         LanguageText(QStringLiteral("保存成功！"), QStringLiteral("Save successfully! ")),
@@ -160,7 +148,7 @@ void frmMain::mnuFileSaveAs_Click() {
             Buttons::YesNo, Icon::Information, Warnning(), platform::ui::DefaultButton::Second);
         if (answer != Answer::Yes) return;
     }
-    if (!WriteProject(name)) return;
+    if (!SaveProjectFile(name)) return;
     // An exported image is no copy of the project: the project stays with its .mpj file, and
     // its edits still wait to be saved there.
     if (IsExportImage(name)) return;

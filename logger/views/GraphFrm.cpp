@@ -5,11 +5,11 @@
 #include "logger/core/TimerGuards.h"
 #include "logger/views/GraphLayout.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 
+#include <QBuffer>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,8 +24,6 @@
 
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -100,20 +98,15 @@ void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
         control->setEnabled(enabled);
 }
 
-// Writes the picture as a Windows bitmap under the name as typed, through a temporary file in the
-// same folder, so a failed write leaves any earlier file whole.
+// Writes the picture as a Windows bitmap under the name as typed, replacing any earlier file only
+// with a whole one.
 bool SaveBitmap(const QImage& image, const QString& path) {
-    const QFileInfo target(path);
-    const QString temporary =
-        target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".part"));
-    if (!image.save(temporary, "BMP")) {
-        QFile::remove(temporary);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), path.toStdString(), error);
-    if (error) QFile::remove(temporary);
-    return !error;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "BMP") &&
+           platform::files::ReplaceFile(path, bytes.constData(),
+                                        static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace

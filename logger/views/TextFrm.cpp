@@ -75,8 +75,8 @@ TextFrm::TextFrm(QWidget* parent) : QWidget(parent), TextListView(new QTreeWidge
     QPalette palette = TextListView->palette();
     palette.setColor(QPalette::Base, QColor(192, 192, 192));
     TextListView->setPalette(palette);
-    connect(TextListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { TextListView_DblClick(); });
+    // A double click anywhere in the list counts, on a row or on the empty area below the rows.
+    TextListView->viewport()->installEventFilter(this);
     connect(TextListView, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { TextListView_ItemClick(item); });
     Form_Load();
@@ -224,6 +224,13 @@ void TextFrm::TextListView_DblClick() {
         return;
     }
     ShowDataLogFrm(this);
+}
+
+bool TextFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != TextListView->viewport() || event->type() != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    TextListView_DblClick();
+    return true;
 }
 
 void TextFrm::TextListView_ItemClick(QTreeWidgetItem* item) {

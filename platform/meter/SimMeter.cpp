@@ -65,6 +65,13 @@ public:
         return n < reply.size() ? VI_SUCCESS_MAX_CNT : VI_SUCCESS;
     }
 
+    // Replies held back by a busy meter go too: they answer queries whose reads gave up.
+    ViStatus clear() override {
+        if (const ViStatus st = check(); st != VI_SUCCESS) return st;
+        replies_.clear();
+        return VI_SUCCESS;
+    }
+
     ViStatus controlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                         std::uint16_t index, const std::uint8_t* data,
                         std::uint16_t length) override {

@@ -110,8 +110,8 @@ public:
     void clearLog();
 
     // Test hooks. Each applies to the meter as a whole, whichever session comes next.
-    // The next count session operations (write, read, vendor out, vendor in) fail with status
-    // and reach nothing.
+    // The next count session operations (write, read, clear, vendor out, vendor in) fail with
+    // status and reach nothing.
     void failNextOperations(int count, ViStatus status = VI_ERROR_IO);
     // The next reply (a text read or a vendor-in) delivers at most bytes bytes; 0 gives an empty
     // reply. A text reply loses its line feed with the rest.

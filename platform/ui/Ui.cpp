@@ -30,6 +30,12 @@ QString FilterEnding(const QString& filter, int chosen) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+QString WithFilterEnding(const QString& name, const QString& filter, int chosen) {
+    const qsizetype nameStart = name.lastIndexOf(QLatin1Char('/')) + 1;
+    if (name.isEmpty() || name.indexOf(QLatin1Char('.'), nameStart) >= 0) return name;
+    return name + FilterEnding(filter, chosen);
+}
+
 void SetDefaultTitle(const QString& title) {
     defaultTitle() = title;
 }

@@ -31,6 +31,10 @@ struct FileDialogRequest {
 // The ending (".csv") named by entry `chosen` (counted from 1) of a Qt filter text such as
 // "Text (*.txt);;CSV (*.csv)"; empty when that entry names none.
 QString FilterEnding(const QString& filter, int chosen);
+// A name chosen in a save dialog with the ending of filter entry `chosen` added when its file-name
+// part has none ("press1" gives "press1.spj"), so the open dialog's filter shows the file; a name
+// with an ending of its own is kept.
+QString WithFilterEnding(const QString& name, const QString& filter, int chosen);
 
 class Ui {
 public:

@@ -24,6 +24,10 @@ public:
     virtual ViStatus controlIn(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                                std::uint16_t index, std::uint8_t* buffer, std::uint16_t length,
                                std::uint16_t* received) = 0;
+    // A device clear: the instrument drops what it holds of earlier messages, the rest of a
+    // command it was taking and every reply not read yet. A connection that cannot clear its
+    // instrument says so.
+    virtual ViStatus clear() { return VI_ERROR_NSUP_OPER; }
 };
 
 // Where instruments come from: the simulated meter, libusb, or a system VISA library.

@@ -71,6 +71,10 @@ public:
         return ViFailed(st) ? st : VI_SUCCESS_MAX_CNT;
     }
 
+    ViStatus clear() override {
+        return library_->api.clear ? library_->api.clear(vi_) : VI_ERROR_NSUP_OPER;
+    }
+
     ViStatus controlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                         std::uint16_t index, const std::uint8_t* data,
                         std::uint16_t length) override {
@@ -110,6 +114,7 @@ SystemVisaBackend::SystemVisaBackend(const std::string& library)
     resolve(lib.handle, "viWrite", api.write);
     resolve(lib.handle, "viUsbControlOut", api.usbControlOut);
     resolve(lib.handle, "viUsbControlIn", api.usbControlIn);
+    resolve(lib.handle, "viClear", api.clear);
 }
 
 SystemVisaBackend::SystemVisaBackend(const SystemVisaApi& api)

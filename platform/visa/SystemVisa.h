@@ -25,6 +25,7 @@ struct SystemVisaApi {
     using UsbControlInFn = ViStatus (*)(ViSession vi, ViInt16 requestType, ViInt16 request,
                                         ViUInt16 value, ViUInt16 index, ViUInt16 length,
                                         ViByte* buffer, ViUInt16* returned);
+    using ClearFn = ViStatus (*)(ViSession vi);
 
     OpenDefaultRMFn openDefaultRM = nullptr;
     FindRsrcFn findRsrc = nullptr;
@@ -35,8 +36,10 @@ struct SystemVisaApi {
     WriteFn write = nullptr;
     UsbControlOutFn usbControlOut = nullptr;
     UsbControlInFn usbControlIn = nullptr;
+    // Not needed: without it a device clear is not supported.
+    ClearFn clear = nullptr;
 
-    // Whether every entry point is there.
+    // Whether every entry point the back end needs is there.
     bool complete() const;
 };
 

@@ -20,6 +20,16 @@ inline constexpr std::uint8_t kDevDepMsgOut = 1;
 inline constexpr std::uint8_t kRequestDevDepMsgIn = 2;
 inline constexpr std::uint8_t kDevDepMsgIn = 2;
 
+// The class requests of a device clear, sent to the interface (device to host, class,
+// interface), and the statuses they answer with.
+inline constexpr std::uint8_t kClassRequestIn = 0xA1;
+inline constexpr std::uint8_t kInitiateClear = 5;
+inline constexpr std::uint8_t kCheckClearStatus = 6;
+inline constexpr std::uint8_t kStatusSuccess = 0x01;
+inline constexpr std::uint8_t kStatusPending = 0x02;
+// CHECK_CLEAR_STATUS: the device still has bulk-in data for the host to take.
+inline constexpr std::uint8_t kClearBulkInPending = 0x01;
+
 inline constexpr std::size_t kHeaderSize = 12;
 // One bulk transfer of header, payload and padding; a multiple of every bulk packet size, so a
 // transfer that fills it ends without a short packet.

@@ -181,6 +181,35 @@ struct Device final : BulkPipes {
         *moved = r;
         return VI_SUCCESS;
     }
+
+    // INITIATE_CLEAR, then CHECK_CLEAR_STATUS until the device has dropped its buffers (taking
+    // what it still had on its way in), then the bulk-out halt a clear leaves.
+    ViStatus clear() {
+        constexpr int kChecks = 50;
+        constexpr time::Millis kCheckPauseMs = 10;
+        const auto itfIndex = static_cast<std::uint16_t>(itf.number);
+        std::uint8_t status[2] = {};
+        int moved = 0;
+        ViStatus st = control(kClassRequestIn, kInitiateClear, 0, itfIndex, status, 1, &moved);
+        if (ViFailed(st)) return st;
+        if (moved < 1 || status[0] != kStatusSuccess) return VI_ERROR_IO;
+        for (int check = 0;; ++check) {
+            st = control(kClassRequestIn, kCheckClearStatus, 0, itfIndex, status, 2, &moved);
+            if (ViFailed(st)) return st;
+            if (moved >= 1 && status[0] == kStatusSuccess) break;
+            if (moved < 1 || status[0] != kStatusPending || check == kChecks) return VI_ERROR_IO;
+            if (moved == 2 && (status[1] & kClearBulkInPending)) {
+                std::vector<std::uint8_t> dropped(kMaxTransfer);
+                std::size_t got = 0;
+                st = bulkIn(dropped.data(), dropped.size(), &got);
+                if (ViFailed(st)) return st;
+            } else {
+                time::SleepMs(kCheckPauseMs);
+            }
+        }
+        if (const int r = libusb_clear_halt(handle, itf.bulkOut); r < 0) return fail(r, 0);
+        return VI_SUCCESS;
+    }
 };
 
 namespace {
@@ -196,6 +225,8 @@ public:
     ViStatus read(char* buffer, std::size_t capacity, std::size_t* received) override {
         return ReadMessage(*device_, device_->lastTag, buffer, capacity, received);
     }
+
+    ViStatus clear() override { return device_->clear(); }
 
     ViStatus controlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                         std::uint16_t index, const std::uint8_t* data,

@@ -257,6 +257,12 @@ ViStatus viVScanf(ViSession vi, const ViChar* format, ViChar* buffer, ViUInt32 b
     return st;
 }
 
+ViStatus viClear(ViSession vi) {
+    platform::visa::Connection* c = platform::visa::session(vi);
+    if (!c) return VI_ERROR_INV_OBJECT;
+    return c->clear();
+}
+
 ViStatus viUsbControlOut(ViSession vi, ViInt16 requestType, ViInt16 request, ViUInt16 value,
                          ViUInt16 index, ViUInt16 length, const ViByte* data) {
     platform::visa::Connection* c = platform::visa::session(vi);

@@ -57,6 +57,9 @@ ViStatus viVPrintf(ViSession vi, const ViChar* text);
 // bufferSize characters are stored, followed by a NUL when there is room: a reply that fills the
 // buffer has none. Only the "%t" form is supported.
 ViStatus viVScanf(ViSession vi, const ViChar* format, ViChar* buffer, ViUInt32 bufferSize);
+// A device clear: the instrument drops the rest of a command it was taking and every reply not
+// read yet, so a reply that came too late cannot answer the next query.
+ViStatus viClear(ViSession vi);
 ViStatus viUsbControlOut(ViSession vi, ViInt16 requestType, ViInt16 request, ViUInt16 value,
                          ViUInt16 index, ViUInt16 length, const ViByte* data);
 ViStatus viUsbControlIn(ViSession vi, ViInt16 requestType, ViInt16 request, ViUInt16 value,

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "sensor/model/CodeModule.h"
+
 #include <QString>
 
 class QSerialPort;
 
 // Tallowprobe's text commands go through here to the transport the settings choose: USB through
 // VISA, the serial port (write only) or GPIB (nothing).
-
-// The settings store application of every Tallowprobe setting.
-inline constexpr const char* SensorSettingsApp = "Tallowprobe";
 
 // Not connected, the red lamp, the I/O settings; on the serial transport the port is opened with
 // them.

@@ -3,6 +3,7 @@
 #include "sensor/link/MainFrm.h"
 
 #include "logger/core/DeviceChoiceFrm.h"
+#include "platform/files/FileOutput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -43,6 +43,9 @@ namespace {
 
 constexpr int kClockPanelMs = 1000;
 constexpr int kLampSize = 16;
+// The main window's size, place and state, kept for the next start.
+const QString kWindowSection = QStringLiteral("Window");
+const QString kPlacementKey = QStringLiteral("Placement");
 
 QPixmap lamp(const QColor& colour) {
     QPixmap pixmap(kLampSize, kLampSize);
@@ -81,16 +84,25 @@ MainFrm::MainFrm(QWidget* parent)
         if (e != QSerialPort::NoError) MSComm1_OnComm(CommEventUnknown);
     });
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { subWindowActivated(); });
+    MdiArea->viewport()->installEventFilter(this);
     connect(clockTimer_, &QTimer::timeout, this, [this] { updateClockPanels(); });
     clockTimer_->start(kClockPanelMs);
     resize(1024, 700);
+    restoreGeometry(
+        QByteArray::fromBase64(platform::settings::GetSetting(QLatin1String(SensorSettingsApp),
+                                                              kWindowSection, kPlacementKey)
+                                   .toLatin1()));
     MDIForm_Load();
 }
 
 MainFrm::~MainFrm() {
+    // However the program ends, the next start opens the window where this one was left.
+    platform::settings::SaveSetting(QLatin1String(SensorSettingsApp), kWindowSection, kPlacementKey,
+                                    QString::fromLatin1(saveGeometry().toBase64()));
     // The child widgets outlive this part of the window: the MDI area still reports its windows
     // going while it is taken down, and none of that may reach a window no longer a MainFrm.
     disconnect(MdiArea, nullptr, this, nullptr);
+    MdiArea->viewport()->removeEventFilter(this);
     disconnect(MSComm1, nullptr, this, nullptr);
     if (g_MainForm == this) g_MainForm = nullptr;
     InstallSensorWindows(nullptr);
@@ -196,9 +208,7 @@ void MainFrm::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbToolBar->addWidget(spacer);
     picLED_ON->setPixmap(lamp(Qt::blue));
-    picLED_ON->setToolTip(QStringLiteral("Connection Status-[Connected]"));
     picLED_OFF->setPixmap(lamp(Qt::red));
-    picLED_OFF->setToolTip(QStringLiteral("Connection Status-[Disconnected]"));
     lampOn_ = tbToolBar->addWidget(picLED_ON);
     lampOff_ = tbToolBar->addWidget(picLED_OFF);
 }
@@ -212,8 +222,14 @@ void MainFrm::buildStatusBar() {
         else
             bar->addPermanentWidget(panels_[i]);
     }
-    panels_[1]->setText(QStringLiteral("Unconnected"));
+    ShowLinkTexts();
     updateClockPanels();
+}
+
+void MainFrm::ShowLinkTexts() {
+    SetPanelText(2, LinkStateText(g_Connected));
+    picLED_ON->setToolTip(LangText("Connection Status-[Connected]", "连接状态-[已连接]"));
+    picLED_OFF->setToolTip(LangText("Connection Status-[Disconnected]", "连接状态-[未连接]"));
 }
 
 QAction* MainFrm::ToolButton(const QString& key) const {
@@ -268,6 +284,8 @@ void MainFrm::MDIForm_Load() {
             .toInt(&ok);
     // Only 0 and 1 name a language; anything else stored reads as English, the default.
     g_CurrentLang = ok && (lang == 0 || lang == 1) ? lang : 1;
+    // Saves that never finished may have left their temporary files where the file dialogs open.
+    platform::files::RemoveLeftovers(FileDialogFolder());
     g_ProjectSheetFirstLoad = true;
     if (!ProjectSheet) {
         ProjectSheet = new ProjectSheetFrm(this);
@@ -297,12 +315,22 @@ void MainFrm::TimerInit_Timer() {
     if (g_ShowProjectWindow) ShowProjectSheet();
 }
 
+// One question before anything is closed: asked project by project, a Cancel at the recording
+// project would come after the others were gone.
 bool MainFrm::MDIForm_QueryUnload() {
-    if (!g_Measuring && g_ProjectCount >= 1 &&
-        MsgBox(LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
+    if (g_ProjectCount >= 1 &&
+        MsgBox(g_Measuring
+                   ? LangText("Measuring is running, the action will stop measuring and "
+                              "remove all projects! ",
+                              "测量正在进行，此操作将停止测量并移除所有工程! ")
+                   : LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
                Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
         return false;
     DeviceChoice->close();
+    if (g_Measuring) {
+        EndRunningMeasurement();
+        g_Measuring = false;
+    }
     g_ClosingAll = true;
     return true;
 }
@@ -312,30 +340,18 @@ void MainFrm::MDIForm_Unload() {
 }
 
 void MainFrm::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
-        event->accept();
-        return;
-    }
     if (!MDIForm_QueryUnload()) {
         event->ignore();
         return;
     }
     MdiArea->closeAllSubWindows();
-    // A recording window whose own question was cancelled keeps the program open.
-    for (bool used : g_ProjectUsed) {
-        if (used) {
-            g_ClosingAll = false;
-            event->ignore();
-            return;
-        }
-    }
     MDIForm_Unload();
     event->accept();
 }
 
+// Exit is a close like the close box's: a recording or open projects are not dropped unasked.
 void MainFrm::mnuFileExit_Click() {
-    exiting_ = true;
-    QCoreApplication::exit(0);
+    close();
 }
 
 void MainFrm::mnuFilePageSetup_Click() {}
@@ -430,6 +446,8 @@ void MainFrm::tile(Qt::Orientation along) {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
+    tiled_.clear();
+    tiledAlong_.reset();
     if (windows.isEmpty()) return;
     const QRect area = MdiArea->viewport()->rect();
     const int n = static_cast<int>(windows.size());
@@ -439,7 +457,30 @@ void MainFrm::tile(Qt::Orientation along) {
             windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
         else
             windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        tiled_.push_back({windows[i], windows[i]->geometry()});
     }
+    tiledAlong_ = along;
+}
+
+bool MainFrm::stillTiled() const {
+    if (!tiledAlong_) return false;
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (!w->isMinimized()) windows.push_back(w);
+    if (windows.size() != tiled_.size()) return false;
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        if (tiled_[i].first != windows[i] || windows[i]->isMaximized() ||
+            windows[i]->geometry() != tiled_[i].second)
+            return false;
+    return true;
+}
+
+bool MainFrm::eventFilter(QObject* watched, QEvent* event) {
+    // Tiled windows that nobody has moved since fill the area again at its new size, so none
+    // stands out of it when the main window shrinks.
+    if (watched == MdiArea->viewport() && event->type() == QEvent::Resize && stillTiled())
+        tile(*tiledAlong_);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- Sensor options and the toolbar ------------------------------------------------------------
@@ -547,7 +588,10 @@ void MainFrm::MSComm1_OnComm(int code) {
 
 void MainFrm::mnuPopEditDataApply_Click() {
     const int slot = ActiveProjectSlot();
-    if (slot >= 0) ApplyReferenceData(slot);
+    // The reference list the command is given from shows nothing of the model built: the status
+    // bar says it.
+    if (slot >= 0 && ApplyReferenceData(slot) && ProjectForm(slot))
+        SetPanelText(1, ProjectForm(slot)->RefPageStatus());
 }
 
 void MainFrm::mnuToolsEnableSensor_Click() {

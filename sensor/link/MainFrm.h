@@ -2,17 +2,22 @@
 
 #include "sensor/model/SensorWindows.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <map>
+#include <optional>
 
 class DeviceChoiceFrm;
 class ProjectSheetFrm;
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QSerialPort;
 class QTimer;
@@ -99,6 +104,8 @@ public:
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
+    // Status panel 2 and the lamps' tips, in the program's language, for the link state.
+    void ShowLinkTexts();
     void ShowLamps(bool connected);
     bool ConnectedLampShown() const;
     // The serial port's last event and error texts.
@@ -144,9 +151,6 @@ public:
     void CommTimer_Timer();
     void MSComm1_OnComm(int code);
 
-    // True after File > Exit: the program ends without its close sequence.
-    bool Exiting() const { return exiting_; }
-
     // The project window of a slot, or nullptr.
     SensorProjFrm* ProjectForm(int slot) const;
 
@@ -174,6 +178,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -184,10 +189,16 @@ private:
     void buildWindowParts();
     void sensorOption(bool fromTools);
     void tile(Qt::Orientation orientation);
+    // True while the windows stand as the last tile placed them.
+    bool stillTiled() const;
     void updateClockPanels();
     // Keeps the recording window the active one while it records.
     void subWindowActivated();
 
+    // The windows as the last tile placed them, and along which side; while none has moved, they
+    // follow the area's size.
+    std::optional<Qt::Orientation> tiledAlong_;
+    QList<QPair<QPointer<QMdiSubWindow>, QRect>> tiled_;
     std::map<QString, QAction*> toolButtons_;
     std::array<QLabel*, 4> panels_{};
     QAction* lampOn_ = nullptr;
@@ -195,5 +206,4 @@ private:
     bool toolbarShown_ = true;
     bool statusBarShown_ = true;
     QTimer* clockTimer_;
-    bool exiting_ = false;
 };

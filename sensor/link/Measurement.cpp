@@ -49,7 +49,8 @@ bool IsInvalidReading(double replyNumber) {
     return false;
 }
 
-double ReplyNumber(const QString& reply) {
+std::optional<double> ReplyNumber(const QString& reply) {
+    if (!reply.endsWith(QLatin1Char('\n'))) return std::nullopt;
     const QByteArray text = reply.toLatin1();
     const char* const end = text.constData() + text.size();
     const char* p = text.constData();
@@ -63,24 +64,25 @@ double ReplyNumber(const QString& reply) {
             ++p;
         return p != from;
     };
-    bool any = digits();
+    const bool whole = digits();
+    // A point or an exponent marker without digits after it is what is left of a longer number.
     if (p != end && *p == '.') {
         ++p;
-        any = digits() || any;
+        if (!digits()) return std::nullopt;
+    } else if (!whole) {
+        return std::nullopt;
     }
-    if (!any) return 0;
-    const char* numberEnd = p;
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
         if (p != end && (*p == '+' || *p == '-')) ++p;
-        if (digits()) numberEnd = p;
+        if (!digits()) return std::nullopt;
     }
     // from_chars takes no plus sign; the sign goes on afterwards.
     const bool negative = *start == '-';
     const char* from = *start == '+' || *start == '-' ? start + 1 : start;
     double value = 0;
-    const auto r = std::from_chars(from, numberEnd, value);
-    if (r.ec != std::errc() || r.ptr != numberEnd) return 0;
+    const auto r = std::from_chars(from, p, value);
+    if (r.ec != std::errc() || r.ptr != p) return std::nullopt;
     return negative ? -value : value;
 }
 

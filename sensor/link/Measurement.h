@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The rules of a software measurement and of its replay, apart from the windows that apply them.
 
@@ -32,8 +33,10 @@ bool IsInvalidReading(double replyNumber);
 // The number at the start of a meter reply: leading blanks skipped, then an optional sign, digits
 // with an optional decimal point and an optional exponent; the first other character ends it.
 // Nothing is read across blanks or in another radix, so a damaged reply never becomes a different
-// reading. 0 when the reply starts with no number, or with one too large for a double.
-double ReplyNumber(const QString& reply);
+// reading. Nothing when the reply lacks the line feed that ends every reply of the meter (it was
+// cut short), starts with no number, holds a number cut at its point or exponent ("+1.", "3E+"),
+// or one too large for a double.
+std::optional<double> ReplyNumber(const QString& reply);
 
 // The visible window of a plot that shows samples up to its Position: it fills from the left and
 // then moves one sample per step.

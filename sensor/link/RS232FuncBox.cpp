@@ -7,6 +7,8 @@
 
 #include <QSerialPort>
 
+#include <poll.h>
+
 using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
@@ -59,6 +61,27 @@ constexpr CommText kCommTexts[] = {
 // 9600 baud with start and stop bits: about 3.125 ms a character.
 constexpr double kCharacterMs = 30000.0 / 9600.0;
 
+// The port takes no output now: the meter holds it (XOFF, or its handshake line), or the port's
+// buffer is full. Nothing has failed.
+bool outputHeld(const QSerialPort& port) {
+    pollfd p{static_cast<int>(port.handle()), POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+enum class Delivery { Sent, Held, Failed };
+
+// A serial port only queues what write() takes: a device that went away shows at the flush. A
+// line the meter holds stays queued in the port, which sends it whole once the meter lets it go
+// on, while the window goes on.
+Delivery deliver(QSerialPort& port) {
+    if (outputHeld(port)) return Delivery::Held;
+    if (port.flush() || port.error() == QSerialPort::NoError) return Delivery::Sent;
+    // The meter may have sent its XOFF between the look and the write.
+    if (!outputHeld(port)) return Delivery::Failed;
+    port.clearError();
+    return Delivery::Held;
+}
+
 }  // namespace
 
 bool OpenSerialPort(QSerialPort& port) {
@@ -88,10 +111,11 @@ void Rs232WriteLine(const QString& command) {
     QIODevice* port = g_SerialPort;
     auto* serial = qobject_cast<QSerialPort*>(port);
     if (serial) serial->clearError();
-    // A serial port only queues what write() takes: a device that went away shows at the flush.
-    const bool sent = port && port->write(line) == line.size() &&
-                      !(serial && !serial->flush() && serial->error() != QSerialPort::NoError);
-    if (!sent) {
+    const bool taken = port && port->write(line) == line.size();
+    const Delivery delivery = !taken   ? Delivery::Failed
+                              : serial ? deliver(*serial)
+                                       : Delivery::Sent;
+    if (delivery == Delivery::Failed) {
         const QString reason = port ? port->errorString() : QStringLiteral("No serial port.");
         if (port && port->isOpen()) {
             // What could not be sent would otherwise pile up in the port with every command.
@@ -101,6 +125,8 @@ void Rs232WriteLine(const QString& command) {
         MsgBox(reason, Buttons::OK, Icon::Exclamation, QStringLiteral("RS232 Send Message"));
         return;
     }
+    // A held line has not left yet; nothing is gained by waiting for it here.
+    if (delivery == Delivery::Held) return;
     platform::time::SleepMs(SerialPauseMs(static_cast<int>(command.size())));
 }
 

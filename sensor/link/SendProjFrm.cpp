@@ -101,6 +101,8 @@ void SendProjFrm::ComSend_Click() {
         }
     }
     g_InstrumentSensorMode = true;
+    MsgBox(LangText("The project has been sent to the instrument! ", "工程已发送到仪器! "),
+           Buttons::OK, Icon::Information);
     accept();
 }
 

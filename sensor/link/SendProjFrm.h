@@ -28,7 +28,7 @@ public:
 
     // Captions, summary and the download records of the slot.
     void Form_Load();
-    // Sends and closes; a request the meter refuses ends the download with a message.
+    // Sends, says so and closes; a request the meter refuses ends the download with a message.
     void ComSend_Click();
     void ComCancel_Click();
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -49,6 +50,13 @@ void setVerticalBar(QScrollBar* bar, WaveView& view, double max, double min) {
 
 }  // namespace
 
+void SensorProjFrm::setPauseImage(int image) {
+    PauseImage = image;
+    // Running, the button shows what it does next: pause; paused, go on.
+    PauseAresBtn->setIcon(style()->standardIcon(image == PauseImageRunning ? QStyle::SP_MediaPause
+                                                                           : QStyle::SP_MediaPlay));
+}
+
 void SensorProjFrm::setRunControls(RunState state) {
     const bool idle = state == RunState::Idle;
     const bool replay = state == RunState::Replaying || state == RunState::Paused;
@@ -72,11 +80,12 @@ void SensorProjFrm::RecordAresBtn_MouseClick() {
     // the one meter and the one measurement flag.
     if (g_Measuring) return refuse("Measuring is running! ", "测量正在进行! ");
     if (!g_Connected) return refuse("Please connect to the instrument! ", "请先连接仪器! ");
+    // The meter converts a standard sensor itself: it needs no table of the program's applied, and
+    // has no curve to show.
     if (proj.StdSensor) {
         if (g_InstrumentModel != ModelQT7768)
             return refuse("You must send the task to QT7768! ", "必须将此任务发送到QT7768! ");
         g_ProjInfo[slot].CurveApplied = true;
-        ShowDefaultCurve(slot);
     }
     if (proj.TypeCode == SensorDiode && g_InstrumentModel != ModelQT7758)
         return refuse("You must send current task to QT7758! ", "必须将当前任务发送到QT7758! ");
@@ -139,11 +148,12 @@ void SensorProjFrm::Timer1_Timer() {
     bool readOk = false;
     const QString reply = QueryCommand(g_MeasQuery, &readOk);
     if (!g_Measuring) return;
-    // No reply is no reading: storing it as 0 would put a value the meter never measured into
-    // both plots and the export.
-    if (!readOk || reply.trimmed().isEmpty()) return noteMissedReading();
+    // A reply that brings no number is no reading: storing it as 0 would put a value the meter
+    // never measured into both plots and the export.
+    const std::optional<double> number = readOk ? ReplyNumber(reply) : std::nullopt;
+    if (!number) return noteMissedReading();
     // The meter's overload and no-reading values are its own numbers, before any unit scaling.
-    const double replyNumber = ReplyNumber(reply);
+    const double replyNumber = *number;
 
     const bool valid = !IsInvalidReading(replyNumber);
     if (valid) {
@@ -172,11 +182,11 @@ void SensorProjFrm::Timer1_Timer() {
     UpdateExtent(meas, g_MeasMax[slot], g_MeasMin[slot], reading, valid);
     DrawWaveMeas(slot);
 
-    // A standard sensor on the QT7768 has no model of its own: its value is the reading.
+    // The meter converts a standard sensor on the QT7768 itself: its value is the reading, shown
+    // as it comes.
     const bool meterConverts = g_InstrumentModel == ModelQT7768 && g_SensorProj[slot].StdSensor;
     const double sensorValue = !valid || meterConverts ? reading : SEN_Meas_Z(reading);
     AppendRecordedSample(value, sensorValue);
-    if (meterConverts) return;
     UpdateExtent(value, g_ValueMax[slot], g_ValueMin[slot], sensorValue, valid);
     DrawWaveValue(slot);
 }
@@ -293,7 +303,7 @@ void SensorProjFrm::ReplayAresBtn_MouseClick() {
     value.Position = 0;
     Timer2->SetInterval(Timer1->Interval());
     Timer2->SetEnabled(true);
-    PauseImage = PauseImageRunning;
+    setPauseImage(PauseImageRunning);
 }
 
 void SensorProjFrm::Timer2_Timer() {
@@ -322,7 +332,7 @@ void SensorProjFrm::PauseAresBtn_MouseClick() {
     Recordpic->setVisible(paused);
     HScroll1->setEnabled(paused);
     setTimeBarPosition();
-    PauseImage = paused ? PauseImagePaused : PauseImageRunning;
+    setPauseImage(paused ? PauseImagePaused : PauseImageRunning);
 }
 
 void SensorProjFrm::StopAresBtn_MouseClick() {

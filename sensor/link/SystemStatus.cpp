@@ -87,7 +87,7 @@ void ConnectInstrument() {
     }
     if (identified) {
         if (!g_Measuring) g_MainForm->CheckLinkTimer->SetEnabled(true);
-        g_MainForm->SetPanelText(2, QStringLiteral("Connect"));
+        g_MainForm->SetPanelText(2, LinkStateText(true));
         g_MainForm->ShowLamps(true);
         return;
     }
@@ -121,10 +121,13 @@ void CloseInstrumentSession() {
     g_VisaSession = VI_NULL;
 }
 
+QString LinkStateText(bool connected) {
+    return connected ? LangText("Connect", "已连接") : LangText("Unconnected", "未连接");
+}
+
 void ShowLinkState(bool connected) {
     if (!g_MainForm) return;
-    g_MainForm->SetPanelText(2,
-                             connected ? QStringLiteral("Connect") : QStringLiteral("Unconnected"));
+    g_MainForm->SetPanelText(2, LinkStateText(connected));
     g_MainForm->ShowLamps(connected);
 }
 

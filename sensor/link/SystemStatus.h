@@ -21,6 +21,8 @@ bool KeepLinkAlive();
 
 // Closes g_VisaSession when it is open.
 void CloseInstrumentSession();
+// Status panel 2's text for a link state, in the program's language.
+QString LinkStateText(bool connected);
 // Status panel 2 and the two lamps.
 void ShowLinkState(bool connected);
 // Ends the recording that runs, in whichever project window it runs.

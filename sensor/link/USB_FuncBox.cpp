@@ -89,10 +89,18 @@ void UsbOpenInstrument() {
     if (!openChosen(chooser)) g_Connecting = false;
 }
 
-void UsbSendCommand(const QString& command) {
-    if (!g_Connected) return;
+bool UsbSendCommand(const QString& command) {
+    if (!g_Connected) return false;
     const QByteArray line = (command + QLatin1Char('\n')).toLatin1();
-    if (viVPrintf(g_VisaSession, line.constData()) >= 0) return;
+    ViStatus status = viVPrintf(g_VisaSession, line.constData());
+    if (status == VI_ERROR_TMO) {
+        // A meter that is slow to take a line is still there. The clear drops whatever part of
+        // the line it took, so the line goes again whole.
+        viClear(g_VisaSession);
+        status = viVPrintf(g_VisaSession, line.constData());
+    }
+    if (status >= 0) return true;
+    if (status == VI_ERROR_TMO) return false;
     if (g_Measuring) {
         MsgBox(LangText("Unable to connect to USB device, Measurement has been stopped! ",
                         "无法连接USB设备，测量已停止! "),
@@ -104,16 +112,22 @@ void UsbSendCommand(const QString& command) {
                Icon::Exclamation, LangText("USB Send Message", "USB发送消息"));
     }
     MarkLinkLost();
+    return false;
 }
 
 QString UsbReadReply(bool* readOk) {
     std::array<ViChar, kReplySize> buffer{};
     const ViStatus status = viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize);
     if (readOk) *readOk = status >= 0;
+    // The reply may still come, and would then answer the next query instead of its own.
+    if (status < 0) viClear(g_VisaSession);
     return QString::fromLatin1(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
 QString UsbQuery(const QString& command, bool* readOk) {
-    UsbSendCommand(command);
+    if (g_Connected && !UsbSendCommand(command)) {
+        if (readOk) *readOk = false;
+        return {};
+    }
     return UsbReadReply(readOk);
 }

@@ -171,7 +171,7 @@ ProjectWindowTexts windowTexts(int slot, bool withButtons) {
                      QStringLiteral("分段点? ")};
     }
     t.XUnitLabel = QStringLiteral("X:  ") + p.InUnit;
-    t.YUnitLabel = QStringLiteral("Y:  ") + p.OutUnit;
+    t.YUnitLabel = QStringLiteral("Y:  ") + ValueUnit(p);
     t.TimerIntervalMs = DefaultSampleMs;
     t.SampleText = QString::number(DefaultSampleMs / 1000.0, 'f', 1);
     if (withButtons) {
@@ -325,6 +325,10 @@ float InScaleFor(const QString& inUnit) {
     return 1.0f;
 }
 
+QString ValueUnit(const SensorProj& p) {
+    return p.StdSensor ? p.InUnit : p.OutUnit;
+}
+
 int ActiveProjectSlot() {
     const int slot = Windows().ActiveProjectSlot();
     return slot >= 0 && slot < MaxProjects ? slot : -1;
@@ -373,7 +377,7 @@ void SetUpProjectSlot(int slot, const QString& name, const QString& openedFrom) 
 
     resetPlotLooks(g_ValueView[slot], 0xFF00FF);
     resetPlotLooks(g_MeasView[slot], 0xFFFFFF);
-    resetPlotScales(g_ValueView[slot], p.OutUnit);
+    resetPlotScales(g_ValueView[slot], ValueUnit(p));
     resetPlotScales(g_MeasView[slot], p.InUnit);
 
     RefCurve& curve = g_RefCurve[slot];
@@ -424,7 +428,7 @@ bool ApplySensorProperties(const SensorPropertyInput& input) {
     ProjInfo& info = g_ProjInfo[slot];
     takeDialogChoice(p, input);
     info.CurveApplied = false;
-    resetPlotScales(g_ValueView[slot], p.OutUnit);
+    resetPlotScales(g_ValueView[slot], ValueUnit(p));
     resetPlotScales(g_MeasView[slot], p.InUnit);
     clearCurvePoints(g_RefCurve[slot]);
     Windows().ResetProjectWindow(slot, windowTexts(slot, false));

@@ -20,6 +20,9 @@ inline constexpr int DefaultNodeSpan = 3;
 inline constexpr int DefaultSampleMs = 1000;
 inline constexpr int MaxRecordSamples = 524288;
 
+// The settings store application of every Tallowprobe setting.
+inline constexpr const char* SensorSettingsApp = "Tallowprobe";
+
 // Colours are 0x00BBGGRR, red in the low byte.
 using Colour = std::uint32_t;
 
@@ -199,6 +202,10 @@ QString LangText(const char* english, const char* chinese);
 // InScaleTable: the factor that brings a raw reading into the input unit.
 float InScaleFor(const QString& inUnit);
 
+// The unit of a project's sensor values: its output unit, or the input unit of a standard sensor,
+// whose readings the meter has converted itself.
+QString ValueUnit(const SensorProj& p);
+
 // The slot whose window is the main window's active child, -1 when none.
 int ActiveProjectSlot();
 
@@ -252,7 +259,6 @@ double MinRefY(const std::vector<CurvePoint>& points, int n);
 
 std::uint8_t BuildSensorModel(int slot);
 void ShowRefCurve(int slot);
-void ShowDefaultCurve(int slot);
 // The work of the reference list's Apply command on a slot. True when the model was built.
 bool ApplyReferenceData(int slot);
 

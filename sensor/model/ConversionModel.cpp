@@ -77,19 +77,6 @@ void ShowRefCurve(int slot) {
     drawCurve(slot);
 }
 
-void ShowDefaultCurve(int slot) {
-    RefCurve& c = g_RefCurve[slot];
-    c.N = 2;
-    if (c.Pts.size() < 2) c.Pts.resize(2);
-    if (c.Codes.size() < 2) c.Codes.resize(2);
-    c.Pts[0] = {1, 1};
-    c.Pts[1] = {2, 2};
-    c.Codes[0] = {SEN_AlgorithmLine, 1};
-    c.Codes[1] = {SEN_AlgorithmLine, 0};
-    setExtents(c);
-    drawCurve(slot);
-}
-
 bool ApplyReferenceData(int slot) {
     if (g_Measuring) {
         refuse(

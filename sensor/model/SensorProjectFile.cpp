@@ -1,13 +1,16 @@
 #include "sensor/model/SensorProjectFile.h"
 
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/model/StringFunction.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -30,6 +33,9 @@ QString& ProjectDialogFileName() {
 }
 
 namespace {
+
+const QString kFilesSection = QStringLiteral("Files");
+const QString kLastFolderKey = QStringLiteral("LastFolder");
 
 QString& dialogFileName() {
     return ProjectDialogFileName();
@@ -189,10 +195,10 @@ QString projectFilter() {
 QString askSaveFile(const char* english, const char* chinese) {
     platform::ui::FileDialogRequest request;
     request.title = LangText(english, chinese);
-    request.folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
     request.fileName = dialogFileName();
     request.filter = projectFilter();
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = platform::ui::WithFilterEnding(
+        AskFileName(request, FileDialogKind::Save), request.filter, 1);
     if (!chosen.isEmpty()) dialogFileName() = QFileInfo(chosen).fileName();
     return chosen;
 }
@@ -219,10 +225,8 @@ void reportSaveFailure(const QString& path) {
 bool writeProjectFile(int slot, const QString& path) {
     const QByteArray text = SensorProjectFileText(g_SensorProj[slot], g_RefPoints[slot]);
     g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-    if (!written) file.cancelWriting();
-    if (!written || !file.commit()) {
+    if (!platform::files::ReplaceFile(path, text.constData(),
+                                      static_cast<std::size_t>(text.size()))) {
         reportSaveFailure(path);
         return false;
     }
@@ -234,11 +238,10 @@ void refuseSameProject(const char* english, const char* chinese) {
 }
 
 bool readProjectFile(const QString& path, SensorProj& proj, RefTable& table) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes) return false;
-    return ReadSensorProjectText(bytes, proj, table);
+    QByteArray bytes;
+    return platform::files::ReadRegularFile(path, kMaxFileBytes, bytes) ==
+               platform::files::ReadResult::Read &&
+           ReadSensorProjectText(bytes, proj, table);
 }
 
 }  // namespace
@@ -302,6 +305,24 @@ QString DecodeProjectText(const QByteArray& bytes) {
     QStringDecoder gbk("GBK");
     if (gbk.isValid()) return gbk(b);
     return QString::fromLatin1(b);
+}
+
+QString FileDialogFolder() {
+    const QString kept = platform::settings::GetSetting(QLatin1String(SensorSettingsApp),
+                                                        kFilesSection, kLastFolderKey);
+    if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString AskFileName(platform::ui::FileDialogRequest request, FileDialogKind kind) {
+    request.folder = FileDialogFolder();
+    const QString chosen = kind == FileDialogKind::Open ? platform::ui::ui().openFileName(request)
+                                                        : platform::ui::ui().saveFileName(request);
+    if (!chosen.isEmpty())
+        platform::settings::SaveSetting(QLatin1String(SensorSettingsApp), kFilesSection,
+                                        kLastFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 bool PathExists(const QString& path) {
@@ -371,10 +392,9 @@ void OpenProject() {
     if (ProjectLimitReached()) return;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Open project", "打开工程");
-    request.folder = QCoreApplication::applicationDirPath();
     request.filter = projectFilter();
     dialogFileName().clear();
-    const QString chosen = platform::ui::ui().openFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Open);
     if (chosen.isEmpty()) return;
     dialogFileName() = QFileInfo(chosen).fileName();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Ui.h"
 #include "sensor/model/CodeModule.h"
 
 #include <QByteArray>
@@ -24,6 +25,14 @@ QString DecodeProjectText(const QByteArray& bytes);
 // The file-name field of the main window's file dialog for projects, kept from one use to the
 // next unless a command empties it.
 QString& ProjectDialogFileName();
+
+// The folder every file dialog of the program opens in: that of the file last chosen in one, kept
+// in the settings store, or the user's documents folder while there is none or it is gone.
+QString FileDialogFolder();
+enum class FileDialogKind { Open, Save };
+// Shows the open or save dialog of the request in that folder and keeps the folder of the file
+// chosen for the next one. Empty when cancelled.
+QString AskFileName(platform::ui::FileDialogRequest request, FileDialogKind kind);
 
 // True when a normal file (not a folder) exists at the path.
 bool PathExists(const QString& path);

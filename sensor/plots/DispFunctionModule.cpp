@@ -4,6 +4,7 @@
 #include "sensor/model/StringFunction.h"
 #include "sensor/windows/SensorProjFrm.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -60,41 +61,79 @@ void linePen(QPainter& p, Colour colour, int width) {
     p.setPen(pen);
 }
 
-// Ticks from all four edges: `count` − 1 of them across and down, every fifth long.
+// Where division i of n falls along an extent: the nearest whole pixel. On an extent that is a
+// whole multiple of n this is i times the step; on any other the divisions stay spread over the
+// extent.
+int division(int i, int n, int extent) {
+    return pixel(static_cast<double>(i) * extent / n);
+}
+
+// Ticks from all four edges: `across` − 1 of them across and `down` − 1 down, every fifth long.
 void drawTicks(QPainter& p, int w, int h, int across, int down) {
     const int dx = pixel(static_cast<double>(w) / across);
-    const int dy = pixel(static_cast<double>(h) / down);
     const int a = static_cast<int>(std::floor(dx / 4.0));
     const int b = static_cast<int>(std::floor(dx / 2.0));
     for (int i = 1; i < across; ++i) {
-        const int x = i * dx;
+        const int x = division(i, across, w);
         const int len = i % 5 == 0 ? b : a;
         p.drawLine(x, 1, x, len + 1);
         p.drawLine(x, h - 2, x, h - 2 - len);
     }
     for (int i = 1; i < down; ++i) {
-        const int y = i * dy;
+        const int y = division(i, down, h);
         const int len = i % 5 == 0 ? b : a;
         p.drawLine(1, y, len + 1, y);
         p.drawLine(w - 2, y, w - 2 - len, y);
     }
 }
 
-// Dotted lines: `lines` − 1 vertical lines dotted every 1/`dots` of the height, and the same
-// horizontally.
+// Dotted lines: `vLines` − 1 vertical lines dotted at every 1/`vDots` of the height, and `hLines` −
+// 1 horizontal ones dotted at every 1/`hDots` of the width.
 void drawDottedGrid(QImage& plot, QRgb rgb, int vLines, int vDots, int hLines, int hDots) {
     const int w = plot.width();
     const int h = plot.height();
-    int dx = pixel(static_cast<double>(w) / vLines);
-    int dy = pixel(static_cast<double>(h) / vDots);
     for (int i = 1; i < vLines; ++i)
         for (int j = 1; j < vDots; ++j)
-            setPixelSafe(plot, i * dx, j * dy, rgb);
-    dx = pixel(static_cast<double>(w) / hDots);
-    dy = pixel(static_cast<double>(h) / hLines);
+            setPixelSafe(plot, division(i, vLines, w), division(j, vDots, h), rgb);
     for (int i = 1; i < hLines; ++i)
         for (int j = 1; j < hDots; ++j)
-            setPixelSafe(plot, j * dx, i * dy, rgb);
+            setPixelSafe(plot, division(j, hDots, w), division(i, hLines, h), rgb);
+}
+
+// A label and the top left corner it is written at.
+struct PlacedLabel {
+    QString text;
+    double x;
+    double y;
+};
+
+constexpr int kTimeStrides[] = {1, 2, 3, 4, 6, 12};
+constexpr int kValueStrides[] = {1, 2, 3, 4, 5};
+constexpr int kRefStrides[] = {1, 2, 5, 10};
+// Labels side by side keep this many pixels apart, so their numbers never run together.
+constexpr double kLabelGap = 3;
+
+// Writes the labels of one axis, in the order of their places, as many as fit without touching:
+// across runs left to right, otherwise the places run upwards.
+void writeAxis(QPainter& p, const std::vector<PlacedLabel>& labels, bool across,
+               std::span<const int> strides) {
+    const QFontMetrics metrics(labelFont());
+    std::vector<LabelSpan> spans;
+    spans.reserve(labels.size());
+    for (const PlacedLabel& l : labels) {
+        if (across) {
+            const double x = pixel(l.x);
+            spans.push_back({x, x + metrics.horizontalAdvance(l.text)});
+        } else {
+            const double y = pixel(l.y);
+            spans.push_back({-(y + metrics.height()), -y});
+        }
+    }
+    const int stride = LabelStride(spans, strides, across ? kLabelGap : 0);
+    const int last = static_cast<int>(labels.size()) - 1;
+    for (int i = 0; i <= last; ++i)
+        if (i == last || (stride > 0 && (last - i) % stride == 0))
+            writeText(p, labels[i].x, labels[i].y, labels[i].text);
 }
 
 // The composing surface takes the picture's current image into its own pixels, so neither image
@@ -177,6 +216,21 @@ Colour FromQColor(const QColor& c) {
            static_cast<Colour>(c.blue()) << 16;
 }
 
+int AxisLabelHeight() {
+    return QFontMetrics(labelFont()).height();
+}
+
+int LabelStride(std::span<const LabelSpan> spans, std::span<const int> strides, double gap) {
+    const int last = static_cast<int>(spans.size()) - 1;
+    for (const int stride : strides) {
+        bool clear = true;
+        for (int i = last; clear && i - stride >= 0; i -= stride)
+            clear = spans[i - stride].end + gap <= spans[i].start;
+        if (clear) return stride;
+    }
+    return 0;
+}
+
 // --- Time plots ----------------------------------------------------------------------------------
 
 QString WaveTimeLabel(double viewStart, double step, int i) {
@@ -206,27 +260,32 @@ void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCo
                         double valueBottom, const QString& xUnit, const QString& yUnit) {
     if (canvas.isNull()) return;
     canvas.fill(Qt::black);
-    const double left = plotRect.left();
-    const double bottom = pixel(plotRect.top() + plotRect.height());
+    const int left = plotRect.left();
+    const int top = plotRect.top();
+    const int w = plotRect.width();
+    const int h = plotRect.height();
     const double ts = (viewEnd - viewStart) / 12;
-    const double sx = pixel(plotRect.width() / 12.0);
     const double vs = (valueTop - valueBottom) / 3;
-    const double sy = pixel(plotRect.height() / 5.0);
+    // The time labels under the twelve divisions, then the unit under the right edge.
+    std::vector<PlacedLabel> times;
+    for (int i = 0; i <= 12; ++i) {
+        const QString s = i < 12 ? WaveTimeLabel(viewStart, ts, i) : xUnit;
+        times.push_back({s, left + division(i, 12, w) - s.size() * kCharWidth / 2, top + h + 2.0});
+    }
+    // The value labels from the bottom edge up to the first grid line, then the unit level with
+    // the top edge.
+    std::vector<PlacedLabel> values;
+    for (int i = 0; i <= 5; ++i) {
+        const QString s =
+            i < 5 ? FormatWaveAxisLabel(GeneralNumberText(valueBottom + (i - 1) * vs, 15)) : yUnit;
+        values.push_back({s, 0, top + division(5 - i, 5, h) - kCharHeight / 2});
+    }
     QPainter p(&canvas);
     p.setFont(labelFont());
     p.setPen(ToQColor(abscissaColor));
-    for (int i = 0; i < 12; ++i) {
-        const QString s = WaveTimeLabel(viewStart, ts, i);
-        writeText(p, left + i * sx - s.size() * kCharWidth / 2, bottom + 2, s);
-    }
-    writeText(p, left + 12 * sx - xUnit.size() * kCharWidth / 2, bottom + 2, xUnit);
+    writeAxis(p, times, true, kTimeStrides);
     p.setPen(ToQColor(ordinateColor));
-    for (int i = 0; i < 5; ++i) {
-        const double v = valueBottom + (i - 1) * vs;
-        writeText(p, 0, bottom - i * sy - kCharHeight / 2,
-                  FormatWaveAxisLabel(GeneralNumberText(v, 15)));
-    }
-    writeText(p, 0, bottom - 5 * sy - kCharHeight / 2, yUnit);
+    writeAxis(p, values, false, kValueStrides);
 }
 
 void DrawWaveCurve(QImage& plot, QImage& curveDC, Colour pointColor, int firstVisible,
@@ -300,23 +359,27 @@ void DrawRefAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCol
                        Colour canvasBack) {
     if (canvas.isNull()) return;
     canvas.fill(ToQColor(canvasBack));
-    const double left = plotRect.left();
-    const double bottom = pixel(plotRect.top() + plotRect.height());
+    const int left = plotRect.left();
+    const int top = plotRect.top();
+    const int w = plotRect.width();
+    const int h = plotRect.height();
     const double xs = (xMax - xMin) / 10;
-    const double sx = pixel(plotRect.width() / 10.0);
     const double ys = (yMax - yMin) / 10;
-    const double sy = pixel(plotRect.height() / 10.0);
+    std::vector<PlacedLabel> xLabels;
+    std::vector<PlacedLabel> yLabels;
+    for (int i = 0; i <= 10; ++i) {
+        const QString x = FormatRefAxisLabel(GeneralNumberText(xMin + i * xs, 15));
+        xLabels.push_back(
+            {x, left + division(i, 10, w) - x.size() * kCharWidth / 2, top + h + 2.0});
+        yLabels.push_back({FormatRefAxisLabel(GeneralNumberText(yMin + i * ys, 15)), 0,
+                           top + division(10 - i, 10, h) - kCharHeight / 2});
+    }
     QPainter p(&canvas);
     p.setFont(labelFont());
     p.setPen(ToQColor(abscissaColor));
-    for (int i = 0; i <= 10; ++i) {
-        const QString s = FormatRefAxisLabel(GeneralNumberText(xMin + i * xs, 15));
-        writeText(p, left + i * sx - s.size() * kCharWidth / 2, bottom + 2, s);
-    }
+    writeAxis(p, xLabels, true, kRefStrides);
     p.setPen(ToQColor(ordinateColor));
-    for (int i = 0; i <= 10; ++i)
-        writeText(p, 0, bottom - i * sy - kCharHeight / 2,
-                  FormatRefAxisLabel(GeneralNumberText(yMin + i * ys, 15)));
+    writeAxis(p, yLabels, false, kRefStrides);
 }
 
 bool DrawSensorModelCurve(RefImages& im, const RefCurve& c) {

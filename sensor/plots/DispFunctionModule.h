@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 
 // The drawing of a project window's pictures: the two time plots and the reference-curve picture.
 // Everything is composed in QImages (the off-screen surfaces) that live as long as their picture
@@ -22,6 +23,23 @@ inline constexpr QImage::Format SurfaceFormat = QImage::Format_RGB32;
 QColor ToQColor(Colour colour);
 Colour FromQColor(const QColor& colour);
 
+// --- Axis labels ---------------------------------------------------------------------------------
+
+// The height of one line of axis labels, in pixels.
+int AxisLabelHeight();
+
+// Where a label lies along its axis: from its first pixel to one past its last.
+struct LabelSpan {
+    double start;
+    double end;
+};
+// Which labels of an axis are written: label i of spans.size() places is written when the places
+// from it to the last are a multiple of the stride apart, so the last place (the unit, or the far
+// end) is always written. The stride is the smallest of `strides` at which every written label
+// stays `gap` pixels clear of the next; 0 when even the largest leaves two touching, and then
+// only the last is written.
+int LabelStride(std::span<const LabelSpan> spans, std::span<const int> strides, double gap);
+
 // --- Time plots ----------------------------------------------------------------------------------
 
 // The time label at division i of a plot whose divisions are `step` seconds apart: whole numbers
@@ -30,7 +48,7 @@ QString WaveTimeLabel(double viewStart, double step, int i);
 // Clears plot to backColor, then frame, ticks and (gridOn) the dotted grid in gridColor.
 void DrawWaveGrid(bool gridOn, QImage& plot, Colour gridColor, Colour backColor);
 // Clears canvas to black and writes the time and value labels around plotRect (the plot's place
-// in the canvas).
+// in the canvas); where they would touch, only every second, third ... of them.
 void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaColor,
                         Colour ordinateColor, double viewStart, double viewEnd, double valueTop,
                         double valueBottom, const QString& xUnit, const QString& yUnit);

@@ -1,17 +1,19 @@
 #include "sensor/plots/ExchangeFiles.h"
 
-#include <QSaveFile>
+#include "platform/ui/Ui.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// Below this and from the upper bound on, magnitudes are written in exponent form.
-constexpr double kFixedFrom = 1e-4;
+// Rounded to 15 digits, magnitudes of a decade below this or from the upper bound on are written
+// in exponent form.
+constexpr int kFixedFromExponent = -4;
 constexpr int kFixedBelowExponent = 15;
 constexpr int kSignificantDigits = 15;
 
@@ -31,7 +33,8 @@ void appendMagnitude(std::string& out, double magnitude) {
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                     exponent);
 
-    if (magnitude >= kFixedFrom && exponent < kFixedBelowExponent) {
+    // The decade of the rounded digits decides, so a value that rounds up to 1E-04 is .0001.
+    if (exponent >= kFixedFromExponent && exponent < kFixedBelowExponent) {
         if (exponent >= 0) {
             const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
             if (digits.size() <= whole) {
@@ -65,19 +68,34 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// The line ends in a text: CR LF, a lone CR and a lone LF each end one line.
+int lineEndsIn(std::string_view text) {
+    int ends = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++ends;
+    }
+    return ends;
+}
+
 // Reads items from a file by the rules of list input: blanks before an item are skipped, a number
 // ends at a blank, a comma or the line end, a text at a comma or the line end, and after an item
-// the blanks up to and including one comma, or the line end, are consumed.
+// the blanks up to and including one comma, or the line end, are consumed. It keeps count of the
+// lines, so a refusal can name the line at fault.
 class ListReader {
 public:
     explicit ListReader(const QByteArray& bytes) : s_(bytes.constData(), bytes.size()) {}
 
     bool AtEnd() const { return i_ >= s_.size(); }
+    // The line the reader stands in and the line the last item began in, counted from 1.
+    int Line() const { return line_; }
+    int ItemLine() const { return itemLine_; }
 
     // The next number item's text; nothing at the end of the file.
     std::optional<std::string_view> NumberItem() {
         skipBlanks();
         if (AtEnd()) return std::nullopt;
+        itemLine_ = line_;
         const std::size_t from = i_;
         while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != ',' && !isLineEnd(s_[i_]))
             ++i_;
@@ -89,11 +107,13 @@ public:
     std::optional<std::string> TextItem() {
         skipBlanks();
         if (AtEnd()) return std::nullopt;
+        itemLine_ = line_;
         std::string item;
         if (s_[i_] == '"') {
             const std::size_t close = s_.find('"', i_ + 1);
             const std::size_t end = close == std::string_view::npos ? s_.size() : close;
             item.assign(s_.substr(i_ + 1, end - i_ - 1));
+            line_ += lineEndsIn(item);
             i_ = std::min(s_.size(), end + 1);
         } else {
             const std::size_t from = i_;
@@ -108,6 +128,7 @@ public:
     // The rest of the current line, without its surrounding blanks.
     std::optional<std::string> RestOfLine() {
         if (AtEnd()) return std::nullopt;
+        itemLine_ = line_;
         const std::size_t from = i_;
         while (i_ < s_.size() && !isLineEnd(s_[i_]))
             ++i_;
@@ -128,8 +149,10 @@ private:
             ++i_;
     }
     void skipLineEnd() {
+        const std::size_t from = i_;
         if (i_ < s_.size() && s_[i_] == '\r') ++i_;
         if (i_ < s_.size() && s_[i_] == '\n') ++i_;
+        if (i_ != from) ++line_;
     }
     void finishItem() {
         skipBlanks();
@@ -142,6 +165,8 @@ private:
 
     std::string_view s_;
     std::size_t i_ = 0;
+    int line_ = 1;
+    int itemLine_ = 1;
 };
 
 // A whole item that is a finite number; nothing for anything else, an empty item included.
@@ -192,12 +217,16 @@ void AppendPrintZoneItem(std::string& line, std::string_view item) {
     line += item;
 }
 
+QString ExchangeDialogFilter() {
+    return QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
+}
+
 QString ApplyFilterExtension(const QString& name, int filterIndex) {
-    const QString ending =
-        filterIndex == FilterText ? QStringLiteral(".txt") : QStringLiteral(".CSV");
+    if (name.isEmpty()) return name;
+    const QString ending = platform::ui::FilterEnding(ExchangeDialogFilter(), filterIndex);
     const qsizetype nameStart = name.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-    if (point < nameStart) return name;
+    if (point < nameStart) return name + ending;
     if (name.mid(point).compare(ending, Qt::CaseInsensitive) == 0) return name;
     return name.left(point) + ending;
 }
@@ -235,22 +264,26 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
     const bool csv = filterIndex != FilterText;
     RefPointImport in;
     ListReader reader(bytes);
-    const auto fail = [&in](RefPointImport::Result why) {
+    const auto fail = [&in](RefPointImport::Result why, int line = 0) {
         in.result = why;
+        in.line = line;
         in.table.fill(RefPoint{});
         in.count = 0;
         return in;
     };
 
+    // The first line holds the count, in the comma-separated variant followed by three empty
+    // items, and nothing more: a file of the other variant is refused here.
     const auto countItem = reader.NumberItem();
-    if (!countItem) return fail(RefPointImport::Incomplete);
-    const std::optional<double> count = numberOf(*countItem);
+    const std::optional<double> count = countItem ? numberOf(*countItem) : std::nullopt;
     if (!count || *count < 1 || *count != std::floor(*count))
-        return fail(RefPointImport::BadFormat);
+        return fail(RefPointImport::BadCount, 1);
     if (csv) {
         for (int i = 0; i < 3; ++i)
-            if (!reader.TextItem()) return fail(RefPointImport::Incomplete);
+            if (!reader.TextItem() || reader.ItemLine() != 1)
+                return fail(RefPointImport::BadCount, 1);
     }
+    if (reader.Line() != 2) return fail(RefPointImport::BadCount, 1);
     const int n = static_cast<int>(std::min<double>(*count, MaxRefPoints));
 
     std::set<double> xs;
@@ -258,35 +291,39 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
         RefPoint& p = in.table[row];
         p.Used = true;
         const auto xItem = reader.NumberItem();
-        const auto yItem = xItem ? reader.NumberItem() : std::nullopt;
-        if (!yItem) return fail(RefPointImport::Incomplete);
+        if (!xItem) return fail(RefPointImport::Incomplete);
+        // A point's items stand in one line; an item missing there is that line's fault, and the
+        // next line is not read in its place.
+        const int line = reader.ItemLine();
+        const auto refuse = [&](RefPointImport::Result why) { return fail(why, line); };
         const std::optional<double> x = numberOf(*xItem);
-        const std::optional<double> y = numberOf(*yItem);
+        if (!x) return refuse(RefPointImport::BadNumber);
         // The table holds each X once: a second point at the same X has no place in the model.
-        if (!x || !y || !xs.insert(*x).second) return fail(RefPointImport::BadFormat);
+        if (!xs.insert(*x).second) return refuse(RefPointImport::RepeatedInput);
+        const auto yItem = reader.NumberItem();
+        if (!yItem) return fail(RefPointImport::Incomplete);
+        const std::optional<double> y = numberOf(*yItem);
+        if (!y || reader.ItemLine() != line) return refuse(RefPointImport::BadNumber);
         p.X = *x;
         p.Y = *y;
-        std::optional<bool> segment;
+        const auto segmentText = csv ? reader.TextItem() : reader.RestOfLine();
+        if (!segmentText) return fail(RefPointImport::Incomplete);
+        const std::optional<bool> segment = segmentFlag(*segmentText);
+        if (!segment || reader.ItemLine() != line) return refuse(RefPointImport::BadSegment);
         std::optional<std::int16_t> algorithm;
         if (csv) {
-            const auto segmentText = reader.TextItem();
-            const auto algorithmItem = segmentText ? reader.NumberItem() : std::nullopt;
+            const auto algorithmItem = reader.NumberItem();
             if (!algorithmItem) return fail(RefPointImport::Incomplete);
-            segment = segmentFlag(*segmentText);
-            if (!segment) return fail(RefPointImport::BadSegment);
             const std::optional<double> number = numberOf(*algorithmItem);
-            algorithm = number ? algorithmOf(*number) : std::nullopt;
-            if (!algorithm) return fail(RefPointImport::BadFormat);
+            if (number && reader.ItemLine() == line) algorithm = algorithmOf(*number);
         } else {
-            const auto rest = reader.RestOfLine();
-            if (!rest) return fail(RefPointImport::Incomplete);
-            segment = segmentFlag(*rest);
-            if (!segment) return fail(RefPointImport::BadSegment);
-            const char last = rest->back();
+            // The text variant reads the segment flag and the algorithm together, as the rest of
+            // the line: its last character is the algorithm.
+            const char last = segmentText->back();
             if (last == '0') algorithm = AlgorithmLine;
             if (last == '1') algorithm = AlgorithmLeast;
-            if (!algorithm) return fail(RefPointImport::BadAlgorithm);
         }
+        if (!algorithm) return refuse(RefPointImport::BadAlgorithm);
         p.SegmentPoint = *segment;
         p.Algorithm = *algorithm;
     }
@@ -338,14 +375,4 @@ std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, co
         out += kLineEnd;
     }
     return out;
-}
-
-bool SaveFileAtomically(const QString& path, const char* data, qsizetype size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data, size) != size) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

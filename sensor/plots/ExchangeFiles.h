@@ -16,6 +16,10 @@ inline constexpr int PrintZoneWidth = 14;
 // The file-type filters of the save and open dialogs, counted from 1 as the dialogs report them.
 enum ExchangeFilter { FilterCsv = 1, FilterText = 2 };
 
+// The dialogs' filter text of those two entries. Linux names are case-sensitive: each entry lists
+// its ending in both cases, so a "points.csv" shows beside a "points.CSV".
+QString ExchangeDialogFilter();
+
 // A number as the exchange files write it: a blank or "-", the magnitude to 15 significant digits
 // (no leading zero before the point, exponent form outside 1E-4 up to 1E15), one blank.
 QString PrintedNumberText(double value);
@@ -26,27 +30,36 @@ void AppendPrintedNumber(std::string& out, double value);
 // zone exactly is followed by one empty zone, so neighbouring items never touch.
 void AppendPrintZoneItem(std::string& line, std::string_view item);
 
-// The chosen name with the filter's ending (".CSV" or ".txt") in place of its own. A name whose
-// file-name part has no point is kept, and so is an ending that differs from the filter's only in
-// letter case, since Linux names are case-sensitive: a chosen "points.csv" stays "points.csv".
+// The name a file chosen in a save dialog is written under: the filter's ending (".CSV" or ".txt")
+// in place of its own, or added when its file-name part has none, so that the open dialog's filter
+// shows the file. An ending that differs from the filter's only in letter case is kept, since
+// Linux names are case-sensitive: a chosen "points.csv" stays "points.csv".
 QString ApplyFilterExtension(const QString& name, int filterIndex);
 
 // The reference-table file of rows 1..n of a table, in the filter's variant, lines ended by CR LF.
 QByteArray RefPointFileText(const RefTable& table, int n, int filterIndex);
 
-// What reading a reference-table file gives. Only Accepted carries a table.
+// What reading a reference-table file gives. Only Accepted carries a table; every other result
+// names the line at fault, but for a file that ends too soon.
 struct RefPointImport {
     enum Result {
         Accepted,
-        BadFormat,     // count, a number, a repeated X or an algorithm the table cannot hold
-        BadSegment,    // a segment flag that is neither True nor False
-        BadAlgorithm,  // text variant: a line that does not end in 0 or 1
-        Incomplete,    // the file ends before its count of points
+        BadCount,       // the first line holds no count of points and nothing else (empty file too)
+        BadNumber,      // an input or output value that is not a number
+        RepeatedInput,  // an input value an earlier point of the file has
+        BadSegment,     // a segment flag that is neither True nor False
+        BadAlgorithm,   // an algorithm that is neither 0 nor 1
+        Incomplete,     // the file ends before its count of points
     };
-    Result result = BadFormat;
+    Result result = BadCount;
+    int line = 0;      // counted from 1; 0 when no line is at fault
     RefTable table{};  // rows 1..count used, in file order
     int count = 0;
 };
+
+// The most a reference-table file is read of: far more than the lines of the most points a table
+// holds can take, whatever the blanks between their items.
+inline constexpr qint64 MaxRefPointFileBytes = 2048 * (MaxRefPoints + 1);
 
 // Reads a whole file into a fresh table: every item is checked before anything is accepted.
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
@@ -55,7 +68,3 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
 // time (reading plot's Index × Period), the reading and the sensor value.
 std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
                                  const QString& outUnit, int filterIndex);
-
-// Writes the bytes through a temporary file in the same folder that then takes the name, so an
-// old file is replaced only by a complete new one. False on any failure, with nothing replaced.
-bool SaveFileAtomically(const QString& path, const char* data, qsizetype size);

@@ -11,43 +11,49 @@ constexpr int kStripHeight = 24;
 constexpr int kStripFromFoot = 27;
 constexpr int kBarWidth = 15;
 constexpr int kRefPlotLeft = 30;
+// Right of the reference picture: half the widest X label, which stands centred on the right edge.
+constexpr int kRefRightRoom = 16;
+// Between a plot's bottom edge and the top of the labels under it.
+constexpr int kLabelGap = 2;
+// The smallest plots: one pixel per minor step.
+constexpr int kWaveStepsX = 60;
+constexpr int kWaveStepsY = 25;
+constexpr int kRefSteps = 50;
 
-// The largest step at which steps × step fits in room, at least 1.
-int stepFor(int roomX, int stepsX, int roomY, int stepsY) {
-    const int a = roomX / stepsX;
-    const int b = roomY / stepsY;
-    // Rounded down, also below zero.
-    const int fa = roomX < 0 && roomX % stepsX ? a - 1 : a;
-    const int fb = roomY < 0 && roomY % stepsY ? b - 1 : b;
-    return fa >= 1 && fb >= 1 ? std::min(fa, fb) : 1;
+// Whole pixels per step, rounded down, also below zero.
+int wholeSteps(int room, int steps) {
+    return room < 0 && room % steps ? room / steps - 1 : room / steps;
 }
 
 }  // namespace
 
-MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int border) {
+MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight) {
     MeasurePageLayout l;
     const int canvasHeight = (sh - 40) / 2;
     const int canvasWidth = sw - ControlColumnWidth;
     l.ValueCanvas = QRect(ControlColumnWidth, kCanvasTop, canvasWidth, canvasHeight);
     l.MeasCanvas = QRect(ControlColumnWidth, kCanvasTop + canvasHeight, canvasWidth, canvasHeight);
-    const int innerWidth = canvasWidth - 2 * border;
-    const int innerHeight = canvasHeight - 2 * border;
-    l.Step = stepFor(innerWidth - 55, 60, innerHeight - 20, 25);
-    l.ValuePlot = QRect(kPlotLeft, kPlotTop, 60 * l.Step, 25 * l.Step);
+    // The bar stands right of the plot and ends at the canvas's right edge.
+    const int width = canvasWidth - kPlotLeft - kBarWidth;
+    const int height = canvasHeight - kPlotTop - kLabelGap - labelHeight;
+    const int a = wholeSteps(width, kWaveStepsX);
+    const int b = wholeSteps(height, kWaveStepsY);
+    l.Step = a >= 1 && b >= 1 ? std::min(a, b) : 1;
+    l.ValuePlot =
+        QRect(kPlotLeft, kPlotTop, std::max(width, kWaveStepsX), std::max(height, kWaveStepsY));
     l.MeasPlot = l.ValuePlot;
     l.Strip = QRect(ControlColumnWidth, sh - kStripFromFoot, canvasWidth, kStripHeight);
-    l.ValueBar = QRect(l.ValuePlot.left() + l.ValuePlot.width() - 1, l.ValuePlot.top(), kBarWidth,
+    l.ValueBar = QRect(l.ValuePlot.left() + l.ValuePlot.width(), l.ValuePlot.top(), kBarWidth,
                        l.ValuePlot.height());
     l.MeasBar = l.ValueBar;
     return l;
 }
 
-RefPageLayout ArrangeRefPage(int sw, int sh, int border) {
+RefPageLayout ArrangeRefPage(int sw, int sh, int labelHeight) {
     RefPageLayout l;
     l.Canvas = QRect(ControlColumnWidth, kCanvasTop, sw - ControlColumnWidth - 10, sh - 20);
-    const int innerWidth = l.Canvas.width() - 2 * border;
-    const int innerHeight = l.Canvas.height() - 2 * border;
-    l.Step = stepFor(innerWidth - 30, 50, innerHeight - 20, 50);
-    l.Plot = QRect(kRefPlotLeft, kPlotTop, 50 * l.Step, 50 * l.Step);
+    const int width = l.Canvas.width() - kRefPlotLeft - kRefRightRoom;
+    const int height = l.Canvas.height() - kPlotTop - kLabelGap - labelHeight;
+    l.Plot = QRect(kRefPlotLeft, kPlotTop, std::max(width, kRefSteps), std::max(height, kRefSteps));
     return l;
 }

@@ -2,9 +2,10 @@
 
 #include <QRect>
 
-// Where a project window's pictures stand on its measurement and reference pages. The plots are
-// whole multiples of a step, so the ticks and grid of the drawing fall on whole pixels: a time
-// plot is 60 × 25 steps, the reference picture 50 × 50.
+// Where a project window's pictures stand on its measurement and reference pages. Each plot fills
+// its label canvas but for the margins its labels and scroll bar take; the drawing places its ticks
+// and grid on the nearest whole pixel of each division, so the plots need not be whole multiples of
+// a step.
 
 // Width of the control-panel column left of the pictures.
 inline constexpr int ControlColumnWidth = 83;
@@ -17,19 +18,19 @@ struct MeasurePageLayout {
     QRect ValueBar;  // in the value canvas
     QRect MeasBar;
     QRect Strip;   // the time bar's strip, in the drawing area
-    int Step = 1;  // pixels per minor step of the time plots
+    int Step = 1;  // whole pixels per minor step of the time plots, at least 1
 };
 
-// sw × sh: the inner size of the measurement drawing area; border: the canvases' border width.
-MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int border = 0);
+// sw × sh: the inner size of the measurement drawing area; labelHeight: the height of one line of
+// axis labels, which the time labels under each plot need.
+MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight);
 
 struct RefPageLayout {
     QRect Canvas;  // in the drawing area
     QRect Plot;    // in the canvas
-    int Step = 1;
 };
 
-RefPageLayout ArrangeRefPage(int sw, int sh, int border = 0);
+RefPageLayout ArrangeRefPage(int sw, int sh, int labelHeight);
 
 // A rectangle a control can take: no negative width or height.
 inline bool Placeable(const QRect& r) {

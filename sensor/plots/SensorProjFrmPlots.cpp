@@ -2,9 +2,12 @@
 // time plots, the colour dialogs, and the import and export of reference tables, measured data
 // and the reference picture.
 
+#include "platform/files/FileInput.h"
+#include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/CodeModule.h"
+#include "sensor/model/SensorProjectFile.h"
 #include "sensor/model/StringFunction.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
@@ -16,9 +19,6 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,21 +50,35 @@ private:
     std::function<void()> resized_;
 };
 
-// Linux names are case-sensitive: each filter lists its ending in both cases, so a "points.csv"
-// shows beside a "points.CSV".
-const QString kExchangeFilter =
-    QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
-
 void exclaim(const char* english, const char* chinese) {
     MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
 }
 
-// The program's Temp folder, made when it is missing; where the program's folder takes no new
-// folder (an installed program), the user's home folder instead.
-QString exchangeFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Temp");
-    if (QDir().mkpath(folder)) return folder;
-    return QDir::homePath();
+// Why an import takes no table: the line at fault leads every refusal of a point.
+QString importRefusal(const RefPointImport& in) {
+    const QString line = LangText("Line %1: ", "第%1行: ").arg(in.line);
+    switch (in.result) {
+        case RefPointImport::Accepted:
+            break;
+        case RefPointImport::BadCount:
+            return LangText(
+                "File format is not correct, the first line is the number of reference points! ",
+                "文件格式不正确，第一行应为参考点个数! ");
+        case RefPointImport::BadNumber:
+            return line + LangText("The input or output value is not a number! ",
+                                   "输入值或输出值不是数字! ");
+        case RefPointImport::RepeatedInput:
+            return line + LangText("One reference dot has two value! ", "一个参考点有两个值! ");
+        case RefPointImport::BadSegment:
+            return line + LangText("Description of the segment points is incorrect! ",
+                                   "分段点描述不正确! ");
+        case RefPointImport::BadAlgorithm:
+            return line + LangText("Algorithm type incorrect! ", "算法类型不正确! ");
+        case RefPointImport::Incomplete:
+            return LangText("The file holds fewer reference points than its first line says! ",
+                            "文件中的参考点少于第一行给出的个数! ");
+    }
+    return QString();
 }
 
 // False when the user keeps an existing file.
@@ -197,12 +211,17 @@ void SensorProjFrm::LoadPlotCaptions(int language) {
     ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
     ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
     exportCom->setText(text("Export", "导出"));
+    OptWave1->setText(text("Wave1", "波形1"));
+    OptWave2->setText(text("Wave2", "波形2"));
+    ChkGrid->setText(text("   Grid", "   网格"));
+    ChkLink->setText(text("   Link", "   连线"));
+    ChkGridRef->setText(text("   Grid", "   网格"));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {
     // The plot area stands right of the control column, which the window lays out itself.
-    const MeasurePageLayout l =
-        ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth, measurePlots_->height());
+    const MeasurePageLayout l = ::ArrangeMeasurePage(measurePlots_->width() + ControlColumnWidth,
+                                                     measurePlots_->height(), AxisLabelHeight());
     const QPoint shift(-ControlColumnWidth, 0);
     place(PicTime_Value_Background, l.ValueCanvas.translated(shift));
     place(PicTime_Meas_Background, l.MeasCanvas.translated(shift));
@@ -220,8 +239,8 @@ void SensorProjFrm::ArrangeMeasurePage() {
 }
 
 void SensorProjFrm::ArrangeRefPage() {
-    const RefPageLayout l =
-        ::ArrangeRefPage(refArea_->width() + ControlColumnWidth, refArea_->height());
+    const RefPageLayout l = ::ArrangeRefPage(refArea_->width() + ControlColumnWidth,
+                                             refArea_->height(), AxisLabelHeight());
     place(PicRefBack, l.Canvas.translated(-ControlColumnWidth, 0));
     place(PicRef, l.Plot);
     DeleteRefBuffers();
@@ -415,7 +434,7 @@ void SensorProjFrm::ZoomOutVAresBtn_MouseClick() {
 void SensorProjFrm::showCursor(bool valuePlot, int x, int y) {
     const int slot = Slot();
     const WaveView& v = valuePlot ? g_ValueView[slot] : g_MeasView[slot];
-    const QString& unit = valuePlot ? g_SensorProj[slot].OutUnit : g_SensorProj[slot].InUnit;
+    const QString& unit = v.YUnit;
     WavePlot* plot = valuePlot ? PicTime_Value : PicTime_Meas;
     QLabel* timeLabel = valuePlot ? LabValX : LabMeasX;
     QLabel* valueLabel = valuePlot ? LabValY : LabMeasY;
@@ -503,15 +522,16 @@ void SensorProjFrm::ExportAresBtn_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference datas", "导出参考数据");
-    request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Save);
     if (chosen.isEmpty()) return;
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
     const QByteArray text = RefPointFileText(g_RefPoints[slot], n, filter);
-    if (!SaveFileAtomically(path, text.constData(), text.size())) reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.constData(),
+                                      static_cast<std::size_t>(text.size())))
+        reportSaveFailure();
 }
 
 void SensorProjFrm::ImportAresBtn_MouseClick() {
@@ -519,31 +539,27 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Import reference datas", "导入参考数据");
-    request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().openFileName(request);
-    if (chosen.isEmpty()) return;
-    const QString path = ApplyFilterExtension(chosen, filter);
+    // The file chosen is the file read; the filter chosen only says which variant it holds.
+    const QString path = AskFileName(request, FileDialogKind::Open);
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const RefPointImport in = ParseRefPointFile(file.readAll(), filter);
-    file.close();
-    switch (in.result) {
-        case RefPointImport::Accepted:
+    QByteArray bytes;
+    switch (platform::files::ReadRegularFile(path, MaxRefPointFileBytes, bytes)) {
+        case platform::files::ReadResult::Read:
             break;
-        case RefPointImport::BadFormat:
-            return exclaim(
-                "File format is not correct, the first line is the number of reference points! ",
-                "文件格式不正确，第一行应为参考点个数! ");
-        case RefPointImport::BadSegment:
-            return exclaim("Description of the segment points is incorrect! ",
-                           "分段点描述不正确! ");
-        case RefPointImport::BadAlgorithm:
-            return exclaim("Algorithm type incorrect! ", "算法类型不正确! ");
-        case RefPointImport::Incomplete:
-            return;
+        case platform::files::ReadResult::Failed:
+            return exclaim("The file has been opened by other process, can not be writen! ",
+                           "文件已被其他程序打开，无法写入! ");
+        case platform::files::ReadResult::NotRegular:
+        case platform::files::ReadResult::TooLarge:
+            return exclaim("The file is too large or is not a regular file! ",
+                           "文件过大或不是普通文件! ");
+    }
+    const RefPointImport in = ParseRefPointFile(bytes, filter);
+    if (in.result != RefPointImport::Accepted) {
+        MsgBox(importRefusal(in), Buttons::OK, Icon::Exclamation);
+        return;
     }
     CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);
     CopyRefPoints(in.table, g_RefPoints[slot]);
@@ -565,29 +581,29 @@ void SensorProjFrm::exportCom_MouseClick() {
     int filter = FilterCsv;
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export measure datas", "导出测量数据");
-    request.folder = exchangeFolder();
-    request.filter = kExchangeFilter;
+    request.filter = ExchangeDialogFilter();
     request.selectedFilter = &filter;
-    const QString chosen = platform::ui::ui().saveFileName(request);
+    const QString chosen = AskFileName(request, FileDialogKind::Save);
     if (chosen.isEmpty()) return;
     const QString path = ApplyFilterExtension(chosen, filter);
     if (path.isEmpty() || !mayReplace(path)) return;
     const std::string text = MeasuredDataFileText(meas, value, g_SensorProj[slot].InUnit,
                                                   g_SensorProj[slot].OutUnit, filter);
-    if (!SaveFileAtomically(path, text.data(), static_cast<qsizetype>(text.size())))
-        reportSaveFailure();
+    if (!platform::files::ReplaceFile(path, text.data(), text.size())) reportSaveFailure();
 }
 
 void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     platform::ui::FileDialogRequest request;
     request.title = LangText("Export reference picture", "导出参考曲线图");
-    request.folder = exchangeFolder();
     request.filter = QStringLiteral("(*.bmp) (*.bmp *.BMP)");
-    const QString path = platform::ui::ui().saveFileName(request);
+    const QString path = platform::ui::WithFilterEnding(AskFileName(request, FileDialogKind::Save),
+                                                        request.filter, 1);
     if (path.isEmpty() || !mayReplace(path)) return;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = ComposeRefPicture(RefPicture).save(&buffer, "BMP");
-    if (!encoded || !SaveFileAtomically(path, bytes.constData(), bytes.size())) reportSaveFailure();
+    if (!encoded || !platform::files::ReplaceFile(path, bytes.constData(),
+                                                  static_cast<std::size_t>(bytes.size())))
+        reportSaveFailure();
 }

@@ -308,10 +308,16 @@ void EditDataFrm::NOTxt_Change() {
         NOTxt->setText(QString::number(clamped));
 }
 
+// A row stepped to is entered from its input value, wherever the focus was left in the last one.
+void EditDataFrm::enterRow() {
+    LoadRow(Row());
+    if (VolTxt->isEnabled()) VolTxt->setFocus();
+}
+
 void EditDataFrm::HScroll1_Change() {
     StoreRow(Row());
     NOTxt->setText(QString::number(HScroll1->value()));
-    LoadRow(Row());
+    enterRow();
 }
 
 void EditDataFrm::UpDown1_DownClick() {
@@ -320,7 +326,7 @@ void EditDataFrm::UpDown1_DownClick() {
     StoreRow(r);
     r = r - 1 == 0 ? 1 : r - 1;
     NOTxt->setText(QString::number(r));
-    LoadRow(Row());
+    enterRow();
 }
 
 void EditDataFrm::UpDown1_UpClick() {
@@ -330,7 +336,7 @@ void EditDataFrm::UpDown1_UpClick() {
     if (r < 1 || !(*work_)[r].Used) return;
     r = r + 1 > MaxRefPoints ? MaxRefPoints : r + 1;
     NOTxt->setText(QString::number(r));
-    LoadRow(Row());
+    enterRow();
 }
 
 // --- Value boxes -------------------------------------------------------------------------------

@@ -69,6 +69,7 @@ protected:
 private:
     void StoreRow(int r);
     void LoadRow(int r);
+    void enterRow();
     bool CheckInputRange();
     void showRow(int r);
 

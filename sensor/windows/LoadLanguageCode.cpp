@@ -168,6 +168,7 @@ constexpr CaptionRow kSensorProperty[] = {
     {"LabInUnit", "Input unit", "输入单位"},
     {"LabelSubType", "SubType", "子类型"},
     {"LabelParameter", "R0", "R0"},
+    {"Labela", "ALPHA", "温度系数"},
     {"ComdCancel", "Cancel", "取消"},
     {"ComdEnter", "Done", "完成"},
     {"OptDefault", "Default", "默认"},
@@ -294,9 +295,11 @@ void MainFrm::LoadLanguageMain(int language) {
         numberText = pick("NO.", "序号", language);
         algorithmText = pick("Arithmetic", "算法", language);
         segmentText = pick("Segment dot? ", "分段点? ", language);
+        DeviceChoice->setWindowTitle(pick("Device Choice", "选择设备", language));
         DeviceChoice->LabelInfo->setText(
             pick("Please choice a device.", "请选择一个设备。", language));
         DeviceChoice->BtOk->setText(pick("OK", "确定", language));
+        ShowLinkTexts();
     }
     if (g_ProjectCount < 1) return;
 
@@ -332,6 +335,10 @@ void MainFrm::LoadLanguageMain(int language) {
         // The plots' picture buttons without a tip of their own.
         form->LoadPlotCaptions(tipLanguage);
     }
+    const int active = ActiveProjectSlot();
+    if (SensorProjFrm* form = active >= 0 ? g_ProjectForms[active] : nullptr;
+        form && form->TabStrip->currentIndex() == 0)
+        SetPanelText(1, form->RefPageStatus());
 }
 
 void LoadLanguageSendProj(SendProjFrm& form, int language) {

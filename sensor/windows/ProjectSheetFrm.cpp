@@ -145,7 +145,11 @@ bool ProjectSheetFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ProjectSheetTree->viewport()) return QDockWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        // The selection, not the node under the pointer, decides which menu and which project.
+        // The menu is that of the node clicked: it becomes the selected node, which the menu and
+        // Close Project act on. A press beside every node keeps the selection.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (QTreeWidgetItem* node = ProjectSheetTree->itemAt(at))
+            ProjectSheetTree->setCurrentItem(node);
         ShowProjectTreeMenu();
         return true;
     }

@@ -7,6 +7,7 @@
 #include "sensor/model/SensorWindows.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/WrapRow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,9 +28,12 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using platform::ui::Answer;
 using platform::ui::Buttons;
@@ -39,6 +43,20 @@ using platform::ui::MsgBox;
 namespace {
 
 constexpr int kPictureButtonSize = 28;
+
+// The sample period is at most four characters long: the box is as wide as four digits need.
+int periodBoxWidth(const QLineEdit* box) {
+    constexpr int kTextMargin = 2;  // the box's own space either side of its text
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const QMargins margins = box->textMargins();
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("0000")) + 2 * kTextMargin +
+                         margins.left() + margins.right() + 1,
+                     metrics.height());
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, box).width();
+}
 
 QPushButton* button(QWidget* parent, void (SensorProjFrm::*handler)(), SensorProjFrm* form) {
     auto* b = new QPushButton(parent);
@@ -123,25 +141,26 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
-    auto* runRow = new QHBoxLayout;
+    TxtSample->setFixedWidth(periodBoxWidth(TxtSample));
+    // A narrow window (tiled beside another) takes the run controls in up to three rows and the
+    // others in up to two, so it can be as narrow as the plots allow.
+    auto* runRow = new WrapRow(3);
     for (QWidget* w : std::initializer_list<QWidget*>{RecordAresBtn, EndAresBtn, ReplayAresBtn,
                                                       PauseAresBtn, StopAresBtn, LowAresBtn,
                                                       FastAresBtn, exportCom, TxtSample})
         runRow->addWidget(w);
     // The zoom buttons carry their captions in a row of their own, so that no caption is cut at the
     // window's first size.
-    auto* viewRow = new QHBoxLayout;
+    auto* viewRow = new WrapRow(2);
     for (QWidget* w :
          std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
-    viewRow->addStretch();
     viewRow->addWidget(LabXUnit);
     viewRow->addWidget(LabYUnit);
-    auto* zoomRow = new QHBoxLayout;
+    auto* zoomRow = new WrapRow(2);
     for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
                                                       ZoomInVAresBtn, ZoomOutVAresBtn})
         zoomRow->addWidget(w);
-    zoomRow->addStretch();
     auto* measLayout = new QVBoxLayout(m);
     measLayout->addWidget(CreateMeasurePlots(), 1);
     measLayout->addLayout(runRow);
@@ -181,6 +200,7 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     layout->addWidget(Pages, 1);
 
     CreatePlotControls();
+    setPauseImage(PauseImageRunning);
     Timer1 = new TickTimer(this, DefaultSampleMs, [this] { Timer1_Timer(); });
     Timer2 = new TickTimer(this, DefaultSampleMs, [this] { Timer2_Timer(); });
     g_ProjectForms[slot] = this;
@@ -235,10 +255,12 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
         ZoomOutHAresBtn->setText(texts.ZoomOut + QStringLiteral(" H"));
         ZoomOutVAresBtn->setText(texts.ZoomOut + QStringLiteral(" V"));
     }
-    if (TabStrip->currentIndex() == 1)
+    // A standard sensor has no reference table: it opens on its plots.
+    const int page = g_SensorProj[slot].StdSensor ? 2 : 1;
+    if (TabStrip->currentIndex() == page)
         TabStrip_Click();
     else
-        TabStrip->setCurrentIndex(1);
+        TabStrip->setCurrentIndex(page);
 }
 
 void SensorProjFrm::TabStrip_Click() {
@@ -263,20 +285,20 @@ void SensorProjFrm::Form_Resize() {
             DrawRefLabels();
             DrawRefGridOnly();
             g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
-            if (g_ProjInfo[slot].CurveApplied) {
-                // Only applying a table reports a curve that cannot be drawn; a redraw stays
-                // silent.
-                DrawRefCurve(false);
-                status(QStringLiteral("The data has been apllied"));
-            } else {
-                status(QStringLiteral("The data has not been apllied"));
-            }
+            // Only applying a table reports a curve that cannot be drawn; a redraw stays silent.
+            // The meter converts a standard sensor itself: it has no table to draw.
+            if (!g_SensorProj[slot].StdSensor && g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
+            status(RefPageStatus());
             break;
         case 1: {
+            // Shares of the list's width, none narrower than its header's caption: in a narrow
+            // window the list scrolls sideways instead.
             const int w = EditDataView->viewport()->width();
             const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
             for (int column = 0; column < 5; ++column)
-                EditDataView->setColumnWidth(column, widths[column]);
+                EditDataView->setColumnWidth(
+                    column,
+                    std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
             status(QString());
             break;
         }
@@ -286,6 +308,13 @@ void SensorProjFrm::Form_Resize() {
             status(QString());
             break;
     }
+}
+
+QString SensorProjFrm::RefPageStatus() const {
+    if (g_SensorProj[Slot()].StdSensor) return QString();
+    return g_ProjInfo[Slot()].CurveApplied
+               ? LangText("The data has been apllied", "数据已应用")
+               : LangText("The data has not been apllied", "数据未应用");
 }
 
 // --- The reference list ------------------------------------------------------------------------

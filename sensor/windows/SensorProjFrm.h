@@ -25,7 +25,7 @@ class SensorProjFrm : public QWidget {
     Q_OBJECT
 
 public:
-    // Images of PauseAresBtn: paused and running.
+    // The pictures of PauseAresBtn: paused (go on) and running (pause).
     static constexpr int PauseImagePaused = 1;
     static constexpr int PauseImageRunning = 2;
 
@@ -76,13 +76,16 @@ public:
     WavePlot* PicTime_Meas;
     TickTimer* Timer1;
     TickTimer* Timer2;
-    int PauseImage = PauseImagePaused;
+    // The picture PauseAresBtn shows.
+    int PauseImage = PauseImageRunning;
 
     // What creation, opening and a property change set (see SensorWindows).
     void SetUp(const ProjectWindowTexts& texts, bool forProject);
     void TabStrip_Click();
     // Lays out the tab strip and the selected page, redraws its pictures and sets the status text.
     void Form_Resize();
+    // The status text of the reference page: whether the project's table has been applied.
+    QString RefPageStatus() const;
     // The reference list: the last press's position in the list, the pop-up menu and the double
     // click (add below the last row, else modify the selected row).
     void EditDataView_MouseDown(Qt::MouseButton button, const QPoint& at);
@@ -130,7 +133,8 @@ public:
     // The rest of the plots' controls on the other pages, and every plot handler's connection.
     void CreatePlotControls();
     // The captions of the picture buttons that have no tip (ColorRfAresBtn, ExportPicAresBtn,
-    // exportCom), called by the language procedure: 1 English, 0 Chinese, others change nothing.
+    // exportCom) and of the plot choice, grid and link boxes, called by the language procedure:
+    // 1 English, 0 Chinese, others change nothing.
     void LoadPlotCaptions(int language);
     void ArrangeMeasurePage();
     void ArrangeRefPage();
@@ -179,6 +183,7 @@ private:
     // The run state, shown only by which run controls are enabled.
     enum class RunState { Idle, Recording, Replaying, Paused };
     void setRunControls(RunState state);
+    void setPauseImage(int image);
     void setTimeBarPosition();
     void noteMissedReading();
     // Plots.

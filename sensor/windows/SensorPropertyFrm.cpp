@@ -106,7 +106,6 @@ SensorPropertyFrm::SensorPropertyFrm(QWidget* parent)
         QRegularExpression(QStringLiteral("[A-Za-z0-9_]*")), Txtname));
     TxtUnit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), TxtUnit));
-    CombSubType->setEditable(true);
     for (QWidget* w : std::initializer_list<QWidget*>{LabelSubType, CombSubType, LabelParameter,
                                                       TextR0, Labela, Comboa})
         w->setEnabled(false);

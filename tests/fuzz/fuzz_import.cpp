@@ -1,6 +1,6 @@
 // The reference-table import of a project window over any file, in both variants (CSV and text):
-// a file it refuses changes nothing (the table, its undo copy and the undo and redo buttons), and
-// a table it takes is exported and imported again as the same table.
+// a file it refuses changes nothing (the table, its undo copy and the undo and redo buttons) and
+// says why in one box, and a table it takes is exported and imported again as the same table.
 //
 // Input: a variant byte (odd: CSV, even: text), then the file's bytes.
 
@@ -108,11 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form.ImportAresBtn_MouseClick();
 
     if (ParseRefPointFile(bytes, filter).result != RefPointImport::Accepted) {
+        FUZZ_CHECK(fuzz::Ui().boxes().size() == 1);
         FUZZ_CHECK(SameTable(g_RefPoints[b.slot], table));
         FUZZ_CHECK(SameTable(g_RefPointsUndo[b.slot], undo));
         FUZZ_CHECK(!form.UndoAresBtn->isEnabled() && form.RedoAresBtn->isEnabled());
         return 0;
     }
+    FUZZ_CHECK(fuzz::Ui().boxes().empty());
     FUZZ_CHECK(SameTable(g_RefPointsUndo[b.slot], table));
     FUZZ_CHECK(form.UndoAresBtn->isEnabled() && !form.RedoAresBtn->isEnabled());
 

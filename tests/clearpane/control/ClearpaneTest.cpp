@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTranslator>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -253,6 +255,43 @@ TEST(Clearpane, SystemMenuOpensAtThePointAndItsCommandRunsQueued) {
     EXPECT_TRUE(form.host->isVisible());
     QApplication::processEvents();
     EXPECT_FALSE(form.host->isVisible());
+}
+
+// Qt's texts in another language, as a host program installs them: here only the system menu's.
+class MenuTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        const std::map<QString, QString> chinese = {
+            {"&Restore", "还原(&R)"},    {"&Move", "移动(&M)"},       {"&Size", "大小(&S)"},
+            {"Mi&nimize", "最小化(&N)"}, {"Ma&ximize", "最大化(&X)"}, {"&Close", "关闭(&C)"}};
+        const auto it = chinese.find(QString::fromUtf8(source));
+        return QLatin1String(context) == QLatin1String("QMdiSubWindow") && it != chinese.end()
+                   ? it->second
+                   : QString();
+    }
+};
+
+TEST(Clearpane, SystemMenuSpeaksTheLanguageTheHostGaveQtsTexts) {
+    Form form;
+    form.host->show();
+    const auto shownTexts = [&] {
+        form.pane->popupSysMenu(0, 20, 20);
+        QStringList texts;
+        for (QAction* action : form.pane->systemMenu()->actions())
+            if (!action->isSeparator()) texts << action->text();
+        form.pane->systemMenu()->hide();
+        return texts;
+    };
+    const QStringList english{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "&Close"};
+    EXPECT_EQ(shownTexts(), english);
+    // The host switches to Chinese while it runs, and back.
+    MenuTranslator chinese;
+    QCoreApplication::installTranslator(&chinese);
+    EXPECT_EQ(shownTexts(), (QStringList{"还原(&R)", "移动(&M)", "大小(&S)", "最小化(&N)",
+                                         "最大化(&X)", "关闭(&C)"}));
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_EQ(shownTexts(), english);
 }
 
 }  // namespace

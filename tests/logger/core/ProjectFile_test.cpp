@@ -127,7 +127,9 @@ TEST_F(ProjectFileTest, EndingsAreComparedWithoutCase) {
     ASSERT_TRUE(SaveProjectFile(folder + QStringLiteral("/C.CLT")));
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/C.CLT")).size(), 21);
 
-    // Any other ending writes nothing and says nothing; the caller learns that nothing was saved.
+    // Any other ending writes nothing, and a save says so (here in Chinese).
+    EXPECT_FALSE(WriteProjectFile(folder + QStringLiteral("/D.txt")));
+    testenv::Ui().expectBox(QStringLiteral("文件保存失败！"));
     EXPECT_FALSE(SaveProjectFile(folder + QStringLiteral("/D.txt")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/D.txt")));
 }

@@ -2,6 +2,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/MainModule.h"
+#include "logger/core/ProjectFile.h"
 #include "logger/core/RegeditModule.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -32,6 +34,11 @@ namespace {
 
 constexpr char kSaveQuestion[] = "Present project has been edited,save? ";
 constexpr char kSaved[] = "Project have been saved! ";
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 float Twips(int pixels) {
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
@@ -144,19 +151,60 @@ TEST_F(ShutdownTest, AnEditedProjectIsSavedOnlyWhenAskedAndCalledSavedOnlyWhenIt
     testenv::Ui().expectBox(kSaved);
     window->close();
     EXPECT_EQ(QFileInfo(ProjectPath).size(), 20601);
+}
 
-    // A project that cannot be written gets the saving's own failure and no word of success.
-    window = std::make_unique<frmMain>();
-    testenv::Ui().expectBox("USB connected! ");
-    wizardscript::ExpectWizardCancelled();
-    window->MDIForm_Load();
-    ProjectModified = FlagTrue;
-    ProjectPath = QDir(testenv::TempFolder()).filePath("missing/folder/edited.mpj");
-    testenv::Ui().expectBox(kSaveQuestion, Answer::Yes);
-    testenv::Ui().allowBox("Save file unsuccessfully!");
-    window->close();
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    EXPECT_NE(testenv::Ui().boxes().back().text, kSaved);
+// Yes to the question on Exit, and the project cannot be written: in a folder that is gone, or
+// under a name with no project ending, which File > Open takes when a project is inside. The
+// failure is told in the user's language and the program stays open with the project and its
+// edits; No then leaves.
+TEST_F(ShutdownTest, AProjectThatCannotBeSavedOnExitKeepsTheProgramOpen) {
+    const QString folder = testenv::TempFolder();
+    ProjectType = ProjectModeDatalog;
+    ASSERT_TRUE(SaveProjectFile(folder + "/run.mpj"));
+    ASSERT_TRUE(QFile::rename(folder + "/run.mpj", folder + "/run.dat"));
+    struct Case {
+        const char* path;
+        bool opened;  // by File > Open
+        std::uint8_t language;
+        const char* failure;
+    } const cases[] = {{"/missing/edited.mpj", false, 1, "Save file unsuccessfully!"},
+                       {"/run.dat", true, 1, "Save file unsuccessfully!"},
+                       {"/run.dat", true, 0, "文件保存失败！"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const QString path = folder + c.path;
+        window = std::make_unique<frmMain>();
+        testenv::Ui().expectBox("USB connected! ");
+        wizardscript::ExpectWizardCancelled();
+        window->MDIForm_Load();
+        window->show();
+        ProjectPath = path;
+        if (c.opened) {
+            testenv::Ui().expectFile(path);
+            window->mnuFileOpen_Click();
+            ASSERT_EQ(ProjectPath, path);
+        }
+        const QByteArray before = QFileInfo::exists(path) ? ReadAll(path) : QByteArray();
+        LanguageIndex = c.language;
+        DataLogConfig.RateIndex = 7;
+        ProjectModified = FlagTrue;
+        testenv::Ui().expectBox(c.language == 1 ? kSaveQuestion : "当前工程已被修改，是否保存？",
+                                Answer::Yes);
+        testenv::Ui().expectBox(c.failure);
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(ProjectModified, FlagTrue);
+        EXPECT_EQ(ProjectPath, path);
+        EXPECT_EQ(DataLogConfig.RateIndex, 7);
+        EXPECT_EQ(QFileInfo::exists(path) ? ReadAll(path) : QByteArray(), before);
+
+        testenv::Ui().expectBox(c.language == 1 ? kSaveQuestion : "当前工程已被修改，是否保存？",
+                                Answer::No);
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        for (const auto& box : testenv::Ui().boxes())
+            EXPECT_NE(box.text, kSaved);
+    }
 }
 
 TEST_F(ShutdownTest, TheLockCarriesTheTitleAndASecondCopyStartsAnyway) {

@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -72,6 +74,21 @@ protected:
     platform::meter::SimBackend* backend = nullptr;
     std::unique_ptr<frmMain> window;
 };
+
+TEST_F(StartupTest, SavesThatNeverFinishedLeaveNothingInTheRecentProjectsFolders) {
+    const QString folder = testenv::TempFolder() + "/projects";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"run.db.Ab12Cd.talvo-save", "run.mpj.Zz9yX8.talvo-save", "run.mpj"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    RecentProjectList[0] = {"run.mpj", folder};
+    RecentProjectCount = 1;
+    ASSERT_TRUE(SaveRecentProjects());
+    testenv::Ui().expectBox(kConnected);
+    Load({MakeSimMeter("qt7700", 1)});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"run.mpj"});
+}
 
 TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {
     auto meter = MakeSimMeter("qt7700", 1);

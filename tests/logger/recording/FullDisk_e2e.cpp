@@ -1,7 +1,9 @@
-// Saving onto a disk that runs full: a full save, a timed append and a project save each leave the
-// file saved before as it was, and a message says that the save failed.
+// Saving onto a disk that runs full: every writer, a full save at the end of a run, a timed append
+// and a project save each leave the file saved before as it was, and a message says that the save
+// failed.
 
 #include "logger/core/DataDefine.h"
+#include "tests/logger/recording/Writers.h"
 #include "tests/logger/run/RunFixtures.h"
 #include "tests/support/FullDisk.h"
 
@@ -14,25 +16,39 @@
 namespace {
 
 using platform::ui::Answer;
-
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using writers::Contents;
+using writers::Entries;
+using writers::Write;
 
 class FullDiskE2e : public runfixtures::RunWindowTest {
 protected:
     // Nothing but the one file is left in the disk's folder: no temporary file stays behind.
     static void ExpectOnly(const FullDisk& disk, const QString& name) {
-        EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files), QStringList{name});
+        EXPECT_EQ(Entries(disk.folder()), QStringList{name});
     }
 };
+
+using FullDiskWriters = writers::WriterTest;
+
+// Small files as well as large ones: a failed write is seen before the new file takes the old
+// one's place, however little of it a buffer would have held back.
+TEST_F(FullDiskWriters, EveryWriterReportsTheFailureAndKeepsTheOldFile) {
+    FullDisk disk;
+    for (const writers::Writer& writer : writers::Writers()) {
+        for (int size : writer.sizes) {
+            SCOPED_TRACE(std::string(writer.file) + " of " + std::to_string(size));
+            const QString path = disk.folder() + "/" + writer.file;
+            Write(path, "the old file");
+            writer.prepare(*this, size);
+            disk.fill();
+            EXPECT_FALSE(Saved(*this, writer, path));
+            disk.free();
+            EXPECT_EQ(Contents(path), "the old file");
+            EXPECT_EQ(Entries(disk.folder()), QStringList{writer.file});
+            QFile::remove(path);
+        }
+    }
+}
 
 TEST_F(FullDiskE2e, AFullSaveAtTheEndOfARunKeepsTheOldFile) {
     FullDisk disk;

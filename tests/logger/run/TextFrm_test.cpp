@@ -4,7 +4,9 @@
 #include "logger/views/TextFrm.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/ui/DataLogFrm.h"
 #include "tests/logger/run/RunFixtures.h"
+#include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -138,6 +142,30 @@ TEST_F(TextFrmTest, ADoubleClickRefusesDuringADatalogRunAndDoesNothingInAScan) {
     ProjectType = ProjectModeScan;
     form.TextListView_DblClick();
     EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
+}
+
+// In a datalog project a double click anywhere in the list opens the datalog settings, on the row
+// or on the empty area below it; the dialog runs in its real modal loop.
+TEST_F(TextFrmTest, ADoubleClickAnywhereInTheListOpensTheDatalogSettings) {
+    TextFrm form;
+    form.resize(600, 400);
+    form.show();
+    QWidget* area = form.TextListView->viewport();
+    const std::pair<const char*, QPoint> places[] = {
+        {"row", form.TextListView->visualItemRect(form.TextListView->topLevelItem(0)).center()},
+        {"empty area", QPoint(area->width() / 2, area->height() - 10)}};
+    for (const auto& [what, place] : places) {
+        SCOPED_TRACE(what);
+        bool opened = false;
+        testenv::ExpectModalRun([&opened](QDialog& dialog) {
+            opened = true;
+            QTest::mouseClick(static_cast<DataLogFrm&>(dialog).CancelButton, Qt::LeftButton);
+        });
+        testenv::DoubleClick(area, place);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+    UnloadDataLogFrm();
 }
 
 TEST_F(TextFrmTest, AClickedRowIsKeptForTheGraphButton) {

@@ -4,6 +4,7 @@
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/tasks/TaskFixtures.h"
+#include "tests/support/RealUi.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -31,6 +33,28 @@ protected:
             ASSERT_EQ(AddTask(kind, entry), TableResult::Done);
         }
         List().RefreshTaskListView(kind);
+    }
+
+    // The list window shown in the main window, so that its rows and headers take mouse clicks;
+    // loaded afresh, with its lists unsorted.
+    void ShowAfresh() {
+        window->baseFrm()->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->resize(1000, 700);
+        window->show();
+        window->ShowChild(window->baseFrm(), true);
+    }
+    void ClickHeader(std::int16_t kind, int column) {
+        QHeaderView* header = List().TaskListView[kind]->header();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+    // A row spans all its columns, which may reach beyond the list's right edge.
+    void ClickRow(std::int16_t kind, int row) {
+        QTreeWidget* list = List().TaskListView[kind];
+        const QRect place = list->visualItemRect(list->topLevelItem(row - 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(list->viewport()->width() / 2, place.center().y()));
     }
 
     std::vector<QString> Headers(std::int16_t kind) {
@@ -314,6 +338,64 @@ TEST_F(BaseFrmTest, HidingTheTaskListLeavesTheTextListMaximisedInFront) {
     EXPECT_FALSE(textFrame->isHidden());
     EXPECT_TRUE(textFrame->isMaximized());
     EXPECT_EQ(window->mdiArea()->activeSubWindow(), textFrame);
+}
+
+// A click on a header sorts the list under the highlighted row: the commands then act on the task
+// the user highlighted, wherever the sort put it. Four Auto tasks on channels 1 to 4; the second
+// is highlighted, and sorting by the item column from the highest code puts it on row 3, where
+// row 2 now shows the third task.
+TEST_F(BaseFrmTest, AfterASortTheCommandsActOnTheHighlightedTask) {
+    struct Command {
+        const char* name;
+        std::function<void(BaseFrm&)> act;
+        std::vector<int> channels;  // of the Auto tasks afterwards, in table order
+    };
+    // The editor's real modal run: channel CH809 and Done.
+    const auto enterChannel9 = [] {
+        testenv::ExpectModalRun([](QDialog& dialog) {
+            auto& editor = static_cast<EditTskFrm&>(dialog);
+            testenv::ChooseByKeys(editor.ChannelCombo, "CH809");
+            QTest::mouseClick(editor.TskDoneButton, Qt::LeftButton);
+        });
+    };
+    const Command commands[] = {
+        {"Delete",
+         [](BaseFrm& list) { QTest::mouseClick(list.DelTskButton, Qt::LeftButton); },
+         {1, 3, 4}},
+        {"Up",
+         [](BaseFrm& list) { QTest::mouseClick(list.updownbutton[0], Qt::LeftButton); },
+         {2, 1, 3, 4}},
+        {"Down",
+         [](BaseFrm& list) { QTest::mouseClick(list.updownbutton[1], Qt::LeftButton); },
+         {1, 3, 2, 4}},
+        {"Edit",
+         [&](BaseFrm& list) {
+             enterChannel9();
+             QTest::mouseClick(list.EditTskButton, Qt::LeftButton);
+         },
+         {1, 9, 3, 4}},
+        {"Insert",
+         [&](BaseFrm& list) {
+             enterChannel9();
+             QTest::mouseClick(list.InsertTskButton, Qt::LeftButton);
+         },
+         {1, 9, 2, 3, 4}},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        while (TaskCount[KindAuto] > 0)
+            DeleteTask(KindAuto, 0);
+        ShowAfresh();
+        Fill(KindAuto, 4);
+        ClickRow(KindAuto, 2);
+        ClickHeader(KindAuto, 0);
+        ASSERT_EQ(List().RowText(KindAuto, 2), "Item202");
+        EXPECT_EQ(List().TaskListView[KindAuto]->currentItem()->text(0), "Item201");
+        EXPECT_EQ(SelectedIndex, 3);
+        command.act(List());
+        EXPECT_EQ(Channels(KindAuto), command.channels);
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 }  // namespace

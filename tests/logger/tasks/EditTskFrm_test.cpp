@@ -2,12 +2,16 @@
 
 #include "logger/ui/RegeditModule.h"
 #include "tests/logger/tasks/TaskFixtures.h"
+#include "tests/support/RealUi.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeEdit>
 
 using platform::ui::Answer;
@@ -15,7 +19,22 @@ using platform::ui::Icon;
 
 namespace {
 
-class EditTskFrmTest : public taskfixtures::TaskWindowTest {};
+class EditTskFrmTest : public taskfixtures::TaskWindowTest {
+protected:
+    // The editors that exist, loaded or not.
+    static int Editors() {
+        int editors = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            editors += qobject_cast<EditTskFrm*>(widget) != nullptr;
+        return editors;
+    }
+    // Types over the whole text of a box.
+    static void TypeInto(QLineEdit* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
 using taskfixtures::EditorTask;
 
 TEST_F(EditTskFrmTest, AddOnAnEmptyListOffersTheDefaultsInBothRangeFamilies) {
@@ -321,6 +340,134 @@ TEST_F(EditTskFrmTest, CaptionsComeInBothLanguages) {
     LanguageIndex = 7;
     SetEditTskFrmCaptions();
     EXPECT_EQ(e.TskDoneButton->text(), "完成");
+}
+
+// The editor is loaded once and hidden between its modal runs, whichever command shows it, so each
+// opening finds what the last one left; only its window's close box unloads it.
+TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed) {
+    window->resize(1000, 700);
+    window->show();
+    window->ShowChild(&List(), true);
+    QPointer<EditTskFrm> editor;
+    const auto run = [&](QPushButton* command, std::function<void(EditTskFrm&)> act,
+                         int editorsAfter = 1) {
+        testenv::ExpectModalRun([&editor, act](QDialog& dialog) {
+            auto& e = static_cast<EditTskFrm&>(dialog);
+            if (!editor) editor = &e;
+            EXPECT_EQ(&e, editor.data());
+            act(e);
+        });
+        QTest::mouseClick(command, Qt::LeftButton);
+        EXPECT_EQ(Editors(), editorsAfter);
+    };
+    const auto cancel = [](EditTskFrm& e) { QTest::mouseClick(e.TskCancelButton, Qt::LeftButton); };
+
+    run(List().AddTskButton, [&](EditTskFrm& e) {
+        TypeInto(e.loopcnttext[0]->lineEdit(), "7");
+        e.MinuteList[0]->setFocus();
+        QTest::keyClick(e.MinuteList[0], Qt::Key_Up);
+        QTest::mouseClick(e.Alarm_UpOption1[0], Qt::LeftButton);
+        TypeInto(e.Alarm_UpText[0], "5");
+        cancel(e);
+    });
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(EditTskFrm::Loaded(), editor.data());
+    EXPECT_TRUE(editor->isHidden());
+
+    // Cancel, then Add: the count, interval and limit of the last use are still there.
+    run(List().AddTskButton, [](EditTskFrm& e) {
+        EXPECT_EQ(e.loopcnttext[0]->currentText(), "7");
+        EXPECT_EQ(e.MinuteList[0]->value(), 1);
+        EXPECT_TRUE(e.Alarm_UpOption1[0]->isChecked());
+        EXPECT_EQ(e.Alarm_UpText[0]->text(), "5");
+        QTest::mouseClick(e.TskDoneButton, Qt::LeftButton);
+    });
+    ASSERT_EQ(TaskCount[KindAuto], 1);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.SampleCount, 7);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.SampleInterval, 60);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimit, 5.0f);
+
+    // A language switch while it is hidden reaches it.
+    LanguageIndex = 0;
+    ApplyLanguageToAllForms();
+    EXPECT_EQ(editor->TskDoneButton->text(), "完成");
+
+    // A double click on the row, Insert and Edit show the same dialog.
+    QTreeWidget* list = List().TaskListView[KindAuto];
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        EXPECT_EQ(&dialog, editor.data());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑 Item200"));
+        EXPECT_EQ(static_cast<EditTskFrm&>(dialog).TskDoneButton->text(), "完成");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    testenv::DoubleClick(list->viewport(),
+                         QPoint(list->viewport()->width() / 2,
+                                list->visualItemRect(list->topLevelItem(0)).center().y()));
+    EXPECT_EQ(Editors(), 1);
+    run(List().InsertTskButton, [&](EditTskFrm& e) {
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("插入项目"));
+        cancel(e);
+    });
+    run(
+        List().EditTskButton, [](EditTskFrm& e) { e.close(); }, 0);
+    EXPECT_EQ(EditTskFrm::Loaded(), nullptr);
+    EXPECT_EQ(EditFormInitialized, FlagFalse);
+
+    // The next opening loads it afresh.
+    editor.clear();
+    run(List().AddTskButton, [](EditTskFrm& e) {
+        EXPECT_EQ(e.loopcnttext[0]->currentText(), "1");
+        EXPECT_TRUE(e.Alarm_UpOption2[0]->isChecked());
+        EXPECT_EQ(e.TskDoneButton->text(), "完成");
+        QTest::mouseClick(e.TskCancelButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(TaskCount[KindAuto], 1);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
+// A limit box keeps only the digits, signs and one point of what is typed; every other key moves
+// the cursor or the focus, deletes, reaches the clipboard or closes the dialog as in any box.
+TEST_F(EditTskFrmTest, TheLimitBoxesFilterOnlyTypedCharacters) {
+    window->resize(1000, 700);
+    window->show();
+    window->ShowChild(&List(), true);
+    testenv::ExpectModalRun([](QDialog& dialog) {
+        auto& e = static_cast<EditTskFrm&>(dialog);
+        QLineEdit* up = e.Alarm_UpText[0];
+        QTest::mouseClick(e.Alarm_UpOption1[0], Qt::LeftButton);
+        up->setFocus();
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(up, "12x.3.4 ");
+        EXPECT_EQ(up->text(), "12.34");
+        QTest::keyClick(up, Qt::Key_Left);
+        QTest::keyClick(up, Qt::Key_Left);
+        QTest::keyClick(up, Qt::Key_Delete);
+        QTest::keyClick(up, Qt::Key_Backspace);
+        QTest::keyClick(up, Qt::Key_Home);
+        QTest::keyClick(up, Qt::Key_Delete);
+        EXPECT_EQ(up->text(), "24");
+
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_End);
+        QTest::keyClick(up, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "2424");
+        QTest::keyClick(up, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(up, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "");
+        QTest::keyClick(up, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(up->text(), "2424");
+
+        QTest::keyClick(up, Qt::Key_Tab);
+        EXPECT_FALSE(up->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(up->hasFocus());
+        QTest::keyClick(up, Qt::Key_Escape);
+    });
+    List().AddTskButton_Click();
+    EXPECT_EQ(TotalTaskCount, 0);
+    ASSERT_NE(EditTskFrm::Loaded(), nullptr);
+    EXPECT_TRUE(EditTskFrm::Loaded()->isHidden());
 }
 
 }  // namespace

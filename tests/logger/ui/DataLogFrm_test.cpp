@@ -3,13 +3,16 @@
 #include "logger/ui/DataLogFrm.h"
 #include "logger/core/DataDefine.h"
 #include "logger/views/MsgFrm.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <functional>
 
@@ -230,6 +233,66 @@ TEST_F(DataLogFrmTest, CancelAndTheCloseBoxCommitNothing) {
         form.OkButton_Click();
     });
     EXPECT_EQ(DataLogConfig.StartMode, StartExt);
+}
+
+// The stored range and rate are what every opening shows, and what OK commits untouched; the
+// dialog runs in its real modal loop and is worked with the mouse and keys.
+TEST_F(DataLogFrmTest, EveryOpeningShowsTheStoredRangeAndRateAndOkCommitsThem) {
+    struct Stored {
+        std::int16_t function;
+        std::int16_t range;
+        std::int16_t rate;
+        const char* rangeShown;
+        const char* rateShown;
+        int rates;
+    };
+    const Stored cases[] = {
+        {FuncDCV, 2, 7, "20V", "100Sa/s", 13},
+        {FuncDCI, 4, 0, "10A", "1Sa/10min", 13},
+        {Func2WR, 5, 3, "10Mohm", "1Sa/10s", 5},  // a capped range keeps to the slow rates
+    };
+    for (const Stored& stored : cases) {
+        SCOPED_TRACE(stored.rangeShown);
+        UnloadDataLogFrm();
+        DataLogConfig.MeasFunc = stored.function;
+        DataLogConfig.Range = stored.range;
+        DataLogConfig.RateIndex = stored.rate;
+        const DataLogConfigRecord before = DataLogConfig;
+        const auto expectStoredShown = [&stored](QDialog& dialog) {
+            auto& form = static_cast<DataLogFrm&>(dialog);
+            EXPECT_EQ(form.RangeCombo->currentText().toStdString(), stored.rangeShown);
+            EXPECT_EQ(form.ResolutionCombo->currentText().toStdString(), stored.rateShown);
+            EXPECT_EQ(form.ResolutionCombo->count(), stored.rates);
+        };
+
+        testenv::ExpectModalRun([&](QDialog& dialog) {
+            expectStoredShown(dialog);
+            QTest::mouseClick(static_cast<DataLogFrm&>(dialog).OkButton, Qt::LeftButton);
+        });
+        ShowDataLogFrm(nullptr);
+        EXPECT_EQ(DataLogConfig.Range, before.Range);
+        EXPECT_EQ(DataLogConfig.RateIndex, before.RateIndex);
+
+        // Another function, then Cancel: the next opening shows the stored range again and OK
+        // keeps it.
+        testenv::ExpectModalRun([](QDialog& dialog) {
+            auto& form = static_cast<DataLogFrm&>(dialog);
+            testenv::ChooseByKeys(form.MeasCombo, "4WR");
+            testenv::ChooseByKeys(form.RangeCombo, "100Mohm");
+            QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+        });
+        ShowDataLogFrm(nullptr);
+        EXPECT_EQ(DataLogConfigEdit, DataLogConfig);
+        testenv::ExpectModalRun([&](QDialog& dialog) {
+            expectStoredShown(dialog);
+            QTest::mouseClick(static_cast<DataLogFrm&>(dialog).OkButton, Qt::LeftButton);
+        });
+        ShowDataLogFrm(nullptr);
+        EXPECT_EQ(DataLogConfig.MeasFunc, before.MeasFunc);
+        EXPECT_EQ(DataLogConfig.Range, before.Range);
+        EXPECT_EQ(DataLogConfig.RateIndex, before.RateIndex);
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 using platform::ui::Answer;
@@ -125,6 +127,17 @@ TEST_F(FileCommandsTest, ARefusedFileLeavesTheOpenProjectAsItWas) {
     EXPECT_EQ(ProjectType, ProjectModeDatalog);
     EXPECT_EQ(ProjectOpen, FlagTrue);
     EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
+}
+
+TEST_F(FileCommandsTest, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt) {
+    const QString pipe = folder + "/pipe.mpj";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QString("/dev/zero"), folder}) {
+        testenv::Ui().expectFile(path);
+        testenv::Ui().expectBox("The file is invalid! ");
+        window->mnuFileOpen_Click();
+        EXPECT_EQ(ProjectPath, folder + "/main.mpj") << path.toStdString();
+    }
 }
 
 TEST_F(FileCommandsTest, AfterAFileTheWizardRefusedTheTitleNamesNoFile) {

@@ -144,4 +144,26 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_FALSE(AcquisitionRunning);
 }
 
+// A Finish in the wizard resets the project state while the task list window lives on, hidden
+// behind the new datalog project: it still takes the language chosen afterwards, and shows it
+// when a scan project brings it forward.
+TEST_F(LanguageSwitchE2e, TheTaskListFollowsTheLanguageAfterAWizardFinish) {
+    ProjectType = ProjectModeScan;
+    InitProjectWindows();
+    QPointer<BaseFrm> tasks = BaseFrm::Loaded();
+    ASSERT_TRUE(tasks);
+    wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("second"));
+    window->mnuFileNew_Click();
+    ASSERT_EQ(ProjectType, ProjectModeDatalog);
+    ASSERT_EQ(BaseFrm::Loaded(), tasks.data());
+
+    ChooseLanguage(0);
+    EXPECT_EQ(tasks->AddTskButton->text(), QStringLiteral("添加"));
+    EXPECT_EQ(tasks->TaskTabStrip->tabText(KindManual), QStringLiteral("手动"));
+    ProjectType = ProjectModeScan;
+    InitProjectWindows();
+    EXPECT_EQ(BaseFrm::Loaded(), tasks.data());
+    EXPECT_EQ(tasks->AddTskButton->text(), QStringLiteral("添加"));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "logger/ui/FolderList.h"
 #include "logger/ui/RecentProjects.h"
 #include "logger/ui/RegeditModule.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
 #include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -138,6 +144,22 @@ TEST_F(ProjectFrmTest, RefusalsKeepTheWizardOpenAndWriteNothing) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
+// A project file the wizard cannot write is a failing file-system step like the others.
+TEST_F(ProjectFrmTest, AProjectFileThatCannotBeWrittenIsReportedAsAnInvalidFolder) {
+    ASSERT_TRUE(QDir(folder).mkdir("taken.mpj"));
+    Show([this](ProjectFrm& form) {
+        NewPage(form, folder, "taken");
+        testenv::Ui().expectBox("Write over the existed file? ", platform::ui::Answer::Yes);
+        testenv::Ui().expectBox("Folder name is invalid!");
+        form.FinishButton_Click();
+        form.CancelButton_Click();
+    });
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, "Error");
+    EXPECT_EQ(testenv::Ui().boxes().back().icon, platform::ui::Icon::Exclamation);
+    EXPECT_EQ(ProjectOpen, FlagFalse);
+}
+
 TEST_F(ProjectFrmTest, AnOverwriteKeepsTheOldFileUntilTheNewOneIsWhole) {
     const QString path = folder + "/p.mpj";
     WriteProject(path, ProjectModeScan);
@@ -229,6 +251,59 @@ TEST_F(ProjectFrmTest, TheRecentPageOpensItsFirstRowAndDropsOnlyAMissingProject)
     EXPECT_EQ(DataLogConfig.RateIndex, 3);
     EXPECT_EQ(RecentProjectPath(0), kept);
     EXPECT_EQ(RecentProjectPath(1), folder + "/gone2.mpj");
+}
+
+// The wizard stays loaded after a Finish; when File > New shows it again its Recent page shows the
+// list as it is now, after File > Open moved another project to the head, and a click on a
+// missing project removes exactly that entry. The wizard runs in its real modal loop.
+TEST_F(ProjectFrmTest, TheRecentPageShowsTheListAsItIsAtEveryShowing) {
+    const QString a = folder + "/a.mpj";
+    const QString b = folder + "/b.mpj";
+    const QString gone = folder + "/gone.mpj";
+    WriteProject(a, ProjectModeDatalog);
+    WriteProject(b, ProjectModeDatalog);
+    for (const QString& p : {b, gone, a})
+        RecentProjectArrayAddProc(p);
+    window->show();
+    const auto rows = [](const ProjectFrm& form) {
+        QStringList names;
+        for (int i = 0; i < form.RecentProjectListView->topLevelItemCount(); ++i)
+            names << form.RecentProjectListView->topLevelItem(i)->text(0);
+        return names;
+    };
+
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& form = static_cast<ProjectFrm&>(dialog);
+        QTest::mouseClick(form.Project_TabStrip, Qt::LeftButton, {},
+                          form.Project_TabStrip->tabRect(2).center());
+        EXPECT_EQ(rows(form), (QStringList{"a.mpj", "gone.mpj", "b.mpj"}));
+        QTest::mouseClick(form.FinishButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    ASSERT_EQ(ProjectPath, a);
+    testenv::Ui().expectFile(b);
+    window->mnuFileOpen_Click();
+    ASSERT_EQ(RecentProjectPath(0), b);
+
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& form = static_cast<ProjectFrm&>(dialog);
+        ASSERT_EQ(form.Project_TabStrip->currentIndex(), 2);
+        EXPECT_EQ(rows(form), (QStringList{"b.mpj", "a.mpj", "gone.mpj"}));
+        const QList<QTreeWidgetItem*> missing =
+            form.RecentProjectListView->findItems("gone.mpj", Qt::MatchExactly);
+        ASSERT_EQ(missing.size(), 1);
+        QTest::mouseClick(form.RecentProjectListView->viewport(), Qt::LeftButton, {},
+                          form.RecentProjectListView->visualItemRect(missing[0]).center());
+        testenv::Ui().expectBox("The project does not exist!");
+        QTest::mouseClick(form.FinishButton, Qt::LeftButton);
+        EXPECT_EQ(rows(form), (QStringList{"b.mpj", "a.mpj"}));
+        QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(RecentProjectCount, 2);
+    EXPECT_EQ(RecentProjectPath(0), b);
+    EXPECT_EQ(RecentProjectPath(1), a);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 TEST_F(ProjectFrmTest, AnEmptyRecentPageAndCancelChangeNothing) {

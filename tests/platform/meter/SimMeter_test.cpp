@@ -395,6 +395,24 @@ TEST_F(SimMeterTest, ABusyMeterLetsEveryReadTimeOutOnTheSharedClock) {
     EXPECT_EQ(read(vi), "TALVO Technologies,QT7764,QT7700-SIM1,03.03.33.20\n");
 }
 
+// A device clear drops the replies the busy meter held back, and only this session's.
+TEST_F(SimMeterTest, AClearDropsTheRepliesOfItsSession) {
+    const ViSession vi = openSession(first);
+    const ViSession other = openSession(first);
+    first->setBusy(true);
+    ASSERT_EQ(viVPrintf(vi, "*IDN?\n"), VI_SUCCESS);
+    ASSERT_EQ(viVPrintf(other, "*IDN?\n"), VI_SUCCESS);
+    first->setBusy(false);
+    EXPECT_EQ(viClear(vi), VI_SUCCESS);
+    ViStatus st = VI_SUCCESS;
+    EXPECT_EQ(read(vi, &st), "");
+    EXPECT_EQ(st, VI_ERROR_TMO);
+    EXPECT_EQ(read(other), "TALVO Technologies,QT7764,QT7700-SIM1,03.03.33.20\n");
+
+    first->unplug();
+    EXPECT_EQ(viClear(vi), VI_ERROR_CONN_LOST);
+}
+
 TEST_F(SimMeterTest, AHandlerMayRegisterHandlersWhileItRuns) {
     // A state machine replaces its own handler when its state changes.
     first->onCommand("ARM", [this](const std::string&) -> std::optional<std::string> {

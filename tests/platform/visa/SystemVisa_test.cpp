@@ -27,6 +27,7 @@ struct FakeLibrary {
     std::deque<std::string> messages;
     std::size_t offset = 0;
     std::vector<std::string> written;
+    std::vector<ViSession> cleared;
     ViSession nextSession = 300;
 };
 
@@ -92,6 +93,12 @@ ViStatus fakeWrite(ViSession, const ViByte* buffer, ViUInt32 count, ViUInt32* re
     return VI_SUCCESS;
 }
 
+ViStatus fakeClear(ViSession vi) {
+    lib->cleared.push_back(vi);
+    lib->messages.clear();
+    return VI_SUCCESS;
+}
+
 ViStatus fakeControlOut(ViSession, ViInt16, ViInt16, ViUInt16, ViUInt16, ViUInt16, const ViByte*) {
     return VI_SUCCESS;
 }
@@ -114,6 +121,7 @@ SystemVisaApi fakeApi() {
     api.write = fakeWrite;
     api.usbControlOut = fakeControlOut;
     api.usbControlIn = fakeControlIn;
+    api.clear = fakeClear;
     return api;
 }
 
@@ -212,10 +220,28 @@ TEST_F(SystemVisa, SessionsThroughTheFrontEnd) {
     EXPECT_EQ(viUsbControlIn(vi, 0xC0, 2, 0, 0, 4, in, &got), VI_SUCCESS);
     EXPECT_EQ(got, 4);
 
+    // A device clear goes to the library's own, on the library's session.
+    fake.messages = {"late\n"};
+    EXPECT_EQ(viClear(vi), VI_SUCCESS);
+    EXPECT_EQ(fake.cleared, std::vector<ViSession>{300});
+    EXPECT_EQ(viVScanf(vi, "%t", reply, sizeof reply), VI_ERROR_TMO);
+
     EXPECT_EQ(viClose(vi), VI_SUCCESS);
     EXPECT_EQ(fake.closed.back(), 300u);
     InstallBackend(nullptr);
     EXPECT_EQ(fake.closed.back(), kManager);
+}
+
+// A library without a device clear still serves every call the programs need.
+TEST_F(SystemVisa, ALibraryWithoutDeviceClearSaysSoAndServesTheRest) {
+    SystemVisaApi api = fakeApi();
+    api.clear = nullptr;
+    InstallBackend(std::make_unique<SystemVisaBackend>(api));
+    ViSession rm, vi;
+    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(viOpen(rm, fake.names[0].c_str(), 0, 5000, &vi), VI_SUCCESS);
+    EXPECT_EQ(viClear(vi), VI_ERROR_NSUP_OPER);
+    EXPECT_EQ(viVPrintf(vi, "*IDN?\n"), VI_SUCCESS);
 }
 
 TEST_F(SystemVisa, LinkSettingsChooseTheBackEnd) {

@@ -302,11 +302,32 @@ private:
             std::uint16_t got = 0;
             if (!ViFailed(session_->controlIn(type, request, value, index, data, length, &got)))
                 moved = got;
+        } else if (type == usbtmc::kClassRequestIn) {
+            moved = clearRequest(request, data, length);
         }
         if (moved < 0)
             urb->status = -EPIPE;  // a stall
         else
             urb->actual_length = moved;
+    }
+
+    // A device clear drops at once what the meter holds, so its status check finds it done.
+    int clearRequest(std::uint8_t request, std::uint8_t* data, std::uint16_t length) {
+        if (request == usbtmc::kInitiateClear && length >= 1) {
+            session_->clear();
+            text_.clear();
+            reply_.clear();
+            in_.clear();
+            inEnds_.clear();
+            data[0] = usbtmc::kStatusSuccess;
+            return 1;
+        }
+        if (request == usbtmc::kCheckClearStatus && length >= 2) {
+            data[0] = usbtmc::kStatusSuccess;
+            data[1] = 0;
+            return 2;
+        }
+        return -1;
     }
 
     void bulkOut(const Urb& u) {
@@ -546,10 +567,16 @@ TEST_F(UsbTmcBackendE2e, AMeterThroughLibusbFromDiscoveryToUnplugAndBack) {
     EXPECT_EQ(query(vi, "*IDN?\n"), idn);
     plugged.back()->setChunk(SIZE_MAX);
 
-    // A command without a reply: the read times out, and the next query is answered.
-    EXPECT_EQ(query(vi, ":no:reply\n", &st), "");
+    // A reply that comes too late: the read times out, and a device clear drops the late reply,
+    // so the next query is answered by its own.
+    int asked = 0;
+    meter->onCommand("COUNT?", [&](const std::string&) { return std::to_string(++asked); });
+    meter->setBusy(true);
+    EXPECT_EQ(query(vi, "COUNT?\n", &st), "");
     EXPECT_EQ(st, VI_ERROR_TMO);
-    EXPECT_EQ(query(vi, "*IDN?\n"), idn);
+    meter->setBusy(false);
+    EXPECT_EQ(viClear(vi), VI_SUCCESS);
+    EXPECT_EQ(query(vi, "COUNT?\n"), "2\n");
 
     // Unplugged while a read waits: the read ends at once with the connection lost.
     plugged.back()->unplugAtNextRead();

@@ -64,8 +64,15 @@ Bytes Joined(Bytes a, const Bytes& b) {
     return a;
 }
 
+constexpr const char* kSent = "The project has been sent to the instrument! ";
+
 class Download : public LinkTest {
 protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        testenv::Ui().allowBox(QLatin1String(kSent));
+    }
+
     int CurveProject() {
         const int slot = NewProject(Choice("DCV", "mV"));
         SetRows(slot, {{0, -10, true}, {1500, 20}, {3000, 50}});
@@ -116,7 +123,12 @@ TEST_F(Download, AUserCurveGoesToEachModelInItsLayout) {
         EXPECT_EQ(link.sensor->stored()->points.size(), 3u);
         EXPECT_DOUBLE_EQ(link.sensor->stored()->points[1].x, 1.5);
     }
-    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    // Each Send that worked said so, and nothing else was shown.
+    ASSERT_EQ(testenv::Ui().boxes().size(), std::size(cases));
+    for (const auto& box : testenv::Ui().boxes()) {
+        EXPECT_EQ(box.text, QLatin1String(kSent));
+        EXPECT_EQ(box.icon, Icon::Information);
+    }
 }
 
 TEST_F(Download, AStandardSensorGoesToTheQT7768WithItsBlock) {
@@ -166,6 +178,7 @@ TEST_F(Download, AFailedRequestIsReportedAndTheMeterIsNotTakenToConvert) {
     link.meter->onVendorOut(28, [](auto&, auto) { return VI_ERROR_IO; });
     testenv::Ui().expectBox(QStringLiteral("Sending the project to the instrument failed! "));
     Send("DCV", "3");
+    ASSERT_EQ(testenv::Ui().boxes().size(), 1u);
     EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
     const Requests sent = VendorOuts(*link.meter);
     ASSERT_EQ(sent.size(), 2u);

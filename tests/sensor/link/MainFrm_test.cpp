@@ -4,7 +4,10 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -51,6 +54,23 @@ std::vector<QAction*> AlwaysItems(MainFrm& m) {
             m.ToolButton("Connect"),
             m.ToolButton("DisConnect"),
             m.ToolButton("Help")};
+}
+
+TEST_F(MainWindow, TheNextStartOpensTheWindowWhereItWasLeft) {
+    main->show();
+    main->setGeometry(QRect(50, 40, 640, 480));
+    const QRect placed = main->geometry();
+    main.reset();
+    main = std::make_unique<MainFrm>();
+    main->show();
+    EXPECT_EQ(main->geometry(), placed);
+
+    main->showMaximized();
+    main.reset();
+    main = std::make_unique<MainFrm>();
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    main->showNormal();
+    EXPECT_EQ(main->geometry(), placed);
 }
 
 TEST_F(MainWindow, StartsInEnglishNotConnectedAndWithoutProjects) {
@@ -127,6 +147,22 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
               QStringLiteral("0"));
 }
 
+TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeftWhereTheDialogsOpen) {
+    main.reset();
+    const QString folder = testenv::TempFolder();
+    SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Files"),
+                QStringLiteral("LastFolder"), folder);
+    const QString leftover = folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save");
+    const QString kept = folder + QStringLiteral("/probe.spj.Ab12Cd");
+    for (const QString& path : {leftover, kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    main = std::make_unique<MainFrm>();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::remove(kept));
+}
+
 TEST_F(MainWindow, AStoredLanguageThatIsNeitherChineseNorEnglishReadsAsEnglish) {
     for (const char* stored : {"2", "-1", "x"}) {
         main.reset();
@@ -163,13 +199,18 @@ TEST_F(MainWindow, TheCloseQuestionCanKeepEverything) {
     EXPECT_EQ(g_ProjectCount, 0);
 }
 
-TEST_F(MainWindow, ExitEndsWithoutAnyQuestion) {
+TEST_F(MainWindow, ExitAsksWhatTheCloseBoxAsks) {
     NewProject();
-    main->mnuFileExit_Click();
-    EXPECT_TRUE(main->Exiting());
-    EXPECT_TRUE(main->close());
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "),
+                            Answer::Cancel);
+    main->mnuFileExit->trigger();
     EXPECT_EQ(g_ProjectCount, 1);
-    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_FALSE(g_ClosingAll);
+
+    testenv::Ui().expectBox(QStringLiteral("The action will remove all projects! "), Answer::OK);
+    main->mnuFileExit->trigger();
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 2u);
 }
 
 TEST_F(MainWindow, AboutAndAMissingHelpFile) {
@@ -248,6 +289,41 @@ TEST_F(MainWindow, TheToolbarDispatchesByKey) {
     main->tbToolBar_ButtonClick(QStringLiteral("DisConnect"));
     EXPECT_FALSE(g_Connected);
     EXPECT_EQ(g_InstrumentModel, ModelQT7768);
+}
+
+// Tiled side by side, two project windows share the area without overlapping or standing out of
+// it, also when the main window is made smaller or larger afterwards; a window moved by hand
+// stays where it was put.
+TEST_F(MainWindow, TiledWindowsShareTheAreaAtEverySize) {
+    auto c = ConnectTo("qt7758");
+    main->resize(1024, 768);
+    main->show();
+    NewProject();
+    NewProject();
+    main->mnuWindowTileVertical_Click();
+    const auto expectTiled = [&](const char* when) {
+        QCoreApplication::processEvents();
+        const QRect area = main->MdiArea->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = main->MdiArea->subWindowList();
+        ASSERT_EQ(windows.size(), 2);
+        for (const QMdiSubWindow* w : windows) {
+            EXPECT_TRUE(area.contains(w->geometry())) << when;
+            EXPECT_GE(w->width(), area.width() / 2 - 1) << when;
+        }
+        EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry())) << when;
+    };
+    expectTiled("tiled");
+    main->resize(900, 620);
+    expectTiled("smaller");
+    main->resize(1600, 1000);
+    expectTiled("larger");
+
+    QMdiSubWindow* moved = main->MdiArea->subWindowList().front();
+    moved->move(moved->pos() + QPoint(5, 5));
+    const QRect placed = moved->geometry();
+    main->resize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moved->geometry(), placed);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(Measurement, EachSensorTypeHasItsFunctionCommandAndQuery) {
@@ -39,29 +41,34 @@ TEST(Measurement, OnlyTheMetersOwnSentinelsAreInvalid) {
         EXPECT_FALSE(IsInvalidReading(v)) << v;
 }
 
+// The meter ends every reply with a line feed; a reply without one was cut short.
 TEST(Measurement, AReplyIsReadUpToTheEndOfItsLeadingNumber) {
     const struct {
         const char* reply;
-        double number;
+        std::optional<double> number;
     } cases[] = {
-        {"+1.250000E+00", 1.25},
-        {"  -2.5e-3V", -0.0025},
-        {"1 2", 1},
-        {"&H10", 0},
-        {".5", 0.5},
-        {"7.", 7},
-        {"3E", 3},
-        {"3E+", 3},
-        {"1D2", 1},
-        {"", 0},
-        {"-", 0},
-        {"abc", 0},
-        {"1E999", 0},
-        {"-8888", -8888},
-        {"9E15", 9e15},
+        {"+1.250000E+00\n", 1.25},
+        {"  -2.5e-3V\n", -0.0025},
+        {"1 2\n", 1},
+        {".5\n", 0.5},
+        {"1D2\n", 1},
+        {"-8888\n", -8888},
+        {"9E15\r\n", 9e15},
+        // No number, or a number cut at its point or its exponent.
+        {"&H10\n", std::nullopt},
+        {"abc\n", std::nullopt},
+        {"\n", std::nullopt},
+        {"-\n", std::nullopt},
+        {"+1.\n", std::nullopt},
+        {"3E\n", std::nullopt},
+        {"3E+\n", std::nullopt},
+        {"1E999\n", std::nullopt},
+        // Cut before its line feed.
+        {"+1.25", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ReplyNumber(QString::fromLatin1(c.reply)), c.number) << c.reply;
+        EXPECT_EQ(ReplyNumber(QString::fromLatin1(c.reply)), c.number) << c.reply;
 }
 
 WaveView Plot(double period = 1.0) {

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <poll.h>
 
 using platform::ui::Icon;
 
@@ -85,6 +88,55 @@ TEST_F(SerialTransport, AFailedWriteClosesThePortAndDropsWhatWasNotSent) {
     EXPECT_EQ(testenv::Ui().boxes().size(), 2u);
     EXPECT_EQ(testenv::Clock().ticks(), before);
     EXPECT_EQ(port.bytesToWrite(), 0);
+}
+
+// Whether the port would take output now.
+bool Writable(const QSerialPort& port) {
+    pollfd p{static_cast<int>(port.handle()), POLLOUT, 0};
+    return poll(&p, 1, 0) == 1;
+}
+
+// A meter that holds the line with XOFF holds the command; it does not fail it. The command goes
+// whole once the meter sends XON, and the window is not kept waiting meanwhile.
+TEST_F(SerialTransport, ACommandTheMeterHoldsWithXoffGoesWholeAtItsXon) {
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_FAIL() << "socat is missing: scripts/deps installs it";
+    SerialPair pair(testenv::TempFolder());
+    ASSERT_TRUE(pair.ready());
+
+    g_ComPort = pair.near();
+    g_HandShake = QStringLiteral("XonXoff");
+    QSerialPort port;
+    ASSERT_TRUE(OpenSerialPort(port));
+    g_SerialPort = &port;
+    g_IoType = IoSerial;
+
+    QSerialPort meter;
+    meter.setPortName(pair.far());
+    ASSERT_TRUE(meter.open(QIODevice::ReadWrite));
+    meter.write("\x13");
+    ASSERT_TRUE(meter.waitForBytesWritten(10000));
+    // socat passes the XOFF on in its own time; a bounded wait for it.
+    for (QDeadlineTimer deadline(10000); Writable(port) && !deadline.hasExpired();)
+        QThread::msleep(5);
+    ASSERT_FALSE(Writable(port));
+
+    const auto before = testenv::Clock().ticks();
+    Rs232WriteLine(QStringLiteral(":FUNCtion:VOLTage:DC"));
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(testenv::Clock().ticks(), before);
+
+    meter.write("\x11");
+    ASSERT_TRUE(meter.waitForBytesWritten(10000));
+    QByteArray received;
+    for (QDeadlineTimer deadline(10000); !received.endsWith('\r') && !deadline.hasExpired();) {
+        QCoreApplication::processEvents();
+        if (meter.waitForReadyRead(20)) received += meter.readAll();
+    }
+    EXPECT_EQ(received, QByteArray(":FUNCtion:VOLTage:DC\r"));
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_TRUE(port.isOpen());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 
 using platform::meter::kMinusOverloadReading;
 using platform::meter::kNoReading;
@@ -20,6 +21,12 @@ namespace {
 using Recording = LinkTest;
 
 constexpr const char* kOverload = "The Data is over load.Do you want to continue? ";
+
+// Whether a button shows the style's standard picture.
+bool Shows(const QPushButton* button, QStyle::StandardPixmap picture) {
+    const QImage shown = button->icon().pixmap(16).toImage();
+    return !shown.isNull() && shown == button->style()->standardIcon(picture).pixmap(16).toImage();
+}
 
 TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     auto c = ConnectTo("qt7758");
@@ -80,6 +87,7 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     EXPECT_TRUE(f.Timer2->Enabled());
     EXPECT_EQ(f.Timer2->Interval(), 1000);
     EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImageRunning);
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPause));
     ReplayTick(slot, 70);
     EXPECT_EQ(meas.Position, 70);
     EXPECT_EQ(value.Position, 70);
@@ -90,10 +98,12 @@ TEST_F(Recording, RecordsThroughTheModelEndsAndReplays) {
     EXPECT_EQ(RunButtons(slot), "0001100");
     EXPECT_TRUE(f.HScroll1->isEnabled());
     EXPECT_EQ(f.PauseImage, SensorProjFrm::PauseImagePaused);
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPlay));
     f.HScroll1->setValue(0);  // dragged back to the start
     EXPECT_EQ(meas.FirstVisible, 0);
     f.PauseAresBtn_MouseClick();
     EXPECT_EQ(RunButtons(slot), "0001111");
+    EXPECT_TRUE(Shows(f.PauseAresBtn, QStyle::SP_MediaPause));
     ReplayTick(slot);
     EXPECT_EQ(meas.Position, 71);
     EXPECT_EQ(meas.FirstVisible, 1);
@@ -192,28 +202,52 @@ TEST_F(Recording, CancelAtTheOverloadQuestionEndsTheRecordingWithoutTheReading) 
     EXPECT_FALSE(Form(slot).Timer1->Enabled());
 }
 
-// A standard sensor on the QT7768 has no model of its own: its value is the reading itself, not
-// whatever another project's model makes of it.
-TEST_F(Recording, AStandardSensorOnTheQT7768StoresItsReadings) {
-    auto c = ConnectTo("qt7768");
-    const int other = AppliedProject();  // a model that multiplies by 50
-    ASSERT_TRUE(g_ProjInfo[other].CurveApplied);
-    const int slot = NewProject(Choice("TC", "mV", "K"));
-    ASSERT_TRUE(g_SensorProj[slot].StdSensor);
-    Form(slot).RecordAresBtn_MouseClick();
-    EXPECT_TRUE(g_ProjInfo[slot].CurveApplied);
-    EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
-    EXPECT_EQ(c.meter->commands(), std::vector<std::string>{":FUNCtion:VOLTage:DC"});
-    const int measRedraws = Form(slot).PicTime_Meas->Redraws();
-    const int valueRedraws = Form(slot).PicTime_Value->Redraws();
-    Tick(slot, 3);
-    for (int i = 0; i < 3; ++i) {
-        const double reading = 1000 * ReplyReading(SensorFunction::Dcv, i);
-        EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading);
-        EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading);
+// A standard sensor on the QT7768 is converted by the meter itself: both plots show what the
+// meter reads, drawn as it comes and labelled with the unit it reads in, never what another
+// project's model makes of it. The window opens on the plots, and the reference page draws no
+// curve the project does not have.
+TEST_F(Recording, AStandardSensorOnTheQT7768ShowsWhatTheMeterMeasures) {
+    const struct {
+        SensorPropertyInput choice;
+        SensorFunction function;
+    } cases[] = {
+        {Choice("TC", "C", "K"), SensorFunction::Dcv},
+        {Choice("RTD", "F", "RTD-4WR"), SensorFunction::Res4W},
+    };
+    for (const auto& k : cases) {
+        auto c = ConnectTo("qt7768");
+        const int other = AppliedProject();  // a model that multiplies by 50
+        const int slot = NewProject(k.choice);
+        ASSERT_TRUE(g_SensorProj[slot].StdSensor);
+        SensorProjFrm& f = Form(slot);
+        EXPECT_EQ(f.TabStrip->currentIndex(), 2);
+        EXPECT_EQ(g_ValueView[slot].YUnit, k.choice.CombInunit);
+        EXPECT_EQ(g_MeasView[slot].YUnit, k.choice.CombInunit);
+
+        f.RecordAresBtn_MouseClick();
+        EXPECT_TRUE(g_ProjInfo[other].CurveApplied);
+        EXPECT_EQ(c.meter->commands(),
+                  std::vector<std::string>{platform::meter::FunctionCommand(k.function)});
+        EXPECT_EQ(g_RefCurve[slot].N, 0);
+        const int valueRedraws = f.PicTime_Value->Redraws();
+        Tick(slot, 3);
+        double lo = 1e300, hi = -1e300;
+        for (int i = 0; i < 3; ++i) {
+            const double reading = ReplyReading(k.function, i);
+            lo = std::min(lo, reading);
+            hi = std::max(hi, reading);
+            EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[i].Value, reading) << i;
+            EXPECT_DOUBLE_EQ(g_ValueView[slot].Samples[i].Value, reading) << i;
+        }
+        EXPECT_EQ(f.PicTime_Value->Redraws() - valueRedraws, 3);
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].ValueTop, hi);
+        EXPECT_DOUBLE_EQ(g_ValueView[slot].ValueBottom, lo);
+
+        f.EndAresBtn_MouseClick();
+        EXPECT_FALSE(f.FlatScrollBar1->isHidden());
+        f.TabStrip->setCurrentIndex(0);
+        EXPECT_EQ(main->PanelText(1), QString());
     }
-    EXPECT_EQ(Form(slot).PicTime_Value->Redraws() - valueRedraws, 0);
-    EXPECT_EQ(Form(slot).PicTime_Meas->Redraws() - measRedraws, 3);
 }
 
 TEST_F(Recording, RecordRefusesWhatItCannotMeasure) {
@@ -388,21 +422,88 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
     EXPECT_TRUE(main->PanelText(1).isEmpty());
 }
 
-// The reply's number ends at the first character that does not belong to it.
-TEST_F(Recording, ATickReadsOnlyThePlainNumberAtTheStartOfTheReply) {
+// A reply that comes after its read gave up must not answer a later query: every sample is the
+// reading its own tick asked for, in this recording and in the next.
+TEST_F(Recording, AReadThatTimedOutLeavesNoLateReplyForLaterTicks) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
-    const char* replies[] = {"1 2", "&H10", "+2.5E-01V"};
+    Form(slot).RecordAresBtn_MouseClick();
+    std::vector<std::uint64_t> asked;  // the meter's reading that each stored sample asked for
+    for (int tick = 0; tick < 12; ++tick) {
+        const bool late = tick == 3 || tick == 7 || tick == 8;
+        const std::uint64_t reading = c.sensor->readingsTaken(SensorFunction::Dcv);
+        c.meter->setBusy(late);
+        Tick(slot);
+        if (!late) asked.push_back(reading);
+    }
+    c.meter->setBusy(false);
+    EXPECT_EQ(g_MissedReadings, 3);
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, static_cast<int>(asked.size()));
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, asked[i])) << i;
+
+    Form(slot).EndAresBtn_MouseClick();
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    Form(slot).RecordAresBtn_MouseClick();
+    const std::uint64_t first = c.sensor->readingsTaken(SensorFunction::Dcv);
+    Tick(slot);
+    EXPECT_DOUBLE_EQ(meas.Samples[0].Value, ReplyReading(SensorFunction::Dcv, first));
+}
+
+// A write the meter does not take in time is sent once more; one that keeps timing out costs
+// that reading only. Neither ends the recording or the link: only a meter that is gone does.
+TEST_F(Recording, AWriteThatTimesOutIsSentAgainAndNeverEndsTheRecording) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot);
+    c.meter->failNextOperations(1, VI_ERROR_TMO);  // the query's write
+    Tick(slot);
+    c.meter->failNextOperations(3, VI_ERROR_TMO);  // the write, the clear, the write again
+    Tick(slot);
+    Tick(slot);
+
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(g_Connected);
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("Connect"));
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_EQ(g_MissedReadings, 1);
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, i)) << i;
+
+    // The keep-alive too keeps the link through a write that times out.
+    Form(slot).EndAresBtn_MouseClick();
+    c.meter->failNextOperations(3, VI_ERROR_TMO);
+    main->CheckLinkTimer_Timer();
+    EXPECT_TRUE(g_Connected);
+    EXPECT_TRUE(main->CheckLinkTimer->Enabled());
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+}
+
+// The reply's number ends at the first character that does not belong to it; a reply with no
+// whole number, or one cut short, is no reading.
+TEST_F(Recording, ATickReadsOnlyAWholeNumberAtTheStartOfAWholeReply) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    const char* replies[] = {"1 2", "&H10", "+2.5E-01V", "abc", "+1.", "+3.000000E+00"};
     int next = 0;
     c.meter->onCommand(":MEASure:VOLTage:DC?",
                        [&](const std::string&) { return std::string(replies[next++]); });
     Form(slot).RecordAresBtn_MouseClick();
-    Tick(slot, 3);
+    Tick(slot, 5);
+    c.meter->cutNextReply(5);  // "+3.00" of the last reply, without its line feed
+    Tick(slot);
+
+    EXPECT_TRUE(g_Measuring);
     const WaveView& meas = g_MeasView[slot];
-    ASSERT_EQ(meas.Count, 3);
+    ASSERT_EQ(meas.Count, 2);
     EXPECT_DOUBLE_EQ(meas.Samples[0].Value, 1);
-    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0);
-    EXPECT_DOUBLE_EQ(meas.Samples[2].Value, 0.25);
+    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0.25);
+    EXPECT_EQ(g_ValueView[slot].Count, 2);
+    EXPECT_EQ(g_MissedReadings, 4);
 }
 
 // A recording shorter than the one before: End sets the time bar without moving the window
@@ -522,17 +623,43 @@ TEST_F(Recording, ClosingTheRecordingWindowAsksAndEndsTheRecording) {
     EXPECT_TRUE(g_Measuring);
     EXPECT_TRUE(g_ProjectUsed[slot]);
 
-    // Closing the main window asks nothing of its own while recording.
-    testenv::Ui().expectBox(QLatin1String(question), Answer::Cancel);
-    EXPECT_FALSE(main->close());
-    EXPECT_TRUE(g_Measuring);
-    EXPECT_FALSE(g_ClosingAll);
-
     testenv::Ui().expectBox(QLatin1String(question), Answer::OK);
     main->CloseProjectWindow(slot);
     EXPECT_FALSE(g_Measuring);
     EXPECT_FALSE(g_ProjectUsed[slot]);
     EXPECT_EQ(g_ProjectForms[slot], nullptr);
+}
+
+// Closing the program during a recording asks once, before any project is closed: Cancel keeps
+// every project and the recording, whether the close box or File > Exit asked.
+TEST_F(Recording, ClosingTheProgramDuringARecordingAsksBeforeAnythingCloses) {
+    const QString question = QStringLiteral(
+        "Measuring is running, the action will stop measuring and remove all projects! ");
+    auto c = ConnectTo("qt7758");
+    const int other = NewProject();
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    for (bool exit : {false, true}) {
+        testenv::Ui().expectBox(question, Answer::Cancel);
+        if (exit)
+            main->mnuFileExit->trigger();
+        else
+            EXPECT_FALSE(main->close());
+        EXPECT_TRUE(g_Measuring) << exit;
+        EXPECT_TRUE(g_ProjectUsed[other]) << exit;
+        EXPECT_TRUE(g_ProjectUsed[slot]) << exit;
+        EXPECT_FALSE(g_ClosingAll) << exit;
+        EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("Warning"));
+    }
+    Tick(slot);
+    EXPECT_EQ(g_MeasView[slot].Count, 3);
+
+    testenv::Ui().expectBox(question, Answer::OK);
+    main->mnuFileExit->trigger();
+    EXPECT_FALSE(g_Measuring);
+    EXPECT_EQ(g_ProjectCount, 0);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 3u);
 }
 
 }  // namespace

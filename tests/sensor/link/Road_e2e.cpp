@@ -51,6 +51,7 @@ TEST_F(Road, TheSimulatedLinkCarriesAProjectFromConnectToUnplugging) {
         static_cast<SendProjFrm&>(d).ComSend_Click();
         return d.result();
     });
+    testenv::Ui().expectBox(QStringLiteral("The project has been sent to the instrument! "));
     main->mnuToolsEnableSensor_Click();
     EXPECT_TRUE(g_InstrumentSensorMode);
 

@@ -104,22 +104,4 @@ TEST_F(ConversionModel, AFlatTableIsBuiltButNotApplied) {
     EXPECT_EQ(windows.curveDraws, 0);
 }
 
-TEST_F(ConversionModel, TheDefaultCurveIsTwoPointsFromOneToTwo) {
-    const int slot = NewProject();
-    g_RefCurve[slot].Pts.clear();
-    g_RefCurve[slot].Codes.clear();
-    ShowDefaultCurve(slot);
-    const RefCurve& c = g_RefCurve[slot];
-    EXPECT_EQ(c.N, 2);
-    EXPECT_DOUBLE_EQ(c.Pts[0].X, 1);
-    EXPECT_DOUBLE_EQ(c.Pts[1].Y, 2);
-    EXPECT_EQ(c.Codes[0].Segment, 1);
-    EXPECT_EQ(c.Codes[1].Segment, 0);
-    EXPECT_DOUBLE_EQ(c.XMin, 1);
-    EXPECT_DOUBLE_EQ(c.XMax, 2);
-    EXPECT_DOUBLE_EQ(c.YMin, 1);
-    EXPECT_DOUBLE_EQ(c.YMax, 2);
-    EXPECT_EQ(windows.curveDraws, 1);
-}
-
 }  // namespace

@@ -1,11 +1,13 @@
 #include "sensor/model/SensorProjectFile.h"
 
+#include "platform/settings/SettingsStore.h"
 #include "tests/sensor/model/ModelTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 
@@ -395,9 +397,15 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
         EXPECT_TRUE(windows.calls.empty());
     }
 
-    testenv::Ui().expectFile(Temp(QStringLiteral("missing.spj")));
-    testenv::Ui().expectBox(kIllegal);
-    OpenProject();
+    // Nothing is waited for, nor read without end.
+    const QString pipe = Temp(QStringLiteral("pipe.spj"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {Temp(QStringLiteral("missing.spj")), pipe,
+                                QStringLiteral("/dev/zero"), testenv::TempFolder()}) {
+        testenv::Ui().expectFile(path);
+        testenv::Ui().expectBox(kIllegal);
+        OpenProject();
+    }
     EXPECT_EQ(g_ProjectCount, 0);
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
@@ -421,7 +429,6 @@ TEST_F(ProjectFileSave, TheFirstSaveAsksForAFileAndNamesTheProjectAfterIt) {
     EXPECT_EQ(g_RefCount, 2);
     const auto& request = testenv::Ui().fileRequests().back();
     EXPECT_EQ(request.title, "Save project as...");
-    EXPECT_TRUE(request.folder.endsWith(QLatin1String("/Temp")));
 
     // The next save replaces the file without a question, and takes the file's name again.
     g_ProjInfo[slot].Name = QStringLiteral("renamed");
@@ -468,12 +475,13 @@ TEST_F(ProjectFileSave, TheFirstSaveIntoAnExistingFile) {
     EXPECT_EQ(g_ProjInfo[slot].Name, "other");
     EXPECT_NE(ReadAll(other), "old");
 
-    // A new file named like another open project is not refused; a name without a point stays.
+    // A name typed without an ending takes the dialog's, so the open dialog shows the file.
     const int second = NewProject();
     testenv::Ui().expectFile(Temp(QStringLiteral("plain")));
     SaveProject(second);
-    EXPECT_EQ(g_ProjInfo[second].Name, "Project-2");
-    EXPECT_TRUE(QFile::exists(Temp(QStringLiteral("plain"))));
+    EXPECT_EQ(g_ProjInfo[second].Name, "plain");
+    EXPECT_TRUE(QFile::exists(Temp(QStringLiteral("plain.spj"))));
+    EXPECT_FALSE(QFile::exists(Temp(QStringLiteral("plain"))));
 }
 
 TEST_F(ProjectFileSave, SaveAsWritesACopyAndKeepsTheProjectsOwnFile) {
@@ -484,7 +492,7 @@ TEST_F(ProjectFileSave, SaveAsWritesACopyAndKeepsTheProjectsOwnFile) {
     windows.active = slot;
 
     const QString copy = Temp(QStringLiteral("copy.spj"));
-    testenv::Ui().expectFile(copy);
+    testenv::Ui().expectFile(Temp(QStringLiteral("copy")));
     FileSaveAsCommand();
     EXPECT_EQ(ReadAll(copy), ReadAll(own));
     EXPECT_EQ(testenv::Ui().fileRequests().back().title, "Save project As...");
@@ -500,6 +508,47 @@ TEST_F(ProjectFileSave, SaveAsWritesACopyAndKeepsTheProjectsOwnFile) {
 
     EXPECT_EQ(g_ProjInfo[slot].SavePath, own);
     EXPECT_EQ(g_ProjInfo[slot].Name, "own");
+}
+
+// The home folder of the test's user, for as long as it lives.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& path) : old_(qgetenv("HOME")) {
+        QDir().mkpath(path);
+        qputenv("HOME", QFile::encodeName(path));
+    }
+    ~HomeFolder() { qputenv("HOME", old_); }
+
+private:
+    QByteArray old_;
+};
+
+TEST_F(ProjectFileSave, FileDialogsStartInTheFolderLastUsedElseInTheDocumentsFolder) {
+    const QString home = Temp(QStringLiteral("home"));
+    const HomeFolder user(home);
+    QDir(home).mkdir(QStringLiteral("Documents"));
+    const auto nextFolder = [] {
+        testenv::Ui().expectFile(QString());
+        OpenProject();
+        return testenv::Ui().fileRequests().back().folder;
+    };
+    EXPECT_EQ(nextFolder(), home + QStringLiteral("/Documents"));
+
+    // The folder of the file chosen in one dialog is where the next one starts.
+    const int slot = NewProject();
+    QDir(home).mkdir(QStringLiteral("tables"));
+    const QString chosen = home + QStringLiteral("/tables/a.spj");
+    testenv::Ui().expectFile(chosen);
+    SaveProject(slot);
+    EXPECT_EQ(nextFolder(), home + QStringLiteral("/tables"));
+    EXPECT_EQ(platform::settings::GetSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Files"),
+                                             QStringLiteral("LastFolder")),
+              home + QStringLiteral("/tables"));
+
+    // A folder that is gone, and no documents folder: the home folder.
+    QDir(home + QStringLiteral("/tables")).removeRecursively();
+    QDir(home).rmdir(QStringLiteral("Documents"));
+    EXPECT_EQ(nextFolder(), home);
 }
 
 TEST_F(ProjectFileSave, SaveAllSkipsOnlyTheProjectWhoseDialogIsCancelled) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr Colour kGreen = 0xFF00;
@@ -96,6 +98,23 @@ TEST(TimePlots, GridDotsOnlyWhenTheGridIsOn) {
     }
 }
 
+TEST(TimePlots, TicksAndGridKeepTheirDivisionsOnAnyWidth) {
+    // Widths that are no multiple of 60: the twelve major divisions still span the plot, each
+    // long tick on its dotted grid line, the last one inside the picture.
+    for (const int w : {700, 613, 1381}) {
+        QImage plot = surface(w, 180);
+        DrawWaveGrid(true, plot, kGreen, 0);
+        const int longTick = static_cast<int>(std::nearbyint(w / 60.0)) / 2;
+        for (int major = 1; major < 12; ++major) {
+            const int x = static_cast<int>(std::nearbyint(major * w / 12.0));
+            EXPECT_TRUE(isColour(plot, x, longTick, kGreen)) << w << " tick " << major;
+            EXPECT_TRUE(
+                isColour(plot, x, static_cast<int>(std::nearbyint(12 * 180 / 25.0)), kGreen))
+                << w << " grid " << major;
+        }
+    }
+}
+
 TEST(TimePlots, TimeLabelsShowDecimalsOnlyForAFractionalStep) {
     EXPECT_EQ(WaveTimeLabel(0, 5, 0), QStringLiteral("0"));
     EXPECT_EQ(WaveTimeLabel(0, 5, 11), QStringLiteral("55"));
@@ -119,6 +138,64 @@ TEST(TimePlots, LabelsAreWrittenAroundThePlot) {
         }
     EXPECT_GT(cyan, 100);    // time labels under the plot
     EXPECT_GT(magenta, 50);  // value labels and unit left of it
+}
+
+TEST(AxisLabels, AsManyAsFitWithoutTouching) {
+    const auto row = [](int count, double pitch, double width) {
+        std::vector<LabelSpan> spans;
+        for (int i = 0; i < count; ++i)
+            spans.push_back({i * pitch, i * pitch + width});
+        return spans;
+    };
+    const int timeStrides[] = {1, 2, 3, 4, 6, 12};
+    const struct {
+        double pitch, width;
+        int stride;
+    } cases[] = {{20, 10, 1}, {12, 10, 2}, {10, 10, 2}, {5, 12, 3}, {2, 20, 12}, {1, 30, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelStride(row(13, c.pitch, c.width), timeStrides, 3), c.stride)
+            << c.pitch << " " << c.width;
+}
+
+// The widest run of columns (across) or rows holding ink of a label colour in a band of the canvas,
+// with runs less than three pixels apart counted as one: labels that run together make one long
+// run.
+int widestRun(const QImage& im, const QRect& band, bool (*inked)(QColor), bool across) {
+    const int n = across ? band.width() : band.height();
+    int widest = 0;
+    int start = -1;
+    int lastInk = -10;
+    for (int k = 0; k < n; ++k) {
+        bool ink = false;
+        for (int m = 0; m < (across ? band.height() : band.width()) && !ink; ++m)
+            ink = inked(across ? im.pixelColor(band.left() + k, band.top() + m)
+                               : im.pixelColor(band.left() + m, band.top() + k));
+        if (!ink) continue;
+        if (k - lastInk > 3) start = k;
+        lastInk = k;
+        widest = std::max(widest, k - start + 1);
+    }
+    return widest;
+}
+
+TEST(TimePlots, ASmallPlotWritesFewerLabelsNeverTouchingOnes) {
+    // 120 × 40 pixels: twelve time labels such as "27.5" in 10 pixels each, five value labels in
+    // 8 pixels each.
+    QImage canvas = surface(200, 80);
+    const QRect plot(40, 10, 120, 40);
+    DrawWaveAxisLabels(canvas, plot, 0xFFFF00, 0xFF00FF, 0, 30, 10, 0, QStringLiteral("S"),
+                       QStringLiteral("V"));
+    const auto cyan = [](QColor c) { return c.blue() > 128 && c.green() > 128 && c.red() < 64; };
+    const auto magenta = [](QColor c) { return c.blue() > 128 && c.red() > 128 && c.green() < 64; };
+    const int labelHeight = AxisLabelHeight();
+    const QRect timeBand(0, plot.bottom() + 1, canvas.width(), canvas.height() - plot.bottom() - 1);
+    const QRect valueBand(0, 0, plot.left(), canvas.height());
+    const int timeRun = widestRun(canvas, timeBand, cyan, true);
+    EXPECT_GT(timeRun, 0);
+    EXPECT_LE(timeRun, 30);  // no wider than two characters more than "27.5"
+    const int valueRun = widestRun(canvas, valueBand, magenta, false);
+    EXPECT_GT(valueRun, 0);
+    EXPECT_LE(valueRun, labelHeight);
 }
 
 SEN_CurveCode code(std::uint8_t algorithm, bool segment) {

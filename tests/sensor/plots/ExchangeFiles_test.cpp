@@ -1,12 +1,8 @@
 #include "sensor/plots/ExchangeFiles.h"
 
 #include "tests/sensor/support/RefRows.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
 
 #include <string>
 
@@ -39,6 +35,10 @@ TEST(ExchangeFiles, PrintedNumberTextHasASignSlotFifteenDigitsAndATrailingBlank)
         {1.0 / 3, "·.333333333333333·"},
         {0.0001, "·.0001·"},
         {0.00015, "·.00015·"},
+        // The form follows the 15-digit value: this one rounds up to the lower bound.
+        {9.999999999999999e-05, "·.0001·"},
+        {-9.9999999999999995e-05, "-.0001·"},
+        {9.99999999999999e-05, "·9.99999999999999E-05·"},
         {0.00001, "·1E-05·"},
         {-1.5e-7, "-1.5E-07·"},
         {999999999999999, "·999999999999999·"},
@@ -68,12 +68,11 @@ TEST(ExchangeFiles, PrintZonesStartEveryFourteenColumns) {
     EXPECT_EQ(wide.find('y'), 70u);
 }
 
-TEST(ExchangeFiles, FilterEndingReplacesOnlyAForeignEnding) {
+TEST(ExchangeFiles, SavedNamesTakeTheFilterEndingUnlessTheyHaveIt) {
     const std::tuple<const char*, int, const char*> cases[] = {
         {"/data/My.Data/table.dat", FilterCsv, "/data/My.Data/table.CSV"},
-        {"/data/My.Data/table", FilterCsv, "/data/My.Data/table"},
-        {"table", FilterText, "table"},
-        {"run1", FilterText, "run1"},
+        {"/data/My.Data/table", FilterCsv, "/data/My.Data/table.CSV"},
+        {"table", FilterText, "table.txt"},
         {"points.csv", FilterCsv, "points.csv"},
         {"points.TXT", FilterText, "points.TXT"},
         {"points.csv", FilterText, "points.txt"},
@@ -129,34 +128,45 @@ TEST(ExchangeFiles, ImportReadsBackEveryTableTheExportWrites) {
     }
 }
 
-TEST(ExchangeFiles, ImportRefusesAWholeFileForAnyBadItem) {
+TEST(ExchangeFiles, ImportRefusesAWholeFileForAnyBadItemAndNamesItsLine) {
+    using R = RefPointImport;
     struct Case {
         const char* file;
         int filter;
-        RefPointImport::Result result;
+        R::Result result;
+        int line;
     };
     const Case cases[] = {
-        {"abc,,,\r\n1,2,True,0\r\n", FilterCsv, RefPointImport::BadFormat},
-        {" 0 ,,,\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"-3,,,\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"2.5,,,\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"3,,,\r\n1,2,True,0\r\n2,3,F,0\r\n3,4,Yes,0\r\n", FilterCsv, RefPointImport::BadSegment},
-        {"2,,,\r\n1,2,True,0\r\n2,3,,0\r\n", FilterCsv, RefPointImport::BadSegment},
-        {"2,,,\r\n1,2,True,0\r\n2,3,False,5\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"2,,,\r\n1,2,True,0\r\nx,3,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"2,,,\r\n1,2,True,0\r\n2,1E999,False,0\r\n", FilterCsv, RefPointImport::BadFormat},
-        {"3,,,\r\n1,2,True,0\r\n2,3,False,0\r\n", FilterCsv, RefPointImport::Incomplete},
-        {"", FilterCsv, RefPointImport::Incomplete},
-        {" 1 \r\n 1   2   True   5 \r\n", FilterText, RefPointImport::BadAlgorithm},
-        {" 1 \r\n 1   2   Maybe   0 \r\n", FilterText, RefPointImport::BadSegment},
-        {" 2 \r\n 1   2   True   0 \r\n 1   5   False   1 \r\n", FilterText,
-         RefPointImport::BadFormat},
-        {" 2 \r\n 1   2   True   0 \r\n", FilterText, RefPointImport::Incomplete},
+        {"", FilterCsv, R::BadCount, 1},
+        {"abc,,,\r\n1,2,True,0\r\n", FilterCsv, R::BadCount, 1},
+        {" 0 ,,,\r\n", FilterCsv, R::BadCount, 1},
+        {"-3,,,\r\n", FilterCsv, R::BadCount, 1},
+        {"2.5,,,\r\n", FilterCsv, R::BadCount, 1},
+        // A file of the other variant.
+        {" 1 \r\n .5            1000          True          0 \r\n", FilterCsv, R::BadCount, 1},
+        {" 1 ,,,\r\n .5 , 1000 ,True, 0 \r\n", FilterText, R::BadCount, 1},
+        {"3,,,\r\n1,2,True,0\r\n2,3,F,0\r\n3,4,Yes,0\r\n", FilterCsv, R::BadSegment, 4},
+        {"2,,,\r\n1,2,True,0\r\n2,3,,0\r\n", FilterCsv, R::BadSegment, 3},
+        {"2,,,\r\n1,2,True,0\r\n2,3,False,5\r\n", FilterCsv, R::BadAlgorithm, 3},
+        {"2,,,\r\n1,2,True,x\r\n2,3,False,0\r\n", FilterCsv, R::BadAlgorithm, 2},
+        {"2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n", FilterCsv, R::RepeatedInput, 3},
+        {"2,,,\r\n1,2,True,0\r\nx,3,False,0\r\n", FilterCsv, R::BadNumber, 3},
+        {"2,,,\r\n1,2,True,0\r\n2,1E999,False,0\r\n", FilterCsv, R::BadNumber, 3},
+        // An item missing from its line is not taken from the next one.
+        {"2,,,\r\n1,2,True\r\n2,3,False,0\r\n", FilterCsv, R::BadAlgorithm, 2},
+        {"2,,,\r\n1\r\n2,3,False,0\r\n", FilterCsv, R::BadNumber, 2},
+        {"3,,,\r\n1,2,True,0\r\n2,3,False,0\r\n", FilterCsv, R::Incomplete, 0},
+        {"2,,,\r\n1,2,True,0\r\n2,3,Fal", FilterCsv, R::Incomplete, 0},
+        {" 1 \r\n 1   2   True   5 \r\n", FilterText, R::BadAlgorithm, 2},
+        {" 1 \r\n 1   2   Maybe   0 \r\n", FilterText, R::BadSegment, 2},
+        {" 2 \r\n 1   2   True   0 \r\n 1   5   False   1 \r\n", FilterText, R::RepeatedInput, 3},
+        {" 2 \r\n 1   2 \r\n 3   4   True   0 \r\n", FilterText, R::BadSegment, 2},
+        {" 2 \r\n 1   2   True   0 \r\n", FilterText, R::Incomplete, 0},
     };
     for (const Case& c : cases) {
         const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter);
         EXPECT_EQ(in.result, c.result) << c.file;
+        EXPECT_EQ(in.line, c.line) << c.file;
         EXPECT_EQ(in.count, 0) << c.file;
         EXPECT_FALSE(in.table[1].Used) << c.file;
     }
@@ -202,22 +212,6 @@ TEST(ExchangeFiles, MeasuredDataFilesHoldAHeaderAndOneLinePerSample) {
     const std::string text =
         MeasuredDataFileText(tenth, tenth, QStringLiteral("V"), QString(), FilterCsv);
     EXPECT_NE(text.find(dots("\r\n·.3·,-.25·,-.25·\r\n")), std::string::npos);
-}
-
-TEST(ExchangeFiles, SavingReplacesAFileOnlyWithACompleteOne) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + QStringLiteral("/table.CSV");
-    ASSERT_TRUE(SaveFileAtomically(path, "old", 3));
-    ASSERT_TRUE(SaveFileAtomically(path, "new text", 8));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("new text"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/missing/table.CSV"), "x", 1));
-    // A folder in the way is not replaced.
-    QDir(folder).mkdir(QStringLiteral("taken"));
-    EXPECT_FALSE(SaveFileAtomically(folder + QStringLiteral("/taken"), "x", 1));
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/taken")).isDir());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("table.CSV")});
 }
 
 }  // namespace

@@ -7,30 +7,39 @@
 
 namespace {
 
-TEST(PageLayout, MeasurementPageInWholeSteps) {
-    const MeasurePageLayout l = ArrangeMeasurePage(683, 440);
+constexpr int kLabelHeight = 12;
+
+TEST(PageLayout, TimePlotsFillTheirCanvasesButForLabelsAndBar) {
+    const MeasurePageLayout l = ArrangeMeasurePage(683, 440, kLabelHeight);
     EXPECT_EQ(l.ValueCanvas, QRect(83, 10, 600, 200));
     EXPECT_EQ(l.MeasCanvas, QRect(83, 210, 600, 200));
-    EXPECT_EQ(l.Step, 7);
-    EXPECT_EQ(l.ValuePlot, QRect(40, 10, 420, 175));
-    EXPECT_EQ(l.MeasPlot, QRect(40, 10, 420, 175));
-    EXPECT_EQ(l.ValueBar, QRect(459, 10, 15, 175));
+    // 40 pixels for the value labels, 15 for the bar beside the plot; 10 above, the time labels
+    // and 2 pixels below.
+    EXPECT_EQ(l.ValuePlot, QRect(40, 10, 545, 176));
+    EXPECT_EQ(l.MeasPlot, l.ValuePlot);
+    EXPECT_EQ(l.Step, 7);  // whole pixels per minor step: 545 / 60 and 176 / 25 rounded down
+    EXPECT_EQ(l.ValueBar, QRect(585, 10, 15, 176));
     EXPECT_EQ(l.Strip, QRect(83, 413, 600, 24));
-    // Too small for a step: the plots keep 60 × 25 pixels.
-    const MeasurePageLayout tiny = ArrangeMeasurePage(190, 120);
+    // Every size, not only whole multiples of the 60 × 25 steps, leaves no canvas unused.
+    for (const auto& [sw, sh] : {std::pair{941, 580}, {1517, 842}, {400, 260}}) {
+        const MeasurePageLayout m = ArrangeMeasurePage(sw, sh, kLabelHeight);
+        EXPECT_EQ(m.ValueBar.right() + 1, m.ValueCanvas.width()) << sw;
+        EXPECT_EQ(m.ValuePlot.bottom() + 1 + 2 + kLabelHeight, m.ValueCanvas.height()) << sh;
+    }
+    // Too small: the plots keep one pixel per minor step.
+    const MeasurePageLayout tiny = ArrangeMeasurePage(190, 120, kLabelHeight);
     EXPECT_EQ(tiny.Step, 1);
     EXPECT_EQ(tiny.ValuePlot.size(), QSize(60, 25));
     // A window smaller than the control column gives canvases no control can take.
-    EXPECT_FALSE(Placeable(ArrangeMeasurePage(50, 20).ValueCanvas));
-    EXPECT_EQ(ArrangeMeasurePage(50, 20).Step, 1);
+    EXPECT_FALSE(Placeable(ArrangeMeasurePage(50, 20, kLabelHeight).ValueCanvas));
 }
 
-TEST(PageLayout, ReferencePageIsASquareOfFiftySteps) {
-    const RefPageLayout l = ArrangeRefPage(500, 300);
+TEST(PageLayout, ReferencePictureFillsItsCanvasButForItsLabels) {
+    const RefPageLayout l = ArrangeRefPage(500, 300, kLabelHeight);
     EXPECT_EQ(l.Canvas, QRect(83, 10, 407, 280));
-    EXPECT_EQ(l.Step, 5);
-    EXPECT_EQ(l.Plot, QRect(30, 10, 250, 250));
-    EXPECT_EQ(ArrangeRefPage(90, 30).Plot.size(), QSize(50, 50));
+    // 30 pixels for the Y labels, 16 for half the last X label; the X labels under it.
+    EXPECT_EQ(l.Plot, QRect(30, 10, 361, 256));
+    EXPECT_EQ(ArrangeRefPage(90, 30, kLabelHeight).Plot.size(), QSize(50, 50));
 }
 
 std::vector<int> zoomSequence(int points, std::optional<int> (*zoom)(int)) {

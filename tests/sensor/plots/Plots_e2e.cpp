@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 using platform::meter::ReplyReading;
 using platform::meter::SensorFunction;
 using platform::ui::Answer;
@@ -77,8 +79,12 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     ShowPage(slot, 3);
     ASSERT_FALSE(f.ValueImages.Plot.isNull());
     EXPECT_EQ(f.ValueImages.Plot.size(), f.PicTime_Value->size());
-    EXPECT_EQ(f.PicTime_Value->width() % 60, 0);
-    EXPECT_EQ(f.PicTime_Value->width() / 60 * 25, f.PicTime_Value->height());
+    // The plots fill their canvases: only the bar beside them and the time labels under them.
+    for (const WavePlot* plot : {f.PicTime_Value, f.PicTime_Meas}) {
+        const QWidget* canvas = plot->parentWidget();
+        EXPECT_EQ(plot->geometry().right() + 1 + 15, canvas->width());
+        EXPECT_EQ(plot->geometry().bottom() + 3 + AxisLabelHeight(), canvas->height());
+    }
     EXPECT_GT(PixelsOf(f.ValueImages.Plot, g_ValueView[slot].PointColor), 50);
     EXPECT_GT(PixelsOf(f.MeasImages.Plot, g_MeasView[slot].PointColor), 50);
 
@@ -135,14 +141,46 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     // A replay to its end offers the export of the whole recording once.
     f.ReplayAresBtn_MouseClick();
     ReplayTick(slot, 99);
-    const QString replayed = Folder() + QStringLiteral("/replayed");
-    testenv::Ui().expectFile(replayed, FilterText);
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/replayed"), FilterText);
     ReplayTick(slot);
     EXPECT_FALSE(f.Timer2->Enabled());
-    const QStringList text = Lines(replayed);
+    const QStringList text = Lines(Folder() + QStringLiteral("/replayed.txt"));
     ASSERT_EQ(text.size(), 101);
     EXPECT_EQ(text[0], QStringLiteral("Time(s)       V             kg"));
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
+}
+
+// The strip of the time bar stands under the reading plot's canvas, as wide as it, and is shown
+// while the recording can be browsed: after End, while paused and after Stop.
+TEST_F(Plots, TheTimeBarStripStandsUnderThePlotsWhileTheRecordingCanBeBrowsed) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 20);
+    EXPECT_FALSE(f.Recordpic->isVisible());
+    f.EndAresBtn_MouseClick();
+    const QRect strip = f.Recordpic->geometry();
+    const QRect canvas = f.PicTime_Meas_Background->geometry();
+    EXPECT_TRUE(f.Recordpic->isVisible());
+    EXPECT_EQ(strip.left(), canvas.left());
+    EXPECT_EQ(strip.width(), canvas.width());
+    EXPECT_GT(strip.top(), canvas.bottom());
+    EXPECT_EQ(strip.height(), 24);
+    EXPECT_EQ(f.HScroll1->geometry(), f.Recordpic->rect());
+    EXPECT_TRUE(f.HScroll1->isVisible());
+
+    const std::pair<void (SensorProjFrm::*)(), bool> steps[] = {
+        {&SensorProjFrm::ReplayAresBtn_MouseClick, false},
+        {&SensorProjFrm::PauseAresBtn_MouseClick, true},
+        {&SensorProjFrm::PauseAresBtn_MouseClick, false},
+        {&SensorProjFrm::StopAresBtn_MouseClick, true},
+    };
+    for (const auto& [press, shown] : steps) {
+        (f.*press)();
+        EXPECT_EQ(f.Recordpic->isVisible(), shown);
+    }
 }
 
 TEST_F(Plots, VerticalZoomKeepsTheBottomEdgeUnlessTheBarIsPulledDown) {
@@ -255,11 +293,12 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     SetRows(slot, rows);
     const RefTable exported = g_RefPoints[slot];
     const QString csv = Folder() + QStringLiteral("/points.csv");
-    const QString text = Folder() + QStringLiteral("/points");
-    // Through the page's own buttons, which must be enabled and wired.
+    const QString text = Folder() + QStringLiteral("/points.txt");
+    // Through the page's own buttons, which must be enabled and wired. A name typed without an
+    // ending takes the chosen filter's.
     testenv::Ui().expectFile(csv, FilterCsv);
     f.ExportAresBtn->click();
-    testenv::Ui().expectFile(text, FilterText);
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/points"), FilterText);
     f.ExportAresBtn_MouseClick();
     EXPECT_EQ(Lines(csv)[0], QStringLiteral(" 8 ,,,"));
     EXPECT_EQ(Lines(text)[0], QStringLiteral(" 8 "));
@@ -313,13 +352,89 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     f.ExportAresBtn_MouseClick();
 }
 
+QString WrittenFile(const QString& name, const QByteArray& bytes) {
+    const QString path = testenv::TempFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    SetRows(slot, {{7, 7, true}});
+    const struct {
+        QString path;
+        int filter;
+        const char* box;
+    } cases[] = {
+        {WrittenFile("empty.CSV", ""), FilterCsv, "the first line is the number of reference"},
+        {WrittenFile("short.CSV", "3,,,\r\n1,2,True,0\r\n"), FilterCsv,
+         "The file holds fewer reference points than its first line says! "},
+        {WrittenFile("cut.CSV", "2,,,\r\n1,2,True,0\r\n2,3,Fa"), FilterCsv,
+         "fewer reference points"},
+        {WrittenFile("other.txt", " 1 ,,,\r\n 1 , 2 ,True, 0 \r\n"), FilterText,
+         "the first line is the number of reference"},
+        {WrittenFile("word.CSV", "2,,,\r\n1,2,True,0\r\nabc,3,False,0\r\n"), FilterCsv,
+         "Line 3: The input or output value is not a number! "},
+        {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
+         "Line 3: One reference dot has two value! "},
+        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv,
+         "The file has been opened by other process, can not be writen! "},
+    };
+    for (const auto& c : cases) {
+        testenv::Ui().expectFile(c.path, c.filter);
+        testenv::Ui().expectBox(QString::fromUtf8(c.box));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << c.path.toStdString();
+        EXPECT_EQ(g_RefPoints[slot][1].X, 7);
+        EXPECT_FALSE(g_RefPoints[slot][2].Used);
+        EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+    }
+    EXPECT_EQ(testenv::Ui().boxes().size(), std::size(cases));
+}
+
+TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
+    const int slot = NewProject();
+    const QString chosen = WrittenFile("points.dat", "2,,,\r\n1,2,True,0\r\n3,4,False,0\r\n");
+    WrittenFile("points.CSV", "2,,,\r\n5,6,True,0\r\n7,8,False,0\r\n");
+    testenv::Ui().expectFile(chosen, FilterCsv);
+    Form(slot).ImportAresBtn_MouseClick();
+    EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+    EXPECT_EQ(g_RefPoints[slot][2].Y, 4);
+}
+
+TEST_F(Plots, AnImportRefusesWhatNoTableCanBeWithoutWaitingOrFillingMemory) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    SetRows(slot, {{7, 7, true}});
+    const QString pipe = Folder() + QStringLiteral("/pipe.CSV");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A table of one point, padded far beyond what any table needs.
+    const QString huge = Folder() + QStringLiteral("/huge.CSV");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(" 1 ,,,\r\n 1 , 2 ,True, 0 \r\n");
+    file.write(QByteArray(MaxRefPointFileBytes, ' '));
+    file.close();
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), huge, Folder()}) {
+        testenv::Ui().expectFile(path, FilterCsv);
+        testenv::Ui().expectBox(QStringLiteral("The file is too large or is not a regular file! "));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(g_RefPoints[slot][1].X, 7) << path.toStdString();
+        EXPECT_FALSE(f.UndoAresBtn->isEnabled());
+    }
+}
+
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     const int slot = AppliedProject();
     SensorProjFrm& f = Form(slot);
     ShowPage(slot, 1);
     ASSERT_FALSE(f.RefPicture.Plot.isNull());
-    EXPECT_EQ(f.PicRef->width(), f.PicRef->height());
-    EXPECT_EQ(f.PicRef->width() % 50, 0);
+    // The picture fills its canvas but for the room its labels take.
+    EXPECT_EQ(f.PicRef->geometry().right() + 1 + 16, f.PicRefBack->width());
+    EXPECT_EQ(f.PicRef->geometry().bottom() + 3 + AxisLabelHeight(), f.PicRefBack->height());
     EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].LinePointColor), f.PicRef->width());
     EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
 
@@ -330,8 +445,9 @@ TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     EXPECT_GT(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].GridColor), withoutGrid);
     EXPECT_EQ(PixelsOf(f.RefPicture.Plot, g_RefCurve[slot].SegmentPointColor), 9);
 
-    const QString path = Folder() + QStringLiteral("/pic");
-    testenv::Ui().expectFile(path);
+    // A name typed without an ending takes the filter's.
+    const QString path = Folder() + QStringLiteral("/pic.bmp");
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/pic"));
     f.ExportPicAresBtn_MouseClick();
     QImage saved;
     ASSERT_TRUE(saved.load(path, "BMP"));

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -81,6 +82,8 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         EXPECT_EQ(Headers(Form(slot).EditDataView).at(1),
                   language == 1 ? QStringLiteral("Unit: mA") : QStringLiteral("单位： mA"));
         EXPECT_FALSE(main->DeviceChoice->LabelInfo->text().isEmpty());
+        EXPECT_EQ(main->DeviceChoice->windowTitle(),
+                  language == 1 ? QStringLiteral("Device Choice") : QStringLiteral("选择设备"));
 
         g_NewProjectMode = true;
         SensorPropertyFrm property;
@@ -113,6 +116,40 @@ TEST_F(Captions, EveryWindowAndDialogHasItsTextsInBothLanguages) {
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                   language == 1 ? QStringLiteral("Cancel") : QStringLiteral("取消"));
     }
+}
+
+// Texts the code sets besides the tables: the status bar, the lamps' tips and the plot boxes
+// follow a switch of language at once.
+TEST_F(Captions, StatusTextsAndPlotBoxesFollowTheLanguage) {
+    ConnectModel("qt7758");
+    main->show();
+    const int slot = ProjectWithRows({{0, 0, true}, {1, 5}});
+    main->mnuPopEditDataApply_Click();
+    SensorProjFrm& f = Form(slot);
+    f.TabStrip->setCurrentIndex(0);
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        language == 0 ? main->mnuHelpLang_Chinese_Click() : main->mnuHelpLang_English_Click();
+        const auto text = [language](const char* english, const char* chinese) {
+            return QString::fromUtf8(language == 1 ? english : chinese);
+        };
+        EXPECT_EQ(main->PanelText(1), text("The data has been apllied", "数据已应用"));
+        EXPECT_EQ(main->PanelText(2), text("Connect", "已连接"));
+        EXPECT_EQ(main->picLED_ON->toolTip(),
+                  text("Connection Status-[Connected]", "连接状态-[已连接]"));
+        EXPECT_EQ(main->picLED_OFF->toolTip(),
+                  text("Connection Status-[Disconnected]", "连接状态-[未连接]"));
+        EXPECT_EQ(f.OptWave1->text(), text("Wave1", "波形1"));
+        EXPECT_EQ(f.OptWave2->text(), text("Wave2", "波形2"));
+        EXPECT_EQ(f.ChkGrid->text(), text("   Grid", "   网格"));
+        EXPECT_EQ(f.ChkLink->text(), text("   Link", "   连线"));
+        EXPECT_EQ(f.ChkGridRef->text(), text("   Grid", "   网格"));
+    }
+    main->mnuToolsDisconnect_Click();
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("Unconnected"));
+    main->mnuHelpLang_Chinese_Click();
+    EXPECT_EQ(main->PanelText(2), QStringLiteral("未连接"));
+    main->mnuHelpLang_English_Click();
 }
 
 TEST_F(Captions, ALanguageOtherThanChineseAndEnglishWritesNothing) {

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -76,6 +80,39 @@ TEST_F(PointEditor, SteppingThroughNewRowsWritesThemAllSorted) {
     QTreeWidget* list = Form(slot).EditDataView;
     ASSERT_EQ(list->selectedItems().size(), 1);
     EXPECT_EQ(list->selectedItems().front()->text(1), QStringLiteral("85.0"));
+}
+
+// Typed in as a user does, in the dialog's own modal run: the output value last, then a step.
+TEST_F(PointEditor, ARowSteppedToIsEnteredFromItsInputBox) {
+    ConnectModel("qt7768");
+    main->show();
+    ProjectWithRows({{1, 2, true}, {3, 4}});
+    // The input value typed, then the step: Up, Down and the scroll bar.
+    const std::pair<const char*, std::function<void(EditDataFrm&)>> steps[] = {
+        {"5", [](EditDataFrm& d) { QTest::mouseClick(d.UpDown1Up, Qt::LeftButton); }},
+        {"7", [](EditDataFrm& d) { QTest::mouseClick(d.UpDown1Down, Qt::LeftButton); }},
+        {"9", [](EditDataFrm& d) { d.HScroll1->setValue(d.Row() + 1); }},
+    };
+    std::vector<std::pair<int, bool>> entered;  // row stepped to, focus in its input box
+    OnModal<EditDataFrm>([&](EditDataFrm& d) {
+        QTimer::singleShot(0, &d, [&] {
+            d.activateWindow();
+            QCoreApplication::processEvents();
+            for (const auto& [x, step] : steps) {
+                d.VolTxt->setFocus();
+                d.VolTxt->clear();
+                QTest::keyClicks(d.VolTxt, QString::fromLatin1(x));
+                d.TemperateTxt->setFocus();
+                QTest::keyClicks(d.TemperateTxt, QStringLiteral("6"));
+                step(d);
+                entered.emplace_back(d.Row(), QApplication::focusWidget() == d.VolTxt);
+            }
+            d.reject();
+        });
+        d.exec();
+    });
+    main->mnuPopEditDataAdd_Click();
+    EXPECT_EQ(entered, (std::vector<std::pair<int, bool>>{{4, true}, {3, true}, {4, true}}));
 }
 
 TEST_F(PointEditor, ValueBoxesRefuseWhatCannotBeStored) {

@@ -109,6 +109,33 @@ TEST_F(ProjectPane, TheSelectionChoosesTheMenu) {
     pane.pop_mnu1->hide();
 }
 
+TEST_F(ProjectPane, ARightClickOpensTheMenuOfTheNodeClickedAndActsOnItsProject) {
+    ConnectModel("qt7768");
+    main->show();
+    ProjectSheetFrm& pane = *main->ProjectSheet;
+    const int a = NewProject();
+    const int b = NewProject();
+    Select(pane, 1);
+    QTreeWidget* tree = pane.ProjectSheetTree;
+    const int clicked = g_ProjInfo[a].FirstNode + 2;
+    const QRect node = tree->visualItemRect(pane.Node(clicked));
+    ASSERT_FALSE(node.isEmpty());
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, node.center());
+    EXPECT_EQ(pane.LastMenu(), pane.pop_mnu1);
+    EXPECT_EQ(pane.SelectedNodeIndex(), clicked);
+    pane.pop_mnu1->hide();
+    testenv::Ui().expectBox(QStringLiteral("The action will remove this project!"));
+    pane.mnuCloseProject->trigger();
+    EXPECT_FALSE(g_ProjectUsed[a]);
+    EXPECT_TRUE(g_ProjectUsed[b]);
+
+    // Beside every node the selection stays and chooses the menu.
+    Select(pane, 1);
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->viewport()->rect().bottomLeft());
+    EXPECT_EQ(pane.LastMenu(), pane.pop_mnu2);
+    pane.pop_mnu2->hide();
+}
+
 TEST_F(ProjectPane, ADoubleClickBringsAProjectForwardOnItsPage) {
     ConnectModel("qt7768");
     ProjectSheetFrm& pane = *main->ProjectSheet;

@@ -113,16 +113,23 @@ TEST_F(RefCommands, DeletingTakesAnUndoCopyThatUndoAndRedoExchange) {
     EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), 0);
 }
 
-TEST_F(RefCommands, ApplyBuildsTheModelOfTheActiveProjectOnly) {
+// Apply is given from the reference list, whose page shows nothing of the model: the status bar
+// tells that it was built.
+TEST_F(RefCommands, ApplyBuildsTheModelOfTheActiveProjectOnlyAndSaysSo) {
     ConnectModel("qt7768");
     const int first = ProjectWithRows({{0, 0, true}, {1, 10}});
+    ASSERT_EQ(Form(first).TabStrip->currentIndex(), 1);
+    EXPECT_EQ(main->PanelText(1), QString());
     main->mnuPopEditDataApply_Click();
     EXPECT_TRUE(g_ProjInfo[first].CurveApplied);
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("The data has been apllied"));
     const int second = ProjectWithRows({{0, 0}, {1, 10}});
+    EXPECT_EQ(main->PanelText(1), QString());
     testenv::Ui().expectBox(QStringLiteral("The first point must be a segment point! "));
     main->mnuPopEditDataApply_Click();
     EXPECT_FALSE(g_ProjInfo[second].CurveApplied);
     EXPECT_TRUE(g_ProjInfo[first].CurveApplied);
+    EXPECT_EQ(main->PanelText(1), QString());
 }
 
 }  // namespace

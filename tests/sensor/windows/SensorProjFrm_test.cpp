@@ -34,6 +34,20 @@ TEST_F(ProjectWindow, EachPageSetsTheStatusTextAndTheListFillsItsPage) {
     EXPECT_GE(f.EditDataView->columnWidth(4), w / 7);  // the last column takes what is left
 }
 
+TEST_F(ProjectWindow, TheSamplePeriodBoxKeepsItsWidthOnAnySize) {
+    ConnectModel("qt7758");
+    main->resize(1024, 768);
+    main->show();
+    SensorProjFrm& f = Form(NewProject());
+    f.TabStrip->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    const int width = f.TxtSample->width();
+    EXPECT_GE(width, f.TxtSample->fontMetrics().horizontalAdvance(QStringLiteral("00.0")));
+    main->resize(1600, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.TxtSample->width(), width);
+}
+
 TEST_F(ProjectWindow, EscapeLeavesThePropertyDialogOpen) {
     ConnectModel("qt7768");
     g_NewProjectMode = true;

@@ -93,6 +93,25 @@ TEST_F(PropertyDialog, TypesFillTheirUnitsSubTypesAndParameters) {
     EXPECT_TRUE(d->CombOutunit->isEnabled());
 }
 
+// A typed sub-type the meter does not know would be stored as the first one of the list.
+TEST_F(PropertyDialog, OnlyListedSubTypesCanBeChosen) {
+    ConnectModel("qt7768");
+    auto d = NewDialog();
+    d->Txtname_MouseDown();
+    QTest::keyClicks(d->Txtname, QStringLiteral("Tc1"));
+    d->SelectType(6);  // TC
+    d->CombSubType->setFocus();
+    QTest::keyClicks(d->CombSubType, QStringLiteral("Q"));
+    EXPECT_EQ(d->CombSubType->currentText(), QStringLiteral("B"));
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(d->CombSubType, Qt::Key_Down);
+    EXPECT_EQ(d->CombSubType->currentText(), QStringLiteral("K"));
+    EXPECT_TRUE(Entries(d->CombSubType).contains(d->Choice().CombSubType));
+    d->ComdEnter_Click();
+    ASSERT_EQ(g_ProjectCount, 1);
+    EXPECT_EQ(g_SensorProj[g_CurProject].TcType, 3);
+}
+
 // Enter in a list commits only what Done commits.
 TEST_F(PropertyDialog, EnterInAListRunsDonesChecks) {
     ConnectModel("qt7768");

@@ -121,6 +121,7 @@ TEST_F(SensorWindowsRoad, AUserCurveSensorFromDefinitionToTheMeter) {
         EXPECT_EQ(d.ComSend->text(), QStringLiteral("发送"));
         d.ComSend_Click();
     });
+    testenv::Ui().expectBox(QStringLiteral("工程已发送到仪器! "));
     main->mnuToolsEnableSensor_Click();
     EXPECT_TRUE(g_InstrumentSensorMode);
     EXPECT_FALSE(VendorOuts(*link.meter).empty());

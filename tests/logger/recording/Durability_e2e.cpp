@@ -1,0 +1,89 @@
+// What makes a save last: every writer replaces its file synced, in a way a power cut cannot
+// undo, writes through a link to its target and keeps the file's mode; the temporary files of
+// saves that never finished go with the next save into their folder; a timed append never
+// leaves a torn line.
+
+#include "platform/files/FileOutput.h"
+#include "tests/logger/recording/Writers.h"
+#include "tests/support/SyncLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace {
+
+using platform::ui::Answer;
+using writers::Contents;
+using writers::Entries;
+using writers::Mode;
+using writers::Write;
+using writers::WriterTest;
+
+TEST_F(WriterTest, EveryWriterReplacesItsFileDurablyThroughALinkAndKeepsItsMode) {
+    for (const writers::Writer& writer : writers::Writers()) {
+        SCOPED_TRACE(writer.file);
+        const QString folder = testenv::TempFolder() + "/saves/" + writer.file;
+        const QString file = folder + "/real/" + writer.file;
+        const QString link = folder + "/" + writer.file;
+        ASSERT_TRUE(QDir().mkpath(folder + "/real"));
+        Write(file, "the old file");
+        ASSERT_TRUE(QFile::setPermissions(
+            file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        ASSERT_TRUE(QFile::link(file, link));
+        writer.prepare(*this, writer.sizes.empty() ? 0 : writer.sizes.front());
+        const SyncLog log;
+        EXPECT_TRUE(Saved(*this, writer, link));
+        EXPECT_TRUE(log.DurablyReplaced(file));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_NE(Contents(file), "the old file");
+        EXPECT_EQ(Mode(file), 0640u);
+        EXPECT_EQ(Entries(folder + "/real"), QStringList{writer.file});
+    }
+}
+
+TEST_F(WriterTest, ASaveRemovesWhatSavesKilledBeforeTheEndLeftInItsFolder) {
+    const QString folder = testenv::TempFolder() + "/saves";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Write(folder + "/run.db.Ab12Cd.talvo-save", QByteArray(100000, 'x'));
+    Write(folder + "/old.csv.Zz9yX8.talvo-save", "a torn save");
+    // Files of the user's that only look alike stay.
+    Write(folder + "/run.db.Ab12Cd", "the user's");
+    Ring(false, 10);
+    SaveJob(SaveDatalogAccess, folder + "/run.db");
+    EXPECT_EQ(Entries(folder), (QStringList{"run.db", "run.db.Ab12Cd"}));
+}
+
+TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    Datalog(6, StopCount, 3000, FuncDCV);  // 50 readings a second
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 2000;
+    ChooseTimedFile(path, 2);
+    Click("Start");
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    const QByteArray whole = Contents(path);
+    ASSERT_TRUE(whole.endsWith("\r\n"));
+
+    // An append killed partway through its last line.
+    Write(path, whole + "Item101,2024-05-06 07:0");
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    const SyncLog log;
+    window->TimerSaveTimer_Timer();
+    EXPECT_TRUE(log.Synced(path));
+    const QByteArray after = Contents(path);
+    ASSERT_TRUE(after.startsWith(whole));
+    const QList<QByteArray> added = after.mid(whole.size()).split('\n');
+    ASSERT_GT(added.size(), 2);
+    EXPECT_TRUE(added.back().isEmpty());
+    for (qsizetype k = 0; k + 1 < added.size(); ++k)
+        EXPECT_TRUE(added[k].startsWith("Item101,") && added[k].count("Item") == 1)
+            << added[k].toStdString();
+    EXPECT_EQ(added.size() - 1, SavedSampleCount - whole.count('\n'));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "tests/support/RealUi.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace testenv {
+
+void ExpectModalRun(std::function<void(QDialog&)> act) {
+    Ui().expectModal([act = std::move(act)](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, act] {
+            const QPointer<QDialog> alive(&dialog);
+            // The offscreen screen activates no window by itself; keys and focus need it.
+            QApplication::setActiveWindow(&dialog);
+            act(dialog);
+            if (alive && alive->isVisible()) {
+                ADD_FAILURE() << "the modal window \"" << dialog.windowTitle().toStdString()
+                              << "\" was left open";
+                alive->reject();
+            }
+        });
+        return dialog.exec();
+    });
+}
+
+void DoubleClick(QWidget* widget, QPoint place) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, place);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, place);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, place);
+}
+
+void ChooseByKeys(QComboBox* list, const char* text) {
+    const int wanted = list->findText(QString::fromUtf8(text));
+    ASSERT_GE(wanted, 0) << "no entry " << text;
+    list->setFocus();
+    for (int i = 0; i < list->count() && list->currentIndex() != wanted; ++i)
+        QTest::keyClick(list, list->currentIndex() > wanted ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), wanted) << "the keys did not reach " << text;
+}
+
+}  // namespace testenv

@@ -1,0 +1,109 @@
+#include "tests/support/SyncLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> recording{false};
+std::mutex eventsMutex;
+std::vector<SyncLog::Event> recorded;
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void Record(SyncLog::Event::Kind kind, const struct stat& status) {
+    const std::lock_guard lock(eventsMutex);
+    recorded.push_back({kind, status.st_dev, status.st_ino});
+}
+
+void RecordSync(int fd) {
+    struct stat status {};
+    if (recording && fstat(fd, &status) == 0) Record(SyncLog::Event::Sync, status);
+}
+
+bool StatusOf(const QString& path, struct stat& status) {
+    return stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+bool Same(const SyncLog::Event& event, SyncLog::Event::Kind kind, const struct stat& status) {
+    return event.kind == kind && event.device == status.st_dev && event.inode == status.st_ino;
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto next = Next<int (*)(int)>("fsync");
+    RecordSync(fd);
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto next = Next<int (*)(int)>("fdatasync");
+    RecordSync(fd);
+    return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    const int result = next(from, to);
+    struct stat status {};
+    if (recording && result == 0 && lstat(to, &status) == 0) Record(SyncLog::Event::Rename, status);
+    return result;
+}
+
+SyncLog::SyncLog() {
+    {
+        const std::lock_guard lock(eventsMutex);
+        recorded.clear();
+    }
+    recording = true;
+}
+
+SyncLog::~SyncLog() {
+    recording = false;
+}
+
+std::vector<SyncLog::Event> SyncLog::events() const {
+    const std::lock_guard lock(eventsMutex);
+    return recorded;
+}
+
+testing::AssertionResult SyncLog::DurablyReplaced(const QString& target) const {
+    struct stat file {};
+    struct stat folder {};
+    if (!StatusOf(target, file) || !StatusOf(QFileInfo(target).absolutePath(), folder))
+        return testing::AssertionFailure() << target.toStdString() << " is missing";
+    const std::vector<Event> all = events();
+    auto rename = all.end();
+    for (auto e = all.begin(); e != all.end(); ++e)
+        if (Same(*e, Event::Rename, file)) rename = e;
+    if (rename == all.end())
+        return testing::AssertionFailure() << "no file took its name by a rename";
+    bool fileSynced = false;
+    for (auto e = all.begin(); e != rename; ++e)
+        fileSynced = fileSynced || Same(*e, Event::Sync, file);
+    bool folderSynced = false;
+    for (auto e = rename + 1; e != all.end(); ++e)
+        folderSynced = folderSynced || Same(*e, Event::Sync, folder);
+    if (!fileSynced) return testing::AssertionFailure() << "the file was renamed unsynced";
+    if (!folderSynced) return testing::AssertionFailure() << "its folder was not synced after";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult SyncLog::Synced(const QString& path) const {
+    struct stat status {};
+    if (!StatusOf(path, status))
+        return testing::AssertionFailure() << path.toStdString() << " is missing";
+    for (const Event& e : events())
+        if (Same(e, Event::Sync, status)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path.toStdString() << " was not synced";
+}
