@@ -311,8 +311,8 @@ void EditTskFrm::layOut() {
         Place(Alarm_DnUnit[k], 1995, 180, 735);
         Place(Alarm_DnOption2[k], 2925, 225, 800, 285);
     }
-    // The time rows end above the sample count's row.
-    // The last interval's boxes stand under the sample interval's.
+    // The time rows end above the sample count's row; the last interval's boxes stand under
+    // the sample interval's.
     Place(AutoTimeFrame[1], 140, 400, 3825, 345);
     Place(LastIntervalLabel, 0, 15, 1050, 285);
     Place(HourList[4], 1160, 15, 570, 255);
