@@ -78,7 +78,8 @@ frmMain::frmMain(QWidget* parent)
       CommunicationToolbar(new QToolBar(this)),
       FormToolbar(new QToolBar(this)),
       mdiArea_(new QMdiArea(this)),
-      connectionPanel_(new QLabel(QString::fromLatin1(NotConnectedText), this)) {
+      connectionPanel_(new QLabel(this)),
+      connectionState_(QString::fromLatin1(NotConnectedText)) {
     MainWindow = this;
     setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
@@ -87,6 +88,7 @@ frmMain::frmMain(QWidget* parent)
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statusBar()->addWidget(connectionPanel_);
+    SetConnectionState(connectionState_);
 
     TimerCheckUSB->setInterval(CheckUsbIntervalMs);
     connect(TimerCheckUSB, &QTimer::timeout, this, &frmMain::TimerCheckUSB_Timer);
@@ -305,11 +307,18 @@ void frmMain::TimerCheckUSB_Timer() {
 }
 
 QString frmMain::ConnectionState() const {
-    return connectionPanel_->text();
+    return connectionState_;
 }
 
 void frmMain::SetConnectionState(const QString& text) {
-    connectionPanel_->setText(text);
+    connectionState_ = text;
+    // The panel says it in the user's language; the state itself is the same in both.
+    if (text == QLatin1String(ConnectedText))
+        connectionPanel_->setText(LanguageText(QStringLiteral("USB已连接"), text));
+    else if (text == QLatin1String(NotConnectedText))
+        connectionPanel_->setText(LanguageText(QStringLiteral("USB未连接"), text));
+    else
+        connectionPanel_->setText(text);
 }
 
 MsgFrm* frmMain::msgFrm() const {
@@ -323,7 +332,10 @@ BrowserFrm* frmMain::browserFrm() const {
 BaseFrm* frmMain::baseFrm(bool load) {
     if (!baseFrm_ && load) {
         baseFrm_ = new BaseFrm;
-        FitIntoArea(mdiArea_->addSubWindow(baseFrm_));
+        QMdiSubWindow* frame = mdiArea_->addSubWindow(baseFrm_);
+        // The child windows show the pictures of the toolbar buttons that bring them forward.
+        frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Task")));
+        FitIntoArea(frame);
     }
     return baseFrm_;
 }
@@ -334,6 +346,7 @@ TextFrm* frmMain::textFrm(bool load) {
         // A child window shows itself when it is loaded; the text list opens maximised, and
         // fills the area should another window take the maximised state from it.
         QMdiSubWindow* frame = mdiArea_->addSubWindow(textFrm_);
+        frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Text")));
         frame->resize(mdiArea_->viewport()->size());
         frame->showMaximized();
     }

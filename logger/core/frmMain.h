@@ -103,7 +103,9 @@ public:
     // Prints the active child window, after the printer dialog; nothing without one.
     void mnuFilePrint_Click();
 
-    // The text of panel 1 of the status bar: "USB connected" or "USB not connected".
+    // The connection state, "USB connected" or "USB not connected", which panel 1 of the status
+    // bar shows in the chosen language; setting it again after a change of language recaptions
+    // the panel.
     QString ConnectionState() const;
     void SetConnectionState(const QString& text);
 
@@ -182,6 +184,7 @@ private:
 
     QMdiArea* mdiArea_;
     QLabel* connectionPanel_;
+    QString connectionState_;
     QDockWidget* msgDock_ = nullptr;
     QDockWidget* browserDock_ = nullptr;
     QPointer<MsgFrm> msgFrm_;

@@ -58,11 +58,19 @@ QString Warnning() {
 // A scan's lines stay in the log around what the run told on its way (the results it could not
 // store), where a datalog's status replaces the whole log.
 void ShowScanRunning() {
-    MessageLogSetStatus(QStringLiteral("Scan is running ..."), Green);
+    MessageLogSetStatus(
+        LanguageText(QStringLiteral("扫描运行中..."), QStringLiteral("Scan is running ...")),
+        Green);
 }
 
 void ShowScanStopped() {
-    MessageLogAddLine(QStringLiteral("Scan stop !"), Blue);
+    MessageLogAddLine(LanguageText(QStringLiteral("扫描停止！"), QStringLiteral("Scan stop !")),
+                      Blue);
+}
+
+void ShowDatalogStopped() {
+    MessageLogSetStatus(
+        LanguageText(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !")), Blue);
 }
 
 QString Prompt() {
@@ -425,7 +433,7 @@ void frmMain::StopButton() {
 
     if (ProjectType == ProjectModeDatalog) {
         VendorOut(VendorRequest::StopDatalog);
-        MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+        ShowDatalogStopped();
         ReportRunLeftOut();
         if (LastVisaStatus < 0) USBconnect();
         USBReadTime->stop();
@@ -610,7 +618,10 @@ void frmMain::AnimateRunStatus(int phase) {
     static const QString Dots[] = {QStringLiteral("."), QStringLiteral(". ."),
                                    QStringLiteral(". . .")};
     static const QColor Colours[] = {Red, Blue, Green};
-    MessageLogSetStatus(QStringLiteral("Datalog is running ") + Dots[phase], Colours[phase]);
+    MessageLogSetStatus(
+        LanguageText(QStringLiteral("高速采集运行中 "), QStringLiteral("Datalog is running ")) +
+            Dots[phase],
+        Colours[phase]);
 }
 
 void frmMain::EndSlowDatalogRun() {
@@ -618,7 +629,7 @@ void frmMain::EndSlowDatalogRun() {
     if (SaveJobRunning) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
-    MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    ShowDatalogStopped();
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     VendorOut(VendorRequest::StopDatalog);
@@ -637,7 +648,7 @@ void frmMain::EndFastDatalogRun() {
     if (SaveJobRunning) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
-    MessageLogSetStatus(QStringLiteral("Datalog stop !"), Blue);
+    ShowDatalogStopped();
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.

@@ -38,7 +38,7 @@ SaveProcessFrm::SaveProcessFrm(QWidget* parent)
       Caption_Label(new QLabel(this)),
       ProcessPic(new QLabel(this)),
       Timer1(new QTimer(this)) {
-    setWindowTitle(QStringLiteral("Save..."));
+    setWindowTitle(LanguageText(QStringLiteral("保存..."), QStringLiteral("Save...")));
     ProcessPic->setFixedSize(BarWidth, BarHeight);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Caption_Label);

@@ -60,13 +60,20 @@ int Px(const QWidget& widget, double twips) {
     return static_cast<int>(std::lround(twips / TwipsPerPixel(widget)));
 }
 
-QString SlotHeader(int slot, std::int16_t kind) {
-    static const char* headers[] = {"ScanItem",   "Channel", "Measure",     "Range",
-                                    "Resolution", "",        "SampleCount", "SampleInterval(s)"};
-    if (slot != 5) return QString::fromLatin1(headers[slot]);
-    if (kind == KindAuto) return QStringLiteral("LastInterval(s)");
-    if (kind == KindTimer) return QStringLiteral("StartTime");
-    return QStringLiteral("Group No");
+// A column's header in a language (Chinese for 0, English otherwise).
+QString SlotHeader(int slot, std::int16_t kind, std::uint8_t language) {
+    static const char* headers[][2] = {
+        {"ScanItem", "扫描项目"},    {"Channel", "通道"},
+        {"Measure", "测量"},         {"Range", "量程"},
+        {"Resolution", "分辨率"},    {"", ""},
+        {"SampleCount", "采样次数"}, {"SampleInterval(s)", "采样间隔(s)"}};
+    static const char* slot5[][2] = {
+        {"LastInterval(s)", "项目间隔(s)"}, {"Group No", "组号"}, {"StartTime", "开始时间"}};
+    const auto& names = slot != 5           ? headers[slot]
+                        : kind == KindAuto  ? slot5[0]
+                        : kind == KindTimer ? slot5[2]
+                                            : slot5[1];
+    return QString::fromUtf8(names[language == 0 ? 1 : 0]);
 }
 
 // The start of a Timer task in the regional short date and long time; midnight shows the date.
@@ -301,13 +308,10 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     const auto& shown = ColumnShown[kind];
     const int n =
         std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
-    std::vector<int> shownSlots;
+    const std::vector<int> shownSlots = ShownSlots(kind);
     QStringList headers;
-    for (int slot = 0; slot < ColumnSlots; ++slot) {
-        if (slot != 0 && shown[slot] != FlagTrue) continue;
-        shownSlots.push_back(slot);
-        headers << SlotHeader(slot, kind);
-    }
+    for (const int slot : shownSlots)
+        headers << SlotHeader(slot, kind, LanguageIndex);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
     // Each column takes its share of the list, but never less than its header needs: the list
@@ -348,6 +352,24 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     if (MainWindow) {
         if (BrowserFrm* browser = MainWindow->browserFrm()) browser->tsktreeview_gene();
         MainWindow->textFrm()->RefreshTextListView();
+    }
+}
+
+std::vector<int> BaseFrm::ShownSlots(std::int16_t kind) {
+    std::vector<int> shown;
+    for (int slot = 0; slot < ColumnSlots; ++slot)
+        if (slot == 0 || ColumnShown[kind][slot] == FlagTrue) shown.push_back(slot);
+    return shown;
+}
+
+void BaseFrm::SetHeaderCaptions(std::uint8_t language) {
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+        QTreeWidgetItem* header = TaskListView[kind]->headerItem();
+        const std::vector<int> shown = ShownSlots(kind);
+        for (int column = 0; column < header->columnCount(); ++column)
+            if (column < static_cast<int>(shown.size()))
+                header->setText(
+                    column, SlotHeader(shown[static_cast<std::size_t>(column)], kind, language));
     }
 }
 
@@ -447,7 +469,9 @@ void BaseFrm::KeepKindInStep() {
 }
 
 void BaseFrm::RefuseNoSelection() {
-    MessageLogAddLine(QStringLiteral("Choice one task item!"), Blue);
+    MessageLogAddLine(
+        LanguageText(QStringLiteral("请选择一个任务项！"), QStringLiteral("Choice one task item!")),
+        Blue);
     Box("请选择一个任务项！", "Pleas choice one task item!", platform::ui::Icon::Exclamation,
         "修改", "Modify");
 }
@@ -521,7 +545,9 @@ void BaseFrm::DelTskButton_Click() {
     const int rows = RowCount(CurrentKind);
     if (SelectedIndex > rows) --SelectedIndex;
     if (SelectedIndex != 0) TaskListView_ItemClick(CurrentKind, SelectedIndex);
-    MessageLogAddLine(QStringLiteral("Delete task item successfully!"), Blue);
+    MessageLogAddLine(LanguageText(QStringLiteral("删除任务项成功！"),
+                                   QStringLiteral("Delete task item successfully!")),
+                      Blue);
     if (rows == 0) {
         DelTskButton->setEnabled(false);
         EditTskButton->setEnabled(false);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QFrame;
 class QPushButton;
@@ -51,6 +52,10 @@ public:
     void ConfigureButton_Click();
     void TaskListView_MouseUp(std::int16_t index, Qt::MouseButton button);
 
+    // The lists' column headers in a language (Chinese for 0, English otherwise), the rows as
+    // they are.
+    void SetHeaderCaptions(std::uint8_t language);
+
     void Form_Load();
     void Form_Activate();
     void Form_Resize();
@@ -82,6 +87,8 @@ private:
     // The window's size, the tabs' and the buttons' for the layout; the tabs take their width.
     TaskListLayoutInput layoutInput();
     void NameControls();
+    // The column slots a kind's list shows, in order.
+    static std::vector<int> ShownSlots(std::int16_t kind);
     // Add, Insert, Delete, Edit, Up, Down and Configure, in the order of the button row.
     std::array<QPushButton*, 7> CommandButtons() const;
     // The selected row of the shown list when SelectedIndex names one, else nothing after the

@@ -1,5 +1,6 @@
 #include "logger/tasks/EditTskFrm.h"
 
+#include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -42,7 +44,9 @@ const QDate LastPickerDay(2045, 1, 1);
 constexpr std::int32_t LongestInterval = 8 * 3600 + 59 * 60 + 59;
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
-constexpr const char* KindNames[] = {"Auto", "Manual", "Ext", "Timer"};
+// The task kinds in the trigger list, English and Chinese, in TaskKind order.
+constexpr const char* KindNames[][2] = {
+    {"Auto", "自动"}, {"Manual", "手动"}, {"Ext", "外触发"}, {"Timer", "定时"}};
 constexpr int DiodePosition = 4;
 
 int Px(double twips) {
@@ -89,6 +93,18 @@ platform::ui::Answer Box(const char* chinese, const char* english, platform::ui:
     return platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)), buttons, icon,
         LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+}
+
+QString NewItemTitle() {
+    return LanguageText(QStringLiteral("新建项目"), QStringLiteral("New Item "));
+}
+
+QString InsertItemTitle() {
+    return LanguageText(QStringLiteral("插入项目"), QStringLiteral("Insert Item"));
+}
+
+QString MaxItemsText() {
+    return LanguageText(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"));
 }
 
 BaseFrm* TaskList() {
@@ -212,6 +228,7 @@ void EditTskFrm::buildControls() {
     for (QDateEdit* day : {AutoDayDTPicker, TimerDayDTPicker}) {
         day->setDateRange(Day1980, LastPickerDay);
         day->setCalendarPopup(true);
+        FitDateBox(*day);
     }
     for (QTimeEdit* time : {AutoTimeDTPicker, TimerTimeDTPicker})
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -268,19 +285,21 @@ void EditTskFrm::layOut() {
     for (int k = 0; k < 4; ++k) {
         Place(AdvancedFrame[k], 615, 1920, 4590, 3255);
         Place(GroupNum_Label[k], 140, 400, 1050, 255);
-        Place(GroupNumList[k], 1200, 400, 800, 255);
+        // The boxes stand a little right of their labels' ends, so "SampleInterval" keeps
+        // clear of its box.
+        Place(GroupNumList[k], 1300, 400, 800, 255);
         Place(counterlabel[k], 140, 750, 1050, 255);
-        Place(loopcnttext[k], 1200, 750, 885);
+        Place(loopcnttext[k], 1300, 750, 885);
         Place(Interval_Label[k], 140, 1100, 1050, 255);
-        Place(HourList[k], 1200, 1100, 570, 255);
-        Place(h_Label[k], 1830, 1100, 195, 285);
-        Place(MinuteList[k], 2050, 1100, 615, 255);
-        Place(m_Label[k], 2680, 1100, 195, 285);
-        Place(SecondList[k], 2900, 1100, 615, 255);
-        Place(s_Label[k], 3530, 1100, 195, 285);
+        Place(HourList[k], 1300, 1100, 570, 255);
+        Place(h_Label[k], 1930, 1100, 195, 285);
+        Place(MinuteList[k], 2150, 1100, 615, 255);
+        Place(m_Label[k], 2780, 1100, 195, 285);
+        Place(SecondList[k], 3000, 1100, 615, 255);
+        Place(s_Label[k], 3630, 1100, 195, 285);
         Place(AlarmFrame[k], 140, 1450, 4080, 1635);
-        Place(Frame1[k], 150, 225, 3765, 615);
-        Place(Frame2[k], 150, 825, 3750, 615);
+        Place(Frame1[k], 150, 225, 3765, 600);
+        Place(Frame2[k], 150, 840, 3750, 600);
         Place(Alarm_UpLabel[k], 45, 210, 800, 285);
         Place(Alarm_UpOption1[k], 855, 225, 225, 285);
         Place(Alarm_UpText[k], 1125, 210, 870, 285);
@@ -289,22 +308,24 @@ void EditTskFrm::layOut() {
         Place(Alarm_DnLabel[k], 60, 180, 800, 285);
         Place(Alarm_DnOption1[k], 885, 210, 225, 285);
         Place(Alarm_DnText[k], 1125, 180, 870, 285);
-        Place(Alarm_DnUnit[k], 1965, 180, 735);
+        Place(Alarm_DnUnit[k], 1995, 180, 735);
         Place(Alarm_DnOption2[k], 2925, 225, 800, 285);
     }
-    Place(AutoTimeFrame[1], 140, 400, 3660, 360);
-    Place(LastIntervalLabel, 15, 15, 930, 285);
-    Place(HourList[4], 945, 15, 570, 255);
-    Place(h_Label[4], 1545, 15, 195, 285);
-    Place(MinuteList[4], 1755, 15, 615, 255);
-    Place(m_Label[4], 2370, 15, 195, 285);
-    Place(SecondList[4], 2625, 15, 615, 255);
-    Place(s_Label[4], 3330, 15, 195, 285);
-    Place(AutoTimeFrame[0], 140, 400, 3660, 360);
+    // The time rows end above the sample count's row; the last interval's boxes stand under
+    // the sample interval's.
+    Place(AutoTimeFrame[1], 140, 400, 3825, 345);
+    Place(LastIntervalLabel, 0, 15, 1050, 285);
+    Place(HourList[4], 1160, 15, 570, 255);
+    Place(h_Label[4], 1790, 15, 195, 285);
+    Place(MinuteList[4], 2010, 15, 615, 255);
+    Place(m_Label[4], 2640, 15, 195, 285);
+    Place(SecondList[4], 2860, 15, 615, 255);
+    Place(s_Label[4], 3490, 15, 195, 285);
+    Place(AutoTimeFrame[0], 140, 400, 3660, 345);
     Place(Label8, 0, 30, 900, 255);
     Place(AutoDayDTPicker, 915, 0, 1290, 315);
     Place(AutoTimeDTPicker, 2280, 0, 1125, 315);
-    Place(TimerTimeFrame, 140, 400, 3825, 360);
+    Place(TimerTimeFrame, 140, 400, 3825, 345);
     Place(startTimeLabel, 0, 30, 900, 255);
     Place(TimerDayDTPicker, 915, 0, 1290, 315);
     Place(TimerTimeDTPicker, 2280, 0, 1125, 315);
@@ -318,7 +339,7 @@ void EditTskFrm::fill() {
     FillList(RangeCombo, {"AUTO", "200mV", "2V", "20V", "200V", "1000V"});
     if (RangeSet == 0) FillList(ResolutionCombo, {"4 1/2", "5 1/2", "6 1/2"});
     if (RangeSet == 1) FillList(ResolutionCombo, {"3 1/2", "4 1/2", "5 1/2"});
-    FillList(TriggerCombo, {KindNames[0], KindNames[1], KindNames[2], KindNames[3]});
+    SetTriggerCaptions(LanguageIndex);
     AutoTimeFrame[0]->hide();
     AutoTimeFrame[1]->show();
     for (int k = 0; k < 4; ++k) {
@@ -337,8 +358,7 @@ void EditTskFrm::prepareForMode() {
         return;
     }
     if (TaskEditMode != 0 && TaskEditMode != 2) return;
-    setWindowTitle(TaskEditMode == 0 ? QStringLiteral("New Item ")
-                                     : QStringLiteral("Insert Item "));
+    setWindowTitle(TaskEditMode == 0 ? NewItemTitle() : InsertItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     TriggerCombo->setEnabled(TaskEditMode == 0);
     const std::int32_t now = PresentSeconds();
@@ -380,7 +400,7 @@ int EditTskFrm::SpinnerValue(const QSpinBox* spinner) {
 void EditTskFrm::PrepareAdd() {
     AutoTimeFrame[1]->setVisible(TaskCount[KindAuto] > 0);
     ContinueButton->show();
-    setWindowTitle(QStringLiteral("New Item "));
+    setWindowTitle(NewItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     SelectIndex(ChannelCombo, 0);
     SelectIndex(MeasCombo, 0);
@@ -392,7 +412,7 @@ void EditTskFrm::PrepareAdd() {
 void EditTskFrm::PrepareInsert() {
     AutoTimeFrame[1]->setVisible(SelectedIndex != 1);
     ContinueButton->show();
-    setWindowTitle(QStringLiteral("Insert Item"));
+    setWindowTitle(InsertItemTitle());
     SelectIndex(TriggerCombo, CurrentKind);
     SelectIndex(ChannelCombo, 0);
     SelectIndex(MeasCombo, 0);
@@ -412,7 +432,7 @@ void EditTskFrm::PrepareEdit(const QString& rowText, const TaskRecord& stored) {
 
     AutoTimeFrame[1]->setVisible(SelectedIndex != 1);
     ContinueButton->hide();
-    setWindowTitle(QStringLiteral("Edit ") + rowText);
+    setWindowTitle(LanguageText(QStringLiteral("编辑 "), QStringLiteral("Edit ")) + rowText);
     SelectIndex(ChannelCombo, task.Channel - 1);
     SelectIndex(TriggerCombo, k);
     TriggerCombo->setEnabled(false);
@@ -543,6 +563,15 @@ void EditTskFrm::Alarm_DnOption_Click(int index) {
     Alarm_DnUnit[index]->setEnabled(on);
 }
 
+void EditTskFrm::SetTriggerCaptions(std::uint8_t language) {
+    const QSignalBlocker quiet(TriggerCombo);
+    const int selected = TriggerCombo->currentIndex();
+    TriggerCombo->clear();
+    for (const auto& names : KindNames)
+        TriggerCombo->addItem(QString::fromUtf8(names[language == 0 ? 1 : 0]));
+    TriggerCombo->setCurrentIndex(selected);
+}
+
 void EditTskFrm::TriggerCombo_Click() {
     const int kind = triggerKind(-1);
     if (kind < 0) return;
@@ -551,9 +580,11 @@ void EditTskFrm::TriggerCombo_Click() {
 }
 
 int EditTskFrm::triggerKind(int fallback) const {
+    // The list names the kinds in the language it was filled in.
     const QString text = TriggerCombo->currentText();
     for (int k = 0; k < 4; ++k)
-        if (text == QLatin1String(KindNames[k])) return k;
+        if (text == QLatin1String(KindNames[k][0]) || text == QString::fromUtf8(KindNames[k][1]))
+            return k;
     return fallback;
 }
 
@@ -672,7 +703,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     if (TaskEditMode == 0) {
         if (TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(QStringLiteral("MaxItemNum！"), Red);
+            MessageLogAddLine(MaxItemsText(), Red);
         } else {
             const std::int16_t kind = static_cast<std::int16_t>(k);
             if (kind == KindTimer && TaskCount[KindTimer] == 0)
@@ -695,8 +726,10 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
                 SelectedIndex = static_cast<std::int16_t>(list->RowCount(kind));
                 list->TaskListView_ItemClick(kind, SelectedIndex);
             }
-            MessageLogAddLine(QStringLiteral("Add task item successfully !"), Blue);
-            setWindowTitle(QStringLiteral("New Item "));
+            MessageLogAddLine(LanguageText(QStringLiteral("添加任务项成功！"),
+                                           QStringLiteral("Add task item successfully !")),
+                              Blue);
+            setWindowTitle(NewItemTitle());
             if (!keepOpen) hide();
         }
         if (list) {
@@ -707,7 +740,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         const std::int16_t kind = CurrentKind;
         if (TaskEditMode == 2 && TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(QStringLiteral("MaxItemNum！"), Blue);
+            MessageLogAddLine(MaxItemsText(), Blue);
             ProjectModified = FlagTrue;
             return;
         }
@@ -737,9 +770,12 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         refreshAndSelect(kind, SelectedIndex);
         if (!keepOpen) hide();
         if (TaskEditMode == 1)
-            MessageLogAddLine(QStringLiteral("Edit task item successfully!"));
+            MessageLogAddLine(LanguageText(QStringLiteral("编辑任务项成功！"),
+                                           QStringLiteral("Edit task item successfully!")));
         else
-            MessageLogAddLine(QStringLiteral("Insert task item successfully !"), Blue);
+            MessageLogAddLine(LanguageText(QStringLiteral("插入任务项成功！"),
+                                           QStringLiteral("Insert task item successfully !")),
+                              Blue);
     }
     ProjectModified = FlagTrue;
 }

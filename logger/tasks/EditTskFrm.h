@@ -55,6 +55,10 @@ public:
     void F_Limit_Up_Dn(const QString& keyword);
     bool F_Limit_Calibrate();
 
+    // The trigger list's kinds in a language (Chinese for 0, English otherwise); the kind chosen
+    // stays, and no handler runs.
+    void SetTriggerCaptions(std::uint8_t language);
+
     void ChannelCombo_Click();
     void MeasCombo_Click();
     void TriggerCombo_Click();

@@ -20,41 +20,46 @@ QPointer<PopuMenuFrm>& LoadedInstance() {
 struct ColumnItemName {
     const char* name;
     const char* caption;
+    const char* chinese;
 };
 
 // The items of each kind's View submenu, columns 1 to 7 in order.
 constexpr ColumnItemName ColumnItemNames[4][7] = {
-    {{"AutoChannel", "Channel"},
-     {"AutoMeasure", "Measure"},
-     {"AutoRange", "Range"},
-     {"AutoResolution", "Resolution"},
-     {"AutoLastInterval", "LastInterval"},
-     {"AutoLoopCount", "SampleCount"},
-     {"AutoLoopInterval", "SampleInterval"}},
-    {{"ManualChannel", "Channel"},
-     {"ManualMeasure", "Measure"},
-     {"ManualRange", "Range"},
-     {"ManualResolution", "Resolution"},
-     {"ManualGroupNo", "Group No."},
-     {"ManualLoopCount", "SampleCount"},
-     {"ManualLoopInterval", "SampleInterval"}},
-    {{"ExtChannel", "Channel"},
-     {"ExtMeasure", "Measure"},
-     {"ExtRange", "Range"},
-     {"ExtResolution", "Resolution"},
-     {"ExtGroupNo", "Group No."},
-     {"ExtLoopCount", "SampleCount"},
-     {"ExtLoopInterval", "SampleInterval"}},
-    {{"TimerChannel", "Channel"},
-     {"TimerMeasure", "Measure"},
-     {"TimerRange", "Range"},
-     {"TimerResolution", "Resolution"},
-     {"TimerStartTime", "StartTime"},
-     {"TimerSampleCount", "SampleCount"},
-     {"TimerSampleInterval", "SampleInterval"}},
+    {{"AutoChannel", "Channel", "通道"},
+     {"AutoMeasure", "Measure", "测量"},
+     {"AutoRange", "Range", "量程"},
+     {"AutoResolution", "Resolution", "分辨率"},
+     {"AutoLastInterval", "LastInterval", "项目间隔"},
+     {"AutoLoopCount", "SampleCount", "采样次数"},
+     {"AutoLoopInterval", "SampleInterval", "采样间隔"}},
+    {{"ManualChannel", "Channel", "通道"},
+     {"ManualMeasure", "Measure", "测量"},
+     {"ManualRange", "Range", "量程"},
+     {"ManualResolution", "Resolution", "分辨率"},
+     {"ManualGroupNo", "Group No.", "组号"},
+     {"ManualLoopCount", "SampleCount", "采样次数"},
+     {"ManualLoopInterval", "SampleInterval", "采样间隔"}},
+    {{"ExtChannel", "Channel", "通道"},
+     {"ExtMeasure", "Measure", "测量"},
+     {"ExtRange", "Range", "量程"},
+     {"ExtResolution", "Resolution", "分辨率"},
+     {"ExtGroupNo", "Group No.", "组号"},
+     {"ExtLoopCount", "SampleCount", "采样次数"},
+     {"ExtLoopInterval", "SampleInterval", "采样间隔"}},
+    {{"TimerChannel", "Channel", "通道"},
+     {"TimerMeasure", "Measure", "测量"},
+     {"TimerRange", "Range", "量程"},
+     {"TimerResolution", "Resolution", "分辨率"},
+     {"TimerStartTime", "StartTime", "开始时间"},
+     {"TimerSampleCount", "SampleCount", "采样次数"},
+     {"TimerSampleInterval", "SampleInterval", "采样间隔"}},
 };
 
 constexpr const char* ViewItemNames[4] = {"AutoView", "ManualView", "ExtView", "TimerView"};
+
+QString Caption(const char* chinese, const char* english) {
+    return LanguageText(QString::fromUtf8(chinese), QString::fromLatin1(english));
+}
 
 }  // namespace
 
@@ -62,6 +67,23 @@ PopuMenuFrm& PopuMenuFrm::Instance() {
     QPointer<PopuMenuFrm>& instance = LoadedInstance();
     if (!instance) instance = new PopuMenuFrm;
     return *instance;
+}
+
+PopuMenuFrm* PopuMenuFrm::Loaded() {
+    return LoadedInstance();
+}
+
+void PopuMenuFrm::SetPopupCaptions() {
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+        kindMenu(kind)->actions().front()->setText(Caption("视图", "View"));
+        for (int column = 1; column <= 7; ++column) {
+            const ColumnItemName& item = ColumnItemNames[kind][column - 1];
+            ColumnItems[kind][column - 1]->setText(Caption(item.chinese, item.caption));
+        }
+    }
+    clear->setText(Caption("清除", "clear"));
+    copy->setText(Caption("复制", "copy"));
+    Refresh->setText(Caption("刷新", "Refresh"));
 }
 
 void PopuMenuFrm::Unload() {
@@ -77,16 +99,16 @@ PopuMenuFrm::PopuMenuFrm()
       PopupExtTskListView(new QMenu(this)),
       PopupTimerTskListView(new QMenu(this)),
       PopupMsgText(new QMenu(this)),
-      clear(PopupMsgText->addAction(QStringLiteral("clear"))),
-      copy(PopupMsgText->addAction(QStringLiteral("copy"))),
+      clear(PopupMsgText->addAction(QString())),
+      copy(PopupMsgText->addAction(QString())),
       PopupTskTreeView(new QMenu(this)),
-      Refresh(PopupTskTreeView->addAction(QStringLiteral("Refresh"))) {
+      Refresh(PopupTskTreeView->addAction(QString())) {
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
-        QMenu* view = kindMenu(kind)->addMenu(QStringLiteral("View"));
+        QMenu* view = kindMenu(kind)->addMenu(QString());
         view->menuAction()->setObjectName(QString::fromLatin1(ViewItemNames[kind]));
         for (int column = 1; column <= 7; ++column) {
             const ColumnItemName& item = ColumnItemNames[kind][column - 1];
-            QAction* action = view->addAction(QString::fromLatin1(item.caption));
+            QAction* action = view->addAction(QString());
             action->setObjectName(QString::fromLatin1(item.name));
             action->setCheckable(true);
             action->setChecked(true);
@@ -104,6 +126,7 @@ PopuMenuFrm::PopuMenuFrm()
     connect(Refresh, &QAction::triggered, [] {
         if (BrowserFrm* pane = BrowserFrm::DefaultInstance()) pane->tsktreeview_gene();
     });
+    SetPopupCaptions();
     hide();
 }
 

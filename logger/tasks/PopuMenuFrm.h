@@ -11,16 +11,20 @@ class QMenu;
 
 // The hidden window that holds the popup menus: one per task kind whose "View" submenu chooses the
 // columns of that kind's task list, the message pane's clear and copy, and the project tree's
-// Refresh. It is loaded the first time one of its menus is used. The menu captions are English in
-// both languages.
+// Refresh. It is loaded the first time one of its menus is used. The menu captions are in the
+// chosen language.
 class PopuMenuFrm : public QWidget {
     Q_OBJECT
 
 public:
     // The window, loaded on first use.
     static PopuMenuFrm& Instance();
+    // The window while it is loaded, else null.
+    static PopuMenuFrm* Loaded();
     // Unloads it (shut-down); the next use loads it again.
     static void Unload();
+    // The menus' captions in the chosen language.
+    void SetPopupCaptions();
 
     // Opens a kind's column menu at a point, its check marks showing the columns shown now.
     void PopupTaskList(std::int16_t kind, const QPoint& at);

@@ -1,6 +1,7 @@
 #include "logger/ui/ConfigureFrm.h"
 
 #include "logger/core/DataDefine.h"
+#include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
@@ -44,6 +45,7 @@ QDateEdit* DatePicker(QWidget* parent) {
     auto* picker = new QDateEdit(parent);
     picker->setDateRange(FirstPickerDate(), LastPickerDate());
     picker->setCalendarPopup(true);
+    FitDateBox(*picker);
     return picker;
 }
 

@@ -468,7 +468,8 @@ void DataLogFrm::OkButton_Click() {
         if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
         if (TextFrm* list = MainWindow->textFrm(false)) list->RefreshTextListView();
     }
-    MessageLogSetStatus(QStringLiteral("Add task successfully!"));
+    MessageLogSetStatus(
+        LanguageText(QStringLiteral("添加任务成功！"), QStringLiteral("Add task successfully!")));
     ProjectModified = FlagTrue;
 }
 

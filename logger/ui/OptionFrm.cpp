@@ -62,8 +62,9 @@ OptionFrm::OptionFrm(QWidget* parent)
         I_O_Option[i]->setGeometry(Place(360 + 1800 * (i / 2), 330 + 420 * (i % 2), 1335, 375));
         connect(I_O_Option[i], &QRadioButton::clicked, this, [this, i] { I_O_Option_Click(i); });
     }
-    OkButton->setGeometry(Place(480, 2520, 1335, 375));
-    CancelButton->setGeometry(Place(2190, 2520, 1335, 375));
+    // A little higher than designed, as Chinese captions need.
+    OkButton->setGeometry(Place(480, 2490, 1335, 420));
+    CancelButton->setGeometry(Place(2190, 2490, 1335, 420));
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &OptionFrm::OkButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &OptionFrm::CancelButton_Click);

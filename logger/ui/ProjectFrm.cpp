@@ -161,6 +161,7 @@ void ProjectFrm::buildExistingPage() {
 }
 
 void ProjectFrm::buildRecentPage() {
+    RecentProjectListView->setObjectName(QStringLiteral("RecentProjectListView"));
     RecentProjectListView->setRootIsDecorated(false);
     RecentProjectListView->setUniformRowHeights(true);
     RecentProjectListView->setItemsExpandable(false);
@@ -259,8 +260,9 @@ void ProjectFrm::FinishButton_Click() {
             break;
         case PageExisting:
             if (SelectedPath.isEmpty()) {
-                // Shown in Chinese in both languages.
-                platform::ui::MsgBox(QStringLiteral("请选择正确格式的文件！"));
+                platform::ui::MsgBox(
+                    LanguageText(QStringLiteral("请选择正确格式的文件！"),
+                                 QStringLiteral("Please choose a file of the right format!")));
                 return;
             }
             InitGlobalDefaults();
@@ -385,8 +387,8 @@ void ProjectFrm::OpenRecentProject(const QString& path) {
 
 void ProjectFrm::RefreshRecentProjectListView() {
     RecentProjectListView->clear();
+    // The headers come from the caption procedure.
     RecentProjectListView->setColumnCount(2);
-    RecentProjectListView->setHeaderLabels({QStringLiteral("Project"), QStringLiteral("Path")});
     const int width = RecentProjectListView->viewport()->width();
     RecentProjectListView->setColumnWidth(0, width / 5);
     RecentProjectListView->setColumnWidth(1, width * 4 / 5);

@@ -6,18 +6,22 @@
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
+#include "logger/tasks/PopuMenuFrm.h"
 #include "logger/ui/ConfigureFrm.h"
 #include "logger/ui/DataLogFrm.h"
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/ProjectFrm.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
+#include "logger/views/TextFrm.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include <functional>
 #include <vector>
@@ -125,10 +130,10 @@ constexpr const char* kCancel[] = {"Cancel", "取消"};
 const CaptionTable<BaseFrm>& BaseFrmTable() {
     using F = BaseFrm;
     static const CaptionTable<F> table = {
-        {One(&F::ConfigureButton), "Configure", "配置"}, {One(&F::AddTskButton), "Add", "添加"},
-        {One(&F::InsertTskButton), "Insert", "插入"},    {One(&F::DelTskButton), "Delete", "删除"},
-        {One(&F::EditTskButton), "Edit", "编辑"},        {At(&F::updownbutton, 0), "Up", "上移"},
-        {At(&F::updownbutton, 1), "Down", "下移"},
+        {Title<F>(), "Task Edit", "任务编辑"},     {One(&F::ConfigureButton), "Configure", "配置"},
+        {One(&F::AddTskButton), "Add", "添加"},    {One(&F::InsertTskButton), "Insert", "插入"},
+        {One(&F::DelTskButton), "Delete", "删除"}, {One(&F::EditTskButton), "Edit", "编辑"},
+        {At(&F::updownbutton, 0), "Up", "上移"},   {At(&F::updownbutton, 1), "Down", "下移"},
     };
     return table;
 }
@@ -140,8 +145,7 @@ constexpr const char* kKindTabs[][2] = {
 const CaptionTable<ConfigureFrm>& ConfigureFrmTable() {
     using F = ConfigureFrm;
     static const CaptionTable<F> table = {
-        // The title reads "Configure" in both languages: only English sets it.
-        {Title<F>(), "Configure", nullptr},
+        {Title<F>(), "Configure", "配置"},
         {At(&F::ConfigureFrame, 0), "Auto Table", "自动表"},
         {At(&F::ConfigureFrame, 1), "Manual Table", "手动表"},
         {At(&F::ConfigureFrame, 2), "Ext Table", "外触发表"},
@@ -177,12 +181,17 @@ const CaptionTable<ConfigureFrm>& ConfigureFrmTable() {
     return table;
 }
 
+// The wizard's pages: New, Existing, Recent.
+constexpr const char* kWizardPages[][2] = {
+    {"New", "新建"}, {"Existing", "现有"}, {"Recent", "最近"}};
+
 // The trigger edges, in TriggerEdge order.
 constexpr const char* kEdges[][2] = {{"Rise Edge", "上升沿"}, {"Fall Edge", "下降沿"}};
 
 const CaptionTable<DataLogFrm>& DataLogFrmTable() {
     using F = DataLogFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "DataLog Task", "高速采集任务"},
         {At(&F::ConfigureFrame, 0), "Function", "功能"},
         {At(&F::Function_Label, 0), "Channel No", "通道号"},
         {At(&F::Function_Label, 1), "Measure", "测量"},
@@ -241,6 +250,7 @@ const CaptionTable<EditTskFrm>& EditTskFrmTable() {
 const CaptionTable<FolderBrowserFrm>& FolderBrowserFrmTable() {
     using F = FolderBrowserFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "Floder Path", "文件夹路径"},
         {At(&F::Command1, 0), kOk[0], kOk[1]},
         {At(&F::Command1, 1), kCancel[0], kCancel[1]},
     };
@@ -250,6 +260,7 @@ const CaptionTable<FolderBrowserFrm>& FolderBrowserFrmTable() {
 const CaptionTable<OptionFrm>& OptionFrmTable() {
     using F = OptionFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "Options", "选项"},
         {One(&F::Language_Frame), "Language", "语言"},
         {One(&F::IO_Frame), "I/O Setting", "I/O设置"},
         {One(&F::LimitSettingFrame), "Warning Sound", "报警声音"},
@@ -267,9 +278,11 @@ const CaptionTable<OptionFrm>& OptionFrmTable() {
 const CaptionTable<PicSetFrm>& PicSetFrmTable() {
     using F = PicSetFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "Graph Setting", "图形设置"},
         {One(&F::Dot_Label), "Dot Color", "点颜色"},
         {One(&F::Pixel_Label), "Dot Pixel", "点大小"},
         {One(&F::Line_Label), "Line Color", "线颜色"},
+        {One(&F::LineEnable), "Display Line", "显示连线"},
         {One(&F::OkButton), kOk[0], kOk[1]},
     };
     return table;
@@ -278,6 +291,7 @@ const CaptionTable<PicSetFrm>& PicSetFrmTable() {
 const CaptionTable<ProjectFrm>& ProjectFrmTable() {
     using F = ProjectFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "New Project Wizard ", "新建工程向导"},
         {One(&F::WorkDirectory_Label),
          "The working directory for this project:", "本工程的工作目录："},
         {One(&F::ProjectName_Label), "The name of this project:", "本工程的名称："},
@@ -293,6 +307,7 @@ const CaptionTable<ProjectFrm>& ProjectFrmTable() {
 const CaptionTable<DeviceChoiceFrm>& DeviceChoiceFrmTable() {
     using F = DeviceChoiceFrm;
     static const CaptionTable<F> table = {
+        {Title<F>(), "Device Choice", "选择设备"},
         {One(&F::LabelInfo), "Please choice a device.", "请选择一个设备。"},
         {One(&F::BtOk), "OK", "确定"},
     };
@@ -368,8 +383,15 @@ void ApplyLanguageToAllForms() {
     SetProjectFrmCaptions();
     SetDeviceChoiceFrmCaptions();
     SetMainMenuCaptions();
-    // The window toolbar and the graph buttons' tips have both languages too; they follow.
-    if (MainWindow) MainWindow->SetFormToolbarCaptions();
+    // The window toolbar, the status bar, the panes, the lists, the popup menus and the graphs
+    // have both languages too; they follow.
+    if (MainWindow) {
+        MainWindow->SetFormToolbarCaptions();
+        MainWindow->SetConnectionState(MainWindow->ConnectionState());
+        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->SetBrowserCaptions();
+        if (TextFrm* list = MainWindow->textFrm(false)) list->SetTextListCaptions();
+    }
+    if (PopuMenuFrm* menus = PopuMenuFrm::Loaded()) menus->SetPopupCaptions();
     for (GraphFrm* graph : GraphWindows) {
         if (!graph) continue;
         graph->SetGraphButtonTips();
@@ -401,6 +423,7 @@ void SetBaseFrmCaptions(BaseFrm& form, std::uint8_t language) {
     for (const auto& tab : kKindTabs)
         strip->addTab(TextOf(tab[0], tab[1], language));
     strip->setCurrentIndex(CurrentKind >= 0 && CurrentKind < strip->count() ? CurrentKind : 0);
+    form.SetHeaderCaptions(language);
     // Captions of the other language can be wider: lay the strip and the buttons out again.
     form.Form_Resize();
 }
@@ -433,7 +456,7 @@ void SetEditTskFrmCaptions() {
 }
 
 void SetEditTskFrmCaptions(EditTskFrm& form, std::uint8_t language) {
-    ApplyCaptions(form, EditTskFrmTable(), language);
+    if (ApplyCaptions(form, EditTskFrmTable(), language)) form.SetTriggerCaptions(language);
 }
 
 void SetFolderBrowserFrmCaptions() {
@@ -466,7 +489,12 @@ void SetProjectFrmCaptions() {
 }
 
 void SetProjectFrmCaptions(ProjectFrm& form, std::uint8_t language) {
-    ApplyCaptions(form, ProjectFrmTable(), language);
+    if (!ApplyCaptions(form, ProjectFrmTable(), language)) return;
+    for (int page = 0; page < form.Project_TabStrip->count() && page < 3; ++page)
+        form.Project_TabStrip->setTabText(
+            page, TextOf(kWizardPages[page][0], kWizardPages[page][1], language));
+    form.RecentProjectListView->setHeaderLabels(
+        {TextOf("Project", "工程", language), TextOf("Path", "路径", language)});
 }
 
 void SetDeviceChoiceFrmCaptions() {

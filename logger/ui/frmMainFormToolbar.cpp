@@ -138,10 +138,12 @@ void frmMain::OpenGraphWindow() {
     QMdiSubWindow* frame = mdiArea()->addSubWindow(graph);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowIcon(imlToolbarIcons.value(QStringLiteral("Graph")));
+    // The designed size where the area has room for it, and wholly inside the area; it is
+    // the size the window comes back to should it open maximised.
     frame->resize(kGraphWindowSize);
-    frame->show();
-    // The designed size where the area has room for it, and wholly inside the area.
     FitIntoArea(frame);
+    frame->show();
+    if (!frame->isMaximized()) FitIntoArea(frame);
     mdiArea()->setActiveSubWindow(frame);
     GraphCount = OpenGraphCount();
 }

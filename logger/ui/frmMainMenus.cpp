@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 using Handler = void (frmMain::*)();
@@ -180,10 +182,23 @@ void frmMain::mnuToolsOptions_Click() {
     ShowOptionFrm(this);
 }
 
+// Cascaded child windows are three quarters of the area each way, never smaller than they can
+// be, each a title bar's height down and right of the one before; a window that would reach
+// beyond the area starts again at its top left.
 void frmMain::mnuWindowCascade_Click() {
-    for (QMdiSubWindow* child : ArrangedChildren(*mdiArea_))
+    const QRect area = mdiArea_->viewport()->rect();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QPoint at = area.topLeft();
+    for (QMdiSubWindow* child : ArrangedChildren(*mdiArea_)) {
         if (child->isMaximized()) child->showNormal();
-    mdiArea_->cascadeSubWindows();
+        const QSize size =
+            QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(child->minimumSizeHint());
+        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1)
+            at = area.topLeft();
+        child->setGeometry(QRect(at, size));
+        child->raise();
+        at += QPoint(step, step);
+    }
 }
 
 void frmMain::mnuWindowTileHorizontal_Click() {
@@ -200,15 +215,18 @@ void frmMain::TileChildren(bool sideBySide) {
     const QRect area = mdiArea_->viewport()->rect();
     const int count = static_cast<int>(children.size());
     const int span = sideBySide ? area.width() : area.height();
+    int from = 0;
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* child = children[i];
         if (child->isMaximized()) child->showNormal();
-        // Each child gets an equal share; the last one takes what rounding left over.
-        const int from = span * i / count;
-        const int to = span * (i + 1) / count;
-        child->setGeometry(sideBySide
-                               ? QRect(area.left() + from, area.top(), to - from, area.height())
-                               : QRect(area.left(), area.top() + from, area.width(), to - from));
+        // Each child gets an equal share, the last one what rounding left over, but never less
+        // than it can be: the windows then reach beyond the area, which scrolls to them.
+        const QSize least = child->minimumSizeHint();
+        const int share = span * (i + 1) / count - span * i / count;
+        const int size = std::max(share, sideBySide ? least.width() : least.height());
+        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, area.height())
+                                      : QRect(area.left(), area.top() + from, area.width(), size));
+        from += size;
     }
 }
 
@@ -246,7 +264,7 @@ void frmMain::mnuFilePrint_Click() {
     if (!active || !active->widget()) return;
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print"));
+    dialog.setWindowTitle(LanguageText(QStringLiteral("打印"), QStringLiteral("Print")));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     if (platform::ui::RunModal(dialog) != QDialog::Accepted) return;

@@ -27,15 +27,34 @@ constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr char kSerialNumber[] = "QT7700-000001";
 
 struct KindNames {
-    const char* key;
+    const char* key;  // also the node's English text
     const char* countKey;
+    const char* chinese;
 };
 constexpr KindNames kKinds[UsedTaskKinds] = {
-    {"AutoItem", "AutoItemNum"},
-    {"ManualItem", "ManualItemNum"},
-    {"ExtItem", "ExtItemNum"},
-    {"TimerItem", "TimerItemNum"},
+    {"AutoItem", "AutoItemNum", "自动项目"},
+    {"ManualItem", "ManualItemNum", "手动项目"},
+    {"ExtItem", "ExtItemNum", "外触发项目"},
+    {"TimerItem", "TimerItemNum", "定时项目"},
 };
+
+// A node's text in the user's language: its caption, then what follows it.
+QString Line(const char* chinese, const char* english, const QString& value = QString()) {
+    return LanguageText(QString::fromUtf8(chinese), QString::fromLatin1(english)) + value;
+}
+
+// The datalog start and stop modes by name, as the datalog settings offer them.
+QString StartModeText(std::uint8_t mode) {
+    static constexpr const char* chinese[] = {"自动", "外部触发", "定时"};
+    const QString english = StartModeToString(mode);
+    return english.isEmpty() ? english : LanguageText(QString::fromUtf8(chinese[mode]), english);
+}
+
+QString StopModeText(std::uint8_t mode) {
+    static constexpr const char* chinese[] = {"定时", "记录数", "无限"};
+    const QString english = StopModeToString(mode);
+    return english.isEmpty() ? english : LanguageText(QString::fromUtf8(chinese[mode]), english);
+}
 
 // Sheets of paper, one to three deep; the fourth picture is a sheet with a blue title bar.
 QIcon SheetIcon(int sheets, bool titleBar) {
@@ -83,7 +102,7 @@ BrowserFrm::BrowserFrm(QWidget* parent)
       TreeView_ImageList{SheetIcon(1, false), SheetIcon(2, false), SheetIcon(3, false),
                          SheetIcon(1, true)} {
     setWindowTitle(QStringLiteral("Navigator"));
-    BrowserTabStrip->addTab(QStringLiteral("Task Info"));
+    BrowserTabStrip->addTab(QString());
     BrowserTabStrip->setExpanding(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -115,9 +134,14 @@ BrowserFrm* BrowserFrm::DefaultInstance() {
 }
 
 void BrowserFrm::Form_Load() {
-    tsktreeview_gene();
+    SetBrowserCaptions();
     systreeview_gene();
     BrowserTabStrip_Click(1);
+}
+
+void BrowserFrm::SetBrowserCaptions() {
+    BrowserTabStrip->setTabText(0, Line("任务信息", "Task Info"));
+    tsktreeview_gene();
 }
 
 void BrowserFrm::BrowserTabStrip_Click(int index) {
@@ -183,7 +207,7 @@ void BrowserFrm::tsktreeview_gene() {
     InfoTreeView[0]->setRootIsDecorated(true);
     InfoTreeView[0]->clear();
     if (!ProjectOpen) {
-        add(0, {}, Relation::Root, QStringLiteral("TskProject"), QStringLiteral("Mode: None"), 4);
+        add(0, {}, Relation::Root, QStringLiteral("TskProject"), Line("模式：无", "Mode: None"), 4);
         return;
     }
     if (ProjectType == ProjectModeScan)
@@ -193,15 +217,15 @@ void BrowserFrm::tsktreeview_gene() {
 }
 
 void BrowserFrm::genScan() {
-    add(0, {}, Relation::Root, QStringLiteral("TskProject"), QStringLiteral("Mode: Scan"), 4);
+    add(0, {}, Relation::Root, QStringLiteral("TskProject"), Line("模式：扫描", "Mode: Scan"), 4);
     QString previous = QStringLiteral("TskProject");
     for (int kind = 0; kind < UsedTaskKinds; ++kind) {
         const QString kindKey = QString::fromLatin1(kKinds[kind].key);
-        add(0, previous, Relation::Next, kindKey, kindKey, 3);
+        add(0, previous, Relation::Next, kindKey, Line(kKinds[kind].chinese, kKinds[kind].key), 3);
         previous = kindKey;
         add(0, kindKey, Relation::Child,
             QString::fromLatin1(kKinds[kind].countKey) + QString::number(kind),
-            QStringLiteral("TotalNum :") + QString::number(TaskCount[kind]));
+            Line("总数：", "TotalNum :", QString::number(TaskCount[kind])));
         for (int i = 0; i < TaskCount[kind] && i < MaxTaskCount; ++i) {
             const TaskRecord& task = Tasks[kind][i];
             const QString item = QStringLiteral("Item") + QString::number(200 + 100 * kind + i);
@@ -209,11 +233,12 @@ void BrowserFrm::genScan() {
             QString special;
             switch (kind) {
                 case KindAuto:
-                    special = QStringLiteral("LastInterval: ") +
-                              QString::number(task.Params.LastInterval) + QStringLiteral("s");
+                    special = Line("项目间隔：", "LastInterval: ",
+                                   QString::number(task.Params.LastInterval) + QLatin1Char('s'));
                     break;
                 case KindTimer:
-                    special = QStringLiteral("StartTime: ") + StartTimeText(task.Params.StartTime);
+                    special =
+                        Line("开始时间：", "StartTime: ", StartTimeText(task.Params.StartTime));
                     break;
                 default:
                     special = GroupKey(task.Params.GroupNo);
@@ -225,9 +250,9 @@ void BrowserFrm::genScan() {
                 RangeName(task.MeasFunc, task.Range),
                 ResolutionName(task.Resolution, task.MeasFunc),
                 special,
-                QStringLiteral("SampleCount: ") + QString::number(task.Params.SampleCount),
-                QStringLiteral("SampleInteval: ") + QString::number(task.Params.SampleInterval) +
-                    QStringLiteral("s"),
+                Line("采样次数：", "SampleCount: ", QString::number(task.Params.SampleCount)),
+                Line("采样间隔：", "SampleInteval: ",
+                     QString::number(task.Params.SampleInterval) + QLatin1Char('s')),
             };
             for (const QString& text : settings) {
                 auto* setting = new QTreeWidgetItem(QStringList{text});
@@ -245,23 +270,24 @@ void BrowserFrm::genScan() {
 void BrowserFrm::genDatalog() {
     const DataLogConfigRecord& c = DataLogConfig;
     const QString item = QStringLiteral("Item");
-    add(0, {}, Relation::Root, QStringLiteral("TskProject"), QStringLiteral("Mode: Data Log"), 3);
-    add(0, QStringLiteral("TskProject"), Relation::Next, item, item, 2);
+    add(0, {}, Relation::Root, QStringLiteral("TskProject"),
+        Line("模式：高速采集", "Mode: Data Log"), 3);
+    add(0, QStringLiteral("TskProject"), Relation::Next, item, Line("项目", "Item"), 2);
     add(0, item, Relation::Child,
         c.StartMode == StartAuto ? QString() : QStringLiteral("TimerStart"),
-        QStringLiteral("Start Mode:") + StartModeToString(c.StartMode), 1);
+        Line("启动模式：", "Start Mode:", StartModeText(c.StartMode)), 1);
     add(0, item, Relation::Child, QStringLiteral("Start Delay"),
-        QStringLiteral("Start Delay:") + SignedNumberText(c.TriggerDelay) + QStringLiteral("s"), 1);
+        Line("启动延时：", "Start Delay:", SignedNumberText(c.TriggerDelay) + QLatin1Char('s')), 1);
     add(0, item, Relation::Child, QStringLiteral("StopCounter"),
-        QStringLiteral("Stop Mode:") + StopModeToString(c.StopMode), 1);
+        Line("停止模式：", "Stop Mode:", StopModeText(c.StopMode)), 1);
     if (c.StopMode == StopTime)
         add(0, QStringLiteral("StopCounter"), Relation::Child, {},
             QString::number(c.EndTime) + QStringLiteral("s"));
     else if (c.StopMode == StopCount)
         add(0, QStringLiteral("StopCounter"), Relation::Child, {}, QString::number(c.EndCount));
-    add(0, item, Relation::Child, {}, QStringLiteral("CH:") + ChannelKey(c.Channel), 1);
-    add(0, item, Relation::Child, {}, QStringLiteral("Measure:") + MeasFunctionName(c.MeasFunc), 1);
-    add(0, item, Relation::Child, {}, QStringLiteral("LogRate:") + SampleRateName(c.RateIndex), 1);
+    add(0, item, Relation::Child, {}, Line("通道：", "CH:", ChannelKey(c.Channel)), 1);
+    add(0, item, Relation::Child, {}, Line("测量：", "Measure:", MeasFunctionName(c.MeasFunc)), 1);
+    add(0, item, Relation::Child, {}, Line("速率：", "LogRate:", SampleRateName(c.RateIndex)), 1);
     if (QTreeWidgetItem* node = Node(0, item)) node->setExpanded(true);
 }
 

@@ -28,6 +28,8 @@ public:
     void tsktreeview_Refresh_Scan() {}
 
     void Form_Load();
+    // The tab and the project tree in the chosen language.
+    void SetBrowserCaptions();
     void BrowserTabStrip_Click(int index);
     void InfoTreeView_MouseUp(int index, Qt::MouseButton button, const QPoint& globalPos);
     void InfoTreeView_NodeClick(int, QTreeWidgetItem*) {}

@@ -4,8 +4,9 @@
 
 namespace {
 
-// A plot smaller than this shows a few grid lines and little else.
-const QSize LeastPicture(160, 100);
+// The least picture that still reads: the value labels, the unit and the legend over the plot,
+// and the range's times under it, each whole.
+const QSize LeastPicture(230, 120);
 
 struct Columns {
     std::vector<QRect> tools;  // inside the frame

@@ -70,15 +70,18 @@ PicSetFrm::PicSetFrm(QWidget* parent)
     palette.setColor(QPalette::Window, QColor(128, 128, 128));
     setPalette(palette);
 
-    Dot_Label->setGeometry(Place(540, 300, 825, 195));
+    // The designed places, with the labels, the check box and the button as high as today's
+    // fonts need (Chinese captions are higher) and the labels as wide as the room before
+    // their boxes.
+    Dot_Label->setGeometry(Place(450, 255, 945, 285));
     DotColor->setGeometry(Place(1425, 270, 1410, 225));
-    Pixel_Label->setGeometry(Place(540, 720, 825, 225));
+    Pixel_Label->setGeometry(Place(450, 675, 945, 285));
     DotPixelCombo->setGeometry(Place(1425, 630, 975, 315));
-    LineEnable->setGeometry(Place(645, 1110, 1605, 270));
+    LineEnable->setGeometry(Place(645, 1020, 1605, 360));
     LineFrame->setGeometry(Place(510, 1380, 2940, 450));
-    Line_Label->setGeometry(Place(150, 135, 975, 195));
+    Line_Label->setGeometry(Place(105, 90, 1035, 285));
     LineColor->setGeometry(Place(1185, 150, 1410, 225));
-    OkButton->setGeometry(Place(1320, 2025, 1125, 285));
+    OkButton->setGeometry(Place(1320, 1950, 1125, 420));
 
     connect(DotColor, &ColourSwatch::clicked, this, &PicSetFrm::DotColor_Click);
     connect(LineColor, &ColourSwatch::clicked, this, &PicSetFrm::LineColor_Click);

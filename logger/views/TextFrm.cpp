@@ -13,15 +13,17 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
 
-constexpr std::array<const char*, 7> DatalogHeaders = {"ScanItem", "Channel", "Measure", "Range",
-                                                       "LogRate",  "Time",    "Value"};
-constexpr std::array<const char*, 8> ScanHeaders = {"ScanItem", "Measure", "Trigger", "Status",
-                                                    "Time",     "Value",   "Total",   "Limit "};
+// The headers, English and Chinese.
+constexpr const char* DatalogHeaders[][2] = {
+    {"ScanItem", "扫描项目"}, {"Channel", "通道"}, {"Measure", "测量"}, {"Range", "量程"},
+    {"LogRate", "速率"},      {"Time", "时间"},    {"Value", "值"}};
+constexpr const char* ScanHeaders[][2] = {
+    {"ScanItem", "扫描项目"}, {"Measure", "测量"}, {"Trigger", "触发方式"}, {"Status", "状态"},
+    {"Time", "时间"},         {"Value", "值"},     {"Total", "总数"},       {"Limit ", "限值"}};
 constexpr char DatalogRowText[] = "Item 101";
 
 // The layout keeps the list inside the window by these margins, and leaves it where it is in a
@@ -30,17 +32,23 @@ constexpr double LeftTopTwips = 100;
 constexpr double WidthAllowanceTwips = 500;
 constexpr double HeightAllowanceTwips = 800;
 
+QString Header(const char* const (&names)[2]) {
+    return LanguageText(QString::fromUtf8(names[1]), QString::fromLatin1(names[0]));
+}
+
+// The datalog list's value header names the unit of its function.
 QString ValueHeader(std::int16_t function) {
+    const QString value = Header(DatalogHeaders[6]);
     switch (function) {
         case FuncDCI:
-            return QStringLiteral("Value(A)");
+            return value + QStringLiteral("(A)");
         case Func2WR:
         case Func4WR:
-            return QStringLiteral("Value(Ohm)");
+            return value + QStringLiteral("(Ohm)");
         case FuncDCV:
-            return QStringLiteral("Value(V)");
+            return value + QStringLiteral("(V)");
         default:
-            return QStringLiteral("Value");
+            return value;
     }
 }
 
@@ -56,7 +64,7 @@ int ToPixels(const QWidget& widget, double twips) {
 }  // namespace
 
 TextFrm::TextFrm(QWidget* parent) : QWidget(parent), TextListView(new QTreeWidget(this)) {
-    setWindowTitle(QStringLiteral("Task List"));
+    SetTextListCaptions();
     TextListView->setRootIsDecorated(false);
     TextListView->setUniformRowHeights(true);
     TextListView->setItemsExpandable(false);
@@ -132,13 +140,24 @@ void TextFrm::RefreshTextListView() {
         rebuildScan();
 }
 
-void TextFrm::rebuildDatalog() {
+void TextFrm::SetTextListCaptions() {
+    setWindowTitle(LanguageText(QStringLiteral("任务列表"), QStringLiteral("Task List")));
     QStringList headers;
-    for (const char* header : DatalogHeaders)
-        headers << QString::fromLatin1(header);
-    headers.back() = ValueHeader(DataLogConfig.MeasFunc);
+    if (ProjectType == ProjectModeDatalog) {
+        for (const auto& header : DatalogHeaders)
+            headers << Header(header);
+        headers.back() = ValueHeader(DataLogConfig.MeasFunc);
+    } else {
+        for (const auto& header : ScanHeaders)
+            headers << Header(header);
+    }
+    // Only the headers: the rows keep what a run wrote in them.
     TextListView->setColumnCount(static_cast<int>(headers.size()));
     TextListView->setHeaderLabels(headers);
+}
+
+void TextFrm::rebuildDatalog() {
+    SetTextListCaptions();
     for (int column = 0; column < TextListView->columnCount(); ++column)
         TextListView->setColumnHidden(column, false);
 
@@ -152,11 +171,7 @@ void TextFrm::rebuildDatalog() {
 }
 
 void TextFrm::rebuildScan() {
-    QStringList headers;
-    for (const char* header : ScanHeaders)
-        headers << QString::fromLatin1(header);
-    TextListView->setColumnCount(static_cast<int>(headers.size()));
-    TextListView->setHeaderLabels(headers);
+    SetTextListCaptions();
     // A column that is not shown keeps its number, so the cells keep theirs.
     for (int column = 0; column < TextListView->columnCount(); ++column)
         TextListView->setColumnHidden(column, TextColumnShown[column] != FlagTrue);

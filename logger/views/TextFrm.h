@@ -20,6 +20,8 @@ public:
 
     // Rebuilds the columns and rows from the project; every reading cell is empty afterwards.
     void RefreshTextListView();
+    // The title and the column headers in the chosen language; the rows stay as they are.
+    void SetTextListCaptions();
 
     // Rows are numbered from 1, column 0 is the row's text; cells of missing rows are empty and
     // are not written.

@@ -212,11 +212,12 @@ QList<QHeaderView*> HeadersOf(QAbstractItemView& view) {
 WindowWalk::WindowWalk(Language language, const std::vector<AllowedEnglish>& allowed)
     : language_(language) {
     for (const AllowedEnglish& entry : allowed)
-        allowed_.emplace_back(QStringLiteral("(?<![A-Za-z])(?:") + entry.pattern +
-                              QStringLiteral(")(?![A-Za-z])"));
+        allowed_.push_back({QRegularExpression(QStringLiteral("(?<![A-Za-z])(?:") + entry.pattern +
+                                               QStringLiteral(")(?![A-Za-z])")),
+                            entry.within});
 }
 
-QString WindowWalk::LanguageProblem(const QString& shown) const {
+QString WindowWalk::LanguageProblem(const QString& shown, const QWidget* owner) const {
     static const QRegularExpression chinese(
         QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{3000}-\\x{303F}\\x{FF00}-"
                        "\\x{FFEF}]"));
@@ -224,8 +225,12 @@ QString WindowWalk::LanguageProblem(const QString& shown) const {
     QString text = WithoutAccessKeys(shown);
     if (language_ == Language::English)
         return text.contains(chinese) ? QStringLiteral("Chinese in English") : QString();
-    for (const QRegularExpression& pattern : allowed_)
-        text.remove(pattern);
+    for (const Allowed& entry : allowed_) {
+        const bool applies =
+            entry.within.isEmpty() ||
+            (owner && (entry.within == ClassOf(*owner) || entry.within == owner->objectName()));
+        if (applies) text.remove(entry.pattern);
+    }
     return text.contains(letters) ? QStringLiteral("English in Chinese") : QString();
 }
 
@@ -286,6 +291,7 @@ void WindowWalk::walkChildren(QWidget& parent, QWidget& root) {
 }
 
 void WindowWalk::checkControl(QWidget& control) {
+    ++controlsSeen_;
     if (auto* label = qobject_cast<QLabel*>(&control))
         checkLabel(*label);
     else if (auto* button = qobject_cast<QAbstractButton*>(&control))
@@ -300,9 +306,18 @@ void WindowWalk::checkControl(QWidget& control) {
         checkSpinBox(*spin);
     else if (auto* view = qobject_cast<QAbstractItemView*>(&control))
         checkItemTexts(*view);
-    else if (qobject_cast<QMdiSubWindow*>(&control) || qobject_cast<QDockWidget*>(&control))
+    else if (qobject_cast<QMdiSubWindow*>(&control))
+        checkChildWindow(control);
+    else if (qobject_cast<QDockWidget*>(&control))
         checkText(control, control.windowTitle());
     checkPlace(control);
+}
+
+void WindowWalk::checkChildWindow(const QWidget& window) {
+    checkText(window, window.windowTitle());
+    // Without one of its own, a child window shows the toolkit's logo.
+    if (window.windowIcon().isNull())
+        add(&window, window.windowTitle(), QStringLiteral("shows no icon of its own"));
 }
 
 void WindowWalk::needAtLeast(const QWidget& control, QSize needs, const QString& text) {
@@ -477,7 +492,8 @@ void WindowWalk::CheckText(const QString& window, const QString& title, const QS
 }
 
 void WindowWalk::checkText(const QWidget& owner, const QString& text) {
-    const QString problem = LanguageProblem(text);
+    ++textsSeen_;
+    const QString problem = LanguageProblem(text, &owner);
     if (!problem.isEmpty()) add(&owner, text, problem);
 }
 
@@ -528,6 +544,11 @@ QStringList WindowWalk::FaultKeys() const {
     keys.removeDuplicates();
     keys.sort();
     return keys;
+}
+
+void ExpectWalkedAtLeast(const WindowWalk& walker, int controls, int texts) {
+    EXPECT_GE(walker.ControlsSeen(), controls);
+    EXPECT_GE(walker.TextsSeen(), texts);
 }
 
 void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known) {

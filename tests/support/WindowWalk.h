@@ -28,10 +28,13 @@ namespace walk {
 enum class Language { English, Chinese };
 
 // English that stays English in Chinese, with the rule that keeps it so. The pattern is matched
-// as whole words and may appear inside a Chinese text ("量程：DCV").
+// as whole words and may appear inside a Chinese text ("量程：DCV"); entries are taken out of a
+// text in their order, so a longer name goes before a shorter one it holds. An entry may hold
+// only within controls of one class or object name.
 struct AllowedEnglish {
     QString pattern;
     const char* reason;
+    QString within = {};
 };
 
 struct Fault {
@@ -55,6 +58,9 @@ public:
     void SavePicturesTo(const QString& folder);
 
     const std::vector<Fault>& Faults() const { return faults_; }
+    // How many controls and texts were looked at: a walk that saw little has missed its windows.
+    int ControlsSeen() const { return controlsSeen_; }
+    int TextsSeen() const { return textsSeen_; }
     // One line per fault: window, control, text, problem; a fault seen again in another state of
     // a window is counted under the first.
     QString Report() const;
@@ -65,8 +71,8 @@ public:
     // A text shown outside any window walked (a message box's text and title).
     void CheckText(const QString& window, const QString& title, const QString& text);
 
-    // The language rules alone, for one text: empty when it is fine.
-    QString LanguageProblem(const QString& text) const;
+    // The language rules alone, for one text of a control (or of none): empty when it is fine.
+    QString LanguageProblem(const QString& text, const QWidget* owner = nullptr) const;
 
 private:
     void walkChildren(QWidget& parent, QWidget& root);
@@ -78,18 +84,29 @@ private:
     void checkCombo(const QComboBox& combo);
     void checkSpinBox(const QAbstractSpinBox& spin);
     void checkPlace(const QWidget& control);
+    void checkChildWindow(const QWidget& window);
     void needAtLeast(const QWidget& control, QSize needs, const QString& text);
     void checkSiblings(QWidget& parent, QWidget& root);
     void checkText(const QWidget& owner, const QString& text);
     void checkItemTexts(QAbstractItemView& view);
     void add(const QWidget* control, const QString& text, const QString& problem);
 
+    struct Allowed {
+        QRegularExpression pattern;
+        QString within;
+    };
     Language language_;
-    std::vector<QRegularExpression> allowed_;
+    std::vector<Allowed> allowed_;
     QString window_;
     QString pictureFolder_;
     std::vector<Fault> faults_;
+    int controlsSeen_ = 0;
+    int textsSeen_ = 0;
 };
+
+// A walk that looked at fewer controls or texts than these has missed windows it was meant to
+// see.
+void ExpectWalkedAtLeast(const WindowWalk& walker, int controls, int texts);
 
 // Until they are mended, the faults a walk finds must be the known ones: a new one fails the
 // test, and so does a mended one still on the list.

@@ -21,7 +21,7 @@ TEST(DeviceChoiceFrm, CaptionsFollowTheLanguage) {
     SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
     EXPECT_EQ(chooser.LabelInfo->text(), QStringLiteral("请选择一个设备。"));
     EXPECT_EQ(chooser.BtOk->text(), QStringLiteral("确定"));
-    EXPECT_EQ(chooser.windowTitle(), "Device Choice");
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("选择设备"));
 }
 
 TEST(DeviceChoiceFrm, OkTakesTheSelectedNameAndTheCloseBoxNone) {

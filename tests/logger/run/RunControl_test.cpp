@@ -388,8 +388,9 @@ TEST_F(RunControlTest, ResultsOfTasksTheTableDoesNotHoldAreStoredAndToldInBothLa
     runs->scan()->overrideNextTaskIndex(5);
     Click("Start");
     TickWhileRunning(30);
-    EXPECT_EQ(window->msgFrm()->Text(),
-              "Scan stop !\n任务表中没有的任务的结果已存储，但不显示！\nScan is running ...");
+    EXPECT_EQ(
+        window->msgFrm()->Text(),
+        QStringLiteral("扫描停止！\n任务表中没有的任务的结果已存储，但不显示！\n扫描运行中..."));
     ASSERT_GT(SampleRingCount, 0);
     EXPECT_EQ(SampleRing[0].ItemCode, 205);
     testenv::Ui().allowBox("Save data? ", Answer::No);

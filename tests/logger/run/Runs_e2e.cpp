@@ -423,8 +423,9 @@ TEST_F(RunsE2e, ReadingsAShortTransferLeftOutAreCountedAndToldAtTheEndOfTheRun) 
         std::uint8_t language;
         const char* save;
         const char* line;
-    } const cases[] = {{1, "Save data? ", "Readings not received: %1"},
-                       {0, "是否保存数据？", "未收到的读数: %1"}};
+        const char* stopped;
+    } const cases[] = {{1, "Save data? ", "Readings not received: %1", "Datalog stop !"},
+                       {0, "是否保存数据？", "未收到的读数: %1", "高速采集停止！"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         LanguageIndex = c.language;
@@ -440,8 +441,8 @@ TEST_F(RunsE2e, ReadingsAShortTransferLeftOutAreCountedAndToldAtTheEndOfTheRun) 
         EXPECT_LT(TickWhileRunning(100), 100);
         EXPECT_EQ(runs->datalog().unread(), 0);
         EXPECT_EQ(SampleRingCount, 200 - lost);
-        EXPECT_EQ(Pane().Text(),
-                  QString::fromUtf8(c.line).arg(lost) + QStringLiteral("\nDatalog stop !"));
+        EXPECT_EQ(Pane().Text(), QString::fromUtf8(c.line).arg(lost) + QLatin1Char('\n') +
+                                     QString::fromUtf8(c.stopped));
     }
 }
 

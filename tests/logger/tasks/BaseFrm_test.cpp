@@ -296,7 +296,8 @@ TEST_F(BaseFrmTest, CaptionsFollowTheLanguageAndTheShownTabStays) {
     EXPECT_EQ(List().TaskTabStrip->tabText(0), "自动");
     EXPECT_EQ(List().TaskTabStrip->currentIndex(), KindExt);
     EXPECT_EQ(CurrentKind, KindExt);
-    EXPECT_EQ(List().windowTitle(), "Task Edit");
+    EXPECT_EQ(List().windowTitle(), QStringLiteral("任务编辑"));
+    EXPECT_EQ(List().TaskListView[KindExt]->headerItem()->text(0), QStringLiteral("扫描项目"));
 }
 
 TEST_F(BaseFrmTest, TabsAndMoveButtonsAreNeverNarrowerThanTheirCaptions) {

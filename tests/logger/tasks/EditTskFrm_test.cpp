@@ -396,7 +396,7 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
     QTreeWidget* list = List().TaskListView[KindAuto];
     testenv::ExpectModalRun([&](QDialog& dialog) {
         EXPECT_EQ(&dialog, editor.data());
-        EXPECT_EQ(dialog.windowTitle(), "Edit Item200");
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑 Item200"));
         EXPECT_EQ(static_cast<EditTskFrm&>(dialog).TskDoneButton->text(), "完成");
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
@@ -405,7 +405,7 @@ TEST_F(EditTskFrmTest, TheEditorStaysLoadedBetweenOpeningsUntilItsWindowIsClosed
                                 list->visualItemRect(list->topLevelItem(0)).center().y()));
     EXPECT_EQ(Editors(), 1);
     run(List().InsertTskButton, [&](EditTskFrm& e) {
-        EXPECT_EQ(e.windowTitle(), "Insert Item");
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("插入项目"));
         cancel(e);
     });
     run(

@@ -84,8 +84,8 @@ TEST(TaskListLayout, TheLeastSizeHoldsTheWidestButtonsAndSomeOfTheList) {
         fitted.window = least;
         const TaskListLayout layout = LayOutTaskList(fitted);
         for (std::size_t i = 0; i < layout.buttons.size(); ++i)
-            EXPECT_TRUE(layout.strip.contains(
-                layout.buttons[i].translated(layout.buttonFrame.topLeft())))
+            EXPECT_TRUE(
+                layout.strip.contains(layout.buttons[i].translated(layout.buttonFrame.topLeft())))
                 << buttonWidth << " button " << i;
         EXPECT_GE(layout.list.height(), 80) << buttonWidth;
         EXPECT_LT(least.width(), in.tabs.width()) << buttonWidth;

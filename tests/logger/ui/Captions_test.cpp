@@ -66,44 +66,15 @@ void CollectMenus(const QList<QAction*>& actions, std::vector<Caption>& out) {
     }
 }
 
-// Texts that read the same in both languages by design: window titles, unit letters, the names
-// of the languages and I/O types, the wizard's tabs, the toolbars' keys, and controls no caption
-// table names.
-const std::set<QString> kSameInBoth = {"Configure",
-                                       "DataLog Task",
-                                       "Floder Path",
-                                       "Options",
-                                       "Graph Setting",
-                                       "Device Choice",
-                                       "Task Edit",
-                                       "New Item",
-                                       "New Project Wizard",
-                                       "Kestrelview",
-                                       "Display Line",
-                                       "Chinese",
-                                       "English",
-                                       "USB",
-                                       "LAN",
-                                       "RS232",
-                                       "GPIB",
-                                       "h",
-                                       "m",
-                                       "s",
-                                       "S",
-                                       "Press Button",
-                                       "Timer",
-                                       "Start Time",
-                                       "......",
-                                       "Existing",
-                                       "Recent",
-                                       "New",
-                                       "Open",
-                                       "Save",
-                                       "Print",
-                                       "Clock",
-                                       "Start",
-                                       "Stop",
-                                       "Single"};
+// Texts that read the same in both languages by design: the program's name, unit letters, the
+// names of the languages and I/O types, the wizard's folder button, the toolbars' keys, controls
+// no caption table names, and the editor's title, which the task list gives it in the language
+// of each opening.
+const std::set<QString> kSameInBoth = {
+    "Kestrelview",  "New Item", "Chinese",    "English", "USB",  "LAN",
+    "RS232",        "GPIB",     "h",          "m",       "s",    "S",
+    "Press Button", "Timer",    "Start Time", "......",  "New",  "Open",
+    "Save",         "Print",    "Clock",      "Start",   "Stop", "Single"};
 
 bool SameInBoth(const QString& text) {
     static const QRegularExpression letters(QStringLiteral("[A-Za-z]"));
@@ -234,7 +205,7 @@ TEST_F(CaptionsTest, ALanguageChangeCaptionsOnlyLoadedWindowsAndKeepsTheirStates
         ApplyLanguageToAllForms();
         EXPECT_EQ(form.ExtTriggerCombo->currentIndex(), 1);
         EXPECT_EQ(form.ExtTriggerCombo->currentText(), QStringLiteral("下降沿"));
-        EXPECT_EQ(form.windowTitle(), "Configure");
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("配置"));
         return 0;
     });
     ShowConfigureFrm(nullptr);

@@ -138,7 +138,7 @@ TEST_F(ConfigureFrmTest, CaptionsFollowTheLanguageAndKeepTheChosenEdge) {
         EXPECT_EQ(form.ExtTriggerCombo->currentIndex(), EdgeFalling);
         EXPECT_EQ(form.ExtTriggerCombo->count(), 2);
         EXPECT_EQ(form.TimerSave->title(), QStringLiteral("保存模式"));
-        EXPECT_EQ(form.windowTitle(), "Configure");
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("配置"));
         form.ExtTriggerCombo->setCurrentIndex(-1);
         LanguageIndex = 1;
         SetConfigureFrmCaptions();

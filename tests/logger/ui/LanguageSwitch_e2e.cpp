@@ -7,6 +7,7 @@
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/ui/DataLogFrm.h"
 #include "logger/ui/OptionFrm.h"
+#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/run/RunFixtures.h"
@@ -19,9 +20,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -83,7 +86,6 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
         Tick();
     const std::int32_t before = SampleRingCount;
     ASSERT_GT(before, 0);
-    const QString textTitle = text->windowTitle();
 
     ChooseLanguage(0);
     EXPECT_EQ(LanguageIndex, 0);
@@ -110,7 +112,13 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(graph->FitZoom->text(), QStringLiteral("自动缩放"));
     EXPECT_EQ(graph->AutoRefreshLabel->text(), QStringLiteral("刷新"));
     EXPECT_EQ(graph->windowTitle(), "Item201");
-    EXPECT_EQ(text->windowTitle(), textTitle);
+    EXPECT_EQ(text->windowTitle(), QStringLiteral("任务列表"));
+    EXPECT_EQ(text->TextListView->headerItem()->text(3), QStringLiteral("状态"));
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_EQ(window->statusBar()->findChild<QLabel*>()->text(), QStringLiteral("USB已连接"));
+    EXPECT_EQ(window->browserFrm()->InfoTreeView[0]->topLevelItem(0)->text(0),
+              QStringLiteral("模式：扫描"));
+    EXPECT_EQ(editor->TriggerCombo->itemText(KindExt), QStringLiteral("外触发"));
     EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), QStringLiteral("工具(&T)"));
     EXPECT_EQ(window->findChild<QAction*>("Task")->text(), QStringLiteral("任务"));
 
@@ -128,6 +136,8 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(datalog->OkButton->text(), "Ok");
     EXPECT_EQ(graph->ZoomInButton->toolTip(), "Zoom in time");
     EXPECT_EQ(graph->FitZoom->text(), "FitZoom");
+    EXPECT_EQ(text->windowTitle(), "Task List");
+    EXPECT_EQ(window->statusBar()->findChild<QLabel*>()->text(), "USB connected");
     EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), "&Tools");
     EXPECT_TRUE(AcquisitionRunning);
     Click("Stop");

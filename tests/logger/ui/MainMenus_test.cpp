@@ -127,6 +127,19 @@ TEST_F(MainMenusTest, WindowMenuCascadesAndTilesTheShownChildren) {
     window->mnuWindowCascade_Click();
     EXPECT_LT(children[0]->pos().x(), children[1]->pos().x());
     EXPECT_LT(children[1]->pos().y(), children[2]->pos().y());
+    // Each three quarters of the area, and wholly in it.
+    for (QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+        EXPECT_TRUE(area.contains(child->geometry()));
+    }
+
+    // A window that cannot be as narrow as its share keeps its least width; the others stand
+    // beside it, and the area scrolls to the last.
+    children[0]->widget()->setMinimumWidth(area.width() / 2);
+    window->mnuWindowTileVertical_Click();
+    EXPECT_GE(children[0]->width(), area.width() / 2);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(children[i]->geometry().left(), children[i - 1]->geometry().right() + 1);
 }
 
 TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAboutGivesTheVersionAndExitCloses) {

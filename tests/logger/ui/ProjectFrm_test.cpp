@@ -201,9 +201,13 @@ TEST_F(ProjectFrmTest, TheExistingPageOpensTheFileItShowsChosen) {
         Tab(form, 2);
         EXPECT_EQ(SelectedPath, path);
         Tab(form, 1);
-        // The Chinese message is shown in English too.
+        // Finish with no file chosen asks for one, in the user's language.
+        testenv::Ui().expectBox(QStringLiteral("Please choose a file of the right format!"));
+        form.FinishButton_Click();
+        LanguageIndex = 0;
         testenv::Ui().expectBox(QStringLiteral("请选择正确格式的文件！"));
         form.FinishButton_Click();
+        LanguageIndex = 1;
         EXPECT_TRUE(form.dirList->SetPath(folder));
         form.dirList_Change(folder);
         ASSERT_EQ(form.FileList->count(), 2);
@@ -351,10 +355,13 @@ TEST_F(ProjectFrmTest, CaptionsFollowTheLanguageAndAnUnknownOneKeepsTheDesignedT
     LanguageIndex = 0;
     Show([](ProjectFrm& form) {
         EXPECT_EQ(form.ProjectModeOption[0]->text(), QStringLiteral("高速采集"));
-        EXPECT_EQ(form.windowTitle(), "New Project Wizard ");
-        EXPECT_EQ(form.Project_TabStrip->tabText(2), "Recent");
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("新建工程向导"));
+        EXPECT_EQ(form.Project_TabStrip->tabText(2), QStringLiteral("最近"));
+        EXPECT_EQ(form.RecentProjectListView->headerItem()->text(1), QStringLiteral("路径"));
         LanguageIndex = 1;
         SetProjectFrmCaptions();
+        EXPECT_EQ(form.windowTitle(), "New Project Wizard ");
+        EXPECT_EQ(form.Project_TabStrip->tabText(2), "Recent");
         EXPECT_EQ(form.FinishButton->text(), "Finish");
         EXPECT_EQ(form.ProjectModeOption[0]->text(), "Datalog");
         LanguageIndex = 7;

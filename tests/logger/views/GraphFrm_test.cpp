@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -88,6 +89,27 @@ TEST_F(GraphWindowTest, ClosingAnOlderWindowFreesItsSlotWithoutTouchingTheOthers
     for (GraphFrm* g : {b, c, d})
         frmMain::UnloadChild(g);
     EXPECT_EQ(GraphCount, 0);
+}
+
+// A graph opened over the maximised text list takes the maximised state; restored, it has its
+// designed size where the area holds it, and a small area's size where not, wholly inside.
+TEST_F(GraphWindowTest, ARestoredGraphHasItsDesignedSizeOrTheAreas) {
+    ScanProject(2);
+    for (const QSize mainSize : {QSize(1300, 1000), QSize(900, 650)}) {
+        window->resize(mainSize);
+        window->show();
+        QCoreApplication::sendPostedEvents();
+        window->ShowChild(window->textFrm(), true);
+        GraphFrm* graph = Graph(mainSize.width() > 1000 ? "Item200" : "Item201");
+        ASSERT_TRUE(graph);
+        auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget());
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->isMaximized());
+        frame->showNormal();
+        const QRect area = window->mdiArea()->viewport()->rect();
+        EXPECT_EQ(frame->size(), QSize(820, 560).boundedTo(area.size())) << mainSize.width();
+        EXPECT_TRUE(area.contains(frame->geometry())) << mainSize.width();
+    }
 }
 
 TEST_F(GraphWindowTest, AskingAgainForAScanItemBringsItsWindowForward) {

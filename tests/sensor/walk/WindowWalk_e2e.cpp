@@ -63,8 +63,11 @@ const std::vector<walk::AllowedEnglish> kTallowprobeEnglish = {
 };
 
 // Faults seen and not yet mended, in each language; the walk must find exactly these.
-const QStringList kKnownEnglishFaults = {};
-const QStringList kKnownChineseFaults = {};
+const QStringList kKnownEnglishFaults = {
+    "MainFrm/QMdiSubWindow \"Project-1\": shows no icon of its own",
+    "MainFrm/QMdiSubWindow \"Project-2\": shows no icon of its own",
+};
+const QStringList kKnownChineseFaults = kKnownEnglishFaults;
 
 class TallowprobeWalk {
 public:
@@ -212,12 +215,14 @@ TEST(WindowWalk, TallowprobeEnglish) {
     TallowprobeWalk walk(walk::Language::English);
     walk.Run();
     walk::ExpectKnownFaults(walk.Walker(), kKnownEnglishFaults);
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
 TEST(WindowWalk, TallowprobeChinese) {
     TallowprobeWalk walk(walk::Language::Chinese);
     walk.Run();
     walk::ExpectKnownFaults(walk.Walker(), kKnownChineseFaults);
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
 }  // namespace

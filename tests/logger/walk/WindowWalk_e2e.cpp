@@ -1,0 +1,281 @@
+// Tarnwick as a new user sees it, in English and in Chinese: a datalog and a scan project open on
+// the simulated QT7700, a graph open, the task editor and every dialog shown, with the main window
+// at its first-start size, at 1024 x 768 and maximised on a 1600 x 1000 screen. Every visible
+// control must fit its text, lie inside its parent and leave its siblings uncovered, and every
+// visible text must be in the chosen language.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/DeviceChoiceFrm.h"
+#include "logger/core/MainModule.h"
+#include "logger/core/RegeditModule.h"
+#include "logger/core/frmMain.h"
+#include "logger/recording/SaveProcessFrm.h"
+#include "logger/tasks/BaseFrm.h"
+#include "logger/tasks/EditTskFrm.h"
+#include "logger/tasks/PopuMenuFrm.h"
+#include "logger/ui/ConfigureFrm.h"
+#include "logger/ui/DataLogFrm.h"
+#include "logger/ui/ProjectFrm.h"
+#include "logger/ui/RegeditModule.h"
+#include "logger/views/GraphFrm.h"
+#include "platform/meter/SimBackend.h"
+#include "platform/meter/SimMeterKinds.h"
+#include "platform/meter/SimRuns.h"
+#include "platform/visa/Backend.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600.
+[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopScreen(), true);
+
+// What stays English in Chinese, and why.
+const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
+    {"Kestrelview", "the program's name"},
+    {"Item ?\\d+",
+     "item codes: list rows and graph titles name a measured item by \"Item\" and its "
+     "code, and the lists find their rows by it"},
+    {"DCV|ACV|DCI|ACI|2WR|4WR|CONTI|DIODE|RATIO|FREQ|PERIOD|CAP|SENSOR",
+     "function keywords, the same in every list, window and file; the editor looks its range and "
+     "limit tables up by them"},
+    {"CH\\d+|Gp\\d+", "channel and group keys, the same in both languages"},
+    {"AUTO|(DCV|ACV|DCI|ACI|CAP)\\d+(mV|V|mA|A|nF|uF)|Resistance\\d+[KM]?ohm",
+     "range names, the same in both languages and in the saved files"},
+    {"\\d+k?Sa/\\d*(min|s)", "rate names, the same in both languages and in the saved files"},
+    {"MANUAL|EXT_TRIGGER|TIMER|Waiting|Running|Over|Idle|PASS|[+-]OVLD|Over Range|OPEN",
+     "task kinds, task states, limit verdicts and reading texts of the text list, the same in "
+     "both languages and in the saved files"},
+    {"mV|V|mA|uA|A|ohm|Ohm|kOhm|KOhm|MOhm|Hz|kHz|MHz|pF|nF|uF|F|ms|us|s|m|h|S",
+     "units and unit letters"},
+    {"Chinese|English", "the names of the two languages, in English in both"},
+    {"USB\\d+::\\S+", "the meters' resource names, as the VISA layer gives them"},
+    {"USB", "the name of the meter's port"},
+    {"F1", "the help key"},
+    {"Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|Mon|Tue|Wed|Thu|Fri|Sat|Sun|AM|PM",
+     "dates and times follow the desktop's regional format, as every date of the program does"},
+    {"[^\\s]*\\.(mpj|txt|csv|db|bmp)|/[^\\s]*", "file names and paths, as they are on disk"},
+    {".+", "the folders of the disk, named as they are", "FolderList"},
+    {".+", "the recent projects' names and paths, as the user gave them", "RecentProjectListView"},
+};
+
+// 28 December 2025, 10:30.
+constexpr platform::time::Millis kWideDate = 1766917800000;
+
+class TarnwickWalk {
+public:
+    explicit TarnwickWalk(walk::Language language)
+        : walker_(language, kTarnwickEnglish), chinese_(language == walk::Language::Chinese) {
+        walker_.SavePicturesTo(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/walk-pictures/tarnwick-") +
+                               (chinese_ ? QStringLiteral("chinese") : QStringLiteral("english")));
+    }
+
+    void Run() {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        LanguageIndex = chinese_ ? 0 : 1;
+        ASSERT_TRUE(SaveLanguageSetting());
+        // A date of two-figure day and a wide month, as the date boxes must hold.
+        testenv::Clock().setNow(kWideDate);
+        meter_ = platform::meter::MakeSimMeter("qt7700", 1);
+        runs_ = platform::meter::InstallRunHandlers(*meter_);
+        platform::visa::InstallBackend(std::make_unique<platform::meter::SimBackend>(
+            std::vector<std::shared_ptr<platform::meter::SimMeter>>{meter_}));
+        // Every box is answered with its cautious answer; its texts are walked at the end.
+        testenv::Ui().allowBox(QString());
+
+        window_ = std::make_unique<frmMain>();
+        ExpectModal("ProjectFrm", [this](QDialog& dialog) { return Wizard(dialog, false); });
+        window_->MDIForm_Load();
+        firstStart_ = window_->size();
+        DatalogProject();
+        ScanProject();
+        Dialogs();
+        for (const auto& box : testenv::Ui().boxes())
+            walker_.CheckText(QStringLiteral("message box"), box.title, box.text);
+        EditTskFrm::Unload();
+        PopuMenuFrm::Unload();
+        window_.reset();
+    }
+
+    const walk::WindowWalk& Walker() const { return walker_; }
+
+private:
+    // The modal window's next showing is walked while it is open, then handled.
+    void ExpectModal(const QString& name, std::function<int(QDialog&)> then) {
+        testenv::Ui().expectModal([this, name, then](QDialog& dialog) {
+            dialog.show();
+            walk::Settle();
+            walker_.Walk(dialog, name);
+            const int result = then(dialog);
+            dialog.hide();
+            return result;
+        });
+    }
+
+    // The wizard: each page walked, the folder chooser and the refusal of an empty Existing
+    // page seen, then a new project of the kind asked for.
+    int Wizard(QDialog& dialog, bool scan) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        // The main window as it is behind the wizard.
+        walker_.Walk(*window_, QStringLiteral("behind the wizard"));
+        for (int page : {1, 2, 0}) {
+            wizard.Project_TabStrip->setCurrentIndex(page);
+            walk::Settle();
+            walker_.Walk(wizard, QStringLiteral("ProjectFrm page %1").arg(page));
+            if (page == 1) wizard.FinishButton_Click();
+        }
+        ExpectModal("FolderBrowserFrm", [](QDialog& chooser) { return chooser.result(); });
+        wizard.Command1_Click();
+        wizard.FolderText->setText(testenv::TempFolder());
+        wizard.ProjectNameText->setText(scan ? QStringLiteral("scan") : QStringLiteral("log"));
+        wizard.ProjectModeOption[scan ? 1 : 0]->setChecked(true);
+        wizard.FinishButton_Click();
+        return dialog.result();
+    }
+
+    // The main window as the user has it: at the first start, at 1024 x 768 and maximised.
+    void WalkMain(const QString& state) {
+        walk::WalkAtEverySize(walker_, *window_, firstStart_, state);
+    }
+
+    // A run of the open project for a few polls, the main window walked while it goes on.
+    void WalkRun(const QString& state) {
+        window_->CommunicationToolbar_ButtonClick(QStringLiteral("Start"));
+        ASSERT_TRUE(AcquisitionRunning) << state.toStdString();
+        for (int i = 0; i < 30; ++i) {
+            testenv::Clock().advance(100);
+            window_->USBReadTime_Timer();
+        }
+        walk::Settle();
+        walker_.Walk(*window_, state);
+        window_->CommunicationToolbar_ButtonClick(QStringLiteral("Stop"));
+    }
+
+    void DatalogProject() {
+        ExpectModal("DataLogFrm", [](QDialog& dialog) {
+            static_cast<DataLogFrm&>(dialog).OkButton->click();
+            return dialog.result();
+        });
+        window_->FormToolbar_ButtonClick(QStringLiteral("Task"));
+        window_->FormToolbar_ButtonClick(QStringLiteral("Graph"));
+        WalkMain(QStringLiteral("datalog project"));
+        window_->mnuWindowTileVertical_Click();
+        WalkMain(QStringLiteral("datalog project tiled side by side"));
+        window_->mnuWindowCascade_Click();
+        WalkMain(QStringLiteral("datalog project cascaded"));
+        WalkRun(QStringLiteral("datalog run"));
+    }
+
+    void ScanProject() {
+        ExpectModal("ProjectFrm", [this](QDialog& dialog) { return Wizard(dialog, true); });
+        window_->mnuFileNew_Click();
+        BaseFrm* list = window_->baseFrm();
+        for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+            list->ShowKind(kind);
+            ExpectModal(QStringLiteral("EditTskFrm kind %1").arg(kind), [kind](QDialog& dialog) {
+                auto& editor = static_cast<EditTskFrm&>(dialog);
+                editor.SelectIndex(editor.TriggerCombo, kind);
+                editor.TskDoneButton_Click();
+                return dialog.result();
+            });
+            list->AddTskButton_Click();
+        }
+        list->ShowKind(KindAuto);
+        list->TaskListView_ItemClick(KindAuto, 1);
+        ExpectModal(QStringLiteral("EditTskFrm editing"), [](QDialog& dialog) {
+            static_cast<EditTskFrm&>(dialog).TskCancelButton_Click();
+            return dialog.result();
+        });
+        list->EditTskButton_Click();
+        ExpectModal("ConfigureFrm", [](QDialog& dialog) {
+            static_cast<ConfigureFrm&>(dialog).CancelButton_Click();
+            return dialog.result();
+        });
+        list->ConfigureButton_Click();
+        window_->FormToolbar_ButtonClick(QStringLiteral("Graph"));
+        window_->FormToolbar_ButtonClick(QStringLiteral("Task"));
+        WalkMain(QStringLiteral("scan project"));
+        window_->mnuWindowTileVertical_Click();
+        WalkMain(QStringLiteral("scan project tiled side by side"));
+        window_->mnuWindowCascade_Click();
+        WalkMain(QStringLiteral("scan project cascaded"));
+        // The meter may take fewer Timer tasks than the table holds; the run starts anyway.
+        testenv::Ui().allowBox(
+            chinese_ ? QStringLiteral("是否仍要开始") : QStringLiteral("Start anyway"),
+            platform::ui::Answer::Yes);
+        WalkRun(QStringLiteral("scan run"));
+        PopuMenuFrm& menus = PopuMenuFrm::Instance();
+        for (QMenu* menu :
+             {menus.PopupAutoTskListView, menus.PopupManualTskListView, menus.PopupExtTskListView,
+              menus.PopupTimerTskListView, menus.PopupMsgText, menus.PopupTskTreeView})
+            walker_.WalkMenu(*menu, QStringLiteral("PopuMenuFrm"));
+    }
+
+    void Dialogs() {
+        ExpectModal("OptionFrm", [](QDialog& dialog) { return dialog.result(); });
+        window_->mnuToolsOptions_Click();
+        for (GraphFrm* graph : GraphWindows) {
+            if (!graph) continue;
+            ExpectModal("PicSetFrm", [](QDialog& dialog) { return dialog.result(); });
+            graph->Property_Button_Click();
+            break;
+        }
+        testenv::Ui().expectFile(QDir(testenv::TempFolder()).filePath(QStringLiteral("data.txt")));
+        ExpectModal("SaveProcessFrm", [](QDialog& dialog) {
+            static_cast<SaveProcessFrm&>(dialog).Timer1_Timer();
+            return dialog.result();
+        });
+        testenv::Ui().expectBox(
+            chinese_ ? QStringLiteral("是否保存数据") : QStringLiteral("Save data"),
+            platform::ui::Answer::Yes);
+        window_->mnuDataSaveAs_Click();
+
+        DeviceChoiceFrm chooser(window_.get());
+        SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
+        chooser.CbDeviceList->addItem(QString::fromStdString(meter_->resourceName()));
+        chooser.show();
+        walk::Settle();
+        walker_.Walk(chooser, QStringLiteral("DeviceChoiceFrm"));
+    }
+
+    walk::WindowWalk walker_;
+    bool chinese_;
+    std::shared_ptr<platform::meter::SimMeter> meter_;
+    // The meter's run hooks answer Start and the polls.
+    std::shared_ptr<platform::meter::SimRuns> runs_;
+    std::unique_ptr<frmMain> window_;
+    QSize firstStart_;
+};
+
+TEST(WindowWalk, TarnwickEnglish) {
+    TarnwickWalk walk(walk::Language::English);
+    walk.Run();
+    EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
+}
+
+TEST(WindowWalk, TarnwickChinese) {
+    TarnwickWalk walk(walk::Language::Chinese);
+    walk.Run();
+    EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
+}
+
+}  // namespace
