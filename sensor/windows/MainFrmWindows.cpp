@@ -89,6 +89,8 @@ void MainFrm::SetUpProjectWindow(int slot, const ProjectWindowTexts& texts) {
         form = new SensorProjFrm(slot);
         QMdiSubWindow* frame = MdiArea->addSubWindow(form);
         frame->setAttribute(Qt::WA_DeleteOnClose);
+        // A project window is a document: it carries the picture of New, not the toolkit's logo.
+        frame->setWindowIcon(ToolButtonPicture(QStringLiteral("New")));
     }
     form->Tag = QString::number(slot);
     form->SetUp(texts, true);

@@ -533,36 +533,9 @@ QString WindowWalk::Report() const {
     return report;
 }
 
-QStringList WindowWalk::FaultKeys() const {
-    static const QRegularExpression figures(QStringLiteral(" \\(.*\\)$"));
-    QStringList keys;
-    for (const Fault& fault : faults_) {
-        QString problem = fault.problem;
-        problem.remove(figures);
-        keys << QStringLiteral("%1 \"%2\": %3").arg(fault.control, fault.text, problem);
-    }
-    keys.removeDuplicates();
-    keys.sort();
-    return keys;
-}
-
 void ExpectWalkedAtLeast(const WindowWalk& walker, int controls, int texts) {
     EXPECT_GE(walker.ControlsSeen(), controls);
     EXPECT_GE(walker.TextsSeen(), texts);
-}
-
-void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known) {
-    const QStringList found = walker.FaultKeys();
-    QStringList unknown, mended;
-    for (const QString& key : found)
-        if (!known.contains(key)) unknown << key;
-    for (const QString& key : known)
-        if (!found.contains(key)) mended << key;
-    EXPECT_TRUE(unknown.isEmpty()) << "new faults:\n"
-                                   << unknown.join(QLatin1Char('\n')).toStdString() << "\n\n"
-                                   << walker.Report().toStdString();
-    EXPECT_TRUE(mended.isEmpty()) << "mended, take them off the list:\n"
-                                  << mended.join(QLatin1Char('\n')).toStdString();
 }
 
 void Settle() {

@@ -64,9 +64,6 @@ public:
     // One line per fault: window, control, text, problem; a fault seen again in another state of
     // a window is counted under the first.
     QString Report() const;
-    // Each fault once, as control, text and problem without its figures: what a list of faults
-    // known and not yet mended is compared with.
-    QStringList FaultKeys() const;
 
     // A text shown outside any window walked (a message box's text and title).
     void CheckText(const QString& window, const QString& title, const QString& text);
@@ -107,10 +104,6 @@ private:
 // A walk that looked at fewer controls or texts than these has missed windows it was meant to
 // see.
 void ExpectWalkedAtLeast(const WindowWalk& walker, int controls, int texts);
-
-// Until they are mended, the faults a walk finds must be the known ones: a new one fails the
-// test, and so does a mended one still on the list.
-void ExpectKnownFaults(const WindowWalk& walker, const QStringList& known);
 
 // Posted layouts, moves and resizes take effect.
 void Settle();

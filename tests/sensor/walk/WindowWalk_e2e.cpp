@@ -62,13 +62,6 @@ const std::vector<walk::AllowedEnglish> kTallowprobeEnglish = {
     {"[^\\s]*\\.(spj|txt|csv|bmp)|/[^\\s]*", "file names and paths, as they are on disk"},
 };
 
-// Faults seen and not yet mended, in each language; the walk must find exactly these.
-const QStringList kKnownEnglishFaults = {
-    "MainFrm/QMdiSubWindow \"Project-1\": shows no icon of its own",
-    "MainFrm/QMdiSubWindow \"Project-2\": shows no icon of its own",
-};
-const QStringList kKnownChineseFaults = kKnownEnglishFaults;
-
 class TallowprobeWalk {
 public:
     explicit TallowprobeWalk(walk::Language language)
@@ -214,14 +207,14 @@ private:
 TEST(WindowWalk, TallowprobeEnglish) {
     TallowprobeWalk walk(walk::Language::English);
     walk.Run();
-    walk::ExpectKnownFaults(walk.Walker(), kKnownEnglishFaults);
+    EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
 TEST(WindowWalk, TallowprobeChinese) {
     TallowprobeWalk walk(walk::Language::Chinese);
     walk.Run();
-    walk::ExpectKnownFaults(walk.Walker(), kKnownChineseFaults);
+    EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
