@@ -1,5 +1,5 @@
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
 

@@ -4,15 +4,15 @@
 // graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and the saving of a
 // full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
-#include "logger/core/frmMain.h"
 #include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/GraphData.h"

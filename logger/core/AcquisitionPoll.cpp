@@ -1,12 +1,12 @@
 #include "logger/core/AcquisitionPoll.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/TextViewLayout.h"
 #include "logger/core/USBFunc.h"
-#include "logger/views/TextViewLayout.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 

@@ -1,9 +1,9 @@
 #include "logger/core/CalculateHead.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/USBFunc.h"
 #include "platform/ui/Ui.h"
 

@@ -1,11 +1,11 @@
 #include "logger/core/USBFunc.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/RegeditModule.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"

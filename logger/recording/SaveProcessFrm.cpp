@@ -1,10 +1,10 @@
 #include "logger/recording/SaveProcessFrm.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/recording/AccessDataBase.h"
 #include "logger/recording/CreatTable.h"

@@ -1,9 +1,9 @@
 #include "logger/tasks/EditTskFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/TaskTable.h"
 #include "logger/ui/RegeditModule.h"

@@ -1,8 +1,8 @@
 #include "logger/tasks/PopuMenuFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"

@@ -1,11 +1,11 @@
 #include "logger/ui/ConfigureFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/DataLogLists.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/ui/ScanRunRules.h"

@@ -1,10 +1,10 @@
 #include "logger/ui/OptionFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/RegeditModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/RegeditModule.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "platform/ui/Ui.h"
 
 #include <QGroupBox>

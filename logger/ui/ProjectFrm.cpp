@@ -1,9 +1,9 @@
 #include "logger/ui/ProjectFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/FolderList.h"

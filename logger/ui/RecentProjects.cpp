@@ -1,9 +1,9 @@
 #include "logger/ui/RecentProjects.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/RegeditModule.h"
 #include "logger/ui/ProjectPaths.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "platform/ui/Ui.h"
 
 QString SelectedPath;

@@ -1,10 +1,10 @@
 #include "logger/views/BrowserFrm.h"
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "platform/time/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "logger/views/GraphFrm.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/views/GraphLayout.h"
 #include "logger/views/PicSetFrm.h"

@@ -1,7 +1,7 @@
 #include "logger/views/PicSetFrm.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/GraphFrm.h"
 #include "platform/ui/Ui.h"

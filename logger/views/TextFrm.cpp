@@ -1,8 +1,8 @@
 #include "logger/views/TextFrm.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/ui/DataLogFrm.h"
 #include "platform/ui/Ui.h"
 

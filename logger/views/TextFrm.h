@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/views/TextViewLayout.h"
+#include "logger/core/TextViewLayout.h"
 
 #include <QWidget>
 

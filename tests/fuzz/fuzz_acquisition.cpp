@@ -10,7 +10,7 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
-#include "logger/views/TextViewLayout.h"
+#include "logger/core/TextViewLayout.h"
 #include "platform/time/Clock.h"
 #include "tests/fuzz/FuzzScanProject.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -2,11 +2,11 @@
 // answers, recorded in ByteMeter's form while Tarnwick reads its calibration and runs a datalog
 // and a scan on it. Run from the source tree: build-check/tests/fuzz/make_fuzz_corpus.
 
+#include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/frmMain.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimCalibration.h"
 #include "platform/meter/SimMeterKinds.h"

@@ -2,11 +2,11 @@
 
 // Shared by the unit and end-to-end programs of this folder, so it is header-only.
 
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/frmMain.h"
+#include "logger/core/TextViewLayout.h"
 #include "logger/recording/SaveProcessFrm.h"
-#include "logger/views/TextViewLayout.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeter.h"
 #include "platform/meter/SimMeterKinds.h"

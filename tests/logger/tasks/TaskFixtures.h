@@ -3,10 +3,10 @@
 // Shared by the unit and end-to-end programs of this folder, so it is header-only: the main window
 // with a new scan project, its task list, and the editor driven through the scripted modal runs.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"

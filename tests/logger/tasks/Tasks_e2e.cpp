@@ -1,7 +1,7 @@
 // A scan project made through the task list and the editor alone, saved, opened again and run on
 // the simulated QT7700: every task's results reach the text list.
 
-#include "logger/core/MainModule.h"
+#include "logger/app/MainModule.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/core/SampleRing.h"
 #include "logger/tasks/BaseFrm.h"

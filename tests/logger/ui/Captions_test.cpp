@@ -1,9 +1,9 @@
 // Every window and menu of Tarnwick in both languages: no caption is empty in one language only,
 // and none stays English in Chinese unless it reads the same in both by design.
 
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/ui/ConfigureFrm.h"

@@ -2,7 +2,7 @@
 // text list, a graph, the task editor and the datalog dialog loaded: every one of them shows the
 // new language at once, the run goes on, and no window is unloaded or loaded again.
 
-#include "logger/core/MainModule.h"
+#include "logger/app/MainModule.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/ui/DataLogFrm.h"

@@ -1,10 +1,10 @@
 // The project wizard: creating, opening and reopening projects, and its refusals.
 
 #include "logger/ui/ProjectFrm.h"
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/FolderList.h"
 #include "logger/ui/RecentProjects.h"

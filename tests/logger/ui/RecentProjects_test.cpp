@@ -2,7 +2,7 @@
 
 #include "logger/ui/RecentProjects.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/RegeditModule.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

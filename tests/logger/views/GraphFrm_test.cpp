@@ -2,8 +2,8 @@
 // saving and the once-per-tick draw error, on a main window connected to a simulated QT7700.
 
 #include "logger/views/GraphFrm.h"
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/GraphDraw.h"

@@ -2,9 +2,9 @@
 // live end while a run is active and can be browsed back to the run's first reading afterwards;
 // scan graphs each stay on their own task while windows come and go.
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/GraphFrm.h"
 #include "tests/logger/run/RunFixtures.h"

@@ -4,11 +4,10 @@
 // control must fit its text, lie inside its parent and leave its siblings uncovered, and every
 // visible text must be in the chosen language.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/RegeditModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
@@ -17,6 +16,7 @@
 #include "logger/ui/DataLogFrm.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/GraphFrm.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"

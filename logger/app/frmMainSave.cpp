@@ -1,10 +1,10 @@
 // The save part of the main window: the save command and its questions, the choice of the
 // timed-save file at Start, the save timer and its appenders.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/TimerGuards.h"
-#include "logger/core/frmMain.h"
 #include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/MsgFrm.h"

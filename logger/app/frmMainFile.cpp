@@ -1,9 +1,9 @@
 // The File menu's project commands of the main window.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/ProjectPaths.h"
 #include "platform/ui/Ui.h"

@@ -1,16 +1,16 @@
 // The run part of the main window: the run toolbar, the datalog start handshake, the acquisition
 // poll with the end of a run, and the time stamps of a read-out fast datalog.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
-#include "logger/core/frmMain.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/MsgFrm.h"

@@ -1,12 +1,12 @@
 // The main window's View, Window, Help and Tools commands, the standard toolbar and the Options
 // dialog.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/RegeditModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/RegeditModule.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/logger/ui/WizardScript.h"

@@ -1,7 +1,7 @@
-#include "logger/core/RegeditModule.h"
+#include "logger/ui/RegeditModuleSettings.h"
 
+#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/logger/link/LinkFixtures.h"
 

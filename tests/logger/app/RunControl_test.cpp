@@ -1,10 +1,10 @@
 // The run toolbar on a simulated QT7700: what Start refuses, the restart question, the datalog
 // start handshake, timed saving at Start, Stop and Single, and the poll's guard.
 
+#include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
-#include "logger/core/frmMain.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/run/RunFixtures.h"

@@ -1,9 +1,9 @@
 // The window toolbar of the main window: Task, Text and Graph. Graph is the one place where
 // trend-graph windows are made.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/DataLogFrm.h"
 #include "logger/views/GraphFrm.h"

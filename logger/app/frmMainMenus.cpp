@@ -2,9 +2,9 @@
 // arrangement of the child windows, printing, help, the version and Exit. The File menu's project
 // commands and the run and window toolbars have their own files.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "platform/ui/Ui.h"

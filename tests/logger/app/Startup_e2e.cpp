@@ -1,11 +1,11 @@
 // Tarnwick's start-up, connection and hot-plug watch against simulated meters.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
-#include "logger/core/MainModule.h"
-#include "logger/core/RegeditModule.h"
-#include "logger/core/frmMain.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/logger/link/LinkFixtures.h"

@@ -1,7 +1,7 @@
-#include "logger/core/MainModule.h"
+#include "logger/app/MainModule.h"
 
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/DataLogFrm.h"
 #include "logger/views/BrowserFrm.h"

@@ -1,8 +1,8 @@
 // The File menu's project commands: New, Open, Save and Save As.
 
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/FolderList.h"
 #include "logger/ui/ProjectFrm.h"

@@ -1,11 +1,11 @@
 // Tarnwick's shut-down and the reset of its windows for a newly opened project.
 
+#include "logger/app/MainModule.h"
+#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/MainModule.h"
 #include "logger/core/ProjectFile.h"
-#include "logger/core/RegeditModule.h"
-#include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/SimMeterKinds.h"
