@@ -1,5 +1,6 @@
 #include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
 

@@ -4,6 +4,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/DataLogFrm.h"
+#include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
@@ -14,7 +15,6 @@
 
 std::unique_ptr<QLockFile> AppMutexHandle;
 frmMain* MainWindow = nullptr;
-std::array<QPointer<GraphFrm>, MaxGraphWindows> GraphWindows;
 
 void CreateAppMutex() {
     const QString folder = platform::settings::StoreFolder();
@@ -60,8 +60,4 @@ void InitProjectWindows() {
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
         MainWindow->baseFrm()->RefreshTaskListView(kind);
     if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
-}
-
-QString LanguageText(const QString& chinese, const QString& english) {
-    return LanguageIndex == 0 ? chinese : english;
 }

@@ -81,6 +81,7 @@ frmMain::frmMain(QWidget* parent)
       connectionPanel_(new QLabel(this)),
       connectionState_(QString::fromLatin1(NotConnectedText)) {
     MainWindow = this;
+    SetMainServices(this);
     setWindowTitle(QString::fromLatin1(MainCaption));
     setCentralWidget(mdiArea_);
     // Child windows that reach beyond the area, after the main window was made smaller, are
@@ -105,6 +106,7 @@ frmMain::frmMain(QWidget* parent)
 
 frmMain::~frmMain() {
     if (MainWindow == this) MainWindow = nullptr;
+    if (MainServices() == this) SetMainServices(nullptr);
 }
 
 void frmMain::buildToolbars() {
@@ -402,4 +404,27 @@ void frmMain::UnloadChild(QWidget* child) {
         delete frame;
     else
         delete child;
+}
+
+QWidget* frmMain::Widget() {
+    return this;
+}
+
+void frmMain::RefreshTaskTree() {
+    if (browserFrm_) browserFrm_->tsktreeview_gene();
+}
+
+void frmMain::RefreshTextList(bool load) {
+    if (TextFrm* list = textFrm(load)) list->RefreshTextListView();
+}
+
+void frmMain::SetToolbarAndPaneCaptions() {
+    SetFormToolbarCaptions();
+    SetConnectionState(ConnectionState());
+    if (browserFrm_) browserFrm_->SetBrowserCaptions();
+    if (textFrm_) textFrm_->SetTextListCaptions();
+}
+
+void frmMain::InitProjectWindows() {
+    ::InitProjectWindows();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logger/core/MainWindowServices.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -23,8 +25,9 @@ struct PollReport;
 
 // Tarnwick's main window: an MDI frame titled Kestrelview with the message and project-tree panes
 // docked at its edges, the run and window toolbars, the connection state in the first panel of its
-// status bar, and the timers that drive the program.
-class frmMain : public QMainWindow {
+// status bar, and the timers that drive the program. The windows below it reach it through
+// MainWindowServices.
+class frmMain : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 
 public:
@@ -115,11 +118,17 @@ public:
     // The MDI children, created on first use unless load is false.
     BaseFrm* baseFrm(bool load = true);
     TextFrm* textFrm(bool load = true);
-    // Shows an MDI child in front of the others; a null child is left alone.
-    void ShowChild(QWidget* child, bool maximised = false);
+    void ShowChild(QWidget* child, bool maximised = false) override;
     void HideChild(QWidget* child);
     // Unloads a window, with its MDI frame when it has one.
     static void UnloadChild(QWidget* child);
+
+    // The rest of what the windows below ask of it.
+    QWidget* Widget() override;
+    void RefreshTaskTree() override;
+    void RefreshTextList(bool load) override;
+    void SetToolbarAndPaneCaptions() override;
+    void InitProjectWindows() override;
 
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms

@@ -1,6 +1,5 @@
 #include "logger/core/CalculateHead.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"

@@ -276,3 +276,7 @@ void ResetGlobalState() {
     RecentProjectList.fill({});
     RecentProjectCount = 0;
 }
+
+QString LanguageText(const QString& chinese, const QString& english) {
+    return LanguageIndex == 0 ? chinese : english;
+}

@@ -322,6 +322,10 @@ void InitGlobalDefaults();
 // Every variable back to its value at process start (zero, false, empty); for tests.
 void ResetGlobalState();
 
+// The text of the chosen language: Chinese for LanguageIndex 0, English otherwise, as a stored
+// language the program does not know is read as English.
+QString LanguageText(const QString& chinese, const QString& english);
+
 // ---------------------------------------------------------------------------------------------
 // Instrument link, calibration data and remembered settings
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "logger/core/USBFunc.h"
+#include "logger/core/MainWindowServices.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/Function.h"
@@ -83,7 +82,7 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
 
 // The chooser's pick, or an empty name when it was closed without one.
 QString ChooseDevice(const QStringList& names) {
-    DeviceChoiceFrm chooser(MainWindow);
+    DeviceChoiceFrm chooser(MainWidget());
     SetDeviceChoiceFrmCaptions(chooser, 1);
     SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
     chooser.CbDeviceList->addItems(names);

@@ -1,6 +1,5 @@
 #include "logger/recording/SaveProcessFrm.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"

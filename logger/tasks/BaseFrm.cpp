@@ -1,18 +1,15 @@
 #include "logger/tasks/BaseFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "logger/tasks/TaskListLayout.h"
 #include "logger/tasks/TaskTable.h"
 #include "logger/ui/ConfigureFrm.h"
 #include "logger/ui/RegeditModule.h"
-#include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
-#include "logger/views/TextFrm.h"
 #include "platform/ui/Ui.h"
 
 #include <QCloseEvent>
@@ -223,8 +220,8 @@ BaseFrm* BaseFrm::Loaded() {
 }
 
 void BaseFrm::Show() {
-    if (MainWindow)
-        MainWindow->ShowChild(this);
+    if (MainWindowServices* main = MainServices())
+        main->ShowChild(this);
     else
         show();
 }
@@ -349,9 +346,9 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
         updownbutton[1]->setEnabled(false);
     }
 
-    if (MainWindow) {
-        if (BrowserFrm* browser = MainWindow->browserFrm()) browser->tsktreeview_gene();
-        MainWindow->textFrm()->RefreshTextListView();
+    if (MainWindowServices* main = MainServices()) {
+        main->RefreshTaskTree();
+        main->RefreshTextList(true);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "logger/tasks/EditTskFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
+#include "logger/core/DataDefine.h"
 #include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/TaskTable.h"
 #include "logger/ui/RegeditModule.h"
@@ -133,7 +133,7 @@ void EditTskFrm::Unload() {
     }
 }
 
-EditTskFrm::EditTskFrm() : QDialog(MainWindow) {
+EditTskFrm::EditTskFrm() : QDialog(MainWidget()) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
     SetEditTskFrmCaptions(*this, 1);

@@ -1,10 +1,8 @@
 #include "logger/tasks/PopuMenuFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/tasks/BaseFrm.h"
-#include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
 
 #include <QMenu>
@@ -93,7 +91,7 @@ void PopuMenuFrm::Unload() {
 // A hidden child of the main window, so that it goes with it. Loading it leaves the MessageLog as
 // it is: the log holds the results of the user's work.
 PopuMenuFrm::PopuMenuFrm()
-    : QWidget(MainWindow),
+    : QWidget(MainWidget()),
       PopupAutoTskListView(new QMenu(this)),
       PopupManualTskListView(new QMenu(this)),
       PopupExtTskListView(new QMenu(this)),
@@ -124,7 +122,7 @@ PopuMenuFrm::PopuMenuFrm()
         if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->Copy();
     });
     connect(Refresh, &QAction::triggered, [] {
-        if (BrowserFrm* pane = BrowserFrm::DefaultInstance()) pane->tsktreeview_gene();
+        if (MainWindowServices* main = MainServices()) main->RefreshTaskTree();
     });
     SetPopupCaptions();
     hide();

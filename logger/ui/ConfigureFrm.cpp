@@ -1,10 +1,9 @@
 #include "logger/ui/ConfigureFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DateBoxes.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/ui/DataLogLists.h"
 #include "logger/ui/RegeditModule.h"
@@ -367,7 +366,7 @@ void ConfigureFrm::CancelButton_Click() {
 }
 
 void ShowConfigureFrm(QWidget* owner) {
-    QWidget* parent = MainWindow ? static_cast<QWidget*>(MainWindow) : owner;
+    QWidget* parent = MainWidget() ? MainWidget() : owner;
     ConfigureFrm form(parent ? parent->window() : nullptr);
     form.Form_Load();
     platform::ui::RunModal(form);

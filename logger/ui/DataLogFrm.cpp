@@ -1,15 +1,12 @@
 #include "logger/ui/DataLogFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/ui/DataLogLists.h"
 #include "logger/ui/RegeditModule.h"
-#include "logger/views/BrowserFrm.h"
 #include "logger/views/MsgFrm.h"
-#include "logger/views/TextFrm.h"
 #include "platform/ui/Ui.h"
 
 #include <QButtonGroup>
@@ -464,9 +461,9 @@ void DataLogFrm::OkButton_Click() {
     hiddenByButton = true;
     done(QDialog::Accepted);
 
-    if (MainWindow) {
-        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->tsktreeview_gene();
-        if (TextFrm* list = MainWindow->textFrm(false)) list->RefreshTextListView();
+    if (MainWindowServices* main = MainServices()) {
+        main->RefreshTaskTree();
+        main->RefreshTextList(false);
     }
     MessageLogSetStatus(
         LanguageText(QStringLiteral("添加任务成功！"), QStringLiteral("Add task successfully!")));
@@ -490,7 +487,7 @@ void DataLogFrm::reject() {
 
 void ShowDataLogFrm(QWidget* owner) {
     if (!loadedForm) {
-        QWidget* parent = MainWindow ? static_cast<QWidget*>(MainWindow) : owner;
+        QWidget* parent = MainWidget() ? MainWidget() : owner;
         auto* form = new DataLogFrm(parent ? parent->window() : nullptr);
         form->Form_Load();
     }

@@ -1,8 +1,7 @@
 #include "logger/ui/OptionFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/ui/RegeditModuleSettings.h"
 #include "platform/ui/Ui.h"
@@ -133,7 +132,7 @@ void OptionFrm::CancelButton_Click() {
 }
 
 void ShowOptionFrm(QWidget* owner) {
-    QWidget* parent = MainWindow ? static_cast<QWidget*>(MainWindow) : owner;
+    QWidget* parent = MainWidget() ? MainWidget() : owner;
     OptionFrm form(parent);
     platform::ui::RunModal(form);
 }

@@ -1,8 +1,7 @@
 #include "logger/ui/ProjectFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/FolderBrowserFrm.h"
@@ -361,7 +360,7 @@ void ProjectFrm::CreateNewProject() {
 
     ProjectOpen = FlagTrue;
     HideAfterSuccess();
-    InitProjectWindows();
+    if (MainWindowServices* main = MainServices()) main->InitProjectWindows();
     RecentProjectArrayAddProc(ProjectPath);
 }
 
@@ -412,7 +411,7 @@ void ProjectFrm::RecentProjectListView_DblClick() {
 
 void ShowProjectWizard(QWidget* owner) {
     if (!loadedForm) {
-        QWidget* parent = MainWindow ? static_cast<QWidget*>(MainWindow) : owner;
+        QWidget* parent = MainWidget() ? MainWidget() : owner;
         auto* form = new ProjectFrm(parent ? parent->window() : nullptr);
         form->Form_Load();
     }
@@ -426,21 +425,18 @@ void ShowProjectWizard(QWidget* owner) {
 }
 
 void PrepareOpenedProjectWindows(const QString& path) {
-    InitProjectWindows();
+    if (MainWindowServices* main = MainServices()) main->InitProjectWindows();
     // The windows' preparation empties a scan project's task counts; the file has them.
     LoadProjectFile(path);
-    if (MainWindow) {
-        if (BaseFrm* tasks = MainWindow->baseFrm(false)) {
-            for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
-                tasks->RefreshTaskListView(kind);
-        }
+    if (BaseFrm* tasks = BaseFrm::Loaded()) {
+        for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+            tasks->RefreshTaskListView(kind);
     }
     if (TaskCount[KindAuto] >= 1) {
         CurrentKind = KindAuto;
         SelectedIndex = 1;
         // The first Auto task is the selected one, on the Auto tab.
-        if (BaseFrm* tasks = MainWindow ? MainWindow->baseFrm(false) : nullptr)
-            tasks->TaskListView_ItemClick(KindAuto, 1);
+        if (BaseFrm* tasks = BaseFrm::Loaded()) tasks->TaskListView_ItemClick(KindAuto, 1);
     } else {
         SelectedIndex = 255;
     }

@@ -1,6 +1,5 @@
 #include "logger/ui/RecentProjects.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/ui/ProjectPaths.h"
 #include "logger/ui/RegeditModuleSettings.h"

@@ -1,9 +1,8 @@
 #include "logger/ui/RegeditModule.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DeviceChoiceFrm.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
@@ -12,10 +11,8 @@
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/ProjectFrm.h"
-#include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
-#include "logger/views/TextFrm.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
@@ -354,8 +351,9 @@ constexpr char kHelpFileChinese[] = "KestrelviewHelp.CHM";
 // ---------------------------------------------------------------------------------------------
 
 void SetMainMenuCaptions() {
-    if (!KnownLanguage(LanguageIndex) || !MainWindow) return;
-    SetMainMenuCaptions(*MainWindow, LanguageIndex);
+    QWidget* main = MainWidget();
+    if (!KnownLanguage(LanguageIndex) || !main) return;
+    SetMainMenuCaptions(*main, LanguageIndex);
     HelpFilePath = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                    QLatin1String(LanguageIndex == 1 ? kHelpFileEnglish : kHelpFileChinese);
 }
@@ -385,12 +383,7 @@ void ApplyLanguageToAllForms() {
     SetMainMenuCaptions();
     // The window toolbar, the status bar, the panes, the lists, the popup menus and the graphs
     // have both languages too; they follow.
-    if (MainWindow) {
-        MainWindow->SetFormToolbarCaptions();
-        MainWindow->SetConnectionState(MainWindow->ConnectionState());
-        if (BrowserFrm* tree = MainWindow->browserFrm()) tree->SetBrowserCaptions();
-        if (TextFrm* list = MainWindow->textFrm(false)) list->SetTextListCaptions();
-    }
+    if (MainWindowServices* main = MainServices()) main->SetToolbarAndPaneCaptions();
     if (PopuMenuFrm* menus = PopuMenuFrm::Loaded()) menus->SetPopupCaptions();
     for (GraphFrm* graph : GraphWindows) {
         if (!graph) continue;

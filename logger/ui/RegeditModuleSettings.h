@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+// Names the settings of every logger setting and the lock; it is not the window caption.
+inline constexpr char AppTitle[] = "Talvo Kestrelview";
 inline constexpr char PropertySection[] = "Kestrelview_Property";
 inline constexpr char PlacementSection[] = "Settings";
 

@@ -1,7 +1,5 @@
 #include "logger/views/BrowserFrm.h"
 
-#include "logger/app/MainModule.h"
-#include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
@@ -127,10 +125,6 @@ BrowserFrm::BrowserFrm(QWidget* parent)
     connect(InfoTreeView[1], &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { InfoTreeView_NodeClick(1, node); });
     Form_Load();
-}
-
-BrowserFrm* BrowserFrm::DefaultInstance() {
-    return MainWindow ? MainWindow->browserFrm() : nullptr;
 }
 
 void BrowserFrm::Form_Load() {

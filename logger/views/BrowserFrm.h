@@ -20,9 +20,6 @@ class BrowserFrm : public QWidget {
 public:
     explicit BrowserFrm(QWidget* parent = nullptr);
 
-    // The pane of the main window, if it has one.
-    static BrowserFrm* DefaultInstance();
-
     void tsktreeview_gene();
     void systreeview_gene();
     void tsktreeview_Refresh_Scan() {}

@@ -1,6 +1,5 @@
 #include "logger/views/GraphFrm.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/Function.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/views/GraphLayout.h"
@@ -24,6 +23,8 @@
 
 #include <cmath>
 #include <exception>
+
+std::array<QPointer<GraphFrm>, MaxGraphWindows> GraphWindows;
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include "logger/views/GraphLayout.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class QCheckBox;
@@ -140,3 +142,7 @@ private:
     bool ticking_ = false;
     bool drawErrorShown_ = false;
 };
+
+constexpr int MaxGraphWindows = 16;
+// The open graph windows by slot; a window frees its slot when it goes.
+extern std::array<QPointer<GraphFrm>, MaxGraphWindows> GraphWindows;

@@ -1,6 +1,5 @@
 #include "logger/views/PicSetFrm.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/GraphFrm.h"

@@ -1,6 +1,5 @@
 #include "logger/views/TextFrm.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/ui/DataLogFrm.h"
