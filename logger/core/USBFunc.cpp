@@ -2,10 +2,10 @@
 #include "logger/core/MainWindowServices.h"
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/ui/RegeditModule.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
 

@@ -1,7 +1,6 @@
 #include "logger/ui/RegeditModule.h"
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/MainWindowServices.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
@@ -13,6 +12,7 @@
 #include "logger/ui/ProjectFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
@@ -392,10 +392,6 @@ void ApplyLanguageToAllForms() {
         graph->SetGraphCaptions();
         graph->Form_Resize();
     }
-    UseQtTranslations();
-}
-
-void UseQtTranslations() {
     platform::ui::UseQtChinese(LanguageIndex == 0);
 }
 

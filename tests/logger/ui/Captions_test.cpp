@@ -3,7 +3,6 @@
 
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/ui/ConfigureFrm.h"
@@ -13,6 +12,7 @@
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

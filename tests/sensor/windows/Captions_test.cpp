@@ -1,4 +1,4 @@
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "sensor/link/SendProjFrm.h"
 #include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/windows/LoadLanguageCode.h"
