@@ -1,10 +1,9 @@
 #include "logger/core/USBFunc.h"
-#include "logger/core/MainWindowServices.h"
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
-#include "logger/ui/RegeditModule.h"
+#include "logger/core/MainWindowServices.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
@@ -83,8 +82,7 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
 // The chooser's pick, or an empty name when it was closed without one.
 QString ChooseDevice(const QStringList& names) {
     DeviceChoiceFrm chooser(MainWidget());
-    SetDeviceChoiceFrmCaptions(chooser, 1);
-    SetDeviceChoiceFrmCaptions(chooser, LanguageIndex);
+    chooser.SetCaptions(LanguageIndex == 0);
     chooser.CbDeviceList->addItems(names);
     if (platform::ui::RunModal(chooser) != QDialog::Accepted) return {};
     return chooser.Choice();

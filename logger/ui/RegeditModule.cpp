@@ -301,16 +301,6 @@ const CaptionTable<ProjectFrm>& ProjectFrmTable() {
     return table;
 }
 
-const CaptionTable<DeviceChoiceFrm>& DeviceChoiceFrmTable() {
-    using F = DeviceChoiceFrm;
-    static const CaptionTable<F> table = {
-        {Title<F>(), "Device Choice", "选择设备"},
-        {One(&F::LabelInfo), "Please choice a device.", "请选择一个设备。"},
-        {One(&F::BtOk), "OK", "确定"},
-    };
-    return table;
-}
-
 // The main window's menu bar, by control name.
 struct MenuCaption {
     const char* name;
@@ -492,5 +482,5 @@ void SetDeviceChoiceFrmCaptions() {
 }
 
 void SetDeviceChoiceFrmCaptions(DeviceChoiceFrm& form, std::uint8_t language) {
-    ApplyCaptions(form, DeviceChoiceFrmTable(), language);
+    if (KnownLanguage(language)) form.SetCaptions(language == 0);
 }

@@ -24,6 +24,13 @@ DeviceChoiceFrm::DeviceChoiceFrm(QWidget* parent)
     connect(BtOk, &QPushButton::clicked, this, &DeviceChoiceFrm::BtOk_Click);
 }
 
+void DeviceChoiceFrm::SetCaptions(bool chinese) {
+    setWindowTitle(chinese ? QStringLiteral("选择设备") : QStringLiteral("Device Choice"));
+    LabelInfo->setText(chinese ? QStringLiteral("请选择一个设备。")
+                               : QStringLiteral("Please choice a device."));
+    BtOk->setText(chinese ? QStringLiteral("确定") : QStringLiteral("OK"));
+}
+
 void DeviceChoiceFrm::Form_Activate() {
     if (CbDeviceList->count() > 0) CbDeviceList->setCurrentIndex(0);
 }

@@ -8,8 +8,8 @@ class QLabel;
 class QPushButton;
 
 // The device chooser both programs show when more than one meter is attached. The caller fills
-// CbDeviceList, sets the captions of LabelInfo and BtOk for its language and runs the dialog
-// modally; OK accepts it with the selected name, the close box rejects it with no choice.
+// CbDeviceList, sets the captions in its language and runs the dialog modally; OK accepts it with
+// the selected name, the close box rejects it with no choice.
 class DeviceChoiceFrm : public QDialog {
     Q_OBJECT
 
@@ -19,6 +19,9 @@ public:
     QLabel* LabelInfo;
     QComboBox* CbDeviceList;
     QPushButton* BtOk;
+
+    // The title, the prompt and the button in Chinese, or else in English.
+    void SetCaptions(bool chinese);
 
     // Selects the first entry of a filled list.
     void Form_Activate();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -21,6 +22,18 @@ TEST(DeviceChoiceFrm, OkTakesTheSelectedNameAndTheCloseBoxNone) {
     chooser.BtOk->click();
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.Choice(), "USB0::B::QT2::INSTR");
+}
+
+TEST(DeviceChoiceFrm, CaptionsInEitherLanguage) {
+    DeviceChoiceFrm chooser;
+    chooser.SetCaptions(true);
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("选择设备"));
+    EXPECT_EQ(chooser.LabelInfo->text(), QStringLiteral("请选择一个设备。"));
+    EXPECT_EQ(chooser.BtOk->text(), QStringLiteral("确定"));
+    chooser.SetCaptions(false);
+    EXPECT_EQ(chooser.windowTitle(), "Device Choice");
+    EXPECT_EQ(chooser.LabelInfo->text(), "Please choice a device.");
+    EXPECT_EQ(chooser.BtOk->text(), "OK");
 }
 
 }  // namespace
