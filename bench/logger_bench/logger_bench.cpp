@@ -4,7 +4,6 @@
 // graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and the saving of a
 // full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows.
 
-#include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"

@@ -1,7 +1,6 @@
 // The main window's View, Window, Help and Tools commands, the standard toolbar and the Options
 // dialog.
 
-#include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/ui/OptionFrm.h"

@@ -1,6 +1,5 @@
 // Tarnwick's start-up, connection and hot-plug watch against simulated meters.
 
-#include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"

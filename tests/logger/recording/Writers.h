@@ -4,7 +4,6 @@
 // kinds of project in each format, the project file and its two images, the graph picture and
 // the emptying of the timed-save file at Start. Shared by the end-to-end tests of this folder.
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/ProjectFile.h"
 #include "logger/core/SampleRing.h"

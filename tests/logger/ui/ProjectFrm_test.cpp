@@ -1,7 +1,6 @@
 // The project wizard: creating, opening and reopening projects, and its refusals.
 
 #include "logger/ui/ProjectFrm.h"
-#include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/ProjectFile.h"

@@ -1,6 +1,5 @@
 #include "logger/ui/RegeditModuleSettings.h"
 
-#include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/logger/link/LinkFixtures.h"

@@ -4,7 +4,6 @@
 // control must fit its text, lie inside its parent and leave its siblings uncovered, and every
 // visible text must be in the chosen language.
 
-#include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/recording/SaveProcessFrm.h"
