@@ -3,7 +3,7 @@
 #include "logger/core/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/model/CodeModule.h"
 

@@ -4,12 +4,12 @@
 
 #include "logger/core/DeviceChoiceFrm.h"
 #include "platform/ui/QtTranslations.h"
-#include "sensor/link/MainFrm.h"
-#include "sensor/link/SendProjFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/StringFunction.h"
 #include "sensor/windows/EditDataFrm.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 #include "sensor/windows/SensorPropertyFrm.h"
 

@@ -1,7 +1,7 @@
 #include "sensor/windows/SensorProjFrm.h"
 
 #include "platform/ui/Ui.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorWindows.h"

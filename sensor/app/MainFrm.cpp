@@ -1,6 +1,6 @@
 // The start-up, command and link part of the main window.
 
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 
 #include "logger/core/DeviceChoiceFrm.h"
 #include "platform/files/FileOutput.h"
@@ -9,12 +9,12 @@
 #include "platform/ui/Ui.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"
-#include "sensor/link/SendProjFrm.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QAction>

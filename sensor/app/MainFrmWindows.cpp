@@ -1,7 +1,7 @@
 // The windows part of the main window: the services the project model asks of the project windows
 // and the project pane.
 
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 
 #include "platform/ui/Ui.h"
 #include "sensor/link/TickTimer.h"

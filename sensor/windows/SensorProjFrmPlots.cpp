@@ -12,9 +12,9 @@
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
 #include "sensor/plots/PageLayout.h"
-#include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/plots/PlotNavigation.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/PicColorrizeFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QBuffer>
