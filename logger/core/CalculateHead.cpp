@@ -76,7 +76,7 @@ double GetF64(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 // The number at the start of a text, as the firmware fields are read: blanks skipped, an optional
 // sign, digits and an optional fraction; 0 when there is none.
-double LeadingNumber(QStringView text) {
+double LeadingDecimalNumber(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
@@ -181,14 +181,14 @@ CalibrationReadPlan ChooseCalibrationLayout(const QString& idnReply) {
 
     if (f != QLatin1String("03.03.33.06") && f != QLatin1String("03.03.33.JP") && e < 12) {
         const std::array<double, 4> version = {
-            LeadingNumber(f.mid(0, 2)), LeadingNumber(f.mid(3, 2)), LeadingNumber(f.mid(6, 2)),
-            LeadingNumber(f.mid(9, 2))};
+            LeadingDecimalNumber(f.mid(0, 2)), LeadingDecimalNumber(f.mid(3, 2)),
+            LeadingDecimalNumber(f.mid(6, 2)), LeadingDecimalNumber(f.mid(9, 2))};
         constexpr std::array<double, 4> FirstMedium = {3, 3, 33, 20};
         const CalLayout layout = version < FirstMedium ? CalLayout::Short : CalLayout::Medium;
         return {layout, LongTransfer};
     }
     if (e >= 15) {
-        const double generation = LeadingNumber(idn.right(5).left(2));
+        const double generation = LeadingDecimalNumber(idn.right(5).left(2));
         return {generation < 1 ? CalLayout::Medium : CalLayout::Full, ShortTransfer};
     }
     return {CalLayout::Medium, LongTransfer};

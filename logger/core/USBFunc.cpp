@@ -1,12 +1,12 @@
 #include "logger/core/USBFunc.h"
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
 #include "logger/ui/RegeditModule.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
 

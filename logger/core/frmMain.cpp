@@ -18,6 +18,7 @@
 #include "logger/views/TextFrm.h"
 #include "platform/files/FileOutput.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -132,7 +133,7 @@ void frmMain::buildToolbars() {
 
 void frmMain::MDIForm_Load() {
     LoadLanguageSetting();
-    UseQtTranslations();
+    platform::ui::UseQtChinese(LanguageIndex == 0);
     applyPlacement();
     ProjectModified = FlagFalse;
     TimerSaveTimer->stop();

@@ -386,7 +386,7 @@ void DataLogFrm::DataLogEndTimeCombo_Change() {
 
 void DataLogFrm::DataLogEndTimeCombo_Click() {
     DataLogConfigEdit.EndTime =
-        static_cast<std::int32_t>(LeadingNumber(DataLogEndTimeCombo->currentText()));
+        static_cast<std::int32_t>(LeadingDecimalNumber(DataLogEndTimeCombo->currentText()));
 }
 
 void DataLogFrm::DataLogEndCountCombo_Change() {
@@ -395,7 +395,7 @@ void DataLogFrm::DataLogEndCountCombo_Change() {
 
 void DataLogFrm::DataLogEndCountCombo_Click() {
     DataLogConfigEdit.EndCount =
-        static_cast<std::int32_t>(LeadingNumber(DataLogEndCountCombo->currentText()));
+        static_cast<std::int32_t>(LeadingDecimalNumber(DataLogEndCountCombo->currentText()));
 }
 
 void DataLogFrm::ClearEndTimeList() {
@@ -442,7 +442,7 @@ void DataLogFrm::SaveList_Scroll() {
 void DataLogFrm::OkButton_Click() {
     if (DataLogConfigEdit.StopMode == StopTime) {
         const auto endTime =
-            static_cast<std::int32_t>(LeadingNumber(DataLogEndTimeCombo->currentText()));
+            static_cast<std::int32_t>(LeadingDecimalNumber(DataLogEndTimeCombo->currentText()));
         if (!IsEndTimeAccepted(endTime, DataLogConfigEdit.RateIndex)) {
             Prompt(
                 QStringLiteral("结束时间必须设为单次触发时间的整数倍！"),

@@ -2,6 +2,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "platform/numbers/Rounding.h"
 
 #include <array>
 #include <cmath>
@@ -76,7 +77,7 @@ bool RateAllowsInfinite(std::int16_t rateIndex) {
     return rateIndex < kFirstRateWithoutInfinite;
 }
 
-double LeadingNumber(const QString& text) {
+double LeadingDecimalNumber(const QString& text) {
     const QString t = text.trimmed();
     qsizetype end = 0;
     const auto digitsFrom = [&](qsizetype i) {
@@ -104,14 +105,10 @@ double LeadingNumber(const QString& text) {
     return std::isfinite(value) ? value : 0;
 }
 
-double RoundHalfEven(double value) {
-    return std::nearbyint(value);
-}
-
 EntryResult ApplyEntryRule(const QString& text, std::int32_t limit) {
-    const double value = std::fabs(LeadingNumber(text));
+    const double value = std::fabs(LeadingDecimalNumber(text));
     if (value > limit) return {limit, EntryResult::Notice::Max};
-    const double rounded = RoundHalfEven(value);
+    const double rounded = platform::numbers::RoundHalfEven(value);
     if (rounded < 1) return {1, EntryResult::Notice::Min};
     return {static_cast<std::int32_t>(rounded), EntryResult::Notice::None};
 }

@@ -25,9 +25,7 @@ bool RateAllowsInfinite(std::int16_t rateIndex);
 
 // The leading decimal number of a trimmed text (sign, digits, a fraction, an exponent); 0 when the
 // text does not start with one.
-double LeadingNumber(const QString& text);
-// Rounded to a whole number, halves to the even neighbour.
-double RoundHalfEven(double value);
+double LeadingDecimalNumber(const QString& text);
 
 // What the entry rule made of a typed end time or end count.
 struct EntryResult {

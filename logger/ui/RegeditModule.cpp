@@ -1,7 +1,6 @@
 #include "logger/ui/RegeditModule.h"
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
@@ -16,6 +15,7 @@
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
@@ -399,10 +399,6 @@ void ApplyLanguageToAllForms() {
         graph->SetGraphCaptions();
         graph->Form_Resize();
     }
-    UseQtTranslations();
-}
-
-void UseQtTranslations() {
     platform::ui::UseQtChinese(LanguageIndex == 0);
 }
 

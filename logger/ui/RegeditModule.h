@@ -32,8 +32,6 @@ void SetMainMenuCaptions(QWidget& window, std::uint8_t language);
 // After the language was chosen in the Options dialog: every loaded window's captions, the main
 // menus last, and Qt's own texts.
 void ApplyLanguageToAllForms();
-// Qt's own texts (standard buttons, common dialogs) in the chosen language.
-void UseQtTranslations();
 
 // The task list's buttons and tabs, while it is loaded (BaseFrmLoaded); the tab of CurrentKind
 // stays selected.

@@ -1,6 +1,7 @@
 #include "logger/ui/ScanRunRules.h"
 
 #include "logger/ui/DataLogLists.h"
+#include "platform/numbers/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,10 @@ std::int32_t FloorDiv(std::int32_t value, std::int32_t divisor) {
 }  // namespace
 
 std::int32_t NormaliseLoopCount(const QString& text) {
-    const double x = std::fabs(LeadingNumber(text));
+    const double x = std::fabs(LeadingDecimalNumber(text));
     if (x < MinLoopCount) return MinLoopCount;
     if (x > MaxLoopCount) return MaxLoopCount;
-    return static_cast<std::int32_t>(RoundHalfEven(x));
+    return static_cast<std::int32_t>(platform::numbers::RoundHalfEven(x));
 }
 
 QDate FirstPickerDate() {

@@ -2,10 +2,10 @@
 
 #include "sensor/app/MainFrm.h"
 
-#include "logger/core/DeviceChoiceFrm.h"
 #include "platform/files/FileOutput.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"

@@ -1,5 +1,6 @@
 #include "sensor/link/Measurement.h"
 
+#include "platform/numbers/Rounding.h"
 #include "sensor/model/StringFunction.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ int FilterSampleKey(int keyAscii, int textLength) {
 
 SamplePeriodEntry ParseSamplePeriod(const QString& text) {
     SamplePeriodEntry e;
-    const double ms = RoundHalfEven(1000.0 * LeadingNumber(text));
+    const double ms = platform::numbers::RoundHalfEven(1000.0 * LeadingNumberWithRadix(text));
     if (!(std::fabs(ms) <= std::numeric_limits<std::int32_t>::max())) return e;
     e.Readable = true;
     const auto whole = static_cast<std::int32_t>(ms);
@@ -192,9 +193,6 @@ int TimeBarPosition(int count, int firstVisible) {
 int VerticalBarPosition(double bottom, double min, double max, int maximum) {
     // A recording without spread has nothing to scroll: its bottom stands at the foot.
     if (!(max > min)) return maximum;
-    return static_cast<int>(RoundHalfEven((1.0 - (bottom - min) / (max - min)) * maximum));
-}
-
-double RoundHalfEven(double value) {
-    return std::nearbyint(value);
+    return static_cast<int>(
+        platform::numbers::RoundHalfEven((1.0 - (bottom - min) / (max - min)) * maximum));
 }

@@ -76,6 +76,3 @@ int TimeBarPosition(int count, int firstVisible);
 
 // The vertical scroll bar position that shows bottom at the foot of a range min..max.
 int VerticalBarPosition(double bottom, double min, double max, int maximum);
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double value);

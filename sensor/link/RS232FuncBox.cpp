@@ -1,5 +1,6 @@
 #include "sensor/link/RS232FuncBox.h"
 
+#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 #include "sensor/link/Measurement.h"
@@ -131,7 +132,7 @@ void Rs232WriteLine(const QString& command) {
 }
 
 int SerialPauseMs(int characters) {
-    return static_cast<int>(RoundHalfEven(kCharacterMs * (characters + 1)));
+    return static_cast<int>(platform::numbers::RoundHalfEven(kCharacterMs * (characters + 1)));
 }
 
 void CommEventTexts(int code, QString& eventText, QString& errorText) {

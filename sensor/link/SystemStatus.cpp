@@ -38,7 +38,7 @@ bool stopMeasuringFirst() {
 }
 
 void closeLink() {
-    CloseInstrumentSession();
+    CloseVisaSession();
     g_Connected = false;
     ShowLinkState(false);
 }
@@ -92,7 +92,7 @@ void ConnectInstrument() {
         return;
     }
     // A meter that does not identify itself is not kept open.
-    CloseInstrumentSession();
+    CloseVisaSession();
     g_Connected = false;
     g_MainForm->ShowLamps(false);
 }
@@ -107,7 +107,7 @@ void MarkLinkLost() {
     if (!g_Connected) return;
     g_Connected = false;
     ShowLinkState(false);
-    CloseInstrumentSession();
+    CloseVisaSession();
 }
 
 bool KeepLinkAlive() {
@@ -116,7 +116,7 @@ bool KeepLinkAlive() {
     return true;
 }
 
-void CloseInstrumentSession() {
+void CloseVisaSession() {
     if (g_VisaSession != VI_NULL) viClose(g_VisaSession);
     g_VisaSession = VI_NULL;
 }

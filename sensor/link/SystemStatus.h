@@ -20,7 +20,7 @@ void MarkLinkLost();
 bool KeepLinkAlive();
 
 // Closes g_VisaSession when it is open.
-void CloseInstrumentSession();
+void CloseVisaSession();
 // Status panel 2's text for a link state, in the program's language.
 QString LinkStateText(bool connected);
 // Status panel 2 and the two lamps.

@@ -1,6 +1,6 @@
 #include "sensor/link/USB_FuncBox.h"
 
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
 #include "sensor/app/MainFrm.h"

@@ -128,7 +128,7 @@ void takeDialogChoice(SensorProj& p, const SensorPropertyInput& in) {
         p.StdSensor = true;
         p.StdKind = StdKindRTD;
         setInstrumentImages(p);
-        p.RtdR0 = ToSingle(LeadingNumber(in.TextR0));
+        p.RtdR0 = ToSingle(LeadingNumberWithRadix(in.TextR0));
         setFromList(p.RtdAlpha, kRtdAlphas, in.Comboa);
     } else if (type == QLatin1String("THERM")) {
         p.TypeCode = Sensor2WR;

@@ -163,7 +163,7 @@ float ToSingle(double value) {
     return static_cast<float>(std::clamp(value, -kMax, kMax));
 }
 
-double LeadingNumber(const QString& text) {
+double LeadingNumberWithRadix(const QString& text) {
     const std::string s = withoutBlanks(text);
     if (s.size() >= 2 && s[0] == '&') {
         if (s[1] == 'H' || s[1] == 'h') return radixNumber(s, 2, 16);
@@ -245,15 +245,15 @@ QString GeneralNumberText(double value, int significant) {
 }
 
 QString FormatInputValue(const QString& text) {
-    return FormatPattern(LeadingNumber(text), "0.0#####");
+    return FormatPattern(LeadingNumberWithRadix(text), "0.0#####");
 }
 
 QString FormatOutputValue(const QString& text) {
-    return FormatPattern(LeadingNumber(text), "0.0#####");
+    return FormatPattern(LeadingNumberWithRadix(text), "0.0#####");
 }
 
 QString FormatRefAxisLabel(const QString& text) {
-    const float v = ToSingle(LeadingNumber(text));
+    const float v = ToSingle(LeadingNumberWithRadix(text));
     for (const AxisRow& row : kRefAbove)
         if (atLeast(v, row.threshold)) return axisLabel(row, v);
     if (atLeast(v, -9.9999e-7)) return QStringLiteral("0.00");
@@ -263,7 +263,7 @@ QString FormatRefAxisLabel(const QString& text) {
 }
 
 QString FormatWaveAxisLabel(const QString& text) {
-    const float v = ToSingle(LeadingNumber(text));
+    const float v = ToSingle(LeadingNumberWithRadix(text));
     const float magnitude = std::fabs(v);
     if (magnitude > 1000000.0f) return suffixed(v / 1000000.0, "###.000", "M");
     if (magnitude > 1000.0f) return suffixed(static_cast<float>(v / 1000.0), "###.000", "k");

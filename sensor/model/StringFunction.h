@@ -11,7 +11,7 @@
 // introduced by E or D; blanks, tabs and line feeds before and between the digits are skipped;
 // "&H" and "&O" introduce a hexadecimal or octal whole number. 0 when the text starts with no
 // number, or with one too large for a double.
-double LeadingNumber(const QString& text);
+double LeadingNumberWithRadix(const QString& text);
 // A number as a single-precision value; beyond the single range it becomes the largest single of
 // its sign, so a typed value can never turn into an infinity that the project file cannot hold.
 float ToSingle(double value);

@@ -1,5 +1,6 @@
 #include "sensor/plots/PlotNavigation.h"
 
+#include "platform/numbers/Rounding.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/model/StringFunction.h"
 
@@ -22,7 +23,7 @@ std::optional<int> ZoomInPoints(int pointsPerScreen) {
     int n = pointsPerScreen - 1;
     if (n == 1) return std::nullopt;
     if (n > kHalvingFloor)
-        n = static_cast<int>(RoundHalfEven(n / 2.0));
+        n = static_cast<int>(platform::numbers::RoundHalfEven(n / 2.0));
     else if (n == kHalvingFloor)
         n = kAfterHalving;
     else if (n >= 2 && n <= kAfterHalving)

@@ -200,7 +200,7 @@ bool EditDataFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int EditDataFrm::Row() const {
-    return static_cast<int>(LeadingNumber(NOTxt->text()));
+    return static_cast<int>(LeadingNumberWithRadix(NOTxt->text()));
 }
 
 // --- Loading -----------------------------------------------------------------------------------
@@ -264,8 +264,8 @@ void EditDataFrm::StoreRow(int r) {
         return;
     }
     p.Used = true;
-    p.X = LeadingNumber(VolTxt->text());
-    p.Y = LeadingNumber(TemperateTxt->text());
+    p.X = LeadingNumberWithRadix(VolTxt->text());
+    p.Y = LeadingNumberWithRadix(TemperateTxt->text());
     p.InUnitText = VUnitLab->text();
     p.OutUnitText = TUnitLab->text();
     p.SegmentPoint = SegmentOpt[0]->isChecked();
@@ -380,7 +380,7 @@ void EditDataFrm::TemperateTxt_LostFocus() {
 void EditDataFrm::VolTxt_LostFocus() {
     if (VolTxt->text().isEmpty()) return;
     VolTxt->setText(FormatInputValue(VolTxt->text()));
-    const double x = LeadingNumber(VolTxt->text());
+    const double x = LeadingNumberWithRadix(VolTxt->text());
     const int current = Row();
     for (int i = 1; i <= MaxRefPoints; ++i) {
         if ((*work_)[i].Used && i != current && (*work_)[i].X == x) {
@@ -403,7 +403,8 @@ bool EditDataFrm::CheckInputRange() {
     const int slot = ActiveProjectSlot();
     if (slot < 0) return true;
     const SensorProj& p = g_SensorProj[slot];
-    if (WithinInputLimit(LeadingNumber(VolTxt->text()), g_InstrumentModel, p.TypeCode, p.InUnit))
+    if (WithinInputLimit(LeadingNumberWithRadix(VolTxt->text()), g_InstrumentModel, p.TypeCode,
+                         p.InUnit))
         return true;
     exceeded();
     return false;

@@ -2,7 +2,7 @@
 
 #include "sensor/windows/LoadLanguageCode.h"
 
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/QtTranslations.h"
 #include "sensor/app/MainFrm.h"
 #include "sensor/model/CodeModule.h"
@@ -278,7 +278,7 @@ void MainFrm::LoadLanguageMain(int language) {
     // Stage 1: what lives as long as the main window.
     QString numberText, algorithmText, segmentText;
     if (known) {
-        UseQtTranslations(language);
+        platform::ui::UseQtChinese(language == 0);
         ApplyCaptions(*this, kMainToolTips, language);
         ApplyCaptions(*this, kMainMenus, language);
         HelpFile = QCoreApplication::applicationDirPath() +
@@ -363,8 +363,4 @@ void LoadLanguageWave1Color(QWidget& form, int language) {
 
 void LoadLanguageWave2Color(QWidget& form, int language) {
     ApplyCaptions(form, kWave2Color, language);
-}
-
-void UseQtTranslations(int language) {
-    if (language == 0 || language == 1) platform::ui::UseQtChinese(language == 0);
 }

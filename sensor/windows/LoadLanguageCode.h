@@ -52,7 +52,3 @@ void LoadLanguageSensorProperty(SensorPropertyFrm& form, int language);
 void LoadLanguageRefPicColor(QWidget& form, int language);
 void LoadLanguageWave1Color(QWidget& form, int language);
 void LoadLanguageWave2Color(QWidget& form, int language);
-
-// Qt's own texts (standard buttons of message boxes, file dialogs) in the language: Chinese for 0,
-// Qt's built-in English for 1, unchanged for any other value.
-void UseQtTranslations(int language);

@@ -26,7 +26,7 @@ ValueTextFault CheckValueText(const QString& text) {
         }
     }
     if (text.size() > MaxValueTextLength) return ValueTextFault::TooLong;
-    if (!ValueMagnitudeAccepted(LeadingNumber(text))) return ValueTextFault::Exceeded;
+    if (!ValueMagnitudeAccepted(LeadingNumberWithRadix(text))) return ValueTextFault::Exceeded;
     return ValueTextFault::None;
 }
 

@@ -128,7 +128,7 @@ PropertyFault CheckSensorProperty(const PropertyChoice& c) {
     if (is(c.inputUnit, "None")) return PropertyFault::InputUnitNone;
     if (c.r0Enabled) {
         if (c.r0Text.isEmpty()) return PropertyFault::R0Empty;
-        const double r0 = LeadingNumber(c.r0Text);
+        const double r0 = LeadingNumberWithRadix(c.r0Text);
         if (r0 < MinRtdR0 || r0 > MaxRtdR0) return PropertyFault::R0OutOfRange;
     }
     return PropertyFault::None;

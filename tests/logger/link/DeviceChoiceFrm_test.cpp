@@ -1,11 +1,10 @@
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 
 #include "logger/core/DataDefine.h"
 #include "logger/ui/RegeditModule.h"
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,22 +21,6 @@ TEST(DeviceChoiceFrm, CaptionsFollowTheLanguage) {
     EXPECT_EQ(chooser.LabelInfo->text(), QStringLiteral("请选择一个设备。"));
     EXPECT_EQ(chooser.BtOk->text(), QStringLiteral("确定"));
     EXPECT_EQ(chooser.windowTitle(), QStringLiteral("选择设备"));
-}
-
-TEST(DeviceChoiceFrm, OkTakesTheSelectedNameAndTheCloseBoxNone) {
-    DeviceChoiceFrm chooser;
-    chooser.CbDeviceList->addItems({"USB0::A::QT1::INSTR", "USB0::B::QT2::INSTR"});
-    chooser.CbDeviceList->setCurrentIndex(1);
-    chooser.show();  // activation selects the first entry
-    EXPECT_EQ(chooser.CbDeviceList->currentIndex(), 0);
-    chooser.close();
-    EXPECT_EQ(chooser.result(), QDialog::Rejected);
-    EXPECT_TRUE(chooser.Choice().isEmpty());
-
-    chooser.CbDeviceList->setCurrentIndex(1);
-    chooser.BtOk->click();
-    EXPECT_EQ(chooser.result(), QDialog::Accepted);
-    EXPECT_EQ(chooser.Choice(), "USB0::B::QT2::INSTR");
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/RegeditModule.h"
 #include "logger/core/frmMain.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "tests/logger/link/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,9 +1,9 @@
 #include "logger/core/USBFunc.h"
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/visa.h"
 #include "tests/logger/link/LinkFixtures.h"
 #include "tests/support/TestEnvironment.h"

@@ -2,7 +2,6 @@
 // and none stays English in Chinese unless it reads the same in both by design.
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/frmMain.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
@@ -13,6 +12,7 @@
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

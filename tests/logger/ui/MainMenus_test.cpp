@@ -9,6 +9,7 @@
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/TextFrm.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/QtTranslations.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         LanguageIndex = 1;
-        UseQtTranslations();
+        platform::ui::UseQtChinese(false);
         window.reset();
     }
 

@@ -5,7 +5,6 @@
 // visible text must be in the chosen language.
 
 #include "logger/core/DataDefine.h"
-#include "logger/core/DeviceChoiceFrm.h"
 #include "logger/core/MainModule.h"
 #include "logger/core/RegeditModule.h"
 #include "logger/core/frmMain.h"
@@ -21,6 +20,7 @@
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/Backend.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowWalk.h"

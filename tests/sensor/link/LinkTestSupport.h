@@ -1,9 +1,9 @@
 #pragma once
 
-#include "logger/core/DeviceChoiceFrm.h"
 #include "platform/meter/SensorSide.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/Backend.h"
 #include "sensor/app/MainFrm.h"
 #include "sensor/link/TickTimer.h"

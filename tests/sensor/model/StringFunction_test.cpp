@@ -16,7 +16,7 @@ TEST(StringFunction, LeadingNumberReadsWhatTheTextStartsWith) {
         {"-", 0},      {"1e", 1},           {"1e999", 0},   {"+7", 7},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(text)), value) << text;
+        EXPECT_DOUBLE_EQ(LeadingNumberWithRadix(QString::fromLatin1(text)), value) << text;
 }
 
 TEST(StringFunction, ReferenceValuesShowOneToSixDecimals) {

@@ -4,11 +4,11 @@
 // 1600 x 1000 screen. Every visible control must fit its text, lie inside its parent and leave
 // its siblings uncovered, and every visible text must be in the chosen language.
 
-#include "logger/core/DeviceChoiceFrm.h"
 #include "platform/meter/SensorSide.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/Backend.h"
 #include "sensor/app/MainFrm.h"
 #include "sensor/link/CommunicateFunBox.h"

@@ -1,4 +1,4 @@
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 #include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/PicColorrizeFrm.h"
 #include "sensor/windows/ProjectSheetFrm.h"

@@ -1,4 +1,4 @@
-#include "logger/core/DeviceChoiceFrm.h"
+#include "platform/ui/DeviceChoiceFrm.h"
 
 #include <QComboBox>
 #include <QLabel>
