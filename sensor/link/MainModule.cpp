@@ -1,7 +1,6 @@
 #include "sensor/model/CodeModule.h"
 
 MainFrm* g_MainForm = nullptr;
-std::array<SensorProjFrm*, MaxProjects> g_ProjectForms{};
 
 std::uint8_t g_IoType = IoUsb;
 QString g_GpibAddress;

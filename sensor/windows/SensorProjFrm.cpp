@@ -40,6 +40,8 @@ using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
 
+std::array<SensorProjFrm*, MaxProjects> g_ProjectForms{};
+
 namespace {
 
 constexpr int kPictureButtonSize = 28;

@@ -607,3 +607,13 @@ void SensorProjFrm::ExportPicAresBtn_MouseClick() {
                                                   static_cast<std::size_t>(bytes.size())))
         reportSaveFailure();
 }
+
+void DrawWaveMeas(int slot) {
+    if (slot < 0 || slot >= MaxProjects) return;
+    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(false);
+}
+
+void DrawWaveValue(int slot) {
+    if (slot < 0 || slot >= MaxProjects) return;
+    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(true);
+}
