@@ -14,6 +14,7 @@
 #include "sensor/windows/SensorPropertyFrm.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -298,6 +299,14 @@ bool confirmed(const char* english, const char* chinese) {
 }
 
 }  // namespace
+
+void MainFrm::PopUpRefDataMenu(bool addAllowed, bool rowsListed) {
+    mnuPopEditDataAdd->setEnabled(addAllowed);
+    for (QAction* a :
+         {mnuPopEditDataChange, mnuPopEditDataDelete, mnuPopEditDataDeleteAll, mnuPopEditDataApply})
+        a->setEnabled(rowsListed);
+    mnuPopEditData->popup(QCursor::pos());
+}
 
 void MainFrm::mnuPopEditDataAdd_Click() {
     const int slot = ActiveProjectSlot();

@@ -1,7 +1,5 @@
 #include "sensor/model/CodeModule.h"
 
-MainFrm* g_MainForm = nullptr;
-
 std::uint8_t g_IoType = IoUsb;
 QString g_GpibAddress;
 QString g_ComPort;
