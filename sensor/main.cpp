@@ -1,6 +1,6 @@
 #include "platform/meter/Link.h"
 #include "platform/ui/Ui.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/link/RunningInstance.h"
 
 #include <QApplication>

@@ -1,8 +1,5 @@
 #include "sensor/model/CodeModule.h"
 
-MainFrm* g_MainForm = nullptr;
-std::array<SensorProjFrm*, MaxProjects> g_ProjectForms{};
-
 std::uint8_t g_IoType = IoUsb;
 QString g_GpibAddress;
 QString g_ComPort;

@@ -4,13 +4,9 @@
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
 #include "sensor/link/CommunicateFunBox.h"
-#include "sensor/link/MainFrm.h"
-#include "sensor/link/TickTimer.h"
+#include "sensor/link/LinkWindows.h"
 #include "sensor/link/USB_FuncBox.h"
 #include "sensor/model/CodeModule.h"
-#include "sensor/windows/SensorProjFrm.h"
-
-#include <QPushButton>
 
 #include <exception>
 
@@ -85,16 +81,17 @@ void ConnectInstrument() {
     } catch (const std::exception&) {
         identified = false;
     }
+    LinkWindows* windows = InstalledLinkWindows();
     if (identified) {
-        if (!g_Measuring) g_MainForm->CheckLinkTimer->SetEnabled(true);
-        g_MainForm->SetPanelText(2, LinkStateText(true));
-        g_MainForm->ShowLamps(true);
+        if (!g_Measuring) windows->StartLinkCheck();
+        windows->SetPanelText(2, LinkStateText(true));
+        windows->ShowLamps(true);
         return;
     }
     // A meter that does not identify itself is not kept open.
     CloseVisaSession();
     g_Connected = false;
-    g_MainForm->ShowLamps(false);
+    windows->ShowLamps(false);
 }
 
 void DisconnectInstrument() {
@@ -126,16 +123,12 @@ QString LinkStateText(bool connected) {
 }
 
 void ShowLinkState(bool connected) {
-    if (!g_MainForm) return;
-    g_MainForm->SetPanelText(2, LinkStateText(connected));
-    g_MainForm->ShowLamps(connected);
+    LinkWindows* windows = InstalledLinkWindows();
+    if (!windows) return;
+    windows->SetPanelText(2, LinkStateText(connected));
+    windows->ShowLamps(connected);
 }
 
 void EndRunningMeasurement() {
-    for (SensorProjFrm* form : g_ProjectForms) {
-        if (form && form->EndAresBtn->isEnabled()) {
-            form->EndAresBtn_MouseClick();
-            return;
-        }
-    }
+    if (LinkWindows* windows = InstalledLinkWindows()) windows->EndRunningMeasurement();
 }

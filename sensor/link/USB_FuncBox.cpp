@@ -3,7 +3,7 @@
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/link/LinkWindows.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/model/CodeModule.h"
 
@@ -63,7 +63,7 @@ void UsbOpenInstrument() {
     viFindRsrc(g_VisaRM, "USB?*INSTR", &list, &count, name.data());
     g_VisaResourceList[0] = QString::fromLatin1(name.data(), strnlen(name.data(), name.size()));
 
-    DeviceChoiceFrm* chooser = g_MainForm->DeviceChoice;
+    DeviceChoiceFrm* chooser = &InstalledLinkWindows()->DeviceChooser();
     chooser->CbDeviceList->clear();
     for (ViUInt32 i = 1; i <= count; ++i) {
         if (g_VisaResourceList[0].contains(QLatin1String("QT"))) {

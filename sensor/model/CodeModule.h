@@ -279,17 +279,12 @@ void ReleaseProjectSlot(int slot);
 
 #include "platform/visa/visa.h"
 
-class MainFrm;
-class SensorProjFrm;
 class QIODevice;
 
 // IoTransport, the value of g_IoType: any value but these two is USB.
 enum IoTransport : std::uint8_t { IoUsb = 0, IoGpib = 1, IoSerial = 2 };
 
 inline constexpr int VisaResourceListSize = 11;
-
-extern MainFrm* g_MainForm;
-extern std::array<SensorProjFrm*, MaxProjects> g_ProjectForms;
 
 // Transport settings, read once at start-up.
 extern std::uint8_t g_IoType;

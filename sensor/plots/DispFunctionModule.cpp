@@ -2,7 +2,6 @@
 
 #include "platform/sensorformula/SensorFormula.h"
 #include "sensor/model/StringFunction.h"
-#include "sensor/windows/SensorProjFrm.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -533,14 +532,4 @@ void WavePlot::mouseMoveEvent(QMouseEvent* e) {
 
 void WavePlot::mouseReleaseEvent(QMouseEvent* e) {
     if (MouseUp) MouseUp(e->button());
-}
-
-void DrawWaveMeas(int slot) {
-    if (slot < 0 || slot >= MaxProjects) return;
-    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(false);
-}
-
-void DrawWaveValue(int slot) {
-    if (slot < 0 || slot >= MaxProjects) return;
-    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(true);
 }

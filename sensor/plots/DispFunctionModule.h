@@ -127,7 +127,3 @@ protected:
 private:
     int redraws_ = 0;
 };
-
-// Full redraws of the reading plot and of the value plot of a slot's window.
-void DrawWaveMeas(int slot);
-void DrawWaveValue(int slot);

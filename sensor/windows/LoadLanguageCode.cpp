@@ -2,34 +2,18 @@
 
 #include "sensor/windows/LoadLanguageCode.h"
 
-#include "platform/ui/DeviceChoiceFrm.h"
-#include "platform/ui/QtTranslations.h"
-#include "sensor/link/MainFrm.h"
-#include "sensor/link/SendProjFrm.h"
-#include "sensor/model/CodeModule.h"
-#include "sensor/model/StringFunction.h"
 #include "sensor/windows/EditDataFrm.h"
-#include "sensor/windows/ProjectSheetFrm.h"
-#include "sensor/windows/SensorProjFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorPropertyFrm.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QTabBar>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 namespace {
-
-QString pick(const char* english, const char* chinese, int language) {
-    return QString::fromUtf8(language == 1 ? english : chinese);
-}
 
 bool setCaption(QObject* target, const QString& text, bool toolTip) {
     if (auto* a = qobject_cast<QAction*>(target)) {
@@ -226,11 +210,15 @@ constexpr CaptionRow kSendProj[] = {
 
 }  // namespace
 
+QString CaptionText(const char* english, const char* chinese, int language) {
+    return QString::fromUtf8(language == 1 ? english : chinese);
+}
+
 QStringList ApplyCaptions(QObject& window, std::span<const CaptionRow> rows, int language) {
     QStringList missing;
     if (language != 0 && language != 1) return missing;
     for (const CaptionRow& row : rows) {
-        const QString text = pick(row.english, row.chinese, language);
+        const QString text = CaptionText(row.english, row.chinese, language);
         const QString name = QString::fromUtf8(row.control);
         if (name.isEmpty()) {
             if (auto* w = qobject_cast<QWidget*>(&window)) w->setWindowTitle(text);
@@ -271,74 +259,6 @@ std::span<const CaptionRow> Wave2ColorCaptions() {
 }
 std::span<const CaptionRow> SendProjCaptions() {
     return kSendProj;
-}
-
-void MainFrm::LoadLanguageMain(int language) {
-    const bool known = language == 0 || language == 1;
-    // Stage 1: what lives as long as the main window.
-    QString numberText, algorithmText, segmentText;
-    if (known) {
-        platform::ui::UseQtChinese(language == 0);
-        ApplyCaptions(*this, kMainToolTips, language);
-        ApplyCaptions(*this, kMainMenus, language);
-        HelpFile = QCoreApplication::applicationDirPath() +
-                   (language == 1 ? QStringLiteral("/Tallowprobe Help_EN.chm")
-                                  : QStringLiteral("/Tallowprobe Help.chm"));
-        if (g_ShowProjectWindow) {
-            ApplyCaptions(*ProjectSheet, kProjectSheet, language);
-            g_ProjectGroupText = pick("Project Group", "工程组", language);
-            if (QTreeWidgetItem* root = ProjectSheet->Node(1)) root->setText(0, g_ProjectGroupText);
-        }
-        g_RefCurveTitle = pick("Reference Curve", "参考曲线", language);
-        g_EditDataTitle = pick("Edit Data", "编辑数据", language);
-        g_MeasureCurveTitle = pick("Measure Curve", "测量曲线", language);
-        numberText = pick("NO.", "序号", language);
-        algorithmText = pick("Arithmetic", "算法", language);
-        segmentText = pick("Segment dot? ", "分段点? ", language);
-        DeviceChoice->setWindowTitle(pick("Device Choice", "选择设备", language));
-        DeviceChoice->LabelInfo->setText(
-            pick("Please choice a device.", "请选择一个设备。", language));
-        DeviceChoice->BtOk->setText(pick("OK", "确定", language));
-        ShowLinkTexts();
-    }
-    if (g_ProjectCount < 1) return;
-
-    // Stage 2: every open project window and its page nodes.
-    const QString unitPrefix =
-        g_CurrentLang == 1 ? QStringLiteral("Unit: ") : QStringLiteral("单位： ");
-    const QString* titles[] = {&g_RefCurveTitle, &g_EditDataTitle, &g_MeasureCurveTitle};
-    for (int slot = 0; slot < MaxProjects; ++slot) {
-        if (!g_ProjectUsed[slot]) continue;
-        const ProjInfo& info = g_ProjInfo[slot];
-        // A hidden pane holds no nodes; showing it builds them with the current titles.
-        if (g_ShowProjectWindow) {
-            for (int page = 1; page <= 3; ++page)
-                if (QTreeWidgetItem* node = ProjectSheet->Node(info.FirstNode + page))
-                    node->setText(0, *titles[page - 1]);
-        }
-        SensorProjFrm* form = g_ProjectForms[slot];
-        if (!form) continue;
-        const int tabs = info.NodeSpan == 1 || info.NodeSpan == 2 ? info.NodeSpan : 3;
-        for (int page = 0; page < tabs; ++page)
-            form->TabStrip->setTabText(page, *titles[page]);
-        const SensorProj& p = g_SensorProj[slot];
-        form->EditDataView->setHeaderLabels({numberText, unitPrefix + p.InUnit,
-                                             unitPrefix + p.OutUnit, algorithmText, segmentText});
-        RefreshRefLists();
-        const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
-        ApplyCaptions(*form, kProjectWindowTips, tipLanguage);
-        // Buttons that show a caption instead of a picture say what their tip says.
-        for (const CaptionRow& row : kProjectWindowTips) {
-            auto* b = form->findChild<QAbstractButton*>(QString::fromUtf8(row.control));
-            if (b && b->icon().isNull()) b->setText(pick(row.english, row.chinese, tipLanguage));
-        }
-        // The plots' picture buttons without a tip of their own.
-        form->LoadPlotCaptions(tipLanguage);
-    }
-    const int active = ActiveProjectSlot();
-    if (SensorProjFrm* form = active >= 0 ? g_ProjectForms[active] : nullptr;
-        form && form->TabStrip->currentIndex() == 0)
-        SetPanelText(1, form->RefPageStatus());
 }
 
 void LoadLanguageSendProj(SendProjFrm& form, int language) {

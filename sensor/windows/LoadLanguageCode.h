@@ -29,11 +29,15 @@ inline void NameControls(std::initializer_list<std::pair<QObject*, const char*>>
         control->setObjectName(QString::fromUtf8(name));
 }
 
+// The text of a language: the English one for 1, the Chinese one otherwise.
+QString CaptionText(const char* english, const char* chinese, int language);
+
 // Writes one table into a window. Rows whose control the window does not hold are skipped; the
 // names of those rows are returned, so a test can tell a table from its window.
 QStringList ApplyCaptions(QObject& window, std::span<const CaptionRow> rows, int language);
 
-// The tables, for the procedures below and for the tests that walk every window.
+// The tables, for the main window's language procedure, the procedures below and the tests that
+// walk every window.
 std::span<const CaptionRow> MainToolTipCaptions();     // the toolbar's tool tips
 std::span<const CaptionRow> MainMenuCaptions();        // menus and the reference-data menu
 std::span<const CaptionRow> ProjectSheetCaptions();    // the project pane and its menus

@@ -1,11 +1,11 @@
 #include "sensor/windows/ProjectSheetFrm.h"
 
 #include "platform/ui/Ui.h"
-#include "sensor/link/MainFrm.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/ProjectWindowsHost.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -58,7 +58,7 @@ void newProject() {
 }
 
 void openProject() {
-    if (g_MainForm) FileOpenCommand();
+    if (InstalledProjectWindowsHost()) FileOpenCommand();
 }
 
 }  // namespace

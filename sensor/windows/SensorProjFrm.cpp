@@ -1,18 +1,17 @@
 #include "sensor/windows/SensorProjFrm.h"
 
 #include "platform/ui/Ui.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/link/LinkWindows.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/ProjectWindowsHost.h"
 #include "sensor/windows/WrapRow.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +37,8 @@ using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
+
+std::array<SensorProjFrm*, MaxProjects> g_ProjectForms{};
 
 namespace {
 
@@ -278,7 +278,7 @@ void SensorProjFrm::Form_Resize() {
     const int slot = Slot();
     if (slot < 0 || slot >= MaxProjects) return;
     const auto status = [](const QString& text) {
-        if (g_MainForm) g_MainForm->SetPanelText(1, text);
+        if (LinkWindows* windows = InstalledLinkWindows()) windows->SetPanelText(1, text);
     };
     switch (TabStrip->currentIndex()) {
         case 0:
@@ -325,35 +325,31 @@ void SensorProjFrm::EditDataView_MouseDown(Qt::MouseButton pressed, const QPoint
 }
 
 void SensorProjFrm::ShowRefDataPopupMenu() {
-    MainFrm* main = g_MainForm;
+    ProjectWindowsHost* host = InstalledProjectWindowsHost();
     const int slot = ActiveProjectSlot();
-    if (!main || slot < 0) return;
+    if (!host || slot < 0) return;
     if (g_SensorProj[slot].StdSensor) {
         MsgBox(LangText("Temperature sensor task does not need a reference points!",
                         "温度传感器任务不需要参考点!"),
                Buttons::OK, Icon::Exclamation);
         return;
     }
-    main->mnuPopEditDataAdd->setEnabled(LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints);
-    const bool rows = EditDataView->topLevelItemCount() > 0;
-    for (QAction* a : {main->mnuPopEditDataChange, main->mnuPopEditDataDelete,
-                       main->mnuPopEditDataDeleteAll, main->mnuPopEditDataApply})
-        a->setEnabled(rows);
-    main->mnuPopEditData->popup(QCursor::pos());
+    host->PopUpRefDataMenu(LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints,
+                           EditDataView->topLevelItemCount() > 0);
 }
 
 void SensorProjFrm::EditDataView_DblClick() {
-    MainFrm* main = g_MainForm;
-    if (!main) return;
+    ProjectWindowsHost* host = InstalledProjectWindowsHost();
+    if (!host) return;
     const int n = EditDataView->topLevelItemCount();
-    if (n == 0) return main->mnuPopEditDataAdd_Click();
+    if (n == 0) return host->mnuPopEditDataAdd_Click();
     // Below the last row, wherever the list is scrolled to, a double click adds a point.
     const QRect last = EditDataView->visualItemRect(EditDataView->topLevelItem(n - 1));
     if (listPress_.y() > last.bottom()) {
-        if (LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints) main->mnuPopEditDataAdd_Click();
+        if (LastRefPointIndex(g_RefPoints[Slot()]) < MaxRefPoints) host->mnuPopEditDataAdd_Click();
         return;
     }
-    main->mnuPopEditDataChange_Click();
+    host->mnuPopEditDataChange_Click();
 }
 
 int SensorProjFrm::SelectedRefRow() const {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorWindows.h"
 #include "sensor/plots/DispFunctionModule.h"
 
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class QCheckBox;
 class QLabel;
@@ -196,3 +199,10 @@ private:
     bool unloaded_ = false;
     QPoint listPress_;
 };
+
+// The project window of each slot, nullptr where none is open.
+extern std::array<SensorProjFrm*, MaxProjects> g_ProjectForms;
+
+// Full redraws of the reading plot and of the value plot of a slot's window.
+void DrawWaveMeas(int slot);
+void DrawWaveValue(int slot);

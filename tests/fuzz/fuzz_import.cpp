@@ -4,7 +4,7 @@
 //
 // Input: a variant byte (odd: CSV, even: text), then the file's bytes.
 
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/plots/ExchangeFiles.h"
 #include "sensor/windows/SensorProjFrm.h"

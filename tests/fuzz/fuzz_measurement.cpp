@@ -7,7 +7,7 @@
 #include "platform/meter/SensorSide.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/windows/SensorProjFrm.h"

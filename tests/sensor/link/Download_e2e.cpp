@@ -1,4 +1,4 @@
-#include "sensor/link/SendProjFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 
 #include "tests/sensor/link/LinkTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/Backend.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/windows/SensorProjFrm.h"

@@ -1,5 +1,5 @@
 #include "platform/meter/Link.h"
-#include "sensor/link/SendProjFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 
 #include "tests/sensor/link/LinkTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "platform/ui/DeviceChoiceFrm.h"
-#include "sensor/link/SendProjFrm.h"
-#include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/PicColorrizeFrm.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 
 #include "tests/sensor/windows/WindowsTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "sensor/link/SendProjFrm.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 
 #include "tests/sensor/windows/WindowsTestSupport.h"
 

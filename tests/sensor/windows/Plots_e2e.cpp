@@ -1,6 +1,6 @@
 #include "platform/meter/SensorSide.h"
 #include "sensor/plots/ExchangeFiles.h"
-#include "sensor/plots/PicColorrizeFrm.h"
+#include "sensor/windows/PicColorrizeFrm.h"
 
 #include "tests/sensor/link/LinkTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"
 #include "sensor/link/CommunicateFunBox.h"
-#include "sensor/link/MainFrm.h"
+#include "sensor/link/LinkWindows.h"
 #include "sensor/link/Measurement.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/link/TickTimer.h"
@@ -98,7 +98,7 @@ void SensorProjFrm::RecordAresBtn_MouseClick() {
 
     setRunControls(RunState::Recording);
     g_OverloadAccepted = false;
-    if (g_MissedReadings > 0) g_MainForm->SetPanelText(1, QString());
+    if (g_MissedReadings > 0) InstalledLinkWindows()->SetPanelText(1, QString());
     g_MissedReadings = 0;
     ZoomInVAresBtn->setEnabled(false);
     ZoomOutVAresBtn->setEnabled(false);
@@ -193,7 +193,7 @@ void SensorProjFrm::Timer1_Timer() {
 
 void SensorProjFrm::noteMissedReading() {
     ++g_MissedReadings;
-    g_MainForm->SetPanelText(
+    InstalledLinkWindows()->SetPanelText(
         1, LangText("Readings not received: %1", "未收到的读数: %1").arg(g_MissedReadings));
 }
 
@@ -278,7 +278,7 @@ void SensorProjFrm::EndAresBtn_MouseClick() {
     } else {
         HScroll1->setEnabled(false);
     }
-    if (g_Connected) g_MainForm->CheckLinkTimer->SetEnabled(true);
+    if (g_Connected) InstalledLinkWindows()->StartLinkCheck();
     if (browsable) g_OverloadAccepted = false;
 }
 

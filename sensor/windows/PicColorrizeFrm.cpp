@@ -1,4 +1,4 @@
-#include "sensor/plots/PicColorrizeFrm.h"
+#include "sensor/windows/PicColorrizeFrm.h"
 
 #include "platform/ui/Ui.h"
 #include "sensor/plots/DispFunctionModule.h"

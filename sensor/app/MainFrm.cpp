@@ -1,6 +1,6 @@
 // The start-up, command and link part of the main window.
 
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 
 #include "platform/files/FileOutput.h"
 #include "platform/settings/SettingsStore.h"
@@ -9,12 +9,12 @@
 #include "platform/ui/Ui.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"
-#include "sensor/link/SendProjFrm.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QAction>
@@ -104,8 +104,9 @@ MainFrm::~MainFrm() {
     disconnect(MdiArea, nullptr, this, nullptr);
     MdiArea->viewport()->removeEventFilter(this);
     disconnect(MSComm1, nullptr, this, nullptr);
-    if (g_MainForm == this) g_MainForm = nullptr;
     InstallSensorWindows(nullptr);
+    InstallLinkWindows(nullptr);
+    InstallProjectWindowsHost(nullptr);
 }
 
 void MainFrm::buildMenus() {
@@ -273,8 +274,9 @@ void MainFrm::updateClockPanels() {
 // --- Start-up and shut-down --------------------------------------------------------------------
 
 void MainFrm::MDIForm_Load() {
-    g_MainForm = this;
     InstallSensorWindows(this);
+    InstallLinkWindows(this);
+    InstallProjectWindowsHost(this);
     g_ClosingAll = false;
     bool ok = false;
     const int lang =
@@ -562,6 +564,23 @@ void MainFrm::mnuToolsConnect_Click() {
 
 void MainFrm::mnuToolsDisconnect_Click() {
     DisconnectInstrument();
+}
+
+void MainFrm::StartLinkCheck() {
+    CheckLinkTimer->SetEnabled(true);
+}
+
+DeviceChoiceFrm& MainFrm::DeviceChooser() {
+    return *DeviceChoice;
+}
+
+void MainFrm::EndRunningMeasurement() {
+    for (SensorProjFrm* form : g_ProjectForms) {
+        if (form && form->EndAresBtn->isEnabled()) {
+            form->EndAresBtn_MouseClick();
+            return;
+        }
+    }
 }
 
 void MainFrm::CheckLinkTimer_Timer() {

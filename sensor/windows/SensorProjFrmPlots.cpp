@@ -12,9 +12,9 @@
 #include "sensor/plots/DispFunctionModule.h"
 #include "sensor/plots/ExchangeFiles.h"
 #include "sensor/plots/PageLayout.h"
-#include "sensor/plots/PicColorrizeFrm.h"
 #include "sensor/plots/PlotNavigation.h"
 #include "sensor/windows/LoadLanguageCode.h"
+#include "sensor/windows/PicColorrizeFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QBuffer>
@@ -606,4 +606,14 @@ void SensorProjFrm::ExportPicAresBtn_MouseClick() {
     if (!encoded || !platform::files::ReplaceFile(path, bytes.constData(),
                                                   static_cast<std::size_t>(bytes.size())))
         reportSaveFailure();
+}
+
+void DrawWaveMeas(int slot) {
+    if (slot < 0 || slot >= MaxProjects) return;
+    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(false);
+}
+
+void DrawWaveValue(int slot) {
+    if (slot < 0 || slot >= MaxProjects) return;
+    if (SensorProjFrm* form = g_ProjectForms[slot]) form->RedrawWave(true);
 }

@@ -1,4 +1,4 @@
-#include "sensor/link/SendProjFrm.h"
+#include "sensor/windows/SendProjFrm.h"
 
 #include "platform/ui/Ui.h"
 #include "platform/visa/visa.h"

@@ -1,7 +1,7 @@
 // The windows part of the main window: the services the project model asks of the project windows
 // and the project pane.
 
-#include "sensor/link/MainFrm.h"
+#include "sensor/app/MainFrm.h"
 
 #include "platform/ui/Ui.h"
 #include "sensor/link/TickTimer.h"
@@ -14,6 +14,7 @@
 #include "sensor/windows/SensorPropertyFrm.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -298,6 +299,14 @@ bool confirmed(const char* english, const char* chinese) {
 }
 
 }  // namespace
+
+void MainFrm::PopUpRefDataMenu(bool addAllowed, bool rowsListed) {
+    mnuPopEditDataAdd->setEnabled(addAllowed);
+    for (QAction* a :
+         {mnuPopEditDataChange, mnuPopEditDataDelete, mnuPopEditDataDeleteAll, mnuPopEditDataApply})
+        a->setEnabled(rowsListed);
+    mnuPopEditData->popup(QCursor::pos());
+}
 
 void MainFrm::mnuPopEditDataAdd_Click() {
     const int slot = ActiveProjectSlot();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "sensor/link/LinkWindows.h"
 #include "sensor/model/SensorWindows.h"
+#include "sensor/windows/ProjectWindowsHost.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -26,9 +28,13 @@ class SensorProjFrm;
 class TickTimer;
 
 // Tallowprobe's main window: the MDI frame of the sensor project windows, its menus, toolbar and
-// status bar, the link commands and its timers. It is also the windows service of the project
-// model (SensorWindows), installed while it lives.
-class MainFrm : public QMainWindow, public SensorWindows {
+// status bar, the link commands and its timers. It is also what the project model, the link and the
+// project windows ask of the windows (SensorWindows, LinkWindows, ProjectWindowsHost), installed
+// while it lives.
+class MainFrm : public QMainWindow,
+                public SensorWindows,
+                public LinkWindows,
+                public ProjectWindowsHost {
     Q_OBJECT
 
 public:
@@ -103,10 +109,10 @@ public:
 
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
-    void SetPanelText(int panel, const QString& text);
+    void SetPanelText(int panel, const QString& text) override;
     // Status panel 2 and the lamps' tips, in the program's language, for the link state.
     void ShowLinkTexts();
-    void ShowLamps(bool connected);
+    void ShowLamps(bool connected) override;
     bool ConnectedLampShown() const;
     // The serial port's last event and error texts.
     QString CommEventText;
@@ -139,8 +145,8 @@ public:
     void mnuToolsEnableSensor_Click();
     void mnuPopEditDataApply_Click();
     // The reference-data commands on the active project (the windows part).
-    void mnuPopEditDataAdd_Click();
-    void mnuPopEditDataChange_Click();
+    void mnuPopEditDataAdd_Click() override;
+    void mnuPopEditDataChange_Click() override;
     void mnuPopEditDataDelete_Click();
     void mnuPopEditDataDeleteAll_Click();
     void tbToolBar_ButtonClick(const QString& key);
@@ -175,6 +181,12 @@ public:
     void RefreshToolbarState() override;
     void RefreshMenuState() override;
     void LoadLanguageMain(int language) override;
+
+    // LinkWindows and ProjectWindowsHost.
+    void StartLinkCheck() override;
+    DeviceChoiceFrm& DeviceChooser() override;
+    void EndRunningMeasurement() override;
+    void PopUpRefDataMenu(bool addAllowed, bool rowsListed) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
