@@ -13,8 +13,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -41,10 +39,7 @@ void MainFrm::LoadLanguageMain(int language) {
         numberText = CaptionText("NO.", "序号", language);
         algorithmText = CaptionText("Arithmetic", "算法", language);
         segmentText = CaptionText("Segment dot? ", "分段点? ", language);
-        DeviceChoice->setWindowTitle(CaptionText("Device Choice", "选择设备", language));
-        DeviceChoice->LabelInfo->setText(
-            CaptionText("Please choice a device.", "请选择一个设备。", language));
-        DeviceChoice->BtOk->setText(CaptionText("OK", "确定", language));
+        DeviceChoice->SetCaptions(language == 0);
         ShowLinkTexts();
     }
     if (g_ProjectCount < 1) return;
