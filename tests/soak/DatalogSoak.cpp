@@ -10,7 +10,7 @@
 #include "logger/core/ProjectFile.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/MsgFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "logger/core/SampleRing.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/MsgFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

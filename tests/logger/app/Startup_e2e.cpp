@@ -7,7 +7,7 @@
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DeviceChoiceFrm.h"
-#include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/support/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
 

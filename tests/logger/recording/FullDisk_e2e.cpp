@@ -4,7 +4,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "tests/logger/recording/Writers.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
 #include "platform/db/Database.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "logger/core/ProjectFile.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/GraphFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <QDir>
 #include <QFile>

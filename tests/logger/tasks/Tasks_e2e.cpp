@@ -7,7 +7,7 @@
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/views/TextFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

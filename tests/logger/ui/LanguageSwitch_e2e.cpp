@@ -10,7 +10,7 @@
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "platform/settings/SettingsStore.h"
-#include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/support/LinkFixtures.h"
 
 #include <gtest/gtest.h>
 

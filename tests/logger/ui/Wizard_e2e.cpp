@@ -11,7 +11,7 @@
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/SimRuns.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "logger/views/GraphDraw.h"
 #include "logger/views/PicSetFrm.h"
 #include "logger/views/TextFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/GraphFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

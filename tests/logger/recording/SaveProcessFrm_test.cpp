@@ -5,7 +5,7 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/ui/DataLogFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 #include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>

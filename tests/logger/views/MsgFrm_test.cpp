@@ -3,7 +3,7 @@
 
 #include "logger/views/MsgFrm.h"
 #include "logger/tasks/PopuMenuFrm.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
-#include "tests/logger/run/RunFixtures.h"
+#include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/meter/SimCalibration.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/time/Clock.h"
-#include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/support/LinkFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

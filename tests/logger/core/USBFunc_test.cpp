@@ -5,7 +5,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/visa/visa.h"
-#include "tests/logger/link/LinkFixtures.h"
+#include "tests/logger/support/LinkFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
