@@ -20,10 +20,6 @@ using platform::ui::Icon;
 
 const char* const kProjectEndings[] = {".mpj", ".clt", ".cst"};
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 bool HasProjectEnding(const QString& path) {
     const QString ending = path.right(4).toLower();
     for (const char* known : kProjectEndings)

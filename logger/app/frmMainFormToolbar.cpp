@@ -27,10 +27,6 @@ void Warn(const QString& chinese, const QString& english, const QString& title) 
                          platform::ui::Icon::Exclamation, title);
 }
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 int OpenGraphCount() {
     int count = 0;
     for (const QPointer<GraphFrm>& graph : GraphWindows)

@@ -51,10 +51,6 @@ const QColor Red(255, 0, 0);
 const QColor Blue(0, 0, 255);
 const QColor Green(0, 255, 0);
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 // A scan's lines stay in the log around what the run told on its way (the results it could not
 // store), where a datalog's status replaces the whole log.
 void ShowScanRunning() {

@@ -33,10 +33,6 @@ const QColor Red(255, 0, 0);
 const char* const AllFormatsFilter = "(*.txt);;(*.db);;(*.csv)";
 const char* const TextFormatsFilter = "(*.txt);;(*.csv)";
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 bool HasFilterEnding(const QString& name, const QString& filter) {
     const auto entries = static_cast<int>(filter.split(QStringLiteral(";;")).size());
     for (int entry = 1; entry <= entries; ++entry) {

@@ -280,3 +280,7 @@ void ResetGlobalState() {
 QString LanguageText(const QString& chinese, const QString& english) {
     return LanguageIndex == 0 ? chinese : english;
 }
+
+QString Warnning() {
+    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
+}

@@ -325,6 +325,8 @@ void ResetGlobalState();
 // The text of the chosen language: Chinese for LanguageIndex 0, English otherwise, as a stored
 // language the program does not know is read as English.
 QString LanguageText(const QString& chinese, const QString& english);
+// The title of the program's warning boxes, in the chosen language.
+QString Warnning();
 
 // ---------------------------------------------------------------------------------------------
 // Instrument link, calibration data and remembered settings

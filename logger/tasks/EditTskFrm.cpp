@@ -627,7 +627,7 @@ bool EditTskFrm::F_Limit_Calibrate() {
     for (const Bilingual& message : result.messages) {
         platform::ui::MsgBox(LanguageText(message.chinese, message.english),
                              platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
-                             LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning")));
+                             Warnning());
     }
     if (result.focus == LimitCheckResult::Focus::Up) Alarm_UpText[k]->setFocus();
     if (result.focus == LimitCheckResult::Focus::Down) Alarm_DnText[k]->setFocus();

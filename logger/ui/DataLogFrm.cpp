@@ -40,10 +40,6 @@ QSpinBox* Wheel(int maximum, QWidget* parent) {
     return wheel;
 }
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 void Prompt(const QString& chinese, const QString& english) {
     platform::ui::MsgBox(LanguageText(chinese, english), platform::ui::Buttons::OK,
                          platform::ui::Icon::Information,

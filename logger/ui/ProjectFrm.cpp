@@ -33,10 +33,6 @@ QPointer<ProjectFrm> loadedForm;
 
 enum Page { PageNew = 0, PageExisting = 1, PageRecent = 2 };
 
-QString Warnning() {
-    return LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning"));
-}
-
 void Refuse(const QString& chinese, const QString& english) {
     platform::ui::MsgBox(LanguageText(chinese, english), platform::ui::Buttons::OK,
                          platform::ui::Icon::Exclamation, Warnning());

@@ -208,8 +208,7 @@ bool TextFrm::Form_Unload() {
     platform::ui::MsgBox(LanguageText(QStringLiteral("任务运行时不能关闭此窗口！"),
                                       QStringLiteral("You can't close this form when the tasks "
                                                      "are running!")),
-                         platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
-                         LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning")));
+                         platform::ui::Buttons::OK, platform::ui::Icon::Exclamation, Warnning());
     return false;
 }
 
@@ -219,7 +218,7 @@ void TextFrm::TextListView_DblClick() {
         platform::ui::MsgBox(LanguageText(QStringLiteral("编辑任务前必须先停止运行！"),
                                           QStringLiteral("Edit Task must stop process first!")),
                              platform::ui::Buttons::OK, platform::ui::Icon::Exclamation,
-                             LanguageText(QStringLiteral("警告"), QStringLiteral("Warnning")));
+                             Warnning());
         return;
     }
     ShowDataLogFrm(this);
