@@ -1,7 +1,10 @@
 #include "logger/core/DateBoxes.h"
 
+#include "platform/ui/QtTranslations.h"
+
 #include <QDateTimeEdit>
 #include <QFontMetrics>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -18,4 +21,14 @@ void FitDateBox(QDateTimeEdit& box) {
     for (int month = 1; month <= 12; ++month)
         widest = std::max(widest, width(QDateTime(QDate(2088, month, 28), QTime(23, 58, 58))));
     box.setMinimumWidth(widest + frame);
+}
+
+void ShowDatesInLanguage(QDateTimeEdit& box, bool chinese) {
+    const QLocale locale = platform::ui::LanguageLocale(chinese);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    box.setLocale(locale);
+    box.setDisplayFormat(format);
+    FitDateBox(box);
 }

@@ -479,13 +479,11 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
     if (!file.open()) return false;
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);
-    {
-        LineBlocks blocks(file, false);
-        if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
-                          static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}))
-            return false;
-    }
-    if (!file.commit()) return false;
+    LineBlocks blocks(file, false);
+    if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
+                      static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}) ||
+        !file.commit())
+        return false;
     saved = stored;
     return true;
 }

@@ -302,20 +302,13 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     quiet_ = true;
     list->clear();
 
-    const auto& shown = ColumnShown[kind];
-    const int n =
-        std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
     const std::vector<int> shownSlots = ShownSlots(kind);
     QStringList headers;
     for (const int slot : shownSlots)
         headers << SlotHeader(slot, kind, LanguageIndex);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
-    // Each column takes its share of the list, but never less than its header needs: the list
-    // then scrolls sideways.
-    for (int column = 0; column < list->columnCount(); ++column)
-        list->setColumnWidth(column,
-                             std::max(list->width() / n, list->header()->sectionSizeHint(column)));
+    FitColumns(kind);
 
     const int tasks = std::clamp<int>(TaskCount[kind], 0, MaxTaskCount);
     for (int i = 0; i < tasks; ++i) {
@@ -359,6 +352,18 @@ std::vector<int> BaseFrm::ShownSlots(std::int16_t kind) {
     return shown;
 }
 
+void BaseFrm::FitColumns(std::int16_t kind) {
+    QTreeWidget* list = TaskListView[kind];
+    const auto& shown = ColumnShown[kind];
+    const int n =
+        std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
+    // Each column takes its share of the list, but never less than its header needs: the list
+    // then scrolls sideways.
+    for (int column = 0; column < list->columnCount(); ++column)
+        list->setColumnWidth(column,
+                             std::max(list->width() / n, list->header()->sectionSizeHint(column)));
+}
+
 void BaseFrm::SetHeaderCaptions(std::uint8_t language) {
     for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
         QTreeWidgetItem* header = TaskListView[kind]->headerItem();
@@ -367,6 +372,8 @@ void BaseFrm::SetHeaderCaptions(std::uint8_t language) {
             if (column < static_cast<int>(shown.size()))
                 header->setText(
                     column, SlotHeader(shown[static_cast<std::size_t>(column)], kind, language));
+        // The other language's headers may be wider.
+        FitColumns(kind);
     }
 }
 

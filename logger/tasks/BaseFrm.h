@@ -89,6 +89,8 @@ private:
     void NameControls();
     // The column slots a kind's list shows, in order.
     static std::vector<int> ShownSlots(std::int16_t kind);
+    // Gives a list's columns their widths for the headers they show.
+    void FitColumns(std::int16_t kind);
     // Add, Insert, Delete, Edit, Up, Down and Configure, in the order of the button row.
     std::array<QPushButton*, 7> CommandButtons() const;
     // The selected row of the shown list when SelectedIndex names one, else nothing after the

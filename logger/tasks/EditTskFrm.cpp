@@ -580,12 +580,9 @@ void EditTskFrm::TriggerCombo_Click() {
 }
 
 int EditTskFrm::triggerKind(int fallback) const {
-    // The list names the kinds in the language it was filled in.
-    const QString text = TriggerCombo->currentText();
-    for (int k = 0; k < 4; ++k)
-        if (text == QLatin1String(KindNames[k][0]) || text == QString::fromUtf8(KindNames[k][1]))
-            return k;
-    return fallback;
+    // The list holds the kinds in TaskKind order, in whichever language it was filled.
+    const int kind = TriggerCombo->currentIndex();
+    return kind >= 0 && kind < 4 ? kind : fallback;
 }
 
 void EditTskFrm::loopcnttext_Change(int index) {

@@ -135,7 +135,7 @@ private:
     void layOut();
     void fill();
     void prepareForMode();
-    // The kind named by TriggerCombo's text; fallback for any other text.
+    // The kind chosen in TriggerCombo; fallback while none is.
     int triggerKind(int fallback) const;
     void SaveTaskItem(bool keepOpen);
     TaskRecord entryOf(int kind) const;

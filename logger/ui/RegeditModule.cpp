@@ -1,6 +1,7 @@
 #include "logger/ui/RegeditModule.h"
 
 #include "logger/core/DataDefine.h"
+#include "logger/core/DateBoxes.h"
 #include "logger/core/MainWindowServices.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/tasks/EditTskFrm.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -361,6 +363,8 @@ void SetMainMenuCaptions(QWidget& window, std::uint8_t language) {
 }
 
 void ApplyLanguageToAllForms() {
+    // Qt's texts and dates first: the lists and the tree below write dates by them.
+    platform::ui::UseQtChinese(LanguageIndex == 0);
     SetBaseFrmCaptions();
     SetConfigureFrmCaptions();
     SetDataLogFrmCaptions();
@@ -382,7 +386,6 @@ void ApplyLanguageToAllForms() {
         graph->SetGraphCaptions();
         graph->Form_Resize();
     }
-    platform::ui::UseQtChinese(LanguageIndex == 0);
 }
 
 void SetBaseFrmCaptions() {
@@ -420,6 +423,8 @@ void SetConfigureFrmCaptions(ConfigureFrm& form, std::uint8_t language) {
     for (const auto& edge : kEdges)
         edges->addItem(TextOf(edge[0], edge[1], language));
     edges->setCurrentIndex(selected);
+    for (QDateTimeEdit* day : {form.AutoStartDTPicker[0], form.AutoEndDTPicker[0]})
+        ShowDatesInLanguage(*day, language == 0);
 }
 
 void SetDataLogFrmCaptions() {
@@ -435,7 +440,10 @@ void SetEditTskFrmCaptions() {
 }
 
 void SetEditTskFrmCaptions(EditTskFrm& form, std::uint8_t language) {
-    if (ApplyCaptions(form, EditTskFrmTable(), language)) form.SetTriggerCaptions(language);
+    if (!ApplyCaptions(form, EditTskFrmTable(), language)) return;
+    form.SetTriggerCaptions(language);
+    for (QDateEdit* day : {form.AutoDayDTPicker, form.TimerDayDTPicker})
+        ShowDatesInLanguage(*day, language == 0);
 }
 
 void SetFolderBrowserFrmCaptions() {

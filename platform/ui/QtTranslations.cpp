@@ -8,7 +8,15 @@
 
 namespace platform::ui {
 
+QLocale LanguageLocale(bool chinese) {
+    if (chinese) return QLocale(QLocale::Chinese, QLocale::China);
+    const QLocale desktop = QLocale::system();
+    return desktop.language() == QLocale::Chinese ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                  : desktop;
+}
+
 void UseQtChinese(bool chinese) {
+    QLocale::setDefault(LanguageLocale(chinese));
     static std::unique_ptr<QTranslator> translator;
     if (!chinese) {
         if (translator) QCoreApplication::removeTranslator(translator.get());

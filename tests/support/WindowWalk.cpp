@@ -243,13 +243,7 @@ void WindowWalk::Walk(QWidget& window, const QString& name) {
     window_ = name;
     const std::size_t before = faults_.size();
     checkText(window, window.windowTitle());
-    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
-        for (QAction* action : main->menuBar()->actions()) {
-            if (!action->isVisible() || action->isSeparator()) continue;
-            checkText(*main->menuBar(), action->text());
-            if (action->menu()) WalkMenu(*action->menu(), name);
-        }
-    }
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) walkActions(*main->menuBar());
     walkChildren(window, window);
     if (faults_.size() > before && !pictureFolder_.isEmpty()) {
         QDir().mkpath(pictureFolder_);
@@ -261,10 +255,14 @@ void WindowWalk::Walk(QWidget& window, const QString& name) {
 
 void WindowWalk::WalkMenu(const QMenu& menu, const QString& name) {
     window_ = name;
-    for (QAction* action : menu.actions()) {
+    walkActions(menu);
+}
+
+void WindowWalk::walkActions(const QWidget& owner) {
+    for (QAction* action : owner.actions()) {
         if (!action->isVisible() || action->isSeparator()) continue;
-        checkText(menu, action->text());
-        if (action->menu()) WalkMenu(*action->menu(), name);
+        checkText(owner, action->text());
+        if (action->menu()) walkActions(*action->menu());
     }
 }
 

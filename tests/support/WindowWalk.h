@@ -72,6 +72,8 @@ public:
     QString LanguageProblem(const QString& text, const QWidget* owner = nullptr) const;
 
 private:
+    // The texts of a menu bar's or a menu's visible items, and of their submenus.
+    void walkActions(const QWidget& owner);
     void walkChildren(QWidget& parent, QWidget& root);
     void checkControl(QWidget& control);
     void checkLabel(const QLabel& label);

@@ -5,19 +5,22 @@
 
 #include "platform/files/FileOutput.h"
 #include "tests/logger/recording/Writers.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/SyncLog.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Mode;
+using filechecks::Write;
 using platform::ui::Answer;
-using writers::Contents;
-using writers::Entries;
-using writers::Mode;
-using writers::Write;
 using writers::WriterTest;
 
 TEST_F(WriterTest, EveryWriterReplacesItsFileDurablyThroughALinkAndKeepsItsMode) {

@@ -5,6 +5,7 @@
 #include "logger/core/DataDefine.h"
 #include "tests/logger/recording/Writers.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,10 @@
 
 namespace {
 
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Write;
 using platform::ui::Answer;
-using writers::Contents;
-using writers::Entries;
-using writers::Write;
 
 class FullDiskE2e : public runfixtures::RunWindowTest {
 protected:

@@ -10,38 +10,10 @@
 #include "logger/views/GraphFrm.h"
 #include "tests/logger/support/RunFixtures.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <sys/stat.h>
-
 #include <functional>
 #include <vector>
 
 namespace writers {
-
-inline QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-inline void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// Every entry of a folder, hidden ones included.
-inline QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
-inline mode_t Mode(const QString& path) {
-    struct stat status {};
-    stat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
-}
 
 class WriterTest;
 

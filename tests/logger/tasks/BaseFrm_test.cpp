@@ -300,9 +300,13 @@ TEST_F(BaseFrmTest, CaptionsFollowTheLanguageAndTheShownTabStays) {
     EXPECT_EQ(List().TaskListView[KindExt]->headerItem()->text(0), QStringLiteral("扫描项目"));
 }
 
-TEST_F(BaseFrmTest, TabsAndMoveButtonsAreNeverNarrowerThanTheirCaptions) {
-    List().resize(1000, 500);
-    for (std::uint8_t language : {1, 0}) {
+TEST_F(BaseFrmTest, TabsButtonsAndHeadersAreNeverNarrowerThanTheirCaptions) {
+    // Lists filled in Chinese while the window is narrow: each column as wide as its header.
+    List().resize(400, 500);
+    LanguageIndex = 0;
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) List().RefreshTaskListView(kind);
+    // Each language after the other, as a switch while the window is loaded meets them.
+    for (std::uint8_t language : {1, 0, 1}) {
         LanguageIndex = language;
         SetBaseFrmCaptions();
         for (QPushButton* button : {List().updownbutton[0], List().updownbutton[1]})
@@ -312,6 +316,12 @@ TEST_F(BaseFrmTest, TabsAndMoveButtonsAreNeverNarrowerThanTheirCaptions) {
             EXPECT_GE(strip->tabRect(i).width(),
                       strip->fontMetrics().horizontalAdvance(strip->tabText(i)))
                 << strip->tabText(i).toStdString();
+        for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+            QHeaderView* header = List().TaskListView[kind]->header();
+            for (int column = 0; column < header->count(); ++column)
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                    << List().TaskListView[kind]->headerItem()->text(column).toStdString();
+        }
     }
 }
 

@@ -66,8 +66,6 @@ const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
     {"USB\\d+::\\S+", "the meters' resource names, as the VISA layer gives them"},
     {"USB", "the name of the meter's port"},
     {"F1", "the help key"},
-    {"Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|Mon|Tue|Wed|Thu|Fri|Sat|Sun|AM|PM",
-     "dates and times follow the desktop's regional format, as every date of the program does"},
     {"[^\\s]*\\.(mpj|txt|csv|db|bmp)|/[^\\s]*", "file names and paths, as they are on disk"},
     {".+", "the folders of the disk, named as they are", "FolderList"},
     {".+", "the recent projects' names and paths, as the user gave them", "RecentProjectListView"},

@@ -2,6 +2,7 @@
 // the old mode, synced, and with the leftovers of saves that never finished cleared away.
 
 #include "platform/files/FileOutput.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/SyncLog.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,37 +19,18 @@
 
 namespace {
 
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Mode;
+using filechecks::Write;
 using platform::files::AppendingFile;
 using platform::files::IsLeftoverName;
 using platform::files::RemoveLeftovers;
 using platform::files::ReplaceFile;
 using platform::files::ReplacingFile;
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// Every entry of a folder, hidden ones included.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
 bool Replace(const QString& path, const QByteArray& bytes) {
     return ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-mode_t Mode(const QString& path) {
-    struct stat status {};
-    stat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
 }
 
 TEST(ReplaceFile, ReplacesAFileOnlyWithACompleteOneAndNothingElse) {
