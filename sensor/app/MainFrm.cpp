@@ -445,9 +445,7 @@ void MainFrm::mnuWindowArrangeIcons_Click() {
 
 // Windows one above the other (stacked along Qt::Vertical) or side by side.
 void MainFrm::tile(Qt::Orientation along) {
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : MdiArea->subWindowList())
-        if (!w->isMinimized()) windows.push_back(w);
+    const QList<QMdiSubWindow*> windows = tileableWindows();
     tiled_.clear();
     tiledAlong_.reset();
     if (windows.isEmpty()) return;
@@ -464,11 +462,16 @@ void MainFrm::tile(Qt::Orientation along) {
     tiledAlong_ = along;
 }
 
-bool MainFrm::stillTiled() const {
-    if (!tiledAlong_) return false;
+QList<QMdiSubWindow*> MainFrm::tileableWindows() const {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : MdiArea->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
+    return windows;
+}
+
+bool MainFrm::stillTiled() const {
+    if (!tiledAlong_) return false;
+    const QList<QMdiSubWindow*> windows = tileableWindows();
     if (windows.size() != tiled_.size()) return false;
     for (qsizetype i = 0; i < windows.size(); ++i)
         if (tiled_[i].first != windows[i] || windows[i]->isMaximized() ||

@@ -201,6 +201,8 @@ private:
     void buildWindowParts();
     void sensorOption(bool fromTools);
     void tile(Qt::Orientation orientation);
+    // The project windows that are not minimised, in the area's order: those a tile places.
+    QList<QMdiSubWindow*> tileableWindows() const;
     // True while the windows stand as the last tile placed them.
     bool stillTiled() const;
     void updateClockPanels();

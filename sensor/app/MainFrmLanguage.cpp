@@ -48,6 +48,8 @@ void MainFrm::LoadLanguageMain(int language) {
     const QString unitPrefix =
         g_CurrentLang == 1 ? QStringLiteral("Unit: ") : QStringLiteral("单位： ");
     const QString* titles[] = {&g_RefCurveTitle, &g_EditDataTitle, &g_MeasureCurveTitle};
+    // The rows of every project's reference list name their algorithm and segment in the language.
+    RefreshRefLists();
     for (int slot = 0; slot < MaxProjects; ++slot) {
         if (!g_ProjectUsed[slot]) continue;
         const ProjInfo& info = g_ProjInfo[slot];
@@ -65,7 +67,6 @@ void MainFrm::LoadLanguageMain(int language) {
         const SensorProj& p = g_SensorProj[slot];
         form->EditDataView->setHeaderLabels({numberText, unitPrefix + p.InUnit,
                                              unitPrefix + p.OutUnit, algorithmText, segmentText});
-        RefreshRefLists();
         const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
         ApplyCaptions(*form, ProjectWindowToolTips(), tipLanguage);
         // Buttons that show a caption instead of a picture say what their tip says.

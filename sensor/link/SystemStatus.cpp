@@ -84,8 +84,7 @@ void ConnectInstrument() {
     LinkWindows* windows = InstalledLinkWindows();
     if (identified) {
         if (!g_Measuring) windows->StartLinkCheck();
-        windows->SetPanelText(2, LinkStateText(true));
-        windows->ShowLamps(true);
+        ShowLinkState(true);
         return;
     }
     // A meter that does not identify itself is not kept open.

@@ -205,17 +205,14 @@ void SensorProjFrm::CreatePlotControls() {
 
 void SensorProjFrm::LoadPlotCaptions(int language) {
     if (language != 0 && language != 1) return;
-    const auto text = [language](const char* english, const char* chinese) {
-        return QString::fromUtf8(language == 1 ? english : chinese);
-    };
-    ColorRfAresBtn->setText(text("Color Setting", "颜色设置"));
-    ExportPicAresBtn->setText(text("Export Picture", "导出图片"));
-    exportCom->setText(text("Export", "导出"));
-    OptWave1->setText(text("Wave1", "波形1"));
-    OptWave2->setText(text("Wave2", "波形2"));
-    ChkGrid->setText(text("   Grid", "   网格"));
-    ChkLink->setText(text("   Link", "   连线"));
-    ChkGridRef->setText(text("   Grid", "   网格"));
+    ColorRfAresBtn->setText(CaptionText("Color Setting", "颜色设置", language));
+    ExportPicAresBtn->setText(CaptionText("Export Picture", "导出图片", language));
+    exportCom->setText(CaptionText("Export", "导出", language));
+    OptWave1->setText(CaptionText("Wave1", "波形1", language));
+    OptWave2->setText(CaptionText("Wave2", "波形2", language));
+    ChkGrid->setText(CaptionText("   Grid", "   网格", language));
+    ChkLink->setText(CaptionText("   Link", "   连线", language));
+    ChkGridRef->setText(CaptionText("   Grid", "   网格", language));
 }
 
 void SensorProjFrm::ArrangeMeasurePage() {

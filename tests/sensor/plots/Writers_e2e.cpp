@@ -6,6 +6,7 @@
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/plots/ExchangeFiles.h"
 #include "tests/sensor/link/LinkTestSupport.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/SyncLog.h"
 
@@ -13,34 +14,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 
 namespace {
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
-mode_t Mode(const QString& path) {
-    struct stat status {};
-    stat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
-}
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Mode;
+using filechecks::Write;
 
 class Writers : public LinkTest {
 protected:
