@@ -2,6 +2,7 @@
 
 #include "platform/time/Clock.h"
 #include "platform/visa/UsbTmc.h"
+#include "platform/visa/UsbfsControl.h"
 
 #include <libusb.h>
 
@@ -138,6 +139,9 @@ struct Device final : BulkPipes {
     std::string serial;
     std::uint8_t lastTag = 0;
     bool lost = false;
+    ViUInt32 timeoutMs = kDefaultTimeoutMs;
+    // Control transfers longer than libusb carries.
+    usbfs::ControlPipe longControl;
 
     ~Device() override {
         libusb_release_interface(handle, itf.number);
@@ -155,7 +159,7 @@ struct Device final : BulkPipes {
         if (lost) return VI_ERROR_CONN_LOST;
         int sent = 0;
         const int r = libusb_bulk_transfer(handle, itf.bulkOut, const_cast<std::uint8_t*>(data),
-                                           static_cast<int>(length), &sent, kDefaultTimeoutMs);
+                                           static_cast<int>(length), &sent, timeoutMs);
         if (r < 0) return fail(r, itf.bulkOut);
         return static_cast<std::size_t>(sent) == length ? VI_SUCCESS : VI_ERROR_IO;
     }
@@ -165,7 +169,7 @@ struct Device final : BulkPipes {
         if (lost) return VI_ERROR_CONN_LOST;
         int got = 0;
         const int r = libusb_bulk_transfer(handle, itf.bulkIn, buffer, static_cast<int>(capacity),
-                                           &got, kDefaultTimeoutMs);
+                                           &got, timeoutMs);
         if (r < 0) return fail(r, itf.bulkIn);
         *received = static_cast<std::size_t>(got);
         return VI_SUCCESS;
@@ -175,8 +179,15 @@ struct Device final : BulkPipes {
                      std::uint16_t index, std::uint8_t* data, std::uint16_t length, int* moved) {
         *moved = 0;
         if (lost) return VI_ERROR_CONN_LOST;
+        const ViUInt32 timeout = usbfs::ControlTimeoutMs(timeoutMs, length);
+        if (length > usbfs::kLibusbControlLimit) {
+            const ViStatus st = longControl.transfer({requestType, request, value, index, length},
+                                                     data, timeout, moved);
+            if (longControl.gone()) lost = true;
+            return st;
+        }
         const int r = libusb_control_transfer(handle, requestType, request, value, index, data,
-                                              length, kDefaultTimeoutMs);
+                                              length, timeout);
         if (r < 0) return fail(r, 0);
         *moved = r;
         return VI_SUCCESS;
@@ -297,7 +308,8 @@ int claim(libusb_device_handle* handle, const TmcInterface& itf, ViUInt32 openTi
 
 using namespace usbtmc;
 
-UsbTmcBackend::UsbTmcBackend() : context_(std::make_shared<Context>()) {}
+UsbTmcBackend::UsbTmcBackend(ViUInt32 timeoutMs)
+    : context_(std::make_shared<Context>()), timeoutMs_(timeoutMs) {}
 
 UsbTmcBackend::~UsbTmcBackend() = default;
 
@@ -389,6 +401,11 @@ ViStatus UsbTmcBackend::open(const std::string& name, ViUInt32 openTimeoutMs,
         device->handle = handle;
         device->itf = itf;
         device->serial = serial;
+        device->timeoutMs = timeoutMs_;
+        // Opened now, with the same rights libusb just had, so that a long transfer later does not
+        // find the node gone or changed.
+        device->longControl.open(
+            usbfs::DeviceNode(libusb_get_bus_number(dev), libusb_get_device_address(dev)));
         openDevices_[key] = device;
         connection = std::make_unique<UsbTmcConnection>(std::move(device));
         return VI_SUCCESS;
