@@ -45,55 +45,6 @@ protected:
     TextFrm& List() { return *window->textFrm(); }
     MsgFrm& Pane() { return *window->msgFrm(); }
 
-    // The stored readings of the run so far match the meter's, in its order.
-    void ExpectDatalogReadings(std::int32_t count) {
-        ASSERT_EQ(SampleRingCount, count);
-        double last = 0;
-        for (std::int32_t k = 0; k < count; ++k) {
-            const SampleRecord& record = DatalogRecord(k);
-            ASSERT_EQ(record.ItemCode, 101) << k;
-            ASSERT_EQ(record.Value, DatalogValue(k)) << k;
-            ASSERT_GE(record.Time, last) << k;
-            last = record.Time;
-        }
-    }
-
-    void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function, std::int16_t range,
-                 std::int16_t samples) {
-        const std::int16_t row = TaskCount[kind]++;
-        TaskRecord& task = Tasks[kind][row];
-        task = {FlagTrue, row, channel, function, range, 0, kind, {}, StateWaiting};
-        task.Params.SampleCount = samples;
-        task.Params.SampleInterval = 1;
-        task.Params.LastInterval = 1;
-        ++TotalTaskCount;
-    }
-
-    void ScanProject() {
-        ProjectType = ProjectModeScan;
-        TaskCount.fill(0);
-        TotalTaskCount = 0;
-        ScanRunConfig.AutoStartMode = ScanStartByButton;
-        ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
-        ScanRunConfig.AutoLoopCount = 2;
-        ScanRunConfig.TableLoopInterval = 1;
-        ScanRunConfig.ManualExecRule = ExecOneItem;
-        ScanRunConfig.ExtExecRule = ExecOneItem;
-        ScanRunConfig.ExtTriggerEdge = EdgeFalling;
-    }
-
-    // Every scan record stored against every result the meter produced, item by item in order.
-    void ExpectScanReadings() {
-        std::map<int, std::vector<std::pair<double, float>>> stored;
-        for (std::int32_t i = 0; i < SampleRingCount; ++i)
-            stored[SampleRing[i].ItemCode].emplace_back(SampleRing[i].Time, SampleRing[i].Value);
-        std::map<int, std::vector<std::pair<double, float>>> produced;
-        for (const ScanResult& r : runs->scan()->results())
-            produced[ScanItemBase + 100 * r.kind + r.task].emplace_back(runfixtures::DateOf(r.time),
-                                                                        r.value);
-        EXPECT_EQ(stored, produced);
-    }
-
     // The next reply to request goes wrong as fault says (a cut one keeps its first keep bytes);
     // the ones after it come whole. faulted counts the replies spoilt, faultedLength is the
     // length the last one was asked for.
@@ -130,18 +81,6 @@ protected:
 
     int faulted = 0;
     int faultedLength = 0;
-
-    // Ticks until the ring holds count records and the meter has none waiting.
-    void TickUntilStored(std::int32_t count, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            bool waiting = false;
-            for (int kind = 0; kind < 4; ++kind)
-                waiting = waiting || runs->scan()->waiting(kind) > 0;
-            if (SampleRingCount >= count && !waiting) return;
-            Tick();
-        }
-        FAIL() << "only " << SampleRingCount << " of " << count << " results stored";
-    }
 };
 
 TEST_F(RunsE2e, ASlowDatalogEndsByItsCountWithEveryReadingStoredAndShown) {

@@ -5,6 +5,7 @@
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/SampleRing.h"
 #include "logger/core/TextViewLayout.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "platform/meter/SimBackend.h"
@@ -12,6 +13,7 @@
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRawWord.h"
 #include "platform/meter/SimRuns.h"
+#include "platform/meter/SimScan.h"
 #include "platform/visa/visa.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/TestEnvironment.h"
@@ -24,9 +26,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <span>
+#include <utility>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -143,7 +147,7 @@ protected:
         RunStateTest::SetUp();
         meter = platform::meter::MakeSimMeter("qt7700", 1);
         runs = platform::meter::InstallRunHandlers(*meter);
-        InstallMeters({meter});
+        InstallLink();
         window = std::make_unique<frmMain>();
         testenv::Ui().expectBox("USB connected! ");
         wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("run"));
@@ -157,6 +161,9 @@ protected:
         window.reset();
         RunStateTest::TearDown();
     }
+
+    // How the program reaches the meter: the simulated meter as the VISA back end.
+    virtual void InstallLink() { InstallMeters({meter}); }
 
     void Click(const char* key) { window->CommunicationToolbar_ButtonClick(key); }
 
@@ -210,6 +217,67 @@ protected:
         const platform::meter::RawWordCodec codec(platform::meter::ConversionConstantsOf(*meter),
                                                   datalog.function(), datalog.range());
         return static_cast<float>(codec.decode(datalog.reading(k).word));
+    }
+
+    // The stored readings of the run so far match the meter's, in its order.
+    void ExpectDatalogReadings(std::int32_t count) {
+        ASSERT_EQ(SampleRingCount, count);
+        double last = 0;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const SampleRecord& record = DatalogRecord(k);
+            ASSERT_EQ(record.ItemCode, 101) << k;
+            ASSERT_EQ(record.Value, DatalogValue(k)) << k;
+            ASSERT_GE(record.Time, last) << k;
+            last = record.Time;
+        }
+    }
+
+    void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function, std::int16_t range,
+                 std::int16_t samples) {
+        const std::int16_t row = TaskCount[kind]++;
+        TaskRecord& task = Tasks[kind][row];
+        task = {FlagTrue, row, channel, function, range, 0, kind, {}, StateWaiting};
+        task.Params.SampleCount = samples;
+        task.Params.SampleInterval = 1;
+        task.Params.LastInterval = 1;
+        ++TotalTaskCount;
+    }
+
+    void ScanProject() {
+        ProjectType = ProjectModeScan;
+        TaskCount.fill(0);
+        TotalTaskCount = 0;
+        ScanRunConfig.AutoStartMode = ScanStartByButton;
+        ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
+        ScanRunConfig.AutoLoopCount = 2;
+        ScanRunConfig.TableLoopInterval = 1;
+        ScanRunConfig.ManualExecRule = ExecOneItem;
+        ScanRunConfig.ExtExecRule = ExecOneItem;
+        ScanRunConfig.ExtTriggerEdge = EdgeFalling;
+    }
+
+    // Every scan record stored against every result the meter produced, item by item in order.
+    void ExpectScanReadings() {
+        std::map<int, std::vector<std::pair<double, float>>> stored;
+        for (std::int32_t i = 0; i < SampleRingCount; ++i)
+            stored[SampleRing[i].ItemCode].emplace_back(SampleRing[i].Time, SampleRing[i].Value);
+        std::map<int, std::vector<std::pair<double, float>>> produced;
+        for (const platform::meter::ScanResult& r : runs->scan()->results())
+            produced[ScanItemBase + 100 * r.kind + r.task].emplace_back(runfixtures::DateOf(r.time),
+                                                                        r.value);
+        EXPECT_EQ(stored, produced);
+    }
+
+    // Ticks until the ring holds count records and the meter has none waiting.
+    void TickUntilStored(std::int32_t count, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            bool waiting = false;
+            for (int kind = 0; kind < 4; ++kind)
+                waiting = waiting || runs->scan()->waiting(kind) > 0;
+            if (SampleRingCount >= count && !waiting) return;
+            Tick();
+        }
+        FAIL() << "only " << SampleRingCount << " of " << count << " results stored";
     }
 
     std::shared_ptr<SimMeter> meter;
