@@ -57,9 +57,11 @@ struct RefPointImport {
     int count = 0;
 };
 
-// The most a reference-table file is read of: far more than the lines of the most points a table
-// holds can take, whatever the blanks between their items.
-inline constexpr qint64 MaxRefPointFileBytes = 2048 * (MaxRefPoints + 1);
+// What a reference-table file is read of: its count line and the lines of the most points a table
+// holds; any further lines are left unread. Those lines may take up to MaxRefPointFileBytes, far
+// more than they need, whatever the blanks between their items.
+inline constexpr int RefPointFileLines = MaxRefPoints + 1;
+inline constexpr qint64 MaxRefPointFileBytes = 2048 * RefPointFileLines;
 
 // Reads a whole file into a fresh table: every item is checked before anything is accepted.
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);

@@ -380,8 +380,8 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
          "Line 3: The input or output value is not a number! "},
         {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
          "Line 3: One reference dot has two value! "},
-        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv,
-         "The file has been opened by other process, can not be writen! "},
+        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv, "The file does not exist! "},
+        {Folder() + QStringLiteral("/gone/points.CSV"), FilterCsv, "The file does not exist! "},
     };
     for (const auto& c : cases) {
         testenv::Ui().expectFile(c.path, c.filter);
@@ -405,26 +405,80 @@ TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
     EXPECT_EQ(g_RefPoints[slot][2].Y, 4);
 }
 
+// A file that is not there is named as such, in the user's language.
+TEST_F(Plots, AnImportOfAFileThatIsNotThereSaysSo) {
+    const int slot = NewProject();
+    for (const auto& [lang, box] :
+         {std::pair{1, "The file does not exist! "}, std::pair{0, "文件不存在! "}}) {
+        g_CurrentLang = lang;
+        testenv::Ui().expectFile(Folder() + QStringLiteral("/gone.CSV"), FilterCsv);
+        testenv::Ui().expectBox(QString::fromUtf8(box));
+        Form(slot).ImportAresBtn_MouseClick();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << box;
+    }
+}
+
+// A table file longer than any table is read up to the count line and the points a table takes:
+// the first 500 of a well-formed file of 40,000 points come in, in either variant.
+TEST_F(Plots, ALongTableFileGivesItsFirstFiveHundredPoints) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    constexpr int kPoints = 40000;
+    for (const int filter : {FilterCsv, FilterText}) {
+        QByteArray text = " 40000 ";
+        text += filter == FilterCsv ? ",,,\r\n" : "\r\n";
+        for (int i = 1; i <= kPoints; ++i) {
+            const QByteArray x = " " + QByteArray::number(i) + " ";
+            const QByteArray y = " " + QByteArray::number(i * 0.25 + 1000, 'f', 6) + " ";
+            text += filter == FilterCsv
+                        ? x + "," + y + ",False, 1 \r\n"
+                        : x.leftJustified(14, ' ') + y.leftJustified(14, ' ') +
+                              QByteArray("False").leftJustified(14, ' ') + " 1 \r\n";
+        }
+        ASSERT_GT(text.size(), 1'250'000);
+        const QString path = WrittenFile(filter == FilterCsv ? "long.CSV" : "long.txt", text);
+
+        testenv::Ui().expectFile(path, filter);
+        f.ImportAresBtn_MouseClick();
+        EXPECT_TRUE(testenv::Ui().boxes().empty()) << filter;
+        EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), MaxRefPoints) << filter;
+        EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].X, MaxRefPoints);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].Y, MaxRefPoints * 0.25 + 1000);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].Algorithm, AlgorithmLeast);
+        SetRows(slot, {{7, 7, true}});
+    }
+}
+
+// What is bounded is what is read: a table is taken from its lines however much follows them,
+// but a pipe, a device, a folder, or a table whose own lines run past any sensible length is
+// refused, without waiting and without filling memory.
 TEST_F(Plots, AnImportRefusesWhatNoTableCanBeWithoutWaitingOrFillingMemory) {
     const int slot = NewProject();
     SensorProjFrm& f = Form(slot);
     SetRows(slot, {{7, 7, true}});
     const QString pipe = Folder() + QStringLiteral("/pipe.CSV");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // A table of one point, padded far beyond what any table needs.
-    const QString huge = Folder() + QStringLiteral("/huge.CSV");
-    QFile file(huge);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(" 1 ,,,\r\n 1 , 2 ,True, 0 \r\n");
-    file.write(QByteArray(MaxRefPointFileBytes, ' '));
-    file.close();
-    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), huge, Folder()}) {
+    const QByteArray padding(MaxRefPointFileBytes, ' ');
+    // A table of one point whose second point line, or whose only point line, never ends within
+    // any sensible length.
+    const QString longLine = WrittenFile(
+        "longline.CSV", " 2 ,,,\r\n 1 , 2 ,True, 0 \r\n" + padding + " 3 , 4 ,False, 0 \r\n");
+    const QString longFirst = WrittenFile("longfirst.CSV", padding + " 1 ,,,\r\n");
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), Folder(), longLine, longFirst}) {
         testenv::Ui().expectFile(path, FilterCsv);
         testenv::Ui().expectBox(QStringLiteral("The file is too large or is not a regular file! "));
         f.ImportAresBtn_MouseClick();
         EXPECT_EQ(g_RefPoints[slot][1].X, 7) << path.toStdString();
         EXPECT_FALSE(f.UndoAresBtn->isEnabled());
     }
+
+    // A table of one point, padded far beyond what any table needs: the padding is never read.
+    const QString padded = WrittenFile("padded.CSV", " 1 ,,,\r\n 1 , 2 ,True, 0 \r\n" + padding);
+    testenv::Ui().expectFile(padded, FilterCsv);
+    f.ImportAresBtn_MouseClick();
+    EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+    EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), 1);
 }
 
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
