@@ -301,6 +301,9 @@ extern ViSession g_VisaRM;
 extern QString g_VisaResource;
 extern std::array<QString, VisaResourceListSize> g_VisaResourceList;  // only element 0 is used
 extern ViSession g_VisaSession;
+// Replies of g_VisaSession whose reads gave up and that no device clear took away: they come
+// before the reply of the next query.
+extern std::int32_t g_LateReplies;
 
 // The measurement in progress and the last USB control transfer.
 extern QString g_FuncCmd;
