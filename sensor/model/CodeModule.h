@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Tallowprobe's program-wide state: the ten project slots with their records, and the variables of
@@ -119,6 +121,14 @@ struct WaveSample {
     double Index = 0;
     double Value = 0;
 };
+
+// The value of a sample whose reading never came. The sample keeps its tick's place, so every
+// later sample keeps its time (Index × Period); the plots draw nothing there and the measured-data
+// file writes its time with no reading.
+inline constexpr double MissedReadingValue = std::numeric_limits<double>::quiet_NaN();
+inline bool IsMissedReading(double value) {
+    return std::isnan(value);
+}
 
 // One time plot of a slot. Its drawing surfaces belong to the drawing code.
 struct WaveView {

@@ -67,6 +67,7 @@ inline constexpr qint64 MaxRefPointFileBytes = 2048 * RefPointFileLines;
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
 
 // The measured-data file of a recording: a header of the units, then one line per sample with the
-// time (reading plot's Index × Period), the reading and the sensor value.
+// time (reading plot's Index × Period), the reading and the sensor value. A missed reading's line
+// holds its time alone (in the comma-separated variant followed by two empty items).
 std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
                                  const QString& outUnit, int filterIndex);

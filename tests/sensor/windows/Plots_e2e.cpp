@@ -150,6 +150,78 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
 }
 
+// A meter busy for five ticks: those ticks keep their places, so the last sample, measured at
+// tick 104, stands at 104 s in the plots and the export; the five are a gap in both, and in the
+// replay.
+TEST_F(Plots, MissedReadingsLeaveAGapNotAShift) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 50);
+    c.meter->setBusy(true);
+    Tick(slot, 5);
+    c.meter->setBusy(false);
+    Tick(slot, 50);
+    f.EndAresBtn_MouseClick();
+    EXPECT_EQ(g_MissedReadings, 5);
+
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, 105);
+    EXPECT_DOUBLE_EQ(meas.Samples[104].Index * meas.Period, 104);
+    EXPECT_DOUBLE_EQ(meas.Samples[104].Value, ReplyReading(SensorFunction::Dcv, 104));
+    EXPECT_EQ(f.HScroll1->maximum(), 104);
+
+    // The plots join the samples on either side of the gap to nothing: no point of the curve
+    // between the columns of samples 49 and 55.
+    f.HScroll1->setValue(40);
+    const auto column = [&](const WaveView& v, const QImage& plot, int i) {
+        return static_cast<int>(
+            std::lround((i - v.FirstVisible) * (plot.width() - 1.0) / (v.PointsPerScreen - 1)));
+    };
+    for (const bool link : {true, false}) {
+        for (const auto& [view, images] : {std::pair{&g_MeasView[slot], &f.MeasImages},
+                                           std::pair{&g_ValueView[slot], &f.ValueImages}}) {
+            view->LinkOn = link;
+            DrawWaveMeas(slot);
+            DrawWaveValue(slot);
+            const QImage& plot = images->Plot;
+            const QRgb point = ToQColor(view->PointColor).rgb();
+            const auto drawnIn = [&](int from, int to) {
+                for (int x = from; x <= to; ++x)
+                    for (int y = 0; y < plot.height(); ++y)
+                        if (plot.pixel(x, y) == point) return true;
+                return false;
+            };
+            const int before = column(*view, plot, 49);
+            const int after = column(*view, plot, 55);
+            EXPECT_TRUE(drawnIn(before - 1, before + 1)) << link;
+            EXPECT_TRUE(drawnIn(after - 1, after + 1)) << link;
+            EXPECT_FALSE(drawnIn(before + 2, after - 2)) << link;
+        }
+    }
+
+    const QString path = Folder() + QStringLiteral("/gap.csv");
+    testenv::Ui().expectFile(path, FilterCsv);
+    f.exportCom_MouseClick();
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 106);
+    for (int i = 50; i < 55; ++i)
+        EXPECT_EQ(lines[i + 1], printed(i) + QStringLiteral(",,")) << i;
+    EXPECT_EQ(lines[105], printed(104) + QLatin1Char(',') +
+                              printed(ReplyReading(SensorFunction::Dcv, 104)) + QLatin1Char(',') +
+                              printed(g_ValueView[slot].Samples[104].Value));
+
+    // The replay passes the gap in its own time, to the last sample at 104 s.
+    f.ReplayAresBtn_MouseClick();
+    ReplayTick(slot, 104);
+    testenv::Ui().expectFile(QString());
+    ReplayTick(slot);
+    EXPECT_FALSE(f.Timer2->Enabled());
+    EXPECT_DOUBLE_EQ(meas.ViewEnd, 104);
+}
+
 // The strip of the time bar stands under the reading plot's canvas, as wide as it, and is shown
 // while the recording can be browsed: after End, while paused and after Stop.
 TEST_F(Plots, TheTimeBarStripStandsUnderThePlotsWhileTheRecordingCanBeBrowsed) {
