@@ -153,10 +153,10 @@ void SensorProjFrm::Timer1_Timer() {
     // the samples after it keep theirs.
     const std::optional<double> number = readOk ? ReplyNumber(reply) : std::nullopt;
     if (!number) noteMissedReading();
-    const double replyNumber = number.value_or(MissedReadingValue);
-
-    // The meter's overload and no-reading values are its own numbers, before any unit scaling.
-    const bool valid = number && !IsInvalidReading(replyNumber);
+    const ScaledReading scaled =
+        number ? ScaleReading(*number, static_cast<double>(g_SensorProj[slot].InScale))
+               : ScaledReading{MissedReadingValue, false};
+    const bool valid = scaled.Valid;
     if (valid) {
         g_OverloadAccepted = false;
     } else if (number && !g_OverloadAccepted) {
@@ -177,8 +177,7 @@ void SensorProjFrm::Timer1_Timer() {
         EndAresBtn_MouseClick();
         return;
     }
-    const double reading =
-        valid ? replyNumber * static_cast<double>(g_SensorProj[slot].InScale) : replyNumber;
+    const double reading = scaled.Value;
     AppendRecordedSample(meas, reading);
     UpdateExtent(meas, g_MeasMax[slot], g_MeasMin[slot], reading, valid);
     DrawWaveMeas(slot);
