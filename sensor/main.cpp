@@ -1,4 +1,5 @@
 #include "platform/meter/Link.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
 #include "sensor/app/MainFrm.h"
 #include "sensor/link/CommunicateFunBox.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));
     // What the start check has to say comes before any window, in the user's language.
     g_CurrentLang = StoredLanguage();
+    platform::ui::UseQtChinese(g_CurrentLang == 0);
 
     RunningInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                              QStringLiteral("Tallowprobe"));
