@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -151,19 +152,43 @@ void Clearpane::checkAlone() {
     }
 }
 
+QSize Clearpane::PictureSize(const QImage& picture) {
+    const qreal ratio = picture.devicePixelRatio();
+    return QSize(static_cast<int>(std::ceil(picture.width() / ratio)),
+                 static_cast<int>(std::ceil(picture.height() / ratio)));
+}
+
 QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
     if (picture.isNull()) return {};
     const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb see = mask.rgb() & RGB_MASK;
-    // Bit 1 of a bitmap is the opaque colour: it marks the pixels that stay.
-    QImage bits(rgb.size(), QImage::Format_MonoLSB);
+    const QSize size = PictureSize(picture);
+    const qreal ratio = picture.devicePixelRatio();
+    // The device pixels a logical pixel covers, along one axis: from `first` to before `end`.
+    const auto span = [ratio](int logical, int device) {
+        const int first = std::min(static_cast<int>(std::floor(logical * ratio)), device - 1);
+        const int end =
+            std::clamp(static_cast<int>(std::ceil((logical + 1) * ratio)), first + 1, device);
+        return std::pair{first, end};
+    };
+    // A logical pixel stays when any of its device pixels is not the mask colour, so no part of
+    // the picture is cut away at any pixel ratio. Bit 1 of a bitmap is the opaque colour.
+    QImage bits(size, QImage::Format_MonoLSB);
     bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     bits.fill(0);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int y = 0; y < size.height(); ++y) {
+        const auto [top, bottom] = span(y, rgb.height());
         uchar* out = bits.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            if ((line[x] & RGB_MASK) != see) out[x >> 3] |= uchar(1u << (x & 7));
+        for (int x = 0; x < size.width(); ++x) {
+            const auto [left, right] = span(x, rgb.width());
+            bool stays = false;
+            for (int dy = top; dy < bottom && !stays; ++dy) {
+                const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(dy));
+                for (int dx = left; dx < right && !stays; ++dx)
+                    stays = (line[dx] & RGB_MASK) != see;
+            }
+            if (stays) out[x >> 3] |= uchar(1u << (x & 7));
+        }
     }
     return QRegion(QBitmap::fromImage(bits));
 }
@@ -171,8 +196,11 @@ QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
 void Clearpane::applyParentRegion() {
     if (designMode_ || !parent_) return;
     const QImage picture = hostPicture();
+    // The picture is drawn at its size in logical pixels (a "@2x" picture at half its pixels),
+    // and the host takes that size and shape.
+    const QSize size = PictureSize(picture);
     if (!picture.isNull()) {
-        resize(picture.size());
+        resize(size);
         update();
     }
     if (disabled_ || !transparent_ || picture.isNull()) {
@@ -186,13 +214,15 @@ void Clearpane::applyParentRegion() {
     }
     setMask(shape);
     // Qt sizes a window by its client area, so the host becomes exactly the picture.
-    parent_->resize(picture.size());
+    parent_->resize(size);
     parent_->setMask(shape);
+    shaped_ = true;
 }
 
 void Clearpane::removeParentRegion() {
     clearMask();
     if (parent_) parent_->clearMask();
+    shaped_ = false;
 }
 
 bool Clearpane::event(QEvent* e) {
@@ -369,14 +399,18 @@ void Clearpane::popupSysMenu(int flags, std::optional<int> x, std::optional<int>
                 action->setEnabled(!normal);
                 break;
             case Move:
-            case Size:
                 action->setEnabled(normal);
+                break;
+            // A shaped host is its picture: any other size would show it in a corner of an
+            // invisible window.
+            case Size:
+                action->setEnabled(normal && !shaped_);
                 break;
             case Minimize:
                 action->setEnabled(!(state & Qt::WindowMinimized));
                 break;
             case Maximize:
-                action->setEnabled(!(state & Qt::WindowMaximized));
+                action->setEnabled(!(state & Qt::WindowMaximized) && !shaped_);
                 break;
             default:
                 break;

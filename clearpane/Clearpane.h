@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -29,6 +30,9 @@ class QMenu;
 // - The host is shaped when the control is first shown or its properties are read (whichever comes
 //   first), at every activation of the host, at every refresh() and every assignment of
 //   transparent. A new maskColor or picture takes effect at the next of these.
+// - A picture with a device pixel ratio (a "shape@2x.png" loaded by Qt) is drawn, sized and shaped
+//   at its logical size, as Qt draws any such picture.
+// - While shaped, the host keeps its picture's size: the system menu offers no Size or Maximize.
 // - Place every Clearpane of a host before the host is shown: each control checks once that it is
 //   alone, and more than one on a host disables all of them.
 class CLEARPANE_EXPORT Clearpane : public QWidget {
@@ -91,7 +95,11 @@ public:
 
     // Set when another Clearpane sits on the same host; it stays set.
     bool isDisabled() const { return disabled_; }
-    // The pixels of `picture` whose colour differs from `mask`, as a region at (0, 0).
+    // The size a picture is drawn at: its pixels over its device pixel ratio, rounded up.
+    static QSize PictureSize(const QImage& picture);
+    // The pixels of `picture` whose colour differs from `mask`, as a region at (0, 0), in the
+    // picture's logical pixels: a pixel of a "@2x" picture's region stands for two by two of its
+    // pixels, and is in it when any of them differs.
     static QRegion PictureRegion(const QImage& picture, const QColor& mask);
     // The menu popupSysMenu shows (created on first use).
     QMenu* systemMenu();
@@ -125,6 +133,7 @@ private:
     int autoDrag_ = WhenTransparent;
     bool designMode_ = false;
     bool disabled_ = false;
+    bool shaped_ = false;        // the host has the picture's shape
     QWidget* parent_ = nullptr;  // the hooked host, set once the control runs on it
     QMenu* menu_ = nullptr;
     // How the host follows the pointer when the window manager does not move it.

@@ -1,7 +1,10 @@
 #include "platform/meter/Link.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
 #include "sensor/app/MainFrm.h"
+#include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RunningInstance.h"
+#include "sensor/model/CodeModule.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -11,12 +14,15 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallowprobe"));
+    platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));
+    // What the start check has to say comes before any window, in the user's language.
+    g_CurrentLang = StoredLanguage();
+    platform::ui::UseQtChinese(g_CurrentLang == 0);
 
     RunningInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                              QStringLiteral("Tallowprobe"));
-    if (!instance.Claim()) return 0;
+    if (!StartHere(instance)) return 0;
 
-    platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));
     std::string message;
     if (!platform::meter::InstallLinkFromEnvironment(message))
         platform::ui::MsgBox(QString::fromStdString(message), platform::ui::Buttons::OK,

@@ -68,6 +68,10 @@ public:
     // Replies held back by a busy meter go too: they answer queries whose reads gave up.
     ViStatus clear() override {
         if (const ViStatus st = check(); st != VI_SUCCESS) return st;
+        if (meter_->clearFailures_ > 0) {
+            --meter_->clearFailures_;
+            return meter_->clearFailStatus_;
+        }
         replies_.clear();
         return VI_SUCCESS;
     }
@@ -220,6 +224,11 @@ void SimMeter::clearLog() {
 void SimMeter::failNextOperations(int count, ViStatus status) {
     failCount_ = std::max(count, 0);
     failStatus_ = status;
+}
+
+void SimMeter::failNextClears(int count, ViStatus status) {
+    clearFailures_ = std::max(count, 0);
+    clearFailStatus_ = status;
 }
 
 void SimMeter::cutNextReply(std::size_t bytes) {

@@ -119,6 +119,9 @@ public:
     // The next reply has its bytes replaced by junk of the same length (a text reply keeps its
     // line feed).
     void garbleNextReply();
+    // The next count device clears fail with status and take no reply away, as a clear the
+    // meter does not take in time.
+    void failNextClears(int count, ViStatus status = VI_ERROR_TMO);
     // A busy meter lets every text read time out; replies wait in their queues until it is not.
     void setBusy(bool busy) { busy_ = busy; }
     bool busy() const { return busy_; }
@@ -161,6 +164,8 @@ private:
     ViStatus failStatus_ = VI_ERROR_IO;
     std::optional<std::size_t> cutNext_;
     bool garbleNext_ = false;
+    int clearFailures_ = 0;
+    ViStatus clearFailStatus_ = VI_ERROR_TMO;
     bool busy_ = false;
 };
 

@@ -278,14 +278,7 @@ void MainFrm::MDIForm_Load() {
     InstallLinkWindows(this);
     InstallProjectWindowsHost(this);
     g_ClosingAll = false;
-    bool ok = false;
-    const int lang =
-        platform::settings::GetSetting(QLatin1String(SensorSettingsApp), QStringLiteral("Language"),
-                                       QStringLiteral("Currentlang"), QStringLiteral("1"))
-            .trimmed()
-            .toInt(&ok);
-    // Only 0 and 1 name a language; anything else stored reads as English, the default.
-    g_CurrentLang = ok && (lang == 0 || lang == 1) ? lang : 1;
+    g_CurrentLang = StoredLanguage();
     // Saves that never finished may have left their temporary files where the file dialogs open.
     platform::files::RemoveLeftovers(FileDialogFolder());
     g_ProjectSheetFirstLoad = true;

@@ -38,6 +38,13 @@ void LoadIoSettings() {
     g_HandShake = setting("RS232", "Hand_Shake", "None");
 }
 
+int StoredLanguage() {
+    bool ok = false;
+    const int lang = setting("Language", "Currentlang", "1").trimmed().toInt(&ok);
+    // Only 0 and 1 name a language; anything else stored reads as English, the default.
+    return ok && (lang == 0 || lang == 1) ? lang : 1;
+}
+
 void InitCommunication(QSerialPort* port) {
     g_Connected = false;
     g_Connecting = false;

@@ -13,6 +13,9 @@ class QSerialPort;
 // them.
 void InitCommunication(QSerialPort* port);
 void LoadIoSettings();
+// The language the settings store holds: 0 Chinese, 1 English, also when none or another value is
+// stored. Read at start, before any window, so that the first message speaks it.
+int StoredLanguage();
 
 void SendCommand(const QString& command);
 // The reply, or the empty text on the serial and GPIB transports, which cannot read. readOk, when

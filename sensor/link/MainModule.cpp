@@ -13,6 +13,7 @@ ViSession g_VisaRM = VI_NULL;
 QString g_VisaResource;
 std::array<QString, VisaResourceListSize> g_VisaResourceList;
 ViSession g_VisaSession = VI_NULL;
+std::int32_t g_LateReplies = 0;
 
 QString g_FuncCmd;
 QString g_MeasQuery;
@@ -34,6 +35,7 @@ void ResetLinkState() {
     g_VisaResource.clear();
     g_VisaResourceList.fill(QString());
     g_VisaSession = VI_NULL;
+    g_LateReplies = 0;
     g_FuncCmd.clear();
     g_MeasQuery.clear();
     g_LastApiResult = 0;

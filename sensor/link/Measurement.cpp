@@ -50,6 +50,11 @@ bool IsInvalidReading(double replyNumber) {
     return false;
 }
 
+ScaledReading ScaleReading(double replyNumber, double inScale) {
+    if (IsInvalidReading(replyNumber)) return {replyNumber, false};
+    return {replyNumber * inScale, true};
+}
+
 std::optional<double> ReplyNumber(const QString& reply) {
     if (!reply.endsWith(QLatin1Char('\n'))) return std::nullopt;
     const QByteArray text = reply.toLatin1();

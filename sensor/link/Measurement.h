@@ -30,6 +30,16 @@ MeasurementCommands MeasurementCommandsFor(std::int32_t typeCode);
 // The meter's overload and no-reading values, tested on the number the meter sent.
 bool IsInvalidReading(double replyNumber);
 
+// What a tick stores for the number the meter sent: the number times the project's input scale,
+// or the meter's overload or no-reading value as it came (not valid). The meter's values are known
+// by the meter's own number, so a unit's scale never turns one into a reading: -8888 in a project
+// read in mV is an overload, not a reading of -8,888,000 mV.
+struct ScaledReading {
+    double Value = 0;
+    bool Valid = false;
+};
+ScaledReading ScaleReading(double replyNumber, double inScale);
+
 // The number at the start of a meter reply: leading blanks skipped, then an optional sign, digits
 // with an optional decimal point and an optional exponent; the first other character ends it.
 // Nothing is read across blanks or in another radix, so a damaged reply never becomes a different

@@ -14,22 +14,38 @@ class RunningInstance : public QObject {
     Q_OBJECT
 
 public:
+    enum class Claim {
+        Claimed,    // this process is the one that runs
+        Answered,   // another one runs and has been told of this start
+        NoAnswer,   // another one holds the lock but does not take the call
+        Unchecked,  // no lock could be made, so whether another one runs is not known
+    };
+
     // folder: where the lock and the socket live, the user's own; name: the program's.
     RunningInstance(const QString& folder, const QString& name);
 
-    // True when this process is the one that runs. False when another one does: it has been
-    // told of this start.
-    bool Claim();
+    Claim TryClaim();
+    const QString& Folder() const { return folder_; }
+    // Why the lock could not be made (Unchecked) and, for NoAnswer, the process that holds it.
+    QLockFile::LockError LockError() const { return lock_.error(); }
+    qint64 HolderPid() const;
 
 signals:
     // Another start of the program found this one running.
     void secondStart();
 
 private:
+    QString folder_;
     QString socketPath_;
     QLockFile lock_;
     QLocalServer server_;
 };
+
+// What a start does with its claim: true when this process goes on to run. A copy that runs and
+// answers ends this start without a word; one that holds the lock and does not answer is named to
+// the user and this start ends; when the lock cannot be made at all, the user is told that the
+// check was not made and the program runs.
+bool StartHere(RunningInstance& instance);
 
 // Shows a window un-minimised above the others and gives it the focus.
 void BringToFront(QWidget& window);

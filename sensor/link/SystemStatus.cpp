@@ -115,6 +115,7 @@ bool KeepLinkAlive() {
 void CloseVisaSession() {
     if (g_VisaSession != VI_NULL) viClose(g_VisaSession);
     g_VisaSession = VI_NULL;
+    g_LateReplies = 0;
 }
 
 QString LinkStateText(bool connected) {

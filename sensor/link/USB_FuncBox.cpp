@@ -32,6 +32,7 @@ bool openChosen(DeviceChoiceFrm* chooser) {
         g_VisaResourceList[0] = chooser->Choice();
         g_VisaResource = g_VisaResourceList[0].trimmed();
     }
+    g_LateReplies = 0;
     // Whether the device answers is for the identity query to find out.
     if (viOpen(g_VisaRM, g_VisaResource.toLatin1().constData(), 0, 0, &g_VisaSession) ==
         VI_ERROR_NPERMISSION) {
@@ -46,6 +47,16 @@ bool openChosen(DeviceChoiceFrm* chooser) {
         return false;
     }
     return true;
+}
+
+// A clear empties the meter's queue of replies: none can come late after it. One that fails
+// leaves them where they are.
+void clearSession() {
+    if (viClear(g_VisaSession) >= 0) g_LateReplies = 0;
+}
+
+bool readInto(std::array<ViChar, kReplySize>& buffer) {
+    return viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize) >= 0;
 }
 
 }  // namespace
@@ -96,7 +107,7 @@ bool UsbSendCommand(const QString& command) {
     if (status == VI_ERROR_TMO) {
         // A meter that is slow to take a line is still there. The clear drops whatever part of
         // the line it took, so the line goes again whole.
-        viClear(g_VisaSession);
+        clearSession();
         status = viVPrintf(g_VisaSession, line.constData());
     }
     if (status >= 0) return true;
@@ -117,10 +128,20 @@ bool UsbSendCommand(const QString& command) {
 
 QString UsbReadReply(bool* readOk) {
     std::array<ViChar, kReplySize> buffer{};
-    const ViStatus status = viVScanf(g_VisaSession, "%t", buffer.data(), kReplySize);
-    if (readOk) *readOk = status >= 0;
-    // The reply may still come, and would then answer the next query instead of its own.
-    if (status < 0) viClear(g_VisaSession);
+    // Late replies stand before this query's own in the meter's queue: each is read and dropped.
+    while (g_LateReplies > 0 && readInto(buffer)) {
+        --g_LateReplies;
+        buffer.fill(0);
+    }
+    const bool read = g_LateReplies == 0 && readInto(buffer);
+    if (readOk) *readOk = read;
+    if (!read) {
+        // This reply may still come, and would then answer the next query instead of its own,
+        // unless the clear takes it away.
+        ++g_LateReplies;
+        clearSession();
+        return {};
+    }
     return QString::fromLatin1(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 

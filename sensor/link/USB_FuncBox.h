@@ -14,7 +14,9 @@ void UsbOpenInstrument();
 bool UsbSendCommand(const QString& command);
 // One reply, at most 256 characters; empty when nothing could be read. readOk, when given, is
 // false when the read itself failed or timed out; the meter is then cleared, so a reply that comes
-// late cannot answer the next query.
+// late cannot answer the next query. When the clear fails too, the replies still to come are
+// counted (g_LateReplies) and read and dropped before the next reply: until they are all gone,
+// a read answers nothing rather than another query.
 QString UsbReadReply(bool* readOk = nullptr);
 // While not connected nothing is written, and the read is made all the same. A command the meter
 // did not take is not waited for.

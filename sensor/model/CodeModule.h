@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Tallowprobe's program-wide state: the ten project slots with their records, and the variables of
@@ -119,6 +121,14 @@ struct WaveSample {
     double Index = 0;
     double Value = 0;
 };
+
+// The value of a sample whose reading never came. The sample keeps its tick's place, so every
+// later sample keeps its time (Index × Period); the plots draw nothing there and the measured-data
+// file writes its time with no reading.
+inline constexpr double MissedReadingValue = std::numeric_limits<double>::quiet_NaN();
+inline bool IsMissedReading(double value) {
+    return std::isnan(value);
+}
 
 // One time plot of a slot. Its drawing surfaces belong to the drawing code.
 struct WaveView {
@@ -301,6 +311,9 @@ extern ViSession g_VisaRM;
 extern QString g_VisaResource;
 extern std::array<QString, VisaResourceListSize> g_VisaResourceList;  // only element 0 is used
 extern ViSession g_VisaSession;
+// Replies of g_VisaSession whose reads gave up and that no device clear took away: they come
+// before the reply of the next query.
+extern std::int32_t g_LateReplies;
 
 // The measurement in progress and the last USB control transfer.
 extern QString g_FuncCmd;

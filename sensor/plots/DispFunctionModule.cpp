@@ -307,21 +307,35 @@ void DrawWaveCurve(QImage& plot, QImage& curveDC, Colour pointColor, int firstVi
         return QPoint(x, y);
     };
 
+    const auto missed = [&](int i) {
+        return IsMissedReading(samples[static_cast<std::size_t>(i)].Value);
+    };
+
     copyPixels(plot, curveDC);
-    if (f <= l) {
-        if (linkOn) {
-            std::vector<QPoint> points;
-            points.reserve(static_cast<std::size_t>(l - f + 2));
-            points.emplace_back(0, at(f).y());
-            for (int i = f + 1; i <= l; ++i)
+    const QRgb rgb = rgbOf(pointColor);
+    if (linkOn) {
+        // A missed reading breaks the line: each run of samples between misses is joined on its
+        // own, and a run of one that a miss cut off is its dot.
+        std::vector<QPoint> points;
+        points.reserve(static_cast<std::size_t>(std::max(l - f + 1, 0)));
+        const auto drawRun = [&] {
+            if (points.size() == 1 && l > f)
+                setPixelSafe(curveDC, points[0].x(), points[0].y(), rgb);
+            drawPolyline(curveDC, points, rgb);
+            points.clear();
+        };
+        for (int i = f; i <= l; ++i) {
+            if (missed(i))
+                drawRun();
+            else
                 points.push_back(at(i));
-            drawPolyline(curveDC, points, rgbOf(pointColor));
-        } else {
-            const QRgb rgb = rgbOf(pointColor);
-            for (int i = f; i <= l; ++i) {
-                const QPoint pt = at(i);
-                setPixelSafe(curveDC, pt.x(), pt.y(), rgb);
-            }
+        }
+        drawRun();
+    } else {
+        for (int i = f; i <= l; ++i) {
+            if (missed(i)) continue;
+            const QPoint pt = at(i);
+            setPixelSafe(curveDC, pt.x(), pt.y(), rgb);
         }
     }
     std::swap(plot, curveDC);

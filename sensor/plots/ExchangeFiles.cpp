@@ -357,6 +357,13 @@ std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, co
     for (std::size_t i = 0; i < n; ++i) {
         const double numbers[] = {meas.Samples[i].Index * meas.Period, meas.Samples[i].Value,
                                   value.Samples[i].Value};
+        if (IsMissedReading(numbers[1])) {
+            // A tick whose reading never came: its time, and no reading or value.
+            AppendPrintedNumber(out, numbers[0]);
+            if (csv) out += ",,";
+            out += kLineEnd;
+            continue;
+        }
         if (csv) {
             AppendPrintedNumber(out, numbers[0]);
             out.push_back(',');

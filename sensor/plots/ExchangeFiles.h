@@ -57,14 +57,17 @@ struct RefPointImport {
     int count = 0;
 };
 
-// The most a reference-table file is read of: far more than the lines of the most points a table
-// holds can take, whatever the blanks between their items.
-inline constexpr qint64 MaxRefPointFileBytes = 2048 * (MaxRefPoints + 1);
+// What a reference-table file is read of: its count line and the lines of the most points a table
+// holds; any further lines are left unread. Those lines may take up to MaxRefPointFileBytes, far
+// more than they need, whatever the blanks between their items.
+inline constexpr int RefPointFileLines = MaxRefPoints + 1;
+inline constexpr qint64 MaxRefPointFileBytes = 2048 * RefPointFileLines;
 
 // Reads a whole file into a fresh table: every item is checked before anything is accepted.
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
 
 // The measured-data file of a recording: a header of the units, then one line per sample with the
-// time (reading plot's Index × Period), the reading and the sensor value.
+// time (reading plot's Index × Period), the reading and the sensor value. A missed reading's line
+// holds its time alone (in the comma-separated variant followed by two empty items).
 std::string MeasuredDataFileText(const WaveView& meas, const WaveView& value, const QString& inUnit,
                                  const QString& outUnit, int filterIndex);

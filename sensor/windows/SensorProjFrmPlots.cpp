@@ -54,6 +54,10 @@ void exclaim(const char* english, const char* chinese) {
     MsgBox(LangText(english, chinese), Buttons::OK, Icon::Exclamation);
 }
 
+void refuseTooLarge() {
+    exclaim("The file is too large or is not a regular file! ", "文件过大或不是普通文件! ");
+}
+
 // Why an import takes no table: the line at fault leads every refusal of a point.
 QString importRefusal(const RefPointImport& in) {
     const QString line = LangText("Line %1: ", "第%1行: ").arg(in.line);
@@ -542,18 +546,23 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     const QString path = AskFileName(request, FileDialogKind::Open);
     if (path.isEmpty()) return;
     QByteArray bytes;
-    switch (platform::files::ReadRegularFile(path, MaxRefPointFileBytes, bytes)) {
+    bool cut = false;
+    // Only the count line and the points a table takes are read, however long the file is.
+    switch (platform::files::ReadRegularFileLines(path, RefPointFileLines, MaxRefPointFileBytes,
+                                                  bytes, cut)) {
         case platform::files::ReadResult::Read:
             break;
+        case platform::files::ReadResult::Missing:
+            return exclaim("The file does not exist! ", "文件不存在! ");
         case platform::files::ReadResult::Failed:
-            return exclaim("The file has been opened by other process, can not be writen! ",
-                           "文件已被其他程序打开，无法写入! ");
+            return exclaim("The file cannot be read! ", "无法读取该文件! ");
         case platform::files::ReadResult::NotRegular:
         case platform::files::ReadResult::TooLarge:
-            return exclaim("The file is too large or is not a regular file! ",
-                           "文件过大或不是普通文件! ");
+            return refuseTooLarge();
     }
     const RefPointImport in = ParseRefPointFile(bytes, filter);
+    // Points beyond the lines read are not missing from the file: its lines are too long.
+    if (cut && in.result == RefPointImport::Incomplete) return refuseTooLarge();
     if (in.result != RefPointImport::Accepted) {
         MsgBox(importRefusal(in), Buttons::OK, Icon::Exclamation);
         return;

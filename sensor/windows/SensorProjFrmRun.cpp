@@ -149,16 +149,17 @@ void SensorProjFrm::Timer1_Timer() {
     const QString reply = QueryCommand(g_MeasQuery, &readOk);
     if (!g_Measuring) return;
     // A reply that brings no number is no reading: storing it as 0 would put a value the meter
-    // never measured into both plots and the export.
+    // never measured into both plots and the export. The tick still takes its place in time, so
+    // the samples after it keep theirs.
     const std::optional<double> number = readOk ? ReplyNumber(reply) : std::nullopt;
-    if (!number) return noteMissedReading();
-    // The meter's overload and no-reading values are its own numbers, before any unit scaling.
-    const double replyNumber = *number;
-
-    const bool valid = !IsInvalidReading(replyNumber);
+    if (!number) noteMissedReading();
+    const ScaledReading scaled =
+        number ? ScaleReading(*number, static_cast<double>(g_SensorProj[slot].InScale))
+               : ScaledReading{MissedReadingValue, false};
+    const bool valid = scaled.Valid;
     if (valid) {
         g_OverloadAccepted = false;
-    } else if (!g_OverloadAccepted) {
+    } else if (number && !g_OverloadAccepted) {
         if (MsgBox(
                 LangText("The Data is over load.Do you want to continue? ", "数据过载，是否继续? "),
                 Buttons::OKCancel, Icon::None) != Answer::OK) {
@@ -176,8 +177,7 @@ void SensorProjFrm::Timer1_Timer() {
         EndAresBtn_MouseClick();
         return;
     }
-    const double reading =
-        valid ? replyNumber * static_cast<double>(g_SensorProj[slot].InScale) : replyNumber;
+    const double reading = scaled.Value;
     AppendRecordedSample(meas, reading);
     UpdateExtent(meas, g_MeasMax[slot], g_MeasMin[slot], reading, valid);
     DrawWaveMeas(slot);

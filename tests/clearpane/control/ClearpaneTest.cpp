@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <map>
@@ -67,6 +68,31 @@ TEST(Clearpane, ShapesTheHostToThePictureLessItsMaskColour) {
         EXPECT_EQ(form.pane->size(), QSize(200, 100));
         ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
     }
+}
+
+// A picture at twice the pixels (a "shape@2x.png", as Qt loads it) is drawn at half its pixels:
+// the host takes that size and that shape, and shows the whole picture with no grey corner.
+TEST(Clearpane, APictureAtTwiceThePixelsShapesTheHostAtItsDrawnSize) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shape@2x.png"));
+    ASSERT_TRUE(CornerPicture().scaled(400, 200).save(path));
+    for (const QVariant& picture : {QVariant(QPixmap(path)), QVariant(QImage(path))}) {
+        ASSERT_EQ(picture.value<QImage>().devicePixelRatio(), 2.0);
+        Form form(picture);
+        form.host->show();
+        EXPECT_EQ(form.host->size(), QSize(200, 100));
+        EXPECT_EQ(form.pane->size(), QSize(200, 100));
+        ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+        const QImage shown = form.host->grab().toImage();
+        EXPECT_EQ(shown.pixel(150, 75), qRgb(255, 0, 0));
+        EXPECT_EQ(shown.pixel(195, 50), qRgb(255, 0, 0));
+    }
+    // Wherever a pixel of the picture differs from the mask, its place stays in the shape.
+    QImage odd = CornerPicture().scaled(400, 200);
+    odd.setDevicePixelRatio(2);
+    odd.setPixel(1, 1, qRgb(0, 0, 255));
+    EXPECT_TRUE(Clearpane::PictureRegion(odd, kGrey).contains(QPoint(0, 0)));
+    EXPECT_FALSE(Clearpane::PictureRegion(odd, kGrey).contains(QPoint(1, 1)));
 }
 
 TEST(Clearpane, RemovesTheShapeKeepingTheSize) {
@@ -255,6 +281,28 @@ TEST(Clearpane, SystemMenuOpensAtThePointAndItsCommandRunsQueued) {
     EXPECT_TRUE(form.host->isVisible());
     QApplication::processEvents();
     EXPECT_FALSE(form.host->isVisible());
+}
+
+// A shaped host is its picture: the menu offers neither Size nor Maximize, which would leave the
+// picture in a corner of a larger, invisible window. Unshaped, the host may take any size.
+TEST(Clearpane, AShapedHostOffersNoOtherSize) {
+    Form form;
+    form.host->show();
+    const auto enabled = [&](const QString& text) {
+        form.pane->popupSysMenu(0, 20, 20);
+        bool on = false;
+        for (QAction* action : form.pane->systemMenu()->actions())
+            if (action->text() == text) on = action->isEnabled();
+        form.pane->systemMenu()->hide();
+        return on;
+    };
+    EXPECT_FALSE(enabled(QStringLiteral("Ma&ximize")));
+    EXPECT_FALSE(enabled(QStringLiteral("&Size")));
+    EXPECT_TRUE(enabled(QStringLiteral("&Move")));
+    EXPECT_TRUE(enabled(QStringLiteral("Mi&nimize")));
+    form.pane->setTransparent(false);
+    EXPECT_TRUE(enabled(QStringLiteral("Ma&ximize")));
+    EXPECT_TRUE(enabled(QStringLiteral("&Size")));
 }
 
 // Qt's texts in another language, as a host program installs them: here only the system menu's.

@@ -41,6 +41,25 @@ TEST(Measurement, OnlyTheMetersOwnSentinelsAreInvalid) {
         EXPECT_FALSE(IsInvalidReading(v)) << v;
 }
 
+// The meter's overload and no-reading values are known by its own number, whatever the
+// project's unit: scaled, -8888 would pass for a reading of -8,888,000 mV.
+TEST(Measurement, OverloadsAreKnownBeforeTheInputScale) {
+    const struct {
+        double reply;
+        double scale;
+        double stored;
+        bool valid;
+    } cases[] = {
+        {-8888, 1000, -8888, false}, {-7777, 1000, -7777, false}, {9e15, 0.001, 9e15, false},
+        {-9e15, 1000, -9e15, false}, {2.5, 1000, 2500, true},     {-8.888, 1, -8.888, true},
+    };
+    for (const auto& c : cases) {
+        const ScaledReading r = ScaleReading(c.reply, c.scale);
+        EXPECT_DOUBLE_EQ(r.Value, c.stored) << c.reply << " x " << c.scale;
+        EXPECT_EQ(r.Valid, c.valid) << c.reply << " x " << c.scale;
+    }
+}
+
 // The meter ends every reply with a line feed; a reply without one was cut short.
 TEST(Measurement, AReplyIsReadUpToTheEndOfItsLeadingNumber) {
     const struct {

@@ -66,6 +66,29 @@ TEST(TimePlots, OverRangeSamplesSitOnTheTopEdge) {
     }
 }
 
+// A missed reading is a gap: no dot and no line through it. A sample alone between gaps is still
+// seen, as its dot.
+TEST(TimePlots, MissedReadingsAreGapsInTheCurve) {
+    const double gap = MissedReadingValue;
+    const auto s = samples({0, 0, gap, gap, 0, gap, 0, 0});
+    // 71 pixels over 7 steps: the samples stand 10 pixels apart, all on the row of 0.
+    for (const bool link : {false, true}) {
+        const Drawn d = drawCurve(71, 25, s, 0, 7, 10, 0, 7, link);
+        const auto drawnIn = [&](int from, int to) {
+            for (int x = from; x <= to; ++x)
+                for (int y = 0; y < 25; ++y)
+                    if (isColour(d.plot, x, y, kYellow)) return true;
+            return false;
+        };
+        for (int x : {0, 40, 60})
+            EXPECT_TRUE(isColour(d.plot, x, 19, kYellow)) << link << " " << x;
+        EXPECT_FALSE(drawnIn(11, 39)) << link;
+        EXPECT_FALSE(drawnIn(41, 59)) << link;
+        EXPECT_EQ(drawnIn(1, 9), link);
+        EXPECT_EQ(drawnIn(61, 69), link);
+    }
+}
+
 TEST(TimePlots, NothingIsDrawnBeforeTheFirstSampleOrOnAFlatPoint) {
     const auto s = samples({1, 2, 3});
     const Drawn empty = drawCurve(120, 50, s, 0, 60, 3, 1, 0, true);

@@ -208,6 +208,14 @@ TEST(ExchangeFiles, MeasuredDataFilesHoldAHeaderAndOneLinePerSample) {
     EXPECT_EQ(MeasuredDataFileText(one, twenty, QStringLiteral("V"), QString(), FilterText),
               "Time(s)" + std::string(7, ' ') + "V" + std::string(13, ' ') + "\r\n 0 " +
                   std::string(11, ' ') + " 2 " + std::string(11, ' ') + " 20 \r\n");
+    // A missed reading keeps its time and has no reading or value.
+    const WaveView missed = recording({2, MissedReadingValue, 4}, 0.5);
+    EXPECT_EQ(MeasuredDataFileText(missed, missed, QStringLiteral("V"), QString(), FilterCsv),
+              dots("Time(s),V,\r\n·0·,·2·,·2·\r\n·.5·,,\r\n·1·,·4·,·4·\r\n"));
+    const std::string zone = std::string(11, ' ');
+    EXPECT_EQ(MeasuredDataFileText(missed, missed, QStringLiteral("V"), QString(), FilterText),
+              "Time(s)" + std::string(7, ' ') + "V" + std::string(13, ' ') + "\r\n 0 " + zone +
+                  " 2 " + zone + " 2 \r\n .5 \r\n 1 " + zone + " 4 " + zone + " 4 \r\n");
     const WaveView tenth = recording({0, 0, 0, -0.25}, 0.1);
     const std::string text =
         MeasuredDataFileText(tenth, tenth, QStringLiteral("V"), QString(), FilterCsv);

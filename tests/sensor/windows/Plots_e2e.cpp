@@ -150,6 +150,78 @@ TEST_F(Plots, ARecordingIsDrawnBrowsedAndExportedLineByLine) {
     EXPECT_EQ(text[100].left(14), printed(99).leftJustified(14));
 }
 
+// A meter busy for five ticks: those ticks keep their places, so the last sample, measured at
+// tick 104, stands at 104 s in the plots and the export; the five are a gap in both, and in the
+// replay.
+TEST_F(Plots, MissedReadingsLeaveAGapNotAShift) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 3);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 50);
+    c.meter->setBusy(true);
+    Tick(slot, 5);
+    c.meter->setBusy(false);
+    Tick(slot, 50);
+    f.EndAresBtn_MouseClick();
+    EXPECT_EQ(g_MissedReadings, 5);
+
+    const WaveView& meas = g_MeasView[slot];
+    ASSERT_EQ(meas.Count, 105);
+    EXPECT_DOUBLE_EQ(meas.Samples[104].Index * meas.Period, 104);
+    EXPECT_DOUBLE_EQ(meas.Samples[104].Value, ReplyReading(SensorFunction::Dcv, 104));
+    EXPECT_EQ(f.HScroll1->maximum(), 104);
+
+    // The plots join the samples on either side of the gap to nothing: no point of the curve
+    // between the columns of samples 49 and 55.
+    f.HScroll1->setValue(40);
+    const auto column = [&](const WaveView& v, const QImage& plot, int i) {
+        return static_cast<int>(
+            std::lround((i - v.FirstVisible) * (plot.width() - 1.0) / (v.PointsPerScreen - 1)));
+    };
+    for (const bool link : {true, false}) {
+        for (const auto& [view, images] : {std::pair{&g_MeasView[slot], &f.MeasImages},
+                                           std::pair{&g_ValueView[slot], &f.ValueImages}}) {
+            view->LinkOn = link;
+            DrawWaveMeas(slot);
+            DrawWaveValue(slot);
+            const QImage& plot = images->Plot;
+            const QRgb point = ToQColor(view->PointColor).rgb();
+            const auto drawnIn = [&](int from, int to) {
+                for (int x = from; x <= to; ++x)
+                    for (int y = 0; y < plot.height(); ++y)
+                        if (plot.pixel(x, y) == point) return true;
+                return false;
+            };
+            const int before = column(*view, plot, 49);
+            const int after = column(*view, plot, 55);
+            EXPECT_TRUE(drawnIn(before - 1, before + 1)) << link;
+            EXPECT_TRUE(drawnIn(after - 1, after + 1)) << link;
+            EXPECT_FALSE(drawnIn(before + 2, after - 2)) << link;
+        }
+    }
+
+    const QString path = Folder() + QStringLiteral("/gap.csv");
+    testenv::Ui().expectFile(path, FilterCsv);
+    f.exportCom_MouseClick();
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 106);
+    for (int i = 50; i < 55; ++i)
+        EXPECT_EQ(lines[i + 1], printed(i) + QStringLiteral(",,")) << i;
+    EXPECT_EQ(lines[105], printed(104) + QLatin1Char(',') +
+                              printed(ReplyReading(SensorFunction::Dcv, 104)) + QLatin1Char(',') +
+                              printed(g_ValueView[slot].Samples[104].Value));
+
+    // The replay passes the gap in its own time, to the last sample at 104 s.
+    f.ReplayAresBtn_MouseClick();
+    ReplayTick(slot, 104);
+    testenv::Ui().expectFile(QString());
+    ReplayTick(slot);
+    EXPECT_FALSE(f.Timer2->Enabled());
+    EXPECT_DOUBLE_EQ(meas.ViewEnd, 104);
+}
+
 // The strip of the time bar stands under the reading plot's canvas, as wide as it, and is shown
 // while the recording can be browsed: after End, while paused and after Stop.
 TEST_F(Plots, TheTimeBarStripStandsUnderThePlotsWhileTheRecordingCanBeBrowsed) {
@@ -380,8 +452,8 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
          "Line 3: The input or output value is not a number! "},
         {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
          "Line 3: One reference dot has two value! "},
-        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv,
-         "The file has been opened by other process, can not be writen! "},
+        {Folder() + QStringLiteral("/gone.CSV"), FilterCsv, "The file does not exist! "},
+        {Folder() + QStringLiteral("/gone/points.CSV"), FilterCsv, "The file does not exist! "},
     };
     for (const auto& c : cases) {
         testenv::Ui().expectFile(c.path, c.filter);
@@ -405,26 +477,80 @@ TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
     EXPECT_EQ(g_RefPoints[slot][2].Y, 4);
 }
 
+// A file that is not there is named as such, in the user's language.
+TEST_F(Plots, AnImportOfAFileThatIsNotThereSaysSo) {
+    const int slot = NewProject();
+    for (const auto& [lang, box] :
+         {std::pair{1, "The file does not exist! "}, std::pair{0, "文件不存在! "}}) {
+        g_CurrentLang = lang;
+        testenv::Ui().expectFile(Folder() + QStringLiteral("/gone.CSV"), FilterCsv);
+        testenv::Ui().expectBox(QString::fromUtf8(box));
+        Form(slot).ImportAresBtn_MouseClick();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << box;
+    }
+}
+
+// A table file longer than any table is read up to the count line and the points a table takes:
+// the first 500 of a well-formed file of 40,000 points come in, in either variant.
+TEST_F(Plots, ALongTableFileGivesItsFirstFiveHundredPoints) {
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    constexpr int kPoints = 40000;
+    for (const int filter : {FilterCsv, FilterText}) {
+        QByteArray text = " 40000 ";
+        text += filter == FilterCsv ? ",,,\r\n" : "\r\n";
+        for (int i = 1; i <= kPoints; ++i) {
+            const QByteArray x = " " + QByteArray::number(i) + " ";
+            const QByteArray y = " " + QByteArray::number(i * 0.25 + 1000, 'f', 6) + " ";
+            text += filter == FilterCsv
+                        ? x + "," + y + ",False, 1 \r\n"
+                        : x.leftJustified(14, ' ') + y.leftJustified(14, ' ') +
+                              QByteArray("False").leftJustified(14, ' ') + " 1 \r\n";
+        }
+        ASSERT_GT(text.size(), 1'250'000);
+        const QString path = WrittenFile(filter == FilterCsv ? "long.CSV" : "long.txt", text);
+
+        testenv::Ui().expectFile(path, filter);
+        f.ImportAresBtn_MouseClick();
+        EXPECT_TRUE(testenv::Ui().boxes().empty()) << filter;
+        EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), MaxRefPoints) << filter;
+        EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].X, MaxRefPoints);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].Y, MaxRefPoints * 0.25 + 1000);
+        EXPECT_EQ(g_RefPoints[slot][MaxRefPoints].Algorithm, AlgorithmLeast);
+        SetRows(slot, {{7, 7, true}});
+    }
+}
+
+// What is bounded is what is read: a table is taken from its lines however much follows them,
+// but a pipe, a device, a folder, or a table whose own lines run past any sensible length is
+// refused, without waiting and without filling memory.
 TEST_F(Plots, AnImportRefusesWhatNoTableCanBeWithoutWaitingOrFillingMemory) {
     const int slot = NewProject();
     SensorProjFrm& f = Form(slot);
     SetRows(slot, {{7, 7, true}});
     const QString pipe = Folder() + QStringLiteral("/pipe.CSV");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // A table of one point, padded far beyond what any table needs.
-    const QString huge = Folder() + QStringLiteral("/huge.CSV");
-    QFile file(huge);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(" 1 ,,,\r\n 1 , 2 ,True, 0 \r\n");
-    file.write(QByteArray(MaxRefPointFileBytes, ' '));
-    file.close();
-    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), huge, Folder()}) {
+    const QByteArray padding(MaxRefPointFileBytes, ' ');
+    // A table of one point whose second point line, or whose only point line, never ends within
+    // any sensible length.
+    const QString longLine = WrittenFile(
+        "longline.CSV", " 2 ,,,\r\n 1 , 2 ,True, 0 \r\n" + padding + " 3 , 4 ,False, 0 \r\n");
+    const QString longFirst = WrittenFile("longfirst.CSV", padding + " 1 ,,,\r\n");
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), Folder(), longLine, longFirst}) {
         testenv::Ui().expectFile(path, FilterCsv);
         testenv::Ui().expectBox(QStringLiteral("The file is too large or is not a regular file! "));
         f.ImportAresBtn_MouseClick();
         EXPECT_EQ(g_RefPoints[slot][1].X, 7) << path.toStdString();
         EXPECT_FALSE(f.UndoAresBtn->isEnabled());
     }
+
+    // A table of one point, padded far beyond what any table needs: the padding is never read.
+    const QString padded = WrittenFile("padded.CSV", " 1 ,,,\r\n 1 , 2 ,True, 0 \r\n" + padding);
+    testenv::Ui().expectFile(padded, FilterCsv);
+    f.ImportAresBtn_MouseClick();
+    EXPECT_EQ(g_RefPoints[slot][1].X, 1);
+    EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), 1);
 }
 
 TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {

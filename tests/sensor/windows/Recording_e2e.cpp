@@ -8,6 +8,10 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <functional>
+#include <optional>
+#include <set>
+
 using platform::meter::kMinusOverloadReading;
 using platform::meter::kNoReading;
 using platform::meter::kPlusOverloadReading;
@@ -388,8 +392,8 @@ TEST_F(Recording, RecordIsRefusedWhileAnotherWindowRecords) {
     EXPECT_TRUE(Form(b).Timer1->Enabled());
 }
 
-// A reading the meter never delivered is not a reading of 0.
-TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
+// A reading the meter never delivered is not a reading of 0: its tick keeps its place, empty.
+TEST_F(Recording, ReadsThatBringNothingAreCountedAndLeaveTheirPlaceEmpty) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
     Form(slot).RecordAresBtn_MouseClick();
@@ -404,11 +408,17 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
     EXPECT_TRUE(testenv::Ui().boxes().empty());
     const WaveView& meas = g_MeasView[slot];
     const WaveView& value = g_ValueView[slot];
-    ASSERT_EQ(meas.Count, 3);
-    ASSERT_EQ(value.Count, 3);
-    const int answered[] = {0, 1, 3};  // the meter's reading 2 came as the empty reply
-    for (int i = 0; i < 3; ++i) {
-        const double reading = ReplyReading(SensorFunction::Dcv, answered[i]);
+    ASSERT_EQ(meas.Count, 5);
+    ASSERT_EQ(value.Count, 5);
+    // The meter's reading 2 came as the empty reply; the read of reading 4 timed out.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Index, i);
+        if (i == 2 || i == 4) {
+            EXPECT_TRUE(IsMissedReading(meas.Samples[i].Value)) << i;
+            EXPECT_TRUE(IsMissedReading(value.Samples[i].Value)) << i;
+            continue;
+        }
+        const double reading = ReplyReading(SensorFunction::Dcv, i);
         EXPECT_DOUBLE_EQ(meas.Samples[i].Value, reading) << i;
         EXPECT_DOUBLE_EQ(value.Samples[i].Value, 50 * reading) << i;
     }
@@ -422,33 +432,84 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndStoreNothing) {
     EXPECT_TRUE(main->PanelText(1).isEmpty());
 }
 
+// The meter's reading that each tick asked for, or nothing for a tick whose read gave up; the
+// meter is busy at the late ticks, and when clearsFail it does not take the clears either.
+template <typename Link>
+std::vector<std::optional<std::uint64_t>> RecordWithLateTicks(Link& c,
+                                                              const std::function<void()>& tick,
+                                                              const std::set<int>& late,
+                                                              bool clearsFail) {
+    std::vector<std::optional<std::uint64_t>> asked;
+    for (int i = 0; i < 12; ++i) {
+        const std::uint64_t reading = c.sensor->readingsTaken(SensorFunction::Dcv);
+        c.meter->setBusy(late.count(i) > 0);
+        if (clearsFail && late.count(i) > 0) c.meter->failNextClears(1);
+        tick();
+        asked.push_back(late.count(i) > 0 ? std::nullopt : std::optional(reading));
+    }
+    c.meter->setBusy(false);
+    return asked;
+}
+
+void ExpectEachTicksOwnReading(const WaveView& meas,
+                               const std::vector<std::optional<std::uint64_t>>& asked) {
+    ASSERT_EQ(meas.Count, static_cast<int>(asked.size()));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (asked[i])
+            EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, *asked[i]))
+                << i;
+        else
+            EXPECT_TRUE(IsMissedReading(meas.Samples[i].Value)) << i;
+    }
+}
+
 // A reply that comes after its read gave up must not answer a later query: every sample is the
 // reading its own tick asked for, in this recording and in the next.
 TEST_F(Recording, AReadThatTimedOutLeavesNoLateReplyForLaterTicks) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
     Form(slot).RecordAresBtn_MouseClick();
-    std::vector<std::uint64_t> asked;  // the meter's reading that each stored sample asked for
-    for (int tick = 0; tick < 12; ++tick) {
-        const bool late = tick == 3 || tick == 7 || tick == 8;
-        const std::uint64_t reading = c.sensor->readingsTaken(SensorFunction::Dcv);
-        c.meter->setBusy(late);
-        Tick(slot);
-        if (!late) asked.push_back(reading);
-    }
-    c.meter->setBusy(false);
+    const auto asked = RecordWithLateTicks(
+        c, [&] { Tick(slot); }, {3, 7, 8}, false);
     EXPECT_EQ(g_MissedReadings, 3);
-    const WaveView& meas = g_MeasView[slot];
-    ASSERT_EQ(meas.Count, static_cast<int>(asked.size()));
-    for (std::size_t i = 0; i < asked.size(); ++i)
-        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, asked[i])) << i;
+    ExpectEachTicksOwnReading(g_MeasView[slot], asked);
 
     Form(slot).EndAresBtn_MouseClick();
     testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
     Form(slot).RecordAresBtn_MouseClick();
     const std::uint64_t first = c.sensor->readingsTaken(SensorFunction::Dcv);
     Tick(slot);
-    EXPECT_DOUBLE_EQ(meas.Samples[0].Value, ReplyReading(SensorFunction::Dcv, first));
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples[0].Value, ReplyReading(SensorFunction::Dcv, first));
+}
+
+// When the meter does not take the clear after a read that gave up, the late replies are still on
+// their way: they are read and dropped before the next tick's own, also when two are late at
+// once, so no sample holds another tick's reading. The meter that answers 1, 2, 3, 4 is recorded
+// as 1, nothing, 3, 4, never 1, 2, 3.
+TEST_F(Recording, ALateReplyTheClearDidNotTakeNeverAnswersALaterTick) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    Form(slot).RecordAresBtn_MouseClick();
+    const auto asked = RecordWithLateTicks(
+        c, [&] { Tick(slot); }, {3, 7, 8}, true);
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(testenv::Ui().boxes().empty());
+    EXPECT_EQ(g_MissedReadings, 3);
+    ExpectEachTicksOwnReading(g_MeasView[slot], asked);
+    EXPECT_EQ(g_LateReplies, 0);
+
+    // A clear that works again after all takes what is still to come.
+    c.meter->setBusy(true);
+    c.meter->failNextClears(1);
+    Tick(slot);
+    c.meter->failNextClears(0);
+    Tick(slot);
+    c.meter->setBusy(false);
+    EXPECT_EQ(g_LateReplies, 0);
+    const std::uint64_t next = c.sensor->readingsTaken(SensorFunction::Dcv);
+    Tick(slot);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].Samples.back().Value,
+                     ReplyReading(SensorFunction::Dcv, next));
 }
 
 // A write the meter does not take in time is sent once more; one that keeps timing out costs
@@ -469,10 +530,13 @@ TEST_F(Recording, AWriteThatTimesOutIsSentAgainAndNeverEndsTheRecording) {
     EXPECT_EQ(main->PanelText(2), QStringLiteral("Connect"));
     EXPECT_TRUE(testenv::Ui().boxes().empty());
     EXPECT_EQ(g_MissedReadings, 1);
+    // The lost query's tick stays empty; the meter never took it, so the next tick has the
+    // meter's next reading.
     const WaveView& meas = g_MeasView[slot];
-    ASSERT_EQ(meas.Count, 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, i)) << i;
+    ASSERT_EQ(meas.Count, 4);
+    EXPECT_TRUE(IsMissedReading(meas.Samples[2].Value));
+    for (const auto& [i, reading] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{3, 2}})
+        EXPECT_DOUBLE_EQ(meas.Samples[i].Value, ReplyReading(SensorFunction::Dcv, reading)) << i;
 
     // The keep-alive too keeps the link through a write that times out.
     Form(slot).EndAresBtn_MouseClick();
@@ -499,10 +563,12 @@ TEST_F(Recording, ATickReadsOnlyAWholeNumberAtTheStartOfAWholeReply) {
 
     EXPECT_TRUE(g_Measuring);
     const WaveView& meas = g_MeasView[slot];
-    ASSERT_EQ(meas.Count, 2);
+    ASSERT_EQ(meas.Count, 6);
     EXPECT_DOUBLE_EQ(meas.Samples[0].Value, 1);
-    EXPECT_DOUBLE_EQ(meas.Samples[1].Value, 0.25);
-    EXPECT_EQ(g_ValueView[slot].Count, 2);
+    EXPECT_DOUBLE_EQ(meas.Samples[2].Value, 0.25);
+    for (int i : {1, 3, 4, 5})
+        EXPECT_TRUE(IsMissedReading(meas.Samples[i].Value)) << i;
+    EXPECT_EQ(g_ValueView[slot].Count, 6);
     EXPECT_EQ(g_MissedReadings, 4);
 }
 
