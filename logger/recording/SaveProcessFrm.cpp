@@ -284,8 +284,9 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
     if (!scan && AcquisitionRunning) records.Keep();
     const auto progress = [&](std::int32_t k) { F_Draw_ProcessPic(k, total); };
 
-    // The file is made beside the old one and takes its place only once it is complete.
-    platform::files::ReplacingFile target(path);
+    // The file is made beside the old one and takes its place only once it is complete. The
+    // database library opens it by its name.
+    platform::files::ReplacingFile target(path, true);
     bool saved = false;
     try {
         if (target.open()) {
