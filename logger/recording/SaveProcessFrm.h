@@ -36,6 +36,9 @@ public:
     void SaveDataLogDataToCsv(const QString& path);
     void SaveScanDataToCsv(const QString& path);
 
+    // Readings of the last read-out that the meter held and did not deliver.
+    std::int32_t ReadoutNotReceived() const { return notReceived_; }
+
     // The width the bar is drawn to, and how often it was drawn.
     int FilledWidth() const { return filled_; }
     int BarDrawings() const { return drawings_; }
@@ -64,6 +67,7 @@ private:
     // The read-out: readings the meter holds, and what went wrong, told once at its end.
     std::int32_t readoutTotal_ = 0;
     std::int32_t notConverted_ = 0;
+    std::int32_t notReceived_ = 0;
+    std::int32_t failedInARow_ = 0;
     bool readFailed_ = false;
-    bool readoutEnded_ = false;
 };

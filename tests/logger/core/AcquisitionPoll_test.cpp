@@ -173,6 +173,12 @@ TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTh
              meter->cutNextReply(3);
          }},
         {"count below zero", [&] { counts.push_back(-5); }},
+        {"count beyond what the meter stores", [&] { counts.push_back(2097152); }},
+        {"garbled count",
+         [&] {
+             counts.push_back(5);
+             meter->garbleNextReply();
+         }},
         {"failed transfer", [&] { meter->failNextOperations(1); }},
     };
     for (const Case& c : cases) {
@@ -253,15 +259,15 @@ TEST_F(DatalogPollTest, AStatusReadWithoutAnAnswerReadsAsNoLongerRunning) {
 
 TEST_F(DatalogPollTest, TheFastStartDetectionRunsOnlyUntilACountHasCome) {
     counts = {0, 250};
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     EXPECT_FALSE(DatalogStarted);
     const double before = CurrentDateValue();
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     EXPECT_TRUE(DatalogStarted);
     EXPECT_EQ(CurrentSample.Time, before);
     EXPECT_EQ(DatalogCountReply[0], 250);
     meter->clearLog();
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     // Only the status: the readings wait in the meter for the read-out.
     EXPECT_TRUE(Lengths(*meter, 14).empty());
     EXPECT_EQ(Lengths(*meter, 12), (std::vector<int>{300}));
