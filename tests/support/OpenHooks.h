@@ -16,7 +16,7 @@ public:
     OpenHooks& operator=(const OpenHooks&) = delete;
 
     // From now on open with O_TMPFILE fails with error: EOPNOTSUPP on a file system without
-    // unnamed files (FAT, NFS, overlayfs before Linux 6.6), EISDIR on a kernel before 3.11. 0
+    // unnamed files (FAT, NFS, the overlayfs of older kernels), EISDIR on a kernel before 3.11. 0
     // lets it through.
     void refuseUnnamed(int error);
     // Called with the path of each file made by name (O_CREAT), once it is made; not again for

@@ -115,9 +115,9 @@ TEST(ReplaceFile, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_TRUE(log.DurablyReplaced(path));
 }
 
-// The file systems a save meets: with unnamed files (ext4, tmpfs, XFS, Btrfs, overlayfs from
-// Linux 6.6), without them (FAT, NFS, overlayfs before 6.6: EOPNOTSUPP), and a kernel before 3.11
-// (EISDIR), where open with O_TMPFILE fails as it fails there.
+// The file systems a save meets: with unnamed files (ext4, tmpfs, XFS, Btrfs), without them (FAT,
+// NFS, the overlayfs of older kernels: EOPNOTSUPP), and a kernel before 3.11 (EISDIR), where open
+// with O_TMPFILE fails as it fails there.
 struct FileSystem {
     const char* what;
     int unnamedError;
