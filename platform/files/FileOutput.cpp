@@ -19,7 +19,7 @@ namespace platform::files {
 
 namespace {
 
-// A temporary file is "<target name>.<random letters>.talvo-save".
+// A named temporary file is "<target name>.<random letters>.talvo-save".
 constexpr std::string_view LeftoverEnding = ".talvo-save";
 constexpr std::size_t RandomLetters = 6;
 constexpr std::string_view Letters =

@@ -41,10 +41,12 @@ protected:
 // - where the file system makes unnamed files (open with O_TMPFILE), it has no name until the
 //   commit links it in, so a save killed midway leaves nothing behind;
 // - elsewhere, and for a writer that opens it by name itself, it is named
-//   "<target name>.<letters>.talvo-save" (IsLeftoverName) and carries our mark (the mode owner
-//   read and write with the sticky bit, which no file a user makes carries) only while its writer
-//   holds a lock on it, so that RemoveLeftovers takes what a killed save left and never a live
-//   temporary file or a user's file of the same name.
+//   "<target name>.<letters>.talvo-save" (IsLeftoverName). It gets our mark (the mode owner read
+//   and write with the sticky bit, which no file a user makes carries) only once its writer holds
+//   a lock on it, and loses it just before the commit renames it, so a marked file that no one
+//   holds is what a killed save left: RemoveLeftovers takes that, and never a live temporary file
+//   or a user's file of the same name. Only a kill within the few calls before the mark or after
+//   it leaves a file unmarked, which stays.
 class ReplacingFile : public FileOutput {
 public:
     // named: the writer opens the temporary file by its path (temporaryPath) itself.
