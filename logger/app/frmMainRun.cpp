@@ -482,6 +482,7 @@ void frmMain::ReadOutFastDatalog() {
     SaveProcessFrm progress(this);
     platform::ui::RunModal(progress);
     runReports_.notReceived += progress.ReadoutNotReceived();
+    readoutGaps_ = progress.ReadoutGaps();
 }
 
 void frmMain::setFastDatalogDatetime() {
@@ -489,7 +490,7 @@ void frmMain::setFastDatalogDatetime() {
     if (perSecond == 0) return;
     const auto firstGroup = static_cast<std::int32_t>(
         std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
-    StampFastDatalogTimes(perSecond, firstGroup);
+    StampFastDatalogTimes(perSecond, firstGroup, readoutGaps_);
 }
 
 // ---------------------------------------------------------------------------------------------

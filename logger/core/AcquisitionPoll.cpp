@@ -299,20 +299,23 @@ std::int32_t FastRatePerSecond(std::int16_t rateIndex) {
     }
 }
 
-void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup) {
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
+                           std::span<const ReadoutGap> gaps) {
     const double base = CurrentSample.Time;
-    std::int64_t seconds = 0;
     double time = base;
-    std::int32_t group = firstGroup;
-    std::int32_t k = 0;
+    std::int64_t second = 0;
+    std::int64_t place = 0;  // in the meter's run
+    auto gap = gaps.begin();
     for (std::int32_t i = 0; i < SampleRingCount; ++i) {
-        if (k == group) {
-            time = AddSeconds(base, ++seconds);
-            group = perSecond;
-            k = 0;
+        for (; gap != gaps.end() && gap->index <= i; ++gap)
+            place += gap->missing;
+        const std::int64_t seconds = place < firstGroup ? 0 : 1 + (place - firstGroup) / perSecond;
+        if (seconds != second) {
+            second = seconds;
+            time = AddSeconds(base, seconds);
         }
         DatalogRecord(i).Time = time;
-        ++k;
+        ++place;
     }
     CurrentSample.Time = time;
 }

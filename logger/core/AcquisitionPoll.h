@@ -92,10 +92,18 @@ QString DatalogValueText(float value);
 
 // Readings per second of a fast rate (rate index 9 to 12); 0 for any other.
 std::int32_t FastRatePerSecond(std::int16_t rateIndex);
-// Gives the records of a read-out fast run their times: the first firstGroup records keep the time
-// in CurrentSample, each following group of perSecond records is one second later than the one
-// before. CurrentSample keeps the last time given.
-void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup);
+// Readings a read-out lost in a block that came short: the meter counted them as sent, so the
+// records from index on were taken missing readings later.
+struct ReadoutGap {
+    std::int32_t index = 0;
+    std::int32_t missing = 0;
+};
+// Gives the records of a read-out fast run the times of their places in the meter's run, gaps
+// counted: the first firstGroup readings keep the time in CurrentSample, each following group of
+// perSecond readings is one second later than the one before. CurrentSample keeps the last time
+// given.
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
+                           std::span<const ReadoutGap> gaps = {});
 
 // ---------------------------------------------------------------------------------------------
 // Scan

@@ -135,6 +135,7 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
     notConverted_ = 0;
     notReceived_ = 0;
     failedInARow_ = 0;
+    gaps_.clear();
     readFailed_ = false;
     // Without a count nothing can be read, and the whole run's readings wait in the meter: a
     // request without an answer is asked again, as often as a poll would be.
@@ -162,17 +163,18 @@ void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
     }
     const std::int32_t before = SampleRingCount;
     const auto words = ReadDatalogWords(std::min(count, ReadoutBlock));
-    if (LastVisaStatus < 0) {
-        readFailed_ = true;
-        ++failedInARow_;
-    } else {
-        failedInARow_ = 0;
-    }
     // A block that came short or failed leaves the blocks behind it where they were: the read-out
-    // goes on with them, and what this one missed is counted.
-    notReceived_ += count - static_cast<std::int32_t>(words.size());
+    // goes on with them, and what this one missed is counted. A failed transfer reached no meter,
+    // which keeps its readings for the blocks behind; those of a short one are lost where they
+    // were, and the readings after them were taken that much later.
+    const auto missing = count - static_cast<std::int32_t>(words.size());
+    notReceived_ += missing;
+    const bool failed = LastVisaStatus < 0;
+    readFailed_ = readFailed_ || failed;
+    failedInARow_ = failed ? failedInARow_ + 1 : 0;
     const auto records = ConvertDatalogWords(words, notConverted_);
     AppendDatalogRecords(records);
+    if (!failed && missing > 0) gaps_.push_back({SampleRingCount, missing});
     for (std::size_t i = 0; i < records.size(); ++i)
         F_Draw_ProcessPic(before + static_cast<std::int32_t>(i), readoutTotal_);
 }

@@ -535,8 +535,21 @@ TEST_F(RunsE2e, AFastReadOutGoesOnPastABlockThatCameShortAndTellsWhatItMissedBef
         ASSERT_EQ(SampleRingCount, 5000 - c.missed);
         // The readings kept are the meter's, in its order, without the ones missed.
         const std::int64_t skip = c.fault == Fault::Cut ? c.missed : 0;
+        const auto placeOf = [&](std::int32_t k) { return k < 2 ? k : k + skip; };
         for (std::int32_t k = 0; k < SampleRingCount; ++k)
-            ASSERT_EQ(DatalogRecord(k).Value, DatalogValue(k < 2 ? k : k + skip)) << k;
+            ASSERT_EQ(DatalogRecord(k).Value, DatalogValue(placeOf(k))) << k;
+        // Each has the time of its place in the run, whatever the first second's share.
+        const double t0 = DatalogRecord(0).Time;
+        bool stamped = false;
+        for (std::int64_t first = 0; first <= 1000 && !stamped; ++first) {
+            stamped = true;
+            for (std::int32_t k = 0; k < SampleRingCount && stamped; ++k) {
+                const std::int64_t place = placeOf(k);
+                const std::int64_t seconds = place < first ? 0 : 1 + (place - first) / 1000;
+                stamped = std::abs(DatalogRecord(k).Time - (t0 + seconds * kSecond)) < 1e-9;
+            }
+        }
+        EXPECT_TRUE(stamped);
         EXPECT_EQ(paneAtSave, QString::fromUtf8(c.line).arg(c.missed) + QLatin1Char('\n') +
                                   QString::fromUtf8(c.stopped));
     }

@@ -324,6 +324,14 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
              {0, 0}, {299, 0}, {300, 1}, {1299, 1}, {1300, 2}, {2299, 2}, {2300, 3}, {2499, 3}})
         EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
     EXPECT_NEAR(CurrentSample.Time, at(3), 1e-9);
+
+    // Readings a block that came short lost push those after them on.
+    const ReadoutGap gaps[] = {{300, 700}};
+    CurrentSample.Time = t;
+    StampFastDatalogTimes(1000, 300, gaps);
+    for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
+             {299, 0}, {300, 1}, {599, 1}, {600, 2}, {1599, 2}, {1600, 3}, {2499, 3}})
+        EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
     EXPECT_EQ(FastRatePerSecond(9), 1000);
     EXPECT_EQ(FastRatePerSecond(12), 50000);
     EXPECT_EQ(FastRatePerSecond(8), 0);
