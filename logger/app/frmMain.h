@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/core/AcquisitionPoll.h"
 #include "logger/core/MainWindowServices.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -215,6 +217,8 @@ private:
         bool gaveUp = false;
     };
     RunReports runReports_;
+    // Where the last read-out lost readings, for the times of those after them.
+    std::vector<ReadoutGap> readoutGaps_;
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;

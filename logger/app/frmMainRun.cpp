@@ -430,7 +430,6 @@ void frmMain::StopButton() {
     if (ProjectType == ProjectModeDatalog) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
-        ReportRunLeftOut();
         if (LastVisaStatus < 0) USBconnect();
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
@@ -443,6 +442,8 @@ void frmMain::StopButton() {
             ReadOutFastDatalog();
             setFastDatalogDatetime();
         }
+        // What the run left out, the read-out's readings included, is told before any save.
+        ReportRunLeftOut();
         if (SaveTimerEnabled) AppendTimedDatalog();
         // A last append that failed has turned timed saving off: the save is offered instead.
         if (SaveTimerEnabled) {
@@ -480,6 +481,8 @@ void frmMain::ReadOutFastDatalog() {
     SaveProcessOperation = 1;
     SaveProcessFrm progress(this);
     platform::ui::RunModal(progress);
+    runReports_.notReceived += progress.ReadoutNotReceived();
+    readoutGaps_ = progress.ReadoutGaps();
 }
 
 void frmMain::setFastDatalogDatetime() {
@@ -487,7 +490,7 @@ void frmMain::setFastDatalogDatetime() {
     if (perSecond == 0) return;
     const auto firstGroup = static_cast<std::int32_t>(
         std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
-    StampFastDatalogTimes(perSecond, firstGroup);
+    StampFastDatalogTimes(perSecond, firstGroup, readoutGaps_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,12 +536,18 @@ void frmMain::SlowDatalogTick() {
 
 void frmMain::FastDatalogTick() {
     platform::time::SleepMs(FastTickWaitMs);
-    CheckDatalogStarted();
+    PollReport report;
+    CheckDatalogStarted(report);
+    // As in the slow poll: the give-up holds until an answer lets the run go on.
+    if (report.gaveUp) runReports_.gaveUp = true;
     if (DatalogActive) {
         AnimateRunStatus(RunAnimationTick % FastAnimationCycle);
         ++RunAnimationTick;
     }
-    if (DatalogStatusBytes[0] != 0) EndFastDatalogRun();
+    if (DatalogStatusBytes[0] != 0)
+        EndFastDatalogRun();
+    else
+        runReports_.gaveUp = false;
 }
 
 void frmMain::ScanTick() {
@@ -645,11 +654,12 @@ void frmMain::EndFastDatalogRun() {
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     ShowDatalogStopped();
-    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.
     TimerSaveTimer->stop();
     ReadOutFastDatalog();
+    // What the run left out, the read-out's readings included, is told before any save.
+    ReportRunLeftOut();
     setFastDatalogDatetime();
     VendorOut(VendorRequest::StopDatalog);
     if (SaveTimerEnabled) AppendTimedDatalog();

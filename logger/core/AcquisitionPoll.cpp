@@ -1,6 +1,7 @@
 #include "logger/core/AcquisitionPoll.h"
 
 #include "logger/core/CalculateHead.h"
+#include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/SampleRing.h"
@@ -165,9 +166,10 @@ std::int32_t QueryDatalogCount() {
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadDatalogCount, 0, reply, &received);
     if (Delivered(received) < 4) return -1;
-    // Readings are counted; a count below zero is no count.
+    // Readings are counted, and the meter stores no more than DatalogMaxCount: any other number
+    // is no count, and taking it would ask for readings the meter never had.
     const std::int32_t count = le::GetI32(reply, 0);
-    if (count < 0) return -1;
+    if (count < 0 || count > DatalogMaxCount) return -1;
     DatalogCountReply[0] = count;
     return count;
 }
@@ -190,9 +192,9 @@ bool DetectDatalogStart() {
     return true;
 }
 
-void CheckDatalogStarted() {
+void CheckDatalogStarted(PollReport& report) {
     if (DatalogCountReply[0] == 0) DetectDatalogStart();
-    QueryDatalogStatus();
+    PollDatalogStatus(report);
 }
 
 void PollDatalogData(TextListCells* list, PollReport& report) {
@@ -211,9 +213,8 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         PollDatalogStatus(report);
         return;
     }
-    // The meter holds no more than the ring. A block that comes short ends the tick; what the
-    // meter still holds comes on the next.
-    std::int32_t remaining = std::min(count, SampleRingCapacity);
+    // A block that comes short ends the tick; what the meter still holds comes on the next.
+    std::int32_t remaining = count;
     while (remaining > 0) {
         const std::int32_t n = std::min(remaining, MaxDatalogBlock);
         if (ReadDatalogBlock(n, list, report) < n) break;
@@ -298,20 +299,23 @@ std::int32_t FastRatePerSecond(std::int16_t rateIndex) {
     }
 }
 
-void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup) {
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
+                           std::span<const ReadoutGap> gaps) {
     const double base = CurrentSample.Time;
-    std::int64_t seconds = 0;
     double time = base;
-    std::int32_t group = firstGroup;
-    std::int32_t k = 0;
+    std::int64_t second = 0;
+    std::int64_t place = 0;  // in the meter's run
+    auto gap = gaps.begin();
     for (std::int32_t i = 0; i < SampleRingCount; ++i) {
-        if (k == group) {
-            time = AddSeconds(base, ++seconds);
-            group = perSecond;
-            k = 0;
+        for (; gap != gaps.end() && gap->index <= i; ++gap)
+            place += gap->missing;
+        const std::int64_t seconds = place < firstGroup ? 0 : 1 + (place - firstGroup) / perSecond;
+        if (seconds != second) {
+            second = seconds;
+            time = AddSeconds(base, seconds);
         }
         DatalogRecord(i).Time = time;
-        ++k;
+        ++place;
     }
     CurrentSample.Time = time;
 }

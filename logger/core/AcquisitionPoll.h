@@ -43,7 +43,7 @@ struct PollReport {
     std::int32_t unknownTasks = 0;  // scan results naming no task place
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
-    std::int32_t notReceived = 0;   // datalog readings the meter sent that did not arrive
+    std::int32_t notReceived = 0;   // datalog readings asked of the meter that did not arrive
     bool gaveUp = false;            // the meter stopped answering: the run counts as ended
 };
 
@@ -51,8 +51,9 @@ struct PollReport {
 // Datalog
 // ---------------------------------------------------------------------------------------------
 
-// ReadDatalogCount: the count when the reply delivered a whole one of zero or more (kept in element
-// 0 of DatalogCountReply); -1 when it delivered none, which leaves the element as it was.
+// ReadDatalogCount: the count when the reply delivered a whole one that the meter can hold, zero to
+// DatalogMaxCount (kept in element 0 of DatalogCountReply); -1 when it delivered none, which
+// leaves the element as it was. A number beyond the meter's store is a garbled reply.
 std::int32_t QueryDatalogCount();
 // ReadDatalogStatus into DatalogStatusBytes; false when the meter gave no answer: no reply, or a
 // byte 0 other than 0 (runs) and 1 (does not). Without an answer the datalog reads as no longer
@@ -62,8 +63,10 @@ bool QueryDatalogStatus();
 // The start detection: a first count above zero marks the datalog as started and active, takes the
 // present time as the time base in CurrentSample and empties the ring's count.
 bool DetectDatalogStart();
-// Fast rates: the start detection while no count has come, then the status request.
-void CheckDatalogStarted();
+// Fast rates: the start detection while no count has come, then the status request. A status
+// without an answer is a miss, as in the slow poll: the one after MaxPollMisses misses in a row
+// marks the run as ended and gives it up.
+void CheckDatalogStarted(PollReport& report);
 
 // One slow-rate poll: the start detection until the run has started, then the waiting readings in
 // blocks of MaxDatalogBlock, or the status when none wait. A count or status request without an
@@ -89,10 +92,18 @@ QString DatalogValueText(float value);
 
 // Readings per second of a fast rate (rate index 9 to 12); 0 for any other.
 std::int32_t FastRatePerSecond(std::int16_t rateIndex);
-// Gives the records of a read-out fast run their times: the first firstGroup records keep the time
-// in CurrentSample, each following group of perSecond records is one second later than the one
-// before. CurrentSample keeps the last time given.
-void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup);
+// Readings a read-out lost in a block that came short: the meter counted them as sent, so the
+// records from index on were taken missing readings later.
+struct ReadoutGap {
+    std::int32_t index = 0;
+    std::int32_t missing = 0;
+};
+// Gives the records of a read-out fast run the times of their places in the meter's run, gaps
+// counted: the first firstGroup readings keep the time in CurrentSample, each following group of
+// perSecond readings is one second later than the one before. CurrentSample keeps the last time
+// given.
+void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
+                           std::span<const ReadoutGap> gaps = {});
 
 // ---------------------------------------------------------------------------------------------
 // Scan

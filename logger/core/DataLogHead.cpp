@@ -25,6 +25,10 @@ constexpr std::array<int, SampleRateCount> kPresetCount = {10, 10, 10, 10, 10, 9
 
 }  // namespace
 
+bool RateAllowsInfinite(std::int16_t rateIndex) {
+    return rateIndex <= kLastInfiniteRate;
+}
+
 QString StartModeToString(std::uint8_t startMode) {
     switch (startMode) {
         case StartAuto:
@@ -88,7 +92,7 @@ void AdjustDatalogStopSetting(DataLogStopBoxes& boxes) {
             if (config.EndCount > DatalogMaxCount) config.EndCount = DatalogMaxCount;
             break;
         case StopInfinite:
-            if (config.RateIndex > kLastInfiniteRate) {
+            if (!RateAllowsInfinite(config.RateIndex)) {
                 config.StopMode = StopCount;
                 config.EndCount = DatalogMaxCount;
                 boxes.SetEndCountText(QString::number(DatalogMaxCount));

@@ -34,6 +34,9 @@ std::int32_t GetDatalogMaxEndTime();
 std::int32_t DatalogMaxEndTimeAt(std::int16_t rateIndex);
 std::int32_t GetDatalogMaxCount();
 
+// The rates from 1kSa/s on are read out only after the run and cannot run without an end.
+bool RateAllowsInfinite(std::int16_t rateIndex);
+
 // The high resistance ranges only allow the slow rates (one reading a second or slower).
 bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet);
 // The last rate index a range of a range family allows.

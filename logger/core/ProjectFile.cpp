@@ -170,13 +170,15 @@ bool IsSoundSave(const SaveConfig& save) {
 
 // The datalog settings offer DCV, DCI, 2WR and 4WR, with the ranges of each (range 0 is the
 // smallest: the datalog has no AUTO), hold the high resistance ranges of the connected meter's
-// range family to the slow rates, and keep the end count and end time within what the meter
-// stores at the rate.
+// range family to the slow rates, keep the end count and end time within what the meter stores
+// at the rate, and let only the slow rates run without an end: a fast run is read out only
+// after it has ended.
 bool IsSoundDataLog(const DataLogConfigRecord& d, const SaveConfig& save) {
     const bool datalogFunction = d.MeasFunc == FuncDCV || d.MeasFunc == FuncDCI ||
                                  d.MeasFunc == Func2WR || d.MeasFunc == Func4WR;
     return InRange(d.StartMode, StartAuto, StartTimer) &&
            InRange(d.StopMode, StopTime, StopInfinite) &&
+           (d.StopMode != StopInfinite || RateAllowsInfinite(d.RateIndex)) &&
            InRange(d.RateIndex, 0, LastAllowedRate(d.MeasFunc, d.Range, RangeSet)) &&
            datalogFunction && InRange(d.Range, 0, MaxRangePosition(d.MeasFunc) - 1) &&
            d.ItemNo == kDatalogItemNo && InRange(d.Channel, 0, kMaxDatalogChannel) &&

@@ -85,13 +85,12 @@ int InsertRow(MeasurementConnection& conn, std::string_view table, double time,
 
 int OpenAccessConnection(const std::string& path, std::unique_ptr<MeasurementConnection>& conn) {
     conn = std::make_unique<MeasurementConnection>();
-    const int status = conn->db.open(path);
-    if (status != Ok) return status;
     // The file is a temporary one until it is complete: a failed export throws it away whole, so
     // it needs no journal, and the save syncs it before it takes the old file's place. Rows go in
     // at the end of their table, so a small cache of pages is all the writing needs.
-    return conn->db.exec(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-8192");
+    const int status = conn->db.open(path, platform::db::Journal::None);
+    if (status != Ok) return status;
+    return conn->db.exec("PRAGMA synchronous=OFF; PRAGMA cache_size=-8192");
 }
 
 int CloseAccessConnection(std::unique_ptr<MeasurementConnection>& conn) {

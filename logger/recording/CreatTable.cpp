@@ -63,9 +63,10 @@ std::string DataLogTable(const char* name) {
     return CreateStatement(name, columns);
 }
 
+// The file is a save's temporary one: thrown away whole unless complete, it needs no journal.
 int CreateTables(const std::string& path, std::initializer_list<std::string> tables) {
     platform::db::Database db;
-    int status = db.open(path);
+    int status = db.open(path, platform::db::Journal::None);
     for (const std::string& sql : tables) {
         if (status != platform::db::Ok) break;
         status = db.exec(sql);

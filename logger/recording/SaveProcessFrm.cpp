@@ -133,16 +133,20 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
 
 void SaveProcessFrm::F_LogFastRate_ReadData() {
     notConverted_ = 0;
+    notReceived_ = 0;
+    failedInARow_ = 0;
+    gaps_.clear();
     readFailed_ = false;
-    readoutEnded_ = false;
-    // The meter holds no more than the ring. Without a count nothing can be read, and the user
-    // must hear that the run's readings did not come.
-    const std::int32_t count = QueryDatalogCount();
+    // Without a count nothing can be read, and the whole run's readings wait in the meter: a
+    // request without an answer is asked again, as often as a poll would be.
+    std::int32_t count = -1;
+    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask)
+        count = QueryDatalogCount();
     if (count < 0) readFailed_ = true;
-    readoutTotal_ = std::clamp(count, 0, SampleRingCapacity);
+    readoutTotal_ = std::max(count, 0);
     const std::int32_t full = readoutTotal_ / ReadoutBlock;
     const std::int32_t rest = readoutTotal_ % ReadoutBlock;
-    for (std::int32_t k = 0; k <= full && !readoutEnded_; ++k)
+    for (std::int32_t k = 0; k <= full; ++k)
         F_LogFastRate_ReadProcess(k < full ? ReadoutBlock : rest);
 
     if (readFailed_) ShowLogReadError();
@@ -151,13 +155,26 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
 
 void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
     if (count <= 0) return;
+    // A meter that failed every request for so long is gone; each further one could wait for
+    // its time-out.
+    if (failedInARow_ > MaxPollMisses) {
+        notReceived_ += count;
+        return;
+    }
     const std::int32_t before = SampleRingCount;
     const auto words = ReadDatalogWords(std::min(count, ReadoutBlock));
-    if (LastVisaStatus < 0) readFailed_ = true;
-    // A block that came short or failed has nothing behind it.
-    if (static_cast<std::int32_t>(words.size()) < count) readoutEnded_ = true;
+    // A block that came short or failed leaves the blocks behind it where they were: the read-out
+    // goes on with them, and what this one missed is counted. A failed transfer reached no meter,
+    // which keeps its readings for the blocks behind; those of a short one are lost where they
+    // were, and the readings after them were taken that much later.
+    const auto missing = count - static_cast<std::int32_t>(words.size());
+    notReceived_ += missing;
+    const bool failed = LastVisaStatus < 0;
+    readFailed_ = readFailed_ || failed;
+    failedInARow_ = failed ? failedInARow_ + 1 : 0;
     const auto records = ConvertDatalogWords(words, notConverted_);
     AppendDatalogRecords(records);
+    if (!failed && missing > 0) gaps_.push_back({SampleRingCount, missing});
     for (std::size_t i = 0; i < records.size(); ++i)
         F_Draw_ProcessPic(before + static_cast<std::int32_t>(i), readoutTotal_);
 }
@@ -284,8 +301,9 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
     if (!scan && AcquisitionRunning) records.Keep();
     const auto progress = [&](std::int32_t k) { F_Draw_ProcessPic(k, total); };
 
-    // The file is made beside the old one and takes its place only once it is complete.
-    platform::files::ReplacingFile target(path);
+    // The file is made beside the old one and takes its place only once it is complete. The
+    // database library opens it by its name.
+    platform::files::ReplacingFile target(path, true);
     bool saved = false;
     try {
         if (target.open()) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "logger/core/AcquisitionPoll.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPixmap>
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -36,6 +39,11 @@ public:
     void SaveDataLogDataToCsv(const QString& path);
     void SaveScanDataToCsv(const QString& path);
 
+    // Readings of the last read-out that the meter held and did not deliver, and where in the ring
+    // those it sent were lost.
+    std::int32_t ReadoutNotReceived() const { return notReceived_; }
+    const std::vector<ReadoutGap>& ReadoutGaps() const { return gaps_; }
+
     // The width the bar is drawn to, and how often it was drawn.
     int FilledWidth() const { return filled_; }
     int BarDrawings() const { return drawings_; }
@@ -64,6 +72,8 @@ private:
     // The read-out: readings the meter holds, and what went wrong, told once at its end.
     std::int32_t readoutTotal_ = 0;
     std::int32_t notConverted_ = 0;
+    std::int32_t notReceived_ = 0;
+    std::int32_t failedInARow_ = 0;
+    std::vector<ReadoutGap> gaps_;
     bool readFailed_ = false;
-    bool readoutEnded_ = false;
 };

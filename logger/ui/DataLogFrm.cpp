@@ -1,6 +1,7 @@
 #include "logger/ui/DataLogFrm.h"
 
 #include "logger/core/DataDefine.h"
+#include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/MainWindowServices.h"
 #include "logger/core/ProjectFile.h"

@@ -42,8 +42,6 @@ const RangeList* FindRangeList(const QString& keyword) {
     return nullptr;
 }
 
-constexpr int kFirstRateWithoutInfinite = 9;
-
 // Reading intervals of the rates slower than one a second; the faster ones take any end time.
 constexpr std::array<std::int32_t, 4> kSlowIntervals = {600, 300, 60, 10};
 
@@ -71,10 +69,6 @@ QStringList DataLogRangeEntries(const QString& keyword, std::int16_t rangeSet) {
 int DataLogDefaultRange(const QString& keyword) {
     const RangeList* list = FindRangeList(keyword);
     return list ? list->chosen : 0;
-}
-
-bool RateAllowsInfinite(std::int16_t rateIndex) {
-    return rateIndex < kFirstRateWithoutInfinite;
 }
 
 double LeadingDecimalNumber(const QString& text) {

@@ -20,9 +20,6 @@ int DataLogFunctionEntry(std::int16_t function);
 QStringList DataLogRangeEntries(const QString& keyword, std::int16_t rangeSet);
 int DataLogDefaultRange(const QString& keyword);
 
-// The rates from 1kSa/s on read out after the run and cannot run without an end.
-bool RateAllowsInfinite(std::int16_t rateIndex);
-
 // The leading decimal number of a trimmed text (sign, digits, a fraction, an exponent); 0 when the
 // text does not start with one.
 double LeadingDecimalNumber(const QString& text);

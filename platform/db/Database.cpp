@@ -10,11 +10,13 @@ Database::~Database() {
     close();
 }
 
-int Database::open(const std::string& path) {
+int Database::open(const std::string& path, Journal journal) {
     close();
     openFailure_.clear();
-    const int status =
+    int status =
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The journal mode holds for the connection; setting it writes nothing.
+    if (status == SQLITE_OK && journal == Journal::None) status = exec("PRAGMA journal_mode=OFF");
     if (status != SQLITE_OK) {
         // A failed open still hands back a handle, which holds the message until it is closed.
         openFailure_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(status);

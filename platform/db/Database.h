@@ -19,6 +19,11 @@ constexpr int Error = 1;
 
 class Statement;
 
+// Whether a database keeps SQLite's rollback journal beside it ("<file>-journal"). A file that is
+// thrown away whole unless it is complete has no use for one, and a journal it kept would be left
+// behind by a kill.
+enum class Journal { Kept, None };
+
 class Database {
 public:
     Database() = default;
@@ -27,8 +32,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file at path, creating it when missing. A file is a path, never a connection
-    // text, so nothing in the name can change what is opened.
-    int open(const std::string& path);
+    // text, so nothing in the name can change what is opened. Without a journal none is made at
+    // any time, also while the first statements run.
+    int open(const std::string& path, Journal journal = Journal::Kept);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

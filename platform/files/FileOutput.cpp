@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace platform::files {
 
 namespace {
 
-// A temporary file is "<target name>.<random letters>.talvo-save".
+// A named temporary file is "<target name>.<random letters>.talvo-save".
 constexpr std::string_view LeftoverEnding = ".talvo-save";
 constexpr std::size_t RandomLetters = 6;
 constexpr std::string_view Letters =
@@ -34,6 +35,9 @@ constexpr off_t TailBlock = 4096;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t ModeBits = 07777;
+// A named temporary file while its writer holds it: owner read and write and the sticky bit, which
+// means nothing on a regular file, so no file a user makes carries it.
+constexpr mode_t MarkMode = S_ISVTX | S_IRUSR | S_IWUSR;
 
 std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -106,18 +110,50 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// The name under which the process reaches a file it holds open. Linking an unnamed file by it
+// (linkat with AT_SYMLINK_FOLLOW) needs no privilege, where linking it by its descriptor
+// (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH, which a user lacks.
+std::string ProcName(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool LinkableByProcName(int fd) {
+    struct stat viaName {};
+    struct stat viaFd {};
+    return ::stat(ProcName(fd).c_str(), &viaName) == 0 && ::fstat(fd, &viaFd) == 0 &&
+           viaName.st_dev == viaFd.st_dev && viaName.st_ino == viaFd.st_ino;
+}
+
+// How open with O_TMPFILE fails where there are no unnamed files: a file system without them
+// (EOPNOTSUPP) or a kernel before 3.11, which takes the flag for O_DIRECTORY (EISDIR, or ENOENT
+// for a folder that is missing, where a named file fails too).
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == ENOENT;
+}
+
+// A named temporary file that its writer holds or a killed save left: only the lock tells them
+// apart.
+bool CarriesOurMark(const struct stat& status) {
+    return S_ISREG(status.st_mode) && (status.st_mode & ModeBits) == MarkMode &&
+           status.st_uid == ::geteuid() && status.st_nlink == 1;
+}
+
 void RemoveLeftoversIn(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int at = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsLeftoverName(entry->d_name)) continue;
+        struct stat seen {};
+        if (::fstatat(at, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !CarriesOurMark(seen))
+            continue;
         const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat status {};
-        // A save still writing its file holds the lock.
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // A save still writing its file holds the lock; one that has just committed it has given
+        // it the target's mode and name.
+        struct stat locked {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+            CarriesOurMark(locked) && locked.st_dev == seen.st_dev && locked.st_ino == seen.st_ino)
             ::unlinkat(at, entry->d_name, 0);
         ::close(fd);
     }
@@ -149,7 +185,8 @@ void FileOutput::close() {
     fd_ = -1;
 }
 
-ReplacingFile::ReplacingFile(const QString& path) : target_(LinkTarget(NativePath(path))) {}
+ReplacingFile::ReplacingFile(const QString& path, bool named)
+    : target_(LinkTarget(NativePath(path))), named_(named) {}
 
 ReplacingFile::~ReplacingFile() {
     discard();
@@ -162,34 +199,82 @@ bool ReplacingFile::open() {
     mode_ = old.st_mode & ModeBits;
     const std::string folder = FolderOf(target_);
     RemoveLeftoversIn(folder);
+    // Until it is complete, the new file is readable by no one the old one keeps out; a new
+    // target is made with the mode files are made with.
+    const mode_t mode = replacing_ ? PrivateMode : NewFileMode;
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    // Without /proc an unnamed file could never be linked in.
+    if (fd_ >= 0 && !LinkableByProcName(fd_)) close();
+    // Any other failure (no room, no right to write) would stop a named file as well.
+    else if (fd_ < 0 && !NoUnnamedFiles(errno))
+        return false;
+
+    const bool made = fd_ >= 0 ? lockAndMark() && (!named_ || linkUnder(folder))
+                               : createNamed(folder, mode) && lockAndMark();
+    if (!made) discard();
+    return made;
+}
+
+bool ReplacingFile::createNamed(const std::string& folder, mode_t mode) {
     for (int attempt = 0; attempt < NameAttempts && fd_ < 0; ++attempt) {
         const std::string name = folder + '/' + LeftoverName(target_);
-        // Until it is complete, the new file is readable by no one the old one keeps out.
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     replacing_ ? PrivateMode : NewFileMode);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0)
             temporary_ = name;
         else if (errno != EEXIST)
             return false;
     }
-    if (fd_ < 0) return false;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        discard();
-        return false;
+    return fd_ >= 0;
+}
+
+// Takes the mode a new target gets, locks the file, and marks it as ours only then: a file that
+// carries the mark unlocked is one a killed save left.
+bool ReplacingFile::lockAndMark() {
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+    if (!replacing_) mode_ = made.st_mode & ModeBits;
+    return ::fchmod(fd_, MarkMode) == 0;
+}
+
+// Gives the unnamed file a temporary name beside the target.
+bool ReplacingFile::linkUnder(const std::string& folder) {
+    const std::string source = ProcName(fd_);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const std::string name = folder + '/' + LeftoverName(target_);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
     }
-    return true;
+    return false;
 }
 
 bool ReplacingFile::commit() {
+    // The mark goes only once the bytes are on the disk, so that a save killed while they are
+    // synced leaves a file the next sweep knows; the mode's own sync is short.
     const bool synced =
-        fd_ >= 0 && !failed_ && (!replacing_ || ::fchmod(fd_, mode_) == 0) && ::fsync(fd_) == 0;
-    if (!synced || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fd_ >= 0 && !failed_ && ::fsync(fd_) == 0 && ::fchmod(fd_, mode_) == 0 && ::fsync(fd_) == 0;
+    if (!synced || !takePlace()) {
         discard();
         return false;
     }
     temporary_.clear();
     close();
     return SyncFolder(FolderOf(target_));
+}
+
+// A named file is renamed over the target. An unnamed one becomes a new target by its link alone;
+// to replace a file it is linked under a temporary name first, since a link never replaces.
+bool ReplacingFile::takePlace() {
+    if (temporary_.empty()) {
+        if (!replacing_ && ::linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, target_.c_str(),
+                                    AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (!replacing_ && errno != EEXIST) return false;
+        if (!linkUnder(FolderOf(target_))) return false;
+    }
+    return ::rename(temporary_.c_str(), target_.c_str()) == 0;
 }
 
 void ReplacingFile::discard() {

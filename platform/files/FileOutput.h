@@ -37,30 +37,43 @@ protected:
 };
 
 // A new file that takes the place of the one at path only when commit() has it whole and on the
-// disk. It is written in the target's own folder, so the rename cannot be cut in two, under a
-// name that marks it as one of our temporary files (IsLeftoverName), and it holds a lock while
-// it lives so that no removal of leftovers takes it away.
+// disk. It is made in the target's own folder, so that its naming cannot be cut in two:
+// - where the file system makes unnamed files (open with O_TMPFILE), it has no name until the
+//   commit links it in, so a save killed midway leaves nothing behind;
+// - elsewhere, and for a writer that opens it by name itself, it is named
+//   "<target name>.<letters>.talvo-save" (IsLeftoverName). It gets our mark (the mode owner read
+//   and write with the sticky bit, which no file a user makes carries) only once its writer holds
+//   a lock on it, and loses it just before the commit renames it, so a marked file that no one
+//   holds is what a killed save left: RemoveLeftovers takes that, and never a live temporary file
+//   or a user's file of the same name. Only a kill within the few calls before the mark or after
+//   it leaves a file unmarked, which stays.
 class ReplacingFile : public FileOutput {
 public:
-    explicit ReplacingFile(const QString& path);
+    // named: the writer opens the temporary file by its path (temporaryPath) itself.
+    explicit ReplacingFile(const QString& path, bool named = false);
     // An uncommitted file is thrown away.
     ~ReplacingFile() override;
 
     // Removes the leftovers in the target's folder and makes the temporary file. False when the
     // target is no regular file or may not be written, or the folder takes no new file.
     bool open();
-    // The temporary file's path, for a writer that opens it by name itself.
+    // The temporary file's path, for a writer that asked for a named one.
     const std::string& temporaryPath() const { return temporary_; }
-    // Gives the file the old one's mode, syncs it, renames it over the target and syncs the
-    // folder. False when any step failed; the target is then as it was unless only the folder's
-    // sync failed.
+    // Gives the file the old one's mode (a new one the mode files are made with), syncs it, puts
+    // it in the target's place and syncs the folder. False when any step failed; the target is
+    // then as it was unless only the folder's sync failed.
     bool commit();
 
 private:
+    bool createNamed(const std::string& folder, mode_t mode);
+    bool lockAndMark();
+    bool linkUnder(const std::string& folder);
+    bool takePlace();
     void discard();
 
     std::string target_;
     std::string temporary_;
+    bool named_ = false;
     bool replacing_ = false;
     mode_t mode_ = 0;
 };
@@ -90,10 +103,11 @@ private:
     bool created_ = false;
 };
 
-// Whether a file name is one a ReplacingFile gives its temporary files.
+// Whether a file name is one a ReplacingFile gives its named temporary files.
 bool IsLeftoverName(std::string_view name);
-// Removes the temporary files that saves which never finished left in folder. A file that a save
-// is still writing, in this process or another, is left alone.
+// Removes the named temporary files that saves which never finished left in folder: a regular
+// file of this user with such a name, our mark and no other link. A file that a save is still
+// writing, in this process or another, is left alone.
 void RemoveLeftovers(const QString& folder);
 
 }  // namespace platform::files

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -60,6 +61,15 @@ extern "C" int rename(const char* from, const char* to) {
     return result;
 }
 
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int result = next(fromDir, from, toDir, to, flags);
+    struct stat status {};
+    if (recording && result == 0 && fstatat(toDir, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        Record(SyncLog::Event::Rename, status);
+    return result;
+}
+
 SyncLog::SyncLog() {
     {
         const std::lock_guard lock(eventsMutex);
@@ -87,7 +97,7 @@ testing::AssertionResult SyncLog::DurablyReplaced(const QString& target) const {
     for (auto e = all.begin(); e != all.end(); ++e)
         if (Same(*e, Event::Rename, file)) rename = e;
     if (rename == all.end())
-        return testing::AssertionFailure() << "no file took its name by a rename";
+        return testing::AssertionFailure() << "no file took its name by a rename or a link";
     bool fileSynced = false;
     for (auto e = all.begin(); e != rename; ++e)
         fileSynced = fileSynced || Same(*e, Event::Sync, file);

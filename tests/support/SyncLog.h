@@ -9,14 +9,14 @@
 #include <vector>
 
 // What the process does to make its files last, caught on the way to the C library: every sync
-// of a file or folder and every rename, in order, while a SyncLog lives. Files are told apart by
-// their inodes, which a file keeps through its renames.
+// of a file or folder and every rename or link that names a file, in order, while a SyncLog
+// lives. Files are told apart by their inodes, which a file keeps through its renames.
 class SyncLog {
 public:
     struct Event {
-        enum Kind { Sync, Rename } kind;
+        enum Kind { Sync, Rename } kind;  // Rename: a rename or a link named the file
         dev_t device;
-        ino_t inode;  // of the file synced or renamed
+        ino_t inode;  // of the file synced or named
     };
 
     SyncLog();
@@ -25,8 +25,8 @@ public:
     SyncLog& operator=(const SyncLog&) = delete;
 
     std::vector<Event> events() const;
-    // Whether the file at target took its name by a rename after it was synced, and target's
-    // folder was synced after that rename.
+    // Whether the file at target took its name by a rename or a link after it was synced, and
+    // target's folder was synced after that.
     testing::AssertionResult DurablyReplaced(const QString& target) const;
     // Whether the file or folder at path was synced.
     testing::AssertionResult Synced(const QString& path) const;

@@ -385,6 +385,128 @@ TEST_F(RunsE2e, ReadingsAShortTransferLeftOutAreCountedAndToldAtTheEndOfTheRun) 
     }
 }
 
+TEST_F(RunsE2e, OneUnansweredStatusLeavesAFastDatalogGoingAndEveryReadingIsReadOut) {
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.what);
+        Datalog(12, StopCount, 150000);  // three seconds at 50,000 readings a second
+        Click("Start");
+        Tick();
+        ASSERT_TRUE(DatalogActive);
+        FaultNextReply(12, c.fault);
+        TickUntilFaulted(1);
+        ASSERT_TRUE(window->USBReadTime->isActive());
+        EXPECT_TRUE(AcquisitionRunning);
+
+        ExpectProgressJob();
+        EXPECT_LT(TickWhileRunning(20), 20);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ExpectDatalogReadings(150000);
+        EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    }
+}
+
+TEST_F(RunsE2e, AFastDatalogGivesUpAfterTwentyOneUnansweredStatusRequestsInARowAndSaysSo) {
+    Datalog(9, StopCount, 2000000);  // 1000 readings a second
+    Click("Start");
+    Tick();
+    ASSERT_TRUE(DatalogActive);
+    const auto faultyTicks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            FaultNextReply(12, Fault::TimedOut);
+            TickUntilFaulted(1);
+        }
+    };
+    faultyTicks(20);
+    // An answer begins the count again.
+    Tick();
+    faultyTicks(20);
+    ASSERT_TRUE(window->USBReadTime->isActive());
+    ExpectProgressJob();
+    faultyTicks(1);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
+    // What the meter took until then is read out whole.
+    EXPECT_EQ(runs->datalog().unread(), 0);
+    ExpectDatalogReadings(static_cast<std::int32_t>(runs->datalog().taken()));
+}
+
+// The meter counts the words of a block it sent as read, whether they arrived or not; a failed
+// transfer reaches no meter, which keeps its words.
+TEST_F(RunsE2e, AFastReadOutGoesOnPastABlockThatCameShortAndTellsWhatItMissedBeforeTheSave) {
+    struct Case {
+        std::uint8_t language;
+        Fault fault;
+        const char* save;
+        const char* line;
+        const char* stopped;
+        std::int32_t missed;
+        std::int64_t leftInMeter;
+    } const cases[] = {
+        {1, Fault::Cut, "Save data? ", "Readings not received: %1", "Datalog stop !", 998, 0},
+        {0, Fault::Cut, "是否保存数据？", "未收到的读数: %1", "高速采集停止！", 998, 0},
+        {1, Fault::IoError, "Save data? ", "Readings not received: %1", "Datalog stop !", 1000,
+         1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LanguageIndex = c.language;
+        Datalog(9, StopCount, 5000);  // five seconds at 1000 readings a second
+        Click("Start");
+        // The read-out's first block brings two readings and a byte of the third, or fails.
+        FaultNextReply(16, c.fault, 9);
+        ExpectProgressJob();
+        if (c.fault == Fault::IoError) testenv::Ui().expectBox("Log read data error!");
+        QString paneAtSave;
+        testenv::Ui().onFileDialog = [&](const platform::ui::FileDialogRequest&) {
+            paneAtSave = Pane().Text();
+        };
+        testenv::Ui().expectBox(QString::fromUtf8(c.save), Answer::Yes);
+        testenv::Ui().expectFile("");
+        EXPECT_LT(TickWhileRunning(20), 20);
+        testenv::Ui().onFileDialog = nullptr;
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(faulted, 1);
+        faulted = 0;
+
+        EXPECT_EQ(runs->datalog().unread(), c.leftInMeter);
+        ASSERT_EQ(SampleRingCount, 5000 - c.missed);
+        // The readings kept are the meter's, in its order, without the ones missed.
+        const std::int64_t skip = c.fault == Fault::Cut ? c.missed : 0;
+        const auto placeOf = [&](std::int32_t k) { return k < 2 ? k : k + skip; };
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            ASSERT_EQ(DatalogRecord(k).Value, DatalogValue(placeOf(k))) << k;
+        // Each has the time of its place in the run, whatever the first second's share.
+        const double t0 = DatalogRecord(0).Time;
+        bool stamped = false;
+        for (std::int64_t first = 0; first <= 1000 && !stamped; ++first) {
+            stamped = true;
+            for (std::int32_t k = 0; k < SampleRingCount && stamped; ++k) {
+                const std::int64_t place = placeOf(k);
+                const std::int64_t seconds = place < first ? 0 : 1 + (place - first) / 1000;
+                stamped = std::abs(DatalogRecord(k).Time - (t0 + seconds * kSecond)) < 1e-9;
+            }
+        }
+        EXPECT_TRUE(stamped);
+        EXPECT_EQ(paneAtSave, QString::fromUtf8(c.line).arg(c.missed) + QLatin1Char('\n') +
+                                  QString::fromUtf8(c.stopped));
+    }
+}
+
+TEST_F(RunsE2e, AGarbledCountIsNoCountAndNoReadingIsToldAsNotReceived) {
+    Datalog(6, StopCount, 1000);  // 50 readings a second
+    Click("Start");
+    Tick();
+    ASSERT_TRUE(DatalogStarted);
+    FaultNextReply(14, Fault::Garbled);
+    TickUntilFaulted(20);
+    ASSERT_TRUE(window->USBReadTime->isActive());
+    EXPECT_LT(TickWhileRunning(400), 400);
+    ExpectDatalogReadings(1000);
+    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+}
+
 TEST_F(RunsE2e, ARestartWhileRunningBeginsAFreshRun) {
     Datalog(5, StopInfinite, 0);
     Click("Start");
@@ -440,15 +562,16 @@ TEST_F(RunsE2e, AFastDatalogEndsOnceTheMeterIsUnplugged) {
     testenv::Clock().advance(500);
     window->TimerCheckUSB_Timer();
 
-    // The read-out finds no meter to read from, and says so.
+    // The status goes unanswered until the run is given up; the read-out finds no meter to read
+    // from, and says so.
     ExpectProgressJob();
     testenv::Ui().expectBox("Log read data error!");
     testenv::Ui().allowBox("Save data? ", Answer::No);
-    EXPECT_EQ(TickWhileRunning(10), 1);
+    EXPECT_EQ(TickWhileRunning(30), 21);
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_FALSE(DatalogActive);
-    EXPECT_EQ(Pane().Text(), "Datalog stop !");
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
 }
 
 TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {

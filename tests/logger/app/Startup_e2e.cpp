@@ -9,6 +9,7 @@
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "tests/logger/support/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,18 @@ protected:
 TEST_F(StartupTest, SavesThatNeverFinishedLeaveNothingInTheRecentProjectsFolders) {
     const QString folder = testenv::TempFolder() + "/projects";
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char* name : {"run.db.Ab12Cd.talvo-save", "run.mpj.Zz9yX8.talvo-save", "run.mpj"}) {
-        QFile file(folder + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"run.db.Ab12Cd.talvo-save", "run.mpj.Zz9yX8.talvo-save"})
+        filechecks::WriteLeftover(folder + "/" + name, "a killed save's");
+    // The user's own files stay, however like ours their names.
+    for (const char* name : {"run.mpj", "results.backup.talvo-save"})
+        filechecks::Write(folder + "/" + name, "the user's");
     RecentProjectList[0] = {"run.mpj", folder};
     RecentProjectCount = 1;
     ASSERT_TRUE(SaveRecentProjects());
     testenv::Ui().expectBox(kConnected);
     Load({MakeSimMeter("qt7700", 1)});
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"run.mpj"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"results.backup.talvo-save", "run.mpj"}));
 }
 
 TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {

@@ -173,6 +173,12 @@ TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTh
              meter->cutNextReply(3);
          }},
         {"count below zero", [&] { counts.push_back(-5); }},
+        {"count beyond what the meter stores", [&] { counts.push_back(2097152); }},
+        {"garbled count",
+         [&] {
+             counts.push_back(5);
+             meter->garbleNextReply();
+         }},
         {"failed transfer", [&] { meter->failNextOperations(1); }},
     };
     for (const Case& c : cases) {
@@ -253,15 +259,15 @@ TEST_F(DatalogPollTest, AStatusReadWithoutAnAnswerReadsAsNoLongerRunning) {
 
 TEST_F(DatalogPollTest, TheFastStartDetectionRunsOnlyUntilACountHasCome) {
     counts = {0, 250};
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     EXPECT_FALSE(DatalogStarted);
     const double before = CurrentDateValue();
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     EXPECT_TRUE(DatalogStarted);
     EXPECT_EQ(CurrentSample.Time, before);
     EXPECT_EQ(DatalogCountReply[0], 250);
     meter->clearLog();
-    CheckDatalogStarted();
+    CheckDatalogStarted(report);
     // Only the status: the readings wait in the meter for the read-out.
     EXPECT_TRUE(Lengths(*meter, 14).empty());
     EXPECT_EQ(Lengths(*meter, 12), (std::vector<int>{300}));
@@ -318,6 +324,14 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
              {0, 0}, {299, 0}, {300, 1}, {1299, 1}, {1300, 2}, {2299, 2}, {2300, 3}, {2499, 3}})
         EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
     EXPECT_NEAR(CurrentSample.Time, at(3), 1e-9);
+
+    // Readings a block that came short lost push those after them on.
+    const ReadoutGap gaps[] = {{300, 700}};
+    CurrentSample.Time = t;
+    StampFastDatalogTimes(1000, 300, gaps);
+    for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
+             {299, 0}, {300, 1}, {599, 1}, {600, 2}, {1599, 2}, {1600, 3}, {2499, 3}})
+        EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
     EXPECT_EQ(FastRatePerSecond(9), 1000);
     EXPECT_EQ(FastRatePerSecond(12), 50000);
     EXPECT_EQ(FastRatePerSecond(8), 0);

@@ -217,6 +217,8 @@ const DamagedCase kDamaged[] = {
     {"end count beyond what the meter stores", kDatalog, {{29, {0, 0, 0x20, 0}}}},
     {"end time 0", kDatalog, {{33, {0, 0, 0, 0}}}},
     {"end time beyond what 50kSa/s allows", kDatalog, {{33, {42, 0, 0, 0}}}},
+    {"no end at 50kSa/s", kDatalog, {{28, {2}}}},
+    {"no end at 1kSa/s", kDatalog, {{28, {2}}, {37, {9, 0}}}},
     {"trigger delay above an hour", kDatalog, {{26, {0x11, 0x0E}}}},
     {"negative trigger delay", kDatalog, {{26, {0xFF, 0xFF}}}},
     {"datalog timed-save flag 1", kDatalog, {{49, {1, 0}}}},
@@ -318,6 +320,20 @@ TEST_F(ProjectFileTest, AHighResistanceRangeIsTakenOnlyAtTheSlowRatesOfTheMeters
         record.DataLog.RateIndex = c.rate;
         ProjectFileRecord decoded;
         EXPECT_EQ(DecodeProjectFile(EncodeProjectFile(record), decoded), c.taken);
+    }
+}
+
+// A fast run is read out only after it has ended, so it must have an end; the settings dialog
+// never lets one be set without.
+TEST_F(ProjectFileTest, OnlyTheRatesUpTo833ASecondRunWithoutAnEnd) {
+    ProjectFileRecord record;
+    ASSERT_TRUE(DecodeProjectFile(HexFixture(QStringLiteral("datalog_project.mpj.hex")), record));
+    record.DataLog.StopMode = StopInfinite;
+    for (std::int16_t rate = 0; rate < SampleRateCount; ++rate) {
+        record.DataLog.RateIndex = rate;
+        record.DataLog.EndTime = 10;
+        ProjectFileRecord decoded;
+        EXPECT_EQ(DecodeProjectFile(EncodeProjectFile(record), decoded), rate <= 8) << rate;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files/FileOutput.h"
 #include "tests/logger/recording/Writers.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/OpenHooks.h"
 #include "tests/support/SyncLog.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,16 +50,44 @@ TEST_F(WriterTest, EveryWriterReplacesItsFileDurablyThroughALinkAndKeepsItsMode)
     }
 }
 
-TEST_F(WriterTest, ASaveRemovesWhatSavesKilledBeforeTheEndLeftInItsFolder) {
-    const QString folder = testenv::TempFolder() + "/saves";
+// On a file system with unnamed files and on one without: a save takes away what killed saves
+// left, leaves nothing of its own beside its file (no database journal either), and takes none of
+// the user's files, however alike their names.
+TEST_F(WriterTest, EveryWriterLeavesOnlyItsFileAndRemovesOnlyWhatKilledSavesLeft) {
+    for (const int unnamedError : {0, EOPNOTSUPP}) {
+        OpenHooks hooks;
+        hooks.refuseUnnamed(unnamedError);
+        for (const writers::Writer& writer : writers::Writers()) {
+            SCOPED_TRACE(testing::Message() << writer.file << " " << unnamedError);
+            const QString folder =
+                testenv::TempFolder() + QStringLiteral("/saves%1/").arg(unnamedError) + writer.file;
+            ASSERT_TRUE(QDir().mkpath(folder));
+            filechecks::WriteLeftover(folder + "/run.db.Ab12Cd.talvo-save",
+                                      QByteArray(100000, 'x'));
+            filechecks::WriteLeftover(folder + "/old.csv.Zz9yX8.talvo-save", "a torn save");
+            Write(folder + "/results.backup.talvo-save", "the user's");
+            Write(folder + "/run.db.Ab12Cd", "the user's");
+            writer.prepare(*this, writer.sizes.empty() ? 0 : writer.sizes.back());
+            const std::size_t before = hooks.made().size();
+            EXPECT_TRUE(Saved(*this, writer, folder + "/" + writer.file));
+            QStringList expected = {writer.file, "results.backup.talvo-save", "run.db.Ab12Cd"};
+            expected.sort();
+            EXPECT_EQ(Entries(folder), expected);
+            const std::vector<std::string> made = hooks.made();
+            for (std::size_t k = before; k < made.size(); ++k)
+                EXPECT_FALSE(made[k].ends_with("-journal")) << made[k];
+        }
+    }
+}
+
+// A picture is saved under the name as typed, which may look like one of ours.
+TEST_F(WriterTest, AFileSavedUnderANameLikeOursStays) {
+    const QString folder = testenv::TempFolder() + "/pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
-    Write(folder + "/run.db.Ab12Cd.talvo-save", QByteArray(100000, 'x'));
-    Write(folder + "/old.csv.Zz9yX8.talvo-save", "a torn save");
-    // Files of the user's that only look alike stay.
-    Write(folder + "/run.db.Ab12Cd", "the user's");
-    Ring(false, 10);
-    SaveJob(SaveDatalogAccess, folder + "/run.db");
-    EXPECT_EQ(Entries(folder), (QStringList{"run.db", "run.db.Ab12Cd"}));
+    Ring(true, 10);
+    SaveGraph(folder + "/trend.bmp.aBcDeF.talvo-save");
+    SaveJob(SaveScanCsv, folder + "/scan.csv");
+    EXPECT_EQ(Entries(folder), (QStringList{"scan.csv", "trend.bmp.aBcDeF.talvo-save"}));
 }
 
 TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {

@@ -13,6 +13,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using platform::meter::VendorSetup;
 
@@ -42,6 +46,18 @@ protected:
                 runfixtures::PutU32(buffer, 4 * i, word);
             sent += n;
             return static_cast<int>(4 * n);
+        });
+    }
+
+    // The k-th reply (from 1) to request goes as spoil makes it: a status of its own (nullopt:
+    // the whole reply, after spoil has set up the meter's fault hooks).
+    void Spoil(std::uint8_t request, int k, std::function<std::optional<int>()> spoil) {
+        const auto whole = meter->vendorInHandler(request);
+        auto replies = std::make_shared<int>(0);
+        meter->onVendorIn(request, [=](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            if (++*replies == k)
+                if (const std::optional<int> status = spoil()) return *status;
+            return whole(setup, buffer);
         });
     }
 
@@ -128,35 +144,104 @@ TEST_F(SaveProcessFrmTest, TheReadOutTakesBlocksOfAThousandInTheMetersOrder) {
     }
 }
 
-TEST_F(SaveProcessFrmTest, AFailedBlockEndsTheReadOutWithOneMessageAndKeepsWhatCame) {
-    held = 2500;
+// A block that fails or comes short leaves the blocks behind it in the meter: the read-out goes
+// on with them and counts what it missed.
+TEST_F(SaveProcessFrmTest, ABlockThatFailsOrComesShortIsCountedAndTheReadOutGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<std::optional<int>()> spoil;  // the second block
+        std::int32_t stored;
+        const char* box;
+    };
+    const auto cut = [&](std::size_t bytes) {
+        return [this, bytes]() -> std::optional<int> {
+            meter->cutNextReply(bytes);
+            return std::nullopt;
+        };
+    };
+    // A failed transfer reaches no meter, which keeps the block's readings for the next.
+    const Case cases[] = {
+        {"failed", [] { return static_cast<int>(VI_ERROR_IO); }, 1500, "Log read data error!"},
+        {"cut", cut(4 * 10 + 3), 1510, nullptr},
+        {"empty", cut(0), 1500, nullptr},
+    };
+    const auto whole = meter->vendorInHandler(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptySampleRing();
+        meter->clearLog();
+        meter->onVendorIn(16, whole);
+        held = 2500;
+        sent = 0;
+        SaveProcessOperation = 1;
+        SaveProcessFrm progress;
+        Spoil(16, 2, c.spoil);
+        if (c.box) testenv::Ui().expectBox(c.box);
+        progress.Timer1_Timer();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(runfixtures::Lengths(*meter, 16), (std::vector<int>{4000, 4000, 2000}));
+        EXPECT_EQ(SampleRingCount, c.stored);
+        EXPECT_EQ(progress.ReadoutNotReceived(), 2500 - c.stored);
+    }
+}
+
+// Up to twenty-one times, as a poll would be.
+TEST_F(SaveProcessFrmTest, ACountWithoutAnAnswerIsAskedAgainAndNoneIsALogReadError) {
+    const std::function<std::optional<int>()> spoilers[] = {
+        [] { return static_cast<int>(VI_ERROR_IO); },
+        [this]() -> std::optional<int> {
+            meter->garbleNextReply();
+            return std::nullopt;
+        },
+        [this]() -> std::optional<int> {
+            meter->cutNextReply(3);
+            return std::nullopt;
+        }};
+    const auto whole = meter->vendorInHandler(14);
+    for (const auto& spoil : spoilers) {
+        EmptySampleRing();
+        meter->clearLog();
+        meter->onVendorIn(14, whole);
+        held = 2500;
+        sent = 0;
+        SaveProcessOperation = 1;
+        SaveProcessFrm progress;
+        Spoil(14, 1, spoil);
+        progress.Timer1_Timer();
+        EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), 2u);
+        EXPECT_EQ(SampleRingCount, 2500);
+        EXPECT_EQ(progress.ReadoutNotReceived(), 0);
+    }
+
+    EmptySampleRing();
+    meter->clearLog();
     SaveProcessOperation = 1;
     SaveProcessFrm progress;
-    // The count and the first block pass, the second block fails.
-    meter->onVendorIn(16, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
-        if (sent > 0) return static_cast<int>(VI_ERROR_IO);
-        for (std::size_t i = 0; i < buffer.size() / 4; ++i)
-            runfixtures::PutU32(buffer, 4 * i, word);
-        sent += static_cast<std::int32_t>(buffer.size() / 4);
-        return static_cast<int>(buffer.size());
+    meter->onVendorIn(14, [](const VendorSetup&, std::span<std::uint8_t>) {
+        return static_cast<int>(VI_ERROR_TMO);
     });
     testenv::Ui().expectBox("Log read data error!");
     progress.Timer1_Timer();
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    EXPECT_EQ(runfixtures::Lengths(*meter, 16).size(), 2u);
-    EXPECT_EQ(SampleRingCount, 1000);
-}
-
-TEST_F(SaveProcessFrmTest, AFailedCountIsALogReadError) {
-    held = 2500;
-    SaveProcessOperation = 1;
-    SaveProcessFrm progress;
-    meter->failNextOperations(1);
-    testenv::Ui().expectBox("Log read data error!");
-    progress.Timer1_Timer();
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), 21u);
     EXPECT_TRUE(runfixtures::Lengths(*meter, 16).empty());
     EXPECT_EQ(SampleRingCount, 0);
+}
+
+// A meter that fails request after request is gone; each further one could wait for its
+// time-out.
+TEST_F(SaveProcessFrmTest, TwentyOneFailedBlocksInARowEndTheReadOut) {
+    held = 30000;
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress;
+    meter->onVendorIn(16, [](const VendorSetup&, std::span<std::uint8_t>) {
+        return static_cast<int>(VI_ERROR_TMO);
+    });
+    testenv::Ui().expectBox("Log read data error!");
+    progress.Timer1_Timer();
+    EXPECT_EQ(runfixtures::Lengths(*meter, 16).size(), 21u);
+    EXPECT_EQ(SampleRingCount, 0);
+    EXPECT_EQ(progress.ReadoutNotReceived(), 30000);
 }
 
 TEST_F(SaveProcessFrmTest, WordsThatDoNotConvertAreLeftOutAndToldOnce) {
@@ -171,17 +256,20 @@ TEST_F(SaveProcessFrmTest, WordsThatDoNotConvertAreLeftOutAndToldOnce) {
     EXPECT_EQ(SampleRingCount, 0);
 }
 
-TEST_F(SaveProcessFrmTest, ACountBeyondTheRingIsReadNoFurtherThanTheMeterDelivers) {
+// The meter stores at most 2,097,151 readings: a larger count is a garbled one.
+TEST_F(SaveProcessFrmTest, ACountBeyondTheMetersStoreIsNoCount) {
     held = 1500;
-    meter->onVendorIn(14, [](const VendorSetup&, std::span<std::uint8_t> buffer) {
-        runfixtures::PutU32(buffer, 0, 0x7FFFFFFF);
+    int asked = 0;
+    meter->onVendorIn(14, [&](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        runfixtures::PutU32(buffer, 0, ++asked == 1 ? 2097152u : 1500u);
         return 4;
     });
     SaveProcessOperation = 1;
     SaveProcessFrm progress;
     progress.Timer1_Timer();
-    EXPECT_EQ(runfixtures::Lengths(*meter, 16), (std::vector<int>{4000, 4000}));
+    EXPECT_EQ(runfixtures::Lengths(*meter, 16), (std::vector<int>{4000, 2000}));
     EXPECT_EQ(SampleRingCount, 1500);
+    EXPECT_EQ(progress.ReadoutNotReceived(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "logger/ui/DataLogLists.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/DataLogHead.h"
 
 #include <gtest/gtest.h>
 

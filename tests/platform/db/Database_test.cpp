@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <string>
 
 using platform::db::Database;
@@ -59,6 +61,32 @@ TEST(Database, FailuresAreStatusesWithTheirMessage) {
     EXPECT_NE(db.lastError().find("nowhere"), std::string::npos);
     Statement s;
     EXPECT_NE(db.prepare("SELECT FROM", s), Ok);
+}
+
+// A journal lives beside the file while a transaction is open; one without a journal never has
+// one, also while its first tables are made.
+TEST(Database, OneWithoutAJournalNeverHasOneBesideIt) {
+    const struct {
+        platform::db::Journal journal;
+        bool journalled;
+    } cases[] = {{platform::db::Journal::Kept, true}, {platform::db::Journal::None, false}};
+    for (const auto& c : cases) {
+        const std::string path = PathIn(c.journalled ? "kept.db" : "none.db");
+        Database db;
+        ASSERT_EQ(db.open(path, c.journal), Ok);
+        ASSERT_EQ(db.begin(), Ok);
+        ASSERT_EQ(db.exec("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1)"), Ok);
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path + "-journal")), c.journalled);
+        ASSERT_EQ(db.commit(), Ok);
+        db.close();
+
+        Database back;
+        ASSERT_EQ(back.open(path), Ok);
+        Statement select;
+        ASSERT_EQ(back.prepare("SELECT n FROM t", select), Ok);
+        ASSERT_EQ(select.step(), Statement::Row);
+        EXPECT_EQ(select.integerAt(0), 1);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Replacing and appending to files: whole or not at all, onto a full disk, through links, with
-// the old mode, synced, and with the leftovers of saves that never finished cleared away.
+// the old mode, synced, on file systems with and without unnamed files, and with the leftovers of
+// saves that were killed cleared away, never a file of the user's or of a save still running.
 
 #include "platform/files/FileOutput.h"
+#include "platform/db/Database.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/OpenHooks.h"
 #include "tests/support/SyncLog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -13,9 +16,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,38 +115,210 @@ TEST(ReplaceFile, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_TRUE(log.DurablyReplaced(path));
 }
 
-TEST(ReplacingFile, TheTemporaryFileLiesBesideItsTargetUnderOurOwnMark) {
-    const QString folder = testenv::TempFolder();
-    ReplacingFile file(folder + "/run.db");
-    ASSERT_TRUE(file.open());
-    const QFileInfo temporary(QFile::decodeName(file.temporaryPath().c_str()));
-    EXPECT_EQ(temporary.absolutePath(), QFileInfo(folder).absoluteFilePath());
-    EXPECT_TRUE(temporary.fileName().startsWith("run.db."));
-    EXPECT_TRUE(IsLeftoverName(temporary.fileName().toStdString()));
-    ASSERT_TRUE(file.write("x", 1));
-    // A file never committed goes with its writer.
+// The file systems a save meets: with unnamed files (ext4, tmpfs, XFS, Btrfs), without them (FAT,
+// NFS, the overlayfs of older kernels: EOPNOTSUPP), and a kernel before 3.11 (EISDIR), where open
+// with O_TMPFILE fails as it fails there.
+struct FileSystem {
+    const char* what;
+    int unnamedError;
+};
+const FileSystem kFileSystems[] = {
+    {"unnamed files", 0}, {"no unnamed files", EOPNOTSUPP}, {"a kernel without them", EISDIR}};
+
+constexpr mode_t kMark = filechecks::LeftoverMode;
+
+void Mark(const QString& path) {
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), kMark), 0);
 }
 
-TEST(Leftovers, OnlyOurOwnTemporaryFilesThatNoSaveIsWritingAreRemoved) {
+// The leftover names among a folder's entries.
+QStringList Leftovers(const QString& folder) {
+    QStringList names;
+    for (const QString& name : Entries(folder))
+        if (IsLeftoverName(name.toStdString())) names << name;
+    return names;
+}
+
+TEST(ReplacingFile, EveryFileSystemGetsWholeFilesWithTheirModesAndNothingBeside) {
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        hooks.refuseUnnamed(fs.unnamedError);
+        const QString folder = testenv::TempFolder() + "/" + fs.what;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const mode_t mask = umask(022);
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(named ? "named" : "unnamed");
+            const QString path = folder + (named ? "/run.db" : "/run.txt");
+            QFile::remove(path);
+            const auto save = [&](const QByteArray& bytes) {
+                ReplacingFile file(path, named);
+                return file.open() && file.write(bytes.constData(), bytes.size()) && file.commit();
+            };
+            const SyncLog log;
+            ASSERT_TRUE(save("new"));
+            EXPECT_TRUE(log.DurablyReplaced(path));
+            EXPECT_EQ(Mode(path), 0644u);
+            ASSERT_TRUE(QFile::setPermissions(
+                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+            ASSERT_TRUE(save("replaced"));
+            EXPECT_TRUE(log.DurablyReplaced(path));
+            EXPECT_EQ(Contents(path), "replaced");
+            EXPECT_EQ(Mode(path), 0640u);
+        }
+        umask(mask);
+        EXPECT_EQ(Entries(folder), (QStringList{"run.db", "run.txt"}));
+    }
+}
+
+TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        hooks.refuseUnnamed(fs.unnamedError);
+        const QString folder = testenv::TempFolder() + "/" + fs.what;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Write(folder + "/data.csv", "old");
+
+        ReplacingFile unnamed(folder + "/data.csv");
+        ASSERT_TRUE(unnamed.open());
+        ASSERT_TRUE(unnamed.write("new", 3));
+        const QStringList temporary = Leftovers(folder);
+        if (fs.unnamedError == 0) {
+            EXPECT_TRUE(temporary.isEmpty());
+            EXPECT_TRUE(unnamed.temporaryPath().empty());
+        } else {
+            ASSERT_EQ(temporary.size(), 1);
+            EXPECT_TRUE(temporary[0].startsWith("data.csv."));
+            EXPECT_EQ(Mode(folder + "/" + temporary[0]), kMark);
+        }
+        // A writer that opens the file by name gets one beside the target, with our mark.
+        ReplacingFile named(folder + "/run.db", true);
+        ASSERT_TRUE(named.open());
+        const QFileInfo path(QFile::decodeName(named.temporaryPath().c_str()));
+        EXPECT_EQ(path.absolutePath(), QFileInfo(folder).absoluteFilePath());
+        EXPECT_TRUE(path.fileName().startsWith("run.db."));
+        EXPECT_TRUE(IsLeftoverName(path.fileName().toStdString()));
+        EXPECT_EQ(Mode(path.filePath()), kMark);
+        // Neither is a leftover while its save holds it.
+        RemoveLeftovers(folder);
+        EXPECT_EQ(Leftovers(folder).size(), temporary.size() + 1);
+
+        ASSERT_TRUE(unnamed.commit());
+        EXPECT_EQ(Contents(folder + "/data.csv"), "new");
+        ASSERT_TRUE(named.write("db", 2));
+        ASSERT_TRUE(named.commit());
+        EXPECT_EQ(Entries(folder), (QStringList{"data.csv", "run.db"}));
+    }
+}
+
+// A save killed at its worst moment: its file half written, or a database's tables being made in
+// an open transaction.
+TEST(ReplacingFile, ASaveKilledMidwayLeavesOnlyWhatTheNextSweepRemoves) {
+    for (const FileSystem& fs : kFileSystems) {
+        for (const bool database : {false, true}) {
+            SCOPED_TRACE(testing::Message() << fs.what << (database ? ", database" : ", file"));
+            OpenHooks hooks;
+            hooks.refuseUnnamed(fs.unnamedError);
+            const QString folder =
+                testenv::TempFolder() + "/" + fs.what + (database ? " database" : " file");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString target = folder + "/run.db";
+            Write(target, "the old file");
+
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ReplacingFile file(target, database);
+                if (!file.open()) _exit(1);
+                if (!database) file.write(QByteArray(100000, 'x').constData(), 100000);
+                platform::db::Database db;
+                if (database && (db.open(file.temporaryPath(), platform::db::Journal::None) !=
+                                     platform::db::Ok ||
+                                 db.begin() != platform::db::Ok ||
+                                 db.exec("CREATE TABLE DataLog (n INTEGER)") != platform::db::Ok))
+                    _exit(2);
+                raise(SIGKILL);
+                _exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+
+            const QStringList left = Leftovers(folder);
+            EXPECT_EQ(left.size(), fs.unnamedError == 0 && !database ? 0 : 1);
+            for (const QString& name : left)
+                EXPECT_EQ(Mode(folder + "/" + name), kMark);
+            EXPECT_EQ(Entries(folder).size(), 1 + left.size())
+                << Entries(folder).join(' ').toStdString();
+            RemoveLeftovers(folder);
+            EXPECT_EQ(Entries(folder), QStringList{"run.db"});
+            EXPECT_EQ(Contents(target), "the old file");
+        }
+    }
+}
+
+TEST(Leftovers, OnlyWhatAKilledSaveLeftIsRemoved) {
     const QString folder = testenv::TempFolder();
-    const QStringList ours = {"run.db.a8Kx2Q.talvo-save", ".x.000000.talvo-save"};
+    // Left by killed saves: our name, our mark, our user.
+    const QStringList killed = {"run.db.a8Kx2Q.talvo-save", ".x.000000.talvo-save"};
+    for (const QString& name : killed) {
+        Write(folder + "/" + name, "bytes");
+        Mark(folder + "/" + name);
+        EXPECT_TRUE(IsLeftoverName(name.toStdString())) << name.toStdString();
+    }
+    // The user's own, named like ours or not, whatever their mode.
     const QStringList others = {"run.db.a8Kx2Q", "run.talvo-save", "a.a8K-2Q.talvo-save",
                                 "run.db.a8Kx2Q.talvo-save.txt", "a.a8Kx2.talvo-save"};
-    for (const QString& name : ours + others)
+    for (const QString& name : others) {
         Write(folder + "/" + name, "bytes");
-    QDir(folder).mkdir("b.zzzzzz.talvo-save");
-    for (const QString& name : ours)
-        EXPECT_TRUE(IsLeftoverName(name.toStdString())) << name.toStdString();
-    for (const QString& name : others)
+        Mark(folder + "/" + name);
         EXPECT_FALSE(IsLeftoverName(name.toStdString())) << name.toStdString();
-
-    ReplacingFile running(folder + "/running");
+    }
+    QStringList kept = others;
+    const struct {
+        const char* name;
+        mode_t mode;
+    } usersOwn[] = {{"results.backup.talvo-save", 0644},
+                    {"results.privat.talvo-save", 0600},
+                    {"results.readon.talvo-save", 0400},
+                    {"results.sticky.talvo-save", 01644}};
+    for (const auto& own : usersOwn) {
+        const QString path = folder + "/" + own.name;
+        Write(path, "the user's");
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), own.mode), 0);
+        EXPECT_TRUE(IsLeftoverName(own.name));
+        kept << own.name;
+    }
+    // A marked file with a second name, a link to a marked file, and a folder.
+    Write(folder + "/linked.Zz9yX8.talvo-save", "bytes");
+    Mark(folder + "/linked.Zz9yX8.talvo-save");
+    ASSERT_EQ(link(QFile::encodeName(folder + "/linked.Zz9yX8.talvo-save").constData(),
+                   QFile::encodeName(folder + "/second name").constData()),
+              0);
+    ASSERT_TRUE(QFile::link(folder + "/" + killed[0], folder + "/pointer.Pp0Pp0.talvo-save"));
+    QDir(folder).mkdir("b.zzzzzz.talvo-save");
+    kept << "linked.Zz9yX8.talvo-save"
+         << "second name"
+         << "pointer.Pp0Pp0.talvo-save"
+         << "b.zzzzzz.talvo-save";
+    // Another user's.
+    if (geteuid() == 0) {
+        Write(folder + "/theirs.Ab12Cd.talvo-save", "theirs");
+        Mark(folder + "/theirs.Ab12Cd.talvo-save");
+        ASSERT_EQ(chown(QFile::encodeName(folder + "/theirs.Ab12Cd.talvo-save").constData(), 65534,
+                        65534),
+                  0);
+        kept << "theirs.Ab12Cd.talvo-save";
+    }
+    // A save still writing.
+    ReplacingFile running(folder + "/running", true);
     ASSERT_TRUE(running.open());
-    const QString runningName = QFileInfo(running.temporaryPath().c_str()).fileName();
+    kept << QFileInfo(running.temporaryPath().c_str()).fileName();
+
     RemoveLeftovers(folder);
-    QStringList expected = others + QStringList{"b.zzzzzz.talvo-save", runningName};
-    expected.sort();
-    EXPECT_EQ(Entries(folder), expected);
+    kept.sort();
+    EXPECT_EQ(Entries(folder), kept);
     ASSERT_TRUE(running.write("done", 4));
     ASSERT_TRUE(running.commit());
     EXPECT_EQ(Contents(folder + "/running"), "done");
@@ -143,9 +326,82 @@ TEST(Leftovers, OnlyOurOwnTemporaryFilesThatNoSaveIsWritingAreRemoved) {
 
 TEST(Leftovers, TheNextSaveIntoTheFolderRemovesThem) {
     const QString folder = testenv::TempFolder();
-    Write(folder + "/run.db.Q1w2E3.talvo-save", QByteArray(100000, 'x'));
+    filechecks::WriteLeftover(folder + "/run.db.Q1w2E3.talvo-save", QByteArray(100000, 'x'));
+    Write(folder + "/results.backup.talvo-save", "the user's");
     ASSERT_TRUE(Replace(folder + "/other.txt", "saved"));
-    EXPECT_EQ(Entries(folder), QStringList{"other.txt"});
+    EXPECT_EQ(Entries(folder), (QStringList{"other.txt", "results.backup.talvo-save"}));
+    // A file saved under a name like ours is the user's too.
+    ASSERT_TRUE(Replace(folder + "/picture.bmp.aBcDeF.talvo-save", "picture"));
+    ASSERT_TRUE(Replace(folder + "/other.txt", "saved again"));
+    EXPECT_EQ(Contents(folder + "/picture.bmp.aBcDeF.talvo-save"), "picture");
+}
+
+// Another save's sweep may come at any moment of a save, also right after its file was made.
+TEST(Leftovers, NoSweepTakesTheFileOfASaveStillBeingMade) {
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        hooks.refuseUnnamed(fs.unnamedError);
+        const QString folder = testenv::TempFolder() + "/" + fs.what;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        hooks.onMade([&](const std::string&) { RemoveLeftovers(folder); });
+        for (const bool named : {false, true}) {
+            ReplacingFile file(folder + "/swept", named);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.write("whole", 5));
+            EXPECT_TRUE(file.commit()) << named;
+            EXPECT_EQ(Contents(folder + "/swept"), "whole");
+        }
+        hooks.onMade(nullptr);
+
+        // Four save loops into one folder, each sweeping it as it begins.
+        constexpr int kLoops = 4;
+        constexpr int kSaves = 100;
+        std::atomic<int> failed{0};
+        std::vector<std::thread> loops;
+        for (int loop = 0; loop < kLoops; ++loop)
+            loops.emplace_back([&, loop] {
+                const QString path = folder + QStringLiteral("/loop%1").arg(loop);
+                for (int k = 0; k < kSaves; ++k) {
+                    const QByteArray bytes = QByteArray::number(k);
+                    ReplacingFile file(path, k % 2 == 1);
+                    if (!(file.open() && file.write(bytes.constData(), bytes.size()) &&
+                          file.commit()))
+                        ++failed;
+                }
+            });
+        for (std::thread& loop : loops)
+            loop.join();
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(Entries(folder), (QStringList{"loop0", "loop1", "loop2", "loop3", "swept"}));
+    }
+}
+
+// Linking an unnamed file by its descriptor (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH; a user
+// without it saves all the same.
+TEST(ReplacingFile, AnOrdinaryUserSavesWithoutPrivileges) {
+    const QString folder = testenv::TempFolder() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The user must reach the folder through the test's own.
+    for (const QString& above :
+         {QFileInfo(testenv::TempFolder()).absolutePath(), testenv::TempFolder()})
+        ASSERT_EQ(chmod(QFile::encodeName(above).constData(), 0711), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(1);
+        const bool saved = Replace(folder + "/new", "made") && Replace(folder + "/new", "again");
+        _exit(saved ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(folder + "/new"), "again");
+    EXPECT_EQ(Entries(folder), QStringList{"new"});
 }
 
 // The torn ends an append killed partway can leave, and what is kept of each.

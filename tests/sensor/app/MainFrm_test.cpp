@@ -2,6 +2,7 @@
 #include "sensor/windows/ProjectSheetFrm.h"
 
 #include "tests/sensor/link/LinkTestSupport.h"
+#include "tests/support/FileChecks.h"
 
 #include <QAction>
 #include <QFile>
@@ -153,14 +154,16 @@ TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeftWhereTheDialogsO
     SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Files"),
                 QStringLiteral("LastFolder"), folder);
     const QString leftover = folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save");
-    const QString kept = folder + QStringLiteral("/probe.spj.Ab12Cd");
-    for (const QString& path : {leftover, kept}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    filechecks::WriteLeftover(leftover, "a killed save's");
+    // The user's own files stay, however like ours their names.
+    const QStringList kept = {folder + QStringLiteral("/probe.spj.Ab12Cd"),
+                              folder + QStringLiteral("/probe.backup.talvo-save")};
+    for (const QString& path : kept)
+        filechecks::Write(path, "the user's");
     main = std::make_unique<MainFrm>();
     EXPECT_FALSE(QFile::exists(leftover));
-    EXPECT_TRUE(QFile::remove(kept));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::remove(path)) << path.toStdString();
 }
 
 TEST_F(MainWindow, AStoredLanguageThatIsNeitherChineseNorEnglishReadsAsEnglish) {
