@@ -193,6 +193,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fits the window, as first started or as its kept place restored it, into the screen it
+    // opens on.
+    void placeOnScreen(bool restored);
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
