@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -74,10 +75,21 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
       SpecifyCurvePic(new QWidget(Pages)),
       EditDataPic(new QWidget(Pages)),
       MeasWavePic(new QWidget(Pages)) {
-    // Reference-curve page.
+    // Reference-curve page: the grid box and the units the picture's axes are in.
     ChkGridRef = new QCheckBox(QStringLiteral("   Grid"), SpecifyCurvePic);
+    InfoFrame = new QFrame(SpecifyCurvePic);
+    LabXUnit = new QLabel(InfoFrame);
+    LabYUnit = new QLabel(InfoFrame);
+    auto* units = new QHBoxLayout(InfoFrame);
+    units->setContentsMargins(0, 0, 0, 0);
+    units->addWidget(LabXUnit);
+    units->addWidget(LabYUnit);
+    auto* curveTop = new QHBoxLayout;
+    curveTop->addWidget(ChkGridRef);
+    curveTop->addWidget(InfoFrame);
+    curveTop->addStretch();
     auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
-    curveLayout->addWidget(ChkGridRef);
+    curveLayout->addLayout(curveTop);
     curveLayout->addStretch();
 
     // Reference-data page.
@@ -136,8 +148,6 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     TxtSample->installEventFilter(this);
     TxtSample->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9.]{0,4}")), TxtSample));
-    LabXUnit = new QLabel(m);
-    LabYUnit = new QLabel(m);
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
@@ -155,8 +165,6 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     for (QWidget* w :
          std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
-    viewRow->addWidget(LabXUnit);
-    viewRow->addWidget(LabYUnit);
     auto* zoomRow = new WrapRow(2);
     for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
                                                       ZoomInVAresBtn, ZoomOutVAresBtn})
@@ -167,9 +175,15 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     measLayout->addLayout(viewRow);
     measLayout->addLayout(zoomRow);
 
-    Pages->addWidget(SpecifyCurvePic);
-    Pages->addWidget(EditDataPic);
-    Pages->addWidget(MeasWavePic);
+    // A page smaller than its controls need (tiled beside or above other windows) scrolls, so
+    // that none is cut, squeezed or laid over another.
+    for (QWidget* page : {SpecifyCurvePic, EditDataPic, MeasWavePic}) {
+        auto* scroll = new QScrollArea(Pages);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        Pages->addWidget(scroll);
+    }
     TabStrip->addTab(g_RefCurveTitle);
     TabStrip->addTab(g_EditDataTitle);
     TabStrip->addTab(g_MeasureCurveTitle);
@@ -193,6 +207,9 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
                   {RedoAresBtn, "RedoAresBtn"},
                   {UndoAresBtn, "UndoAresBtn"},
                   {EditDataView, "EditDataView"},
+                  {InfoFrame, "InfoFrame"},
+                  {LabXUnit, "LabXUnit"},
+                  {LabYUnit, "LabYUnit"},
                   {TabStrip, "TabStrip"}});
     connect(TabStrip, &QTabBar::currentChanged, this, [this] { TabStrip_Click(); });
     auto* layout = new QVBoxLayout(this);
@@ -261,6 +278,11 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
         TabStrip_Click();
     else
         TabStrip->setCurrentIndex(page);
+}
+
+QWidget* SensorProjFrm::CurrentPage() const {
+    const auto* scroll = qobject_cast<const QScrollArea*>(Pages->currentWidget());
+    return scroll ? scroll->widget() : nullptr;
 }
 
 void SensorProjFrm::TabStrip_Click() {

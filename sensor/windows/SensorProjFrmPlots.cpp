@@ -139,13 +139,14 @@ QWidget* SensorProjFrm::CreateMeasurePlots() {
     Recordpic->setText(QString());
     HScroll1->setParent(Recordpic);
     HScroll1->setVisible(true);
-    area->setMinimumSize(ControlColumnWidth + 200, 200);
+    area->setMinimumSize(LeastMeasureArea(AxisLabelHeight()));
     return area;
 }
 
 void SensorProjFrm::CreatePlotControls() {
     // Reference page: the picture, its colour and picture-export buttons beside the grid box.
     refArea_ = new ResizeHost([this] { ArrangeRefPage(); }, SpecifyCurvePic);
+    refArea_->setMinimumSize(LeastRefArea(AxisLabelHeight()));
     PicRefBack = new PictureBox(refArea_);
     PicRef = new PictureBox(PicRefBack);
     PicRefBack->Image = &RefPicture.Canvas;
