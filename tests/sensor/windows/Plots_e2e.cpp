@@ -470,6 +470,51 @@ TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+// The reference page names the units of the picture's axes. Its labels give the scale of a table
+// applied; before that, and for a standard sensor, which has no table, the picture has no scale
+// and shows no labels.
+TEST_F(Plots, TheReferencePageNamesItsUnitsAndMakesUpNoScale) {
+    // What is written under the picture (X labels) and left of it (Y labels).
+    const auto labelPixels = [this](int slot) {
+        const RefImages& im = Form(slot).RefPicture;
+        const QRgb back = ToQColor(im.CanvasBack).rgb();
+        const auto written = [&](const QRect& area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (im.Canvas.pixel(x, y) != back) ++count;
+            return count;
+        };
+        const QRect all = im.Canvas.rect();
+        return std::pair{written(all.adjusted(0, im.PlotRect.bottom() + 1, 0, 0)),
+                         written(all.adjusted(0, 0, im.PlotRect.left() - all.width(), 0))};
+    };
+    auto c = ConnectTo("qt7768");
+    const int slot = NewProject(Choice("DCV", "mV"));
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 1);
+    EXPECT_TRUE(f.LabXUnit->isVisible());
+    EXPECT_TRUE(f.LabYUnit->isVisible());
+    EXPECT_EQ(f.LabXUnit->text(), QStringLiteral("X:  mV"));
+    EXPECT_EQ(f.LabYUnit->text(), QStringLiteral("Y:  kg"));
+    EXPECT_EQ(labelPixels(slot), (std::pair{0, 0}));
+
+    SetRows(slot, {{0, 0, true}, {2, 100}});
+    main->mnuPopEditDataApply_Click();
+    const auto [x, y] = labelPixels(slot);
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
+
+    const int standard = NewProject(Choice("RTD", "F", "RTD-4WR"));
+    ASSERT_TRUE(g_SensorProj[standard].StdSensor);
+    Form(standard).RecordAresBtn_MouseClick();
+    Tick(standard, 2);
+    Form(standard).EndAresBtn_MouseClick();
+    ShowPage(standard, 1);
+    EXPECT_TRUE(Form(standard).LabXUnit->isVisible());
+    EXPECT_EQ(labelPixels(standard), (std::pair{0, 0}));
+}
+
 // A table whose curve cannot be drawn is refused with a message; no project is closed.
 TEST_F(Plots, ACurveThatCannotBeDrawnClosesNoProject) {
     const int other = NewProject();
