@@ -360,6 +360,31 @@ QString WrittenFile(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
+// In Chinese the table and measured-data dialogs name their file types in Chinese, as the project
+// dialogs do, and a name typed without an ending still takes the chosen type's.
+TEST_F(Plots, InChineseTheExchangeDialogsNameTheirFileTypesInChinese) {
+    auto c = ConnectTo("qt7758");
+    main->mnuHelpLang_Chinese_Click();
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    f.EndAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/table"), FilterText);
+    f.ExportAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/table.txt"), FilterText);
+    f.ImportAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/measured"), FilterCsv);
+    f.exportCom_MouseClick();
+    ASSERT_EQ(testenv::Ui().fileRequests().size(), 3u);
+    for (const auto& request : testenv::Ui().fileRequests())
+        EXPECT_EQ(request.filter,
+                  QStringLiteral("CSV文件(.CSV) (*.CSV *.csv);;文本文件(.txt)(T) (*.txt *.TXT)"))
+            << request.title.toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("/measured.CSV")));
+    EXPECT_EQ(f.EditDataView->topLevelItemCount(), 2);
+}
+
 TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
     const int slot = NewProject();
     SensorProjFrm& f = Form(slot);
