@@ -435,12 +435,15 @@ bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != TxtSample) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress: {
-            // Keys without a character of their own (arrows, Delete) never reach the filter.
-            const QString text = static_cast<QKeyEvent*>(event)->text();
+            // Keys without a character of their own (arrows, Delete) never reach the filter, nor
+            // do Tab and Shift+Tab, which move on to the next control and so apply the period.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+            const QString text = key->text();
             if (text.isEmpty() || text.at(0).unicode() == 0x7F) return false;
-            int key = text.at(0).unicode();
-            TxtSample_KeyPress(key);
-            return key == 0;
+            int typed = text.at(0).unicode();
+            TxtSample_KeyPress(typed);
+            return typed == 0;
         }
         case QEvent::FocusOut:
             TxtSample_LostFocus();
