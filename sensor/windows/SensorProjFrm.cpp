@@ -312,24 +312,27 @@ void SensorProjFrm::Form_Resize() {
             if (!g_SensorProj[slot].StdSensor && g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
             status(RefPageStatus());
             break;
-        case 1: {
-            // Shares of the list's width, none narrower than its header's caption: in a narrow
-            // window the list scrolls sideways instead.
-            const int w = EditDataView->viewport()->width();
-            const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
-            for (int column = 0; column < 5; ++column)
-                EditDataView->setColumnWidth(
-                    column,
-                    std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
+        case 1:
+            sizeListColumns();
             status(QString());
             break;
-        }
         default:
             DrawWaveValue(slot);
             DrawWaveMeas(slot);
             status(QString());
             break;
     }
+}
+
+// Shares of the list's width, none narrower than its header's caption: in a narrow window the list
+// scrolls sideways instead. The list takes its size only after the window has, when it is first
+// shown, so the shares follow the list's own size.
+void SensorProjFrm::sizeListColumns() {
+    const int w = EditDataView->viewport()->width();
+    const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
+    for (int column = 0; column < 5; ++column)
+        EditDataView->setColumnWidth(
+            column, std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
 }
 
 QString SensorProjFrm::RefPageStatus() const {
@@ -419,6 +422,10 @@ void SensorProjFrm::closeEvent(QCloseEvent* event) {
 
 bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditDataView->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            sizeListColumns();
+            return false;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             EditDataView_MouseDown(e->button(), e->position().toPoint());

@@ -191,6 +191,7 @@ private:
     // The run state, shown only by which run controls are enabled.
     enum class RunState { Idle, Recording, Replaying, Paused };
     void setRunControls(RunState state);
+    void sizeListColumns();
     void setPauseImage(int image);
     void setTimeBarPosition();
     void noteMissedReading();

@@ -37,6 +37,28 @@ TEST_F(ProjectWindow, EachPageSetsTheStatusTextAndTheListFillsItsPage) {
     EXPECT_GE(f.EditDataView->columnWidth(4), w / 7);  // the last column takes what is left
 }
 
+// A new project's window opens on its list, whose columns share the list's width from the first
+// showing on, and again whenever the list changes size.
+TEST_F(ProjectWindow, TheListsColumnsShareItsWidthFromItsFirstShowing) {
+    ConnectModel("qt7758");
+    main->resize(1024, 768);
+    main->show();
+    const int slot = ProjectWithRows({{0, 0, true}, {1, 5}});
+    SensorProjFrm& f = Form(slot);
+    const auto expectShares = [&](const char* when) {
+        walk::Settle();
+        ASSERT_EQ(f.CurrentPage(), f.EditDataPic) << when;
+        const int w = f.EditDataView->viewport()->width();
+        EXPECT_GT(w, 500) << when;
+        EXPECT_EQ(f.EditDataView->columnWidth(0), w / 6) << when;
+        EXPECT_EQ(f.EditDataView->columnWidth(1), w / 5) << when;
+        EXPECT_EQ(f.EditDataView->columnWidth(3), w / 5) << when;
+    };
+    expectShares("first shown");
+    main->resize(1400, 900);
+    expectShares("main window enlarged");
+}
+
 TEST_F(ProjectWindow, TheSamplePeriodBoxKeepsItsWidthOnAnySize) {
     ConnectModel("qt7758");
     main->resize(1024, 768);
