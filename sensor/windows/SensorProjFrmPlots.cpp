@@ -561,6 +561,9 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     }
     CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);
     CopyRefPoints(in.table, g_RefPoints[slot]);
+    // The flags mark rows of the table edited last; the imported one is new, none of its rows
+    // chosen.
+    g_RefSelected.fill(false);
     SortRefPoints(slot);
     RefreshRefLists();
     RedoAresBtn->setEnabled(false);
