@@ -211,6 +211,8 @@ private:
     void updateClockPanels();
     // Keeps the recording window the active one while it records.
     void subWindowActivated();
+    // Highlights in the project pane the page the window in front shows.
+    void showActiveProjectNode();
 
     // The windows as the last tile placed them, and along which side; while none has moved, they
     // follow the area's size.
