@@ -7,6 +7,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
+#include "sensor/app/WindowPlacement.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"
 #include "sensor/link/SystemStatus.h"
@@ -19,16 +20,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSerialPort>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -88,11 +93,34 @@ MainFrm::MainFrm(QWidget* parent)
     connect(clockTimer_, &QTimer::timeout, this, [this] { updateClockPanels(); });
     clockTimer_->start(kClockPanelMs);
     resize(1024, 700);
-    restoreGeometry(
+    const bool restored = restoreGeometry(
         QByteArray::fromBase64(platform::settings::GetSetting(QLatin1String(SensorSettingsApp),
                                                               kWindowSection, kPlacementKey)
                                    .toLatin1()));
     MDIForm_Load();
+    placeOnScreen(restored);
+}
+
+// A first start opens on the screen the window system puts a new window on, the one under the
+// pointer; a kept place on the screen it lies on, which may be smaller than the one it was left on.
+void MainFrm::placeOnScreen(bool restored) {
+    // A maximised or full-screen window is fitted to its screen by the window system.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* pointed = QGuiApplication::screenAt(QCursor::pos());
+    if (!pointed) pointed = QGuiApplication::primaryScreen();
+    if (!pointed) return;
+    QList<QRect> freeAreas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        freeAreas.push_back(screen->availableGeometry());
+    // The frame exists only once the window is shown: until then its title bar is taken to be as
+    // tall as the style draws one, and its border as wide as an inner window's.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QMargins frame(border, title + border, border, border);
+    const QRect free = restored ? OpeningScreen(geometry(), freeAreas, pointed->availableGeometry())
+                                : pointed->availableGeometry();
+    const QRect start = restored ? geometry() : CentredInScreen(size(), frame, free);
+    setGeometry(FitIntoScreen(start, frame, free, minimumSizeHint()));
 }
 
 MainFrm::~MainFrm() {

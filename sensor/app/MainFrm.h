@@ -193,6 +193,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fits the window, as first started or as its kept place restored it, into the screen it
+    // opens on.
+    void placeOnScreen(bool restored);
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
@@ -208,6 +211,8 @@ private:
     void updateClockPanels();
     // Keeps the recording window the active one while it records.
     void subWindowActivated();
+    // Highlights in the project pane the page the window in front shows.
+    void showActiveProjectNode();
 
     // The windows as the last tile placed them, and along which side; while none has moved, they
     // follow the area's size.

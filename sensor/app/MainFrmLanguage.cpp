@@ -69,10 +69,11 @@ void MainFrm::LoadLanguageMain(int language) {
                                              unitPrefix + p.OutUnit, algorithmText, segmentText});
         const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
         ApplyCaptions(*form, ProjectWindowToolTips(), tipLanguage);
-        // Buttons that show a caption instead of a picture say what their tip says.
+        // Buttons that show a caption, beside their picture (Pause) or instead of one, say what
+        // their tip says.
         for (const CaptionRow& row : ProjectWindowToolTips()) {
             auto* b = form->findChild<QAbstractButton*>(QString::fromUtf8(row.control));
-            if (b && b->icon().isNull())
+            if (b && !b->text().isEmpty())
                 b->setText(CaptionText(row.english, row.chinese, tipLanguage));
         }
         // The plots' picture buttons without a tip of their own.

@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
@@ -74,20 +76,45 @@ int MainFrm::ActiveProjectSlot() {
 }
 
 void MainFrm::subWindowActivated() {
-    if (!g_Measuring) return;
-    for (SensorProjFrm* form : g_ProjectForms) {
-        if (form && form->EndAresBtn->isEnabled()) {
-            QMdiSubWindow* frame = frameOf(form);
-            if (frame && MdiArea->currentSubWindow() != frame) MdiArea->setActiveSubWindow(frame);
-            return;
+    if (g_Measuring) {
+        for (SensorProjFrm* form : g_ProjectForms) {
+            if (form && form->EndAresBtn->isEnabled()) {
+                QMdiSubWindow* frame = frameOf(form);
+                if (frame && MdiArea->currentSubWindow() != frame) {
+                    MdiArea->setActiveSubWindow(frame);
+                    return;
+                }
+                break;
+            }
         }
     }
+    showActiveProjectNode();
+}
+
+// The pane's Close Project closes the project of the highlighted node: the highlight follows the
+// window in front, so that it is the project the user looks at. A project node stands for the
+// window's first page; a highlight already on the page shown stays.
+void MainFrm::showActiveProjectNode() {
+    const int slot = ActiveProjectSlot();
+    if (slot < 0 || !g_ProjectUsed[slot] || !g_ShowProjectWindow) return;
+    const SensorProjFrm* form = ProjectForm(slot);
+    if (!form) return;
+    const int first = g_ProjInfo[slot].FirstNode;
+    const int page = form->TabStrip->currentIndex() + 1;
+    const int selected = SelectedNodeIndex();
+    if (selected >= first && selected <= first + g_ProjInfo[slot].NodeSpan &&
+        std::max(1, selected - first) == page)
+        return;
+    ProjectSheet->SelectNode(first + page);
 }
 
 void MainFrm::SetUpProjectWindow(int slot, const ProjectWindowTexts& texts) {
     SensorProjFrm* form = ProjectForm(slot);
     if (!form) {
         form = new SensorProjFrm(slot);
+        connect(form->TabStrip, &QTabBar::currentChanged, this, [this, form] {
+            if (ProjectForm(ActiveProjectSlot()) == form) showActiveProjectNode();
+        });
         QMdiSubWindow* frame = MdiArea->addSubWindow(form);
         frame->setAttribute(Qt::WA_DeleteOnClose);
         // A project window is a document: it carries the picture of New, not the toolkit's logo.
@@ -139,8 +166,10 @@ void MainFrm::ActivateProjectWindow(int slot, int page) {
     SensorProjFrm* form = ProjectForm(slot);
     if (!form) return;
     form->Tag = QString::number(slot);
-    MdiArea->setActiveSubWindow(frameOf(form));
+    // The page first: brought to the front, the window already shows the node's page, and the
+    // node stays highlighted.
     form->TabStrip->setCurrentIndex(page - 1);
+    MdiArea->setActiveSubWindow(frameOf(form));
 }
 
 void MainFrm::CloseProjectWindow(int slot) {
@@ -162,7 +191,10 @@ void MainFrm::DrawSensorModelCurve(int slot) {
 // it is built from the open projects.
 QString MainFrm::AddProjectNodes(int, const QString& name) {
     if (!g_ShowProjectWindow) return {};
-    return ProjectSheet->AddProjectNodes(name);
+    const QString failure = ProjectSheet->AddProjectNodes(name);
+    // The new project's window came to the front before its nodes were there.
+    showActiveProjectNode();
+    return failure;
 }
 
 QString MainFrm::SetNodeText(int index, const QString& text) {

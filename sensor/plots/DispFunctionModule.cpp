@@ -389,10 +389,14 @@ void DrawRefAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCol
     }
     QPainter p(&canvas);
     p.setFont(labelFont());
-    p.setPen(ToQColor(abscissaColor));
-    writeAxis(p, xLabels, true, kRefStrides);
-    p.setPen(ToQColor(ordinateColor));
-    writeAxis(p, yLabels, false, kRefStrides);
+    if (xMax > xMin) {
+        p.setPen(ToQColor(abscissaColor));
+        writeAxis(p, xLabels, true, kRefStrides);
+    }
+    if (yMax > yMin) {
+        p.setPen(ToQColor(ordinateColor));
+        writeAxis(p, yLabels, false, kRefStrides);
+    }
 }
 
 bool DrawSensorModelCurve(RefImages& im, const RefCurve& c) {

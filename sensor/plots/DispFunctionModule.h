@@ -71,6 +71,8 @@ void DrawWavePicture(WaveImages& images, const WaveView& view);
 // --- Reference picture ---------------------------------------------------------------------------
 
 void DrawRefGrid(bool gridOn, QImage& plot, Colour gridColor, Colour backColor);
+// An axis whose range is empty (no table applied yet, a standard sensor, which has none) gets no
+// labels: eleven times the same value would name a scale the picture does not have.
 void DrawRefAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaColor,
                        Colour ordinateColor, double xMin, double xMax, double yMax, double yMin,
                        Colour canvasBack);

@@ -218,7 +218,8 @@ void AppendPrintZoneItem(std::string& line, std::string_view item) {
 }
 
 QString ExchangeDialogFilter() {
-    return QStringLiteral("CSV file(.CSV) (*.CSV *.csv);;Text file(.txt)(T) (*.txt *.TXT)");
+    return LangText("CSV file(.CSV)", "CSV文件(.CSV)") + QStringLiteral(" (*.CSV *.csv);;") +
+           LangText("Text file(.txt)(T)", "文本文件(.txt)(T)") + QStringLiteral(" (*.txt *.TXT)");
 }
 
 QString ApplyFilterExtension(const QString& name, int filterIndex) {

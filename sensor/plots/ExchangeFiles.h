@@ -16,8 +16,9 @@ inline constexpr int PrintZoneWidth = 14;
 // The file-type filters of the save and open dialogs, counted from 1 as the dialogs report them.
 enum ExchangeFilter { FilterCsv = 1, FilterText = 2 };
 
-// The dialogs' filter text of those two entries. Linux names are case-sensitive: each entry lists
-// its ending in both cases, so a "points.csv" shows beside a "points.CSV".
+// The dialogs' filter text of those two entries, in the program's language. Linux names are
+// case-sensitive: each entry lists its ending in both cases, so a "points.csv" shows beside a
+// "points.CSV".
 QString ExchangeDialogFilter();
 
 // A number as the exchange files write it: a blank or "-", the magnitude to 15 significant digits

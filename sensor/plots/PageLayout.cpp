@@ -19,6 +19,13 @@ constexpr int kLabelGap = 2;
 constexpr int kWaveStepsX = 60;
 constexpr int kWaveStepsY = 25;
 constexpr int kRefSteps = 50;
+// Above and below the canvases: their top, and the time strip at the foot with its gap.
+constexpr int kMeasureRoom = 40;
+// Right and below the reference canvas.
+constexpr int kRefCanvasRight = 10;
+constexpr int kRefCanvasRoom = 20;
+// The least plots: two pixels per minor step.
+constexpr int kLeastStep = 2;
 
 // Whole pixels per step, rounded down, also below zero.
 int wholeSteps(int room, int steps) {
@@ -29,7 +36,7 @@ int wholeSteps(int room, int steps) {
 
 MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight) {
     MeasurePageLayout l;
-    const int canvasHeight = (sh - 40) / 2;
+    const int canvasHeight = (sh - kMeasureRoom) / 2;
     const int canvasWidth = sw - ControlColumnWidth;
     l.ValueCanvas = QRect(ControlColumnWidth, kCanvasTop, canvasWidth, canvasHeight);
     l.MeasCanvas = QRect(ControlColumnWidth, kCanvasTop + canvasHeight, canvasWidth, canvasHeight);
@@ -51,9 +58,21 @@ MeasurePageLayout ArrangeMeasurePage(int sw, int sh, int labelHeight) {
 
 RefPageLayout ArrangeRefPage(int sw, int sh, int labelHeight) {
     RefPageLayout l;
-    l.Canvas = QRect(ControlColumnWidth, kCanvasTop, sw - ControlColumnWidth - 10, sh - 20);
+    l.Canvas = QRect(ControlColumnWidth, kCanvasTop, sw - ControlColumnWidth - kRefCanvasRight,
+                     sh - kRefCanvasRoom);
     const int width = l.Canvas.width() - kRefPlotLeft - kRefRightRoom;
     const int height = l.Canvas.height() - kPlotTop - kLabelGap - labelHeight;
     l.Plot = QRect(kRefPlotLeft, kPlotTop, std::max(width, kRefSteps), std::max(height, kRefSteps));
     return l;
+}
+
+QSize LeastMeasureArea(int labelHeight) {
+    const int canvasHeight = kPlotTop + kLeastStep * kWaveStepsY + kLabelGap + labelHeight;
+    return QSize(kPlotLeft + kLeastStep * kWaveStepsX + kBarWidth,
+                 2 * canvasHeight + kMeasureRoom + 1);
+}
+
+QSize LeastRefArea(int labelHeight) {
+    return QSize(kRefCanvasRight + kRefPlotLeft + kLeastStep * kRefSteps + kRefRightRoom,
+                 kRefCanvasRoom + kPlotTop + kLeastStep * kRefSteps + kLabelGap + labelHeight);
 }

@@ -32,6 +32,12 @@ struct RefPageLayout {
 
 RefPageLayout ArrangeRefPage(int sw, int sh, int labelHeight);
 
+// The least drawing areas, right of the control column, in which the plots keep two pixels a
+// step and stay, with their labels, bars and the time strip, within their canvases: the pages
+// scroll rather than become smaller.
+QSize LeastMeasureArea(int labelHeight);
+QSize LeastRefArea(int labelHeight);
+
 // A rectangle a control can take: no negative width or height.
 inline bool Placeable(const QRect& r) {
     return r.width() >= 0 && r.height() >= 0;

@@ -208,6 +208,7 @@ int EditDataFrm::Row() const {
 void EditDataFrm::Form_Load() {
     g_RefSelected.fill(false);
     multiRowEdit_ = false;
+    modify_ = g_EditModify != 0;
     LoadLanguageEditData(*this, g_CurrentLang);
     const int slot = ActiveProjectSlot();
     if (slot < 0) return;
@@ -215,7 +216,6 @@ void EditDataFrm::Form_Load() {
     TUnitLab->setText(g_SensorProj[slot].OutUnit);
     CopyRefPoints(g_RefPoints[slot], *work_);
     if (g_EditModify != 0) {
-        setWindowTitle(LangText("EditData - Modify Data", "编辑数据 - 修改数据"));
         minRow_ = 1;
         QTreeWidget* list = g_ProjectForms[slot] ? g_ProjectForms[slot]->EditDataView : nullptr;
         maxRow_ = list ? list->topLevelItemCount() : 0;
@@ -237,7 +237,6 @@ void EditDataFrm::Form_Load() {
         LoadRow(g_EditRow);
         HScroll1->setValue(g_EditRow);
     } else {
-        setWindowTitle(LangText("EditData - Add Data", "编辑数据 - 添加数据"));
         minRow_ = g_EditRow;
         maxRow_ = MaxRefPoints;
         setBoxColour(NOTxt, kLockedRowBox);
@@ -249,6 +248,12 @@ void EditDataFrm::Form_Load() {
     HScroll1->setMaximum(MaxRefPoints);
     HScroll1->setMinimum(minRow_);
     (VolTxt->isEnabled() ? static_cast<QWidget*>(VolTxt) : SegmentOpt[0])->setFocus();
+}
+
+void EditDataFrm::ShowTitle(int language) {
+    if (language != 0 && language != 1) return;
+    setWindowTitle(modify_ ? CaptionText("EditData - Modify Data", "编辑数据 - 修改数据", language)
+                           : CaptionText("EditData - Add Data", "编辑数据 - 添加数据", language));
 }
 
 // --- Rows --------------------------------------------------------------------------------------

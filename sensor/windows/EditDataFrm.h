@@ -47,6 +47,9 @@ public:
     QPushButton* CancelCmd;
 
     void Form_Load();
+    // The title of the mode the dialog was loaded in (add or modify), in a language: 1 English,
+    // 0 Chinese; the dialog's text procedure writes it with the other captions.
+    void ShowTitle(int language);
     void NOTxt_Change();
     void HScroll1_Change();
     void UpDown1_UpClick();
@@ -77,5 +80,6 @@ private:
     int minRow_ = 1;
     int maxRow_ = MaxRefPoints;
     bool multiRowEdit_ = false;
+    bool modify_ = false;
     std::set<int> storedRows_;
 };

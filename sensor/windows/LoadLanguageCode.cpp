@@ -267,6 +267,7 @@ void LoadLanguageSendProj(SendProjFrm& form, int language) {
 
 void LoadLanguageEditData(EditDataFrm& form, int language) {
     ApplyCaptions(form, kEditData, language);
+    form.ShowTitle(language);
 }
 
 void LoadLanguageSensorProperty(SensorPropertyFrm& form, int language) {

@@ -226,6 +226,10 @@ int ProjectSheetFrm::SelectedNodeIndex() const {
     return it == all.end() ? 0 : static_cast<int>(it - all.begin()) + 1;
 }
 
+void ProjectSheetFrm::SelectNode(int index) {
+    if (QTreeWidgetItem* node = Node(index)) ProjectSheetTree->setCurrentItem(node);
+}
+
 QTreeWidgetItem* ProjectSheetFrm::Node(int index) const {
     const std::vector<QTreeWidgetItem*> all = nodes(ProjectSheetTree);
     return index >= 1 && index <= static_cast<int>(all.size()) ? all[index - 1] : nullptr;

@@ -48,6 +48,8 @@ public:
     QString SetNodeText(int index, const QString& text);
     void RemoveNode(int index);
     int SelectedNodeIndex() const;
+    // Highlights the node at an index; an index the tree does not hold changes nothing.
+    void SelectNode(int index);
     // The node at an index, or nullptr.
     QTreeWidgetItem* Node(int index) const;
     int NodeCount() const;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -74,10 +75,21 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
       SpecifyCurvePic(new QWidget(Pages)),
       EditDataPic(new QWidget(Pages)),
       MeasWavePic(new QWidget(Pages)) {
-    // Reference-curve page.
+    // Reference-curve page: the grid box and the units the picture's axes are in.
     ChkGridRef = new QCheckBox(QStringLiteral("   Grid"), SpecifyCurvePic);
+    InfoFrame = new QFrame(SpecifyCurvePic);
+    LabXUnit = new QLabel(InfoFrame);
+    LabYUnit = new QLabel(InfoFrame);
+    auto* units = new QHBoxLayout(InfoFrame);
+    units->setContentsMargins(0, 0, 0, 0);
+    units->addWidget(LabXUnit);
+    units->addWidget(LabYUnit);
+    auto* curveTop = new QHBoxLayout;
+    curveTop->addWidget(ChkGridRef);
+    curveTop->addWidget(InfoFrame);
+    curveTop->addStretch();
     auto* curveLayout = new QVBoxLayout(SpecifyCurvePic);
-    curveLayout->addWidget(ChkGridRef);
+    curveLayout->addLayout(curveTop);
     curveLayout->addStretch();
 
     // Reference-data page.
@@ -136,8 +148,6 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     TxtSample->installEventFilter(this);
     TxtSample->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9.]{0,4}")), TxtSample));
-    LabXUnit = new QLabel(m);
-    LabYUnit = new QLabel(m);
     Recordpic = new QLabel(QStringLiteral("REC"), m);
     Recordpic->setVisible(false);
     HScroll1 = new QScrollBar(Qt::Horizontal, m);
@@ -155,8 +165,6 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     for (QWidget* w :
          std::initializer_list<QWidget*>{OptWave1, OptWave2, ChkGrid, ChkLink, ColorAresBtn})
         viewRow->addWidget(w);
-    viewRow->addWidget(LabXUnit);
-    viewRow->addWidget(LabYUnit);
     auto* zoomRow = new WrapRow(2);
     for (QWidget* w : std::initializer_list<QWidget*>{ZoominHAresBtn, ZoomOutHAresBtn,
                                                       ZoomInVAresBtn, ZoomOutVAresBtn})
@@ -167,9 +175,15 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
     measLayout->addLayout(viewRow);
     measLayout->addLayout(zoomRow);
 
-    Pages->addWidget(SpecifyCurvePic);
-    Pages->addWidget(EditDataPic);
-    Pages->addWidget(MeasWavePic);
+    // A page smaller than its controls need (tiled beside or above other windows) scrolls, so
+    // that none is cut, squeezed or laid over another.
+    for (QWidget* page : {SpecifyCurvePic, EditDataPic, MeasWavePic}) {
+        auto* scroll = new QScrollArea(Pages);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        Pages->addWidget(scroll);
+    }
     TabStrip->addTab(g_RefCurveTitle);
     TabStrip->addTab(g_EditDataTitle);
     TabStrip->addTab(g_MeasureCurveTitle);
@@ -193,6 +207,9 @@ SensorProjFrm::SensorProjFrm(int slot, QWidget* parent)
                   {RedoAresBtn, "RedoAresBtn"},
                   {UndoAresBtn, "UndoAresBtn"},
                   {EditDataView, "EditDataView"},
+                  {InfoFrame, "InfoFrame"},
+                  {LabXUnit, "LabXUnit"},
+                  {LabYUnit, "LabYUnit"},
                   {TabStrip, "TabStrip"}});
     connect(TabStrip, &QTabBar::currentChanged, this, [this] { TabStrip_Click(); });
     auto* layout = new QVBoxLayout(this);
@@ -263,6 +280,11 @@ void SensorProjFrm::SetUp(const ProjectWindowTexts& texts, bool forProject) {
         TabStrip->setCurrentIndex(page);
 }
 
+QWidget* SensorProjFrm::CurrentPage() const {
+    const auto* scroll = qobject_cast<const QScrollArea*>(Pages->currentWidget());
+    return scroll ? scroll->widget() : nullptr;
+}
+
 void SensorProjFrm::TabStrip_Click() {
     ShowProjectPage(Slot(), TabStrip->currentIndex() + 1);
     Form_Resize();
@@ -290,24 +312,27 @@ void SensorProjFrm::Form_Resize() {
             if (!g_SensorProj[slot].StdSensor && g_ProjInfo[slot].CurveApplied) DrawRefCurve(false);
             status(RefPageStatus());
             break;
-        case 1: {
-            // Shares of the list's width, none narrower than its header's caption: in a narrow
-            // window the list scrolls sideways instead.
-            const int w = EditDataView->viewport()->width();
-            const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
-            for (int column = 0; column < 5; ++column)
-                EditDataView->setColumnWidth(
-                    column,
-                    std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
+        case 1:
+            sizeListColumns();
             status(QString());
             break;
-        }
         default:
             DrawWaveValue(slot);
             DrawWaveMeas(slot);
             status(QString());
             break;
     }
+}
+
+// Shares of the list's width, none narrower than its header's caption: in a narrow window the list
+// scrolls sideways instead. The list takes its size only after the window has, when it is first
+// shown, so the shares follow the list's own size.
+void SensorProjFrm::sizeListColumns() {
+    const int w = EditDataView->viewport()->width();
+    const int widths[] = {w / 6, w / 5, w / 5, w / 5, w / 7};
+    for (int column = 0; column < 5; ++column)
+        EditDataView->setColumnWidth(
+            column, std::max(widths[column], EditDataView->header()->sectionSizeHint(column)));
 }
 
 QString SensorProjFrm::RefPageStatus() const {
@@ -397,6 +422,10 @@ void SensorProjFrm::closeEvent(QCloseEvent* event) {
 
 bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditDataView->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            sizeListColumns();
+            return false;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             EditDataView_MouseDown(e->button(), e->position().toPoint());
@@ -413,12 +442,15 @@ bool SensorProjFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != TxtSample) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress: {
-            // Keys without a character of their own (arrows, Delete) never reach the filter.
-            const QString text = static_cast<QKeyEvent*>(event)->text();
+            // Keys without a character of their own (arrows, Delete) never reach the filter, nor
+            // do Tab and Shift+Tab, which move on to the next control and so apply the period.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+            const QString text = key->text();
             if (text.isEmpty() || text.at(0).unicode() == 0x7F) return false;
-            int key = text.at(0).unicode();
-            TxtSample_KeyPress(key);
-            return key == 0;
+            int typed = text.at(0).unicode();
+            TxtSample_KeyPress(typed);
+            return typed == 0;
         }
         case QEvent::FocusOut:
             TxtSample_LostFocus();

@@ -10,6 +10,7 @@
 #include <array>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,7 @@ public:
     int Slot() const { return Tag.toInt(); }
 
     QTabBar* TabStrip;
+    // The three pages, each in an area that scrolls it when the window is smaller than it.
     QStackedWidget* Pages;
     QWidget* SpecifyCurvePic;
     QWidget* EditDataPic;
@@ -50,6 +52,7 @@ public:
     QPushButton* UndoAresBtn;
     QPushButton* RedoAresBtn;
     QCheckBox* ChkGridRef;
+    QFrame* InfoFrame;  // the units of the reference picture's axes
 
     QPushButton* RecordAresBtn;
     QPushButton* EndAresBtn;
@@ -84,6 +87,8 @@ public:
 
     // What creation, opening and a property change set (see SensorWindows).
     void SetUp(const ProjectWindowTexts& texts, bool forProject);
+    // The page shown: SpecifyCurvePic, EditDataPic or MeasWavePic.
+    QWidget* CurrentPage() const;
     void TabStrip_Click();
     // Lays out the tab strip and the selected page, redraws its pictures and sets the status text.
     void Form_Resize();
@@ -186,6 +191,7 @@ private:
     // The run state, shown only by which run controls are enabled.
     enum class RunState { Idle, Recording, Replaying, Paused };
     void setRunControls(RunState state);
+    void sizeListColumns();
     void setPauseImage(int image);
     void setTimeBarPosition();
     void noteMissedReading();

@@ -143,13 +143,14 @@ QWidget* SensorProjFrm::CreateMeasurePlots() {
     Recordpic->setText(QString());
     HScroll1->setParent(Recordpic);
     HScroll1->setVisible(true);
-    area->setMinimumSize(ControlColumnWidth + 200, 200);
+    area->setMinimumSize(LeastMeasureArea(AxisLabelHeight()));
     return area;
 }
 
 void SensorProjFrm::CreatePlotControls() {
     // Reference page: the picture, its colour and picture-export buttons beside the grid box.
     refArea_ = new ResizeHost([this] { ArrangeRefPage(); }, SpecifyCurvePic);
+    refArea_->setMinimumSize(LeastRefArea(AxisLabelHeight()));
     PicRefBack = new PictureBox(refArea_);
     PicRef = new PictureBox(PicRefBack);
     PicRefBack->Image = &RefPicture.Canvas;
@@ -569,6 +570,9 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
     }
     CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);
     CopyRefPoints(in.table, g_RefPoints[slot]);
+    // The flags mark rows of the table edited last; the imported one is new, none of its rows
+    // chosen.
+    g_RefSelected.fill(false);
     SortRefPoints(slot);
     RefreshRefLists();
     RedoAresBtn->setEnabled(false);

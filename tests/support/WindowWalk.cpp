@@ -570,4 +570,28 @@ void UseDesktopScreen() {
             QByteArray("offscreen:configfile=") + TALVO_TEST_DATA + "/walk/desktop-screen.json");
 }
 
+void UseDesktopAndLaptopScreens() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return;
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TALVO_TEST_DATA +
+                                   "/walk/desktop-and-laptop.json");
+}
+
+QScreen* ScreenNamed(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return nullptr;
+}
+
+void ExpectWithinScreen(const QWidget& window, const QString& screen, const QString& state) {
+    const QScreen* on = ScreenNamed(screen);
+    ASSERT_NE(on, nullptr) << "no screen " << screen.toStdString();
+    const QRect free = on->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(free.contains(frame))
+        << state.toStdString() << ": the window stands at " << frame.x() << "," << frame.y() << " "
+        << frame.width() << "x" << frame.height() << ", the screen's free area is " << free.x()
+        << "," << free.y() << " " << free.width() << "x" << free.height();
+}
+
 }  // namespace walk

@@ -20,6 +20,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QScreen;
 class QTabBar;
 class QWidget;
 
@@ -120,5 +121,15 @@ void WalkAtEverySize(WindowWalk& walker, QWidget& window, QSize firstStart, cons
 void UseDesktopScreen();
 // The primary screen's size.
 QSize DesktopSize();
+
+// Like UseDesktopScreen, with a second screen of 800 x 600 right of the desktop one, named
+// "laptop": a small screen a program may open on while the walk's other windows stay on the
+// desktop.
+void UseDesktopAndLaptopScreens();
+// The screen of that name, or nullptr.
+QScreen* ScreenNamed(const QString& name);
+// Fails the test unless a shown window stands, frame and all, within the free area of the screen
+// named.
+void ExpectWithinScreen(const QWidget& window, const QString& screen, const QString& state);
 
 }  // namespace walk

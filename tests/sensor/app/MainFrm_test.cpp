@@ -6,10 +6,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -72,6 +74,38 @@ TEST_F(MainWindow, TheNextStartOpensTheWindowWhereItWasLeft) {
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     main->showNormal();
     EXPECT_EQ(main->geometry(), placed);
+}
+
+// The window, frame and all, stands within the free area of the screen: a first start and a
+// place kept from a larger screen, or from one that is gone, are fitted into it.
+TEST_F(MainWindow, TheWindowOpensWithinItsScreen) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto keptPlace = [](const QRect& placed) {
+        QWidget left;
+        left.setGeometry(placed);
+        SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Window"),
+                    QStringLiteral("Placement"),
+                    QString::fromLatin1(left.saveGeometry().toBase64()));
+    };
+    const struct {
+        const char* start;
+        QRect kept;  // empty: a first start
+    } starts[] = {
+        {"first start", QRect()},
+        {"kept from a larger screen", QRect(60, 40, free.width() + 600, free.height() + 300)},
+        {"kept on a screen that is gone", QRect(free.right() + 500, 200, 640, 480)},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.start);
+        main.reset();
+        if (s.kept.isValid()) keptPlace(s.kept);
+        main = std::make_unique<MainFrm>();
+        main->show();
+        EXPECT_TRUE(free.contains(main->frameGeometry()))
+            << main->frameGeometry().x() << "," << main->frameGeometry().y() << " "
+            << main->frameGeometry().width() << "x" << main->frameGeometry().height();
+        EXPECT_GE(main->width(), free.width() * 3 / 4);
+    }
 }
 
 TEST_F(MainWindow, StartsInEnglishNotConnectedAndWithoutProjects) {

@@ -42,6 +42,31 @@ TEST(PageLayout, ReferencePictureFillsItsCanvasButForItsLabels) {
     EXPECT_EQ(ArrangeRefPage(90, 30, kLabelHeight).Plot.size(), QSize(50, 50));
 }
 
+// At their least areas the pages' plots keep two pixels a step, and every picture, bar and strip
+// stays within what holds it.
+TEST(PageLayout, AtTheLeastAreasThePlotsKeepTwoPixelsAStepWithinTheirCanvases) {
+    const QSize least = LeastMeasureArea(kLabelHeight);
+    const MeasurePageLayout m =
+        ArrangeMeasurePage(least.width() + ControlColumnWidth, least.height(), kLabelHeight);
+    EXPECT_EQ(m.Step, 2);
+    for (const QRect& canvas : {m.ValueCanvas, m.MeasCanvas}) {
+        const QRect inCanvas(QPoint(0, 0), canvas.size());
+        EXPECT_TRUE(inCanvas.contains(m.ValuePlot.adjusted(0, 0, 0, 2 + kLabelHeight)));
+        EXPECT_TRUE(inCanvas.contains(m.ValueBar));
+    }
+    EXPECT_FALSE(m.Strip.intersects(m.MeasCanvas));
+    EXPECT_LE(m.Strip.bottom(), least.height());
+
+    const QSize leastRef = LeastRefArea(kLabelHeight);
+    const RefPageLayout r =
+        ArrangeRefPage(leastRef.width() + ControlColumnWidth, leastRef.height(), kLabelHeight);
+    EXPECT_GE(r.Plot.width(), 100);
+    EXPECT_GE(r.Plot.height(), 100);
+    EXPECT_TRUE(
+        QRect(QPoint(0, 0), r.Canvas.size()).contains(r.Plot.adjusted(0, 0, 0, 2 + kLabelHeight)));
+    EXPECT_LE(r.Canvas.right() - ControlColumnWidth, leastRef.width());
+}
+
 std::vector<int> zoomSequence(int points, std::optional<int> (*zoom)(int)) {
     std::vector<int> seen;
     while (const std::optional<int> next = zoom(points)) {

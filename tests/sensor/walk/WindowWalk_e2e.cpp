@@ -1,8 +1,11 @@
 // Tallowprobe as a new user sees it, in English and in Chinese: connected to a simulated QT7768,
 // a user-curve and a standard-sensor project open, each page of the project windows and every
 // dialog shown, with the main window at its first-start size, at 1024 x 768 and maximised on a
-// 1600 x 1000 screen. Every visible control must fit its text, lie inside its parent and leave
-// its siblings uncovered, and every visible text must be in the chosen language.
+// 1600 x 1000 screen; then four projects tiled both ways at 1024 x 768 and on a screen of
+// 800 x 600. Before that the program starts for the first time on the 800 x 600 screen, and again
+// there with the place it kept from a larger screen: each time its window must stand within the
+// screen. Every visible control must fit its text, lie inside its parent and leave its siblings
+// uncovered, and every visible text must be in the chosen language.
 
 #include "platform/meter/SensorSide.h"
 #include "platform/meter/SimBackend.h"
@@ -29,10 +32,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -41,8 +46,12 @@
 
 namespace {
 
-// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600.
-[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopScreen(), true);
+// The walk looks at the windows on a desktop screen, not on the offscreen platform's own, with a
+// small screen beside it.
+[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopAndLaptopScreens(), true);
+
+const QString kLaptop = QStringLiteral("laptop");
+const QString kDesktop = QStringLiteral("desktop");
 
 // What stays English in Chinese, and why.
 const std::vector<walk::AllowedEnglish> kTallowprobeEnglish = {
@@ -56,7 +65,7 @@ const std::vector<walk::AllowedEnglish> kTallowprobeEnglish = {
      "units, compared by their text"},
     {"X|Y", "the letters of the plots' axes"},
     {"USB\\d+::\\S+", "the meters' resource names, as the VISA layer gives them"},
-    {"Probe_01|Tip_5", "sensor names as the user typed them"},
+    {"Probe_0\\d|Tip_5", "sensor names as the user typed them"},
     {"Project-\\d+", "a new project's name, which becomes the name of its file"},
     {"USB|RS232|GPIB", "the names of the meter's ports"},
     {"[^\\s]*\\.(spj|txt|csv|bmp)|/[^\\s]*", "file names and paths, as they are on disk"},
@@ -79,10 +88,12 @@ public:
                                         chinese_ ? QStringLiteral("0") : QStringLiteral("1"));
         // Every box is answered with its cautious answer; its texts are walked at the end.
         testenv::Ui().allowBox(QString());
-        main_ = std::make_unique<MainFrm>();
-        main_->show();
-        main_->TimerInit_Timer();
-        walk::Settle();
+        StartsOnTheLaptop();
+
+        // From here on the program opens on the desktop, as it does for a first start there.
+        ForgetPlacement();
+        QCursor::setPos(walk::ScreenNamed(kDesktop)->geometry().center());
+        Start();
         firstStart_ = main_->size();
         walk::WalkAtEverySize(walker_, *main_, firstStart_, QStringLiteral("no project"));
 
@@ -90,6 +101,7 @@ public:
         UserCurveProject();
         StandardProject();
         Dialogs();
+        FourProjectsTiled();
         for (const auto& box : testenv::Ui().boxes())
             walker_.CheckText(QStringLiteral("message box"), box.title, box.text);
         main_.reset();
@@ -100,6 +112,45 @@ public:
     const walk::WindowWalk& Walker() const { return walker_; }
 
 private:
+    void Start() {
+        main_ = std::make_unique<MainFrm>();
+        main_->show();
+        main_->TimerInit_Timer();
+        walk::Settle();
+    }
+
+    static void ForgetPlacement() {
+        platform::settings::SaveSetting(QLatin1String(SensorSettingsApp), QStringLiteral("Window"),
+                                        QStringLiteral("Placement"), QString());
+    }
+
+    // A first start on the small screen, then a start there with the place the window was left at
+    // on a larger screen that stood where the small one stands now.
+    void StartsOnTheLaptop() {
+        const QRect laptop = walk::ScreenNamed(kLaptop)->geometry();
+        ForgetPlacement();
+        QCursor::setPos(laptop.center());
+        Start();
+        walk::ExpectWithinScreen(*main_, kLaptop, QStringLiteral("first start on 800 x 600"));
+        walker_.Walk(*main_, QStringLiteral("first start on 800 x 600"));
+        main_.reset();
+
+        {
+            QWidget larger;
+            larger.setGeometry(laptop.x() + 40, 30, 1400, 900);
+            platform::settings::SaveSetting(QLatin1String(SensorSettingsApp),
+                                            QStringLiteral("Window"), QStringLiteral("Placement"),
+                                            QString::fromLatin1(larger.saveGeometry().toBase64()));
+        }
+        Start();
+        walk::ExpectWithinScreen(*main_, kLaptop,
+                                 QStringLiteral("placement kept from a larger screen"));
+        walker_.Walk(*main_, QStringLiteral("placement kept from a larger screen, on 800 x 600"));
+        main_.reset();
+        ResetSensorModel();
+        ResetLinkState();
+    }
+
     // The modal window's next showing is walked while it is open, then handled.
     void ExpectModal(const QString& name, std::function<void(QDialog&)> then) {
         testenv::Ui().expectModal([this, name, then](QDialog& dialog) {
@@ -195,6 +246,52 @@ private:
         ExpectModal(QStringLiteral("SensorPropertyFrm, options"),
                     [](QDialog& dialog) { dialog.reject(); });
         main_->mnuToolsSensorOption_Click();
+    }
+
+    // Two more user-curve projects, then all four tiled one above the other and side by side, each
+    // page of every window shown, at 1024 x 768 and maximised on the 800 x 600 screen.
+    void FourProjectsTiled() {
+        const std::pair<const char*, const char*> projects[] = {{"Probe_02", "DCV"},
+                                                                {"Probe_03", "DCI"}};
+        for (const auto& [name, type] : projects) {
+            ExpectModal(QStringLiteral("SensorPropertyFrm, user curve"), [=](QDialog& dialog) {
+                auto& d = static_cast<SensorPropertyFrm&>(dialog);
+                d.Txtname_MouseDown();
+                QTest::keyClicks(d.Txtname, QString::fromLatin1(name));
+                d.SelectType(d.Combtype->findText(QString::fromLatin1(type)));
+                d.ComdEnter_Click();
+            });
+            main_->tbToolBar_ButtonClick(QStringLiteral("New"));
+        }
+        ASSERT_EQ(g_ProjectCount, 4);
+        main_->showNormal();
+        main_->move(walk::ScreenNamed(kDesktop)->geometry().topLeft() + QPoint(20, 20));
+        main_->resize(1024, 768);
+        WalkTiled(QStringLiteral("1024x768"));
+        main_->showNormal();
+        main_->move(walk::ScreenNamed(kLaptop)->geometry().topLeft() + QPoint(20, 20));
+        walk::Settle();
+        main_->showMaximized();
+        walk::Settle();
+        walk::ExpectWithinScreen(*main_, kLaptop, QStringLiteral("maximised on 800 x 600"));
+        WalkTiled(QStringLiteral("800x600"));
+    }
+
+    void WalkTiled(const QString& size) {
+        const std::pair<const char*, void (MainFrm::*)()> tiles[] = {
+            {"one above the other", &MainFrm::mnuWindowTileHorizontal_Click},
+            {"side by side", &MainFrm::mnuWindowTileVertical_Click}};
+        for (const auto& [how, tile] : tiles) {
+            (main_.get()->*tile)();
+            for (int page = 0; page < 3; ++page) {
+                for (SensorProjFrm* form : g_ProjectForms)
+                    if (form) form->TabStrip->setCurrentIndex(page);
+                walk::Settle();
+                walker_.Walk(*main_, QStringLiteral("four projects tiled %1 at %2, page %3")
+                                         .arg(QLatin1String(how), size)
+                                         .arg(page));
+            }
+        }
     }
 
     walk::WindowWalk walker_;

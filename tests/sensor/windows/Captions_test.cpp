@@ -139,6 +139,9 @@ TEST_F(Captions, StatusTextsAndPlotBoxesFollowTheLanguage) {
                   text("Connection Status-[Connected]", "连接状态-[已连接]"));
         EXPECT_EQ(main->picLED_OFF->toolTip(),
                   text("Connection Status-[Disconnected]", "连接状态-[未连接]"));
+        // Pause shows its picture and its caption: both follow.
+        EXPECT_EQ(f.PauseAresBtn->text(), text("Pause", "暂停"));
+        EXPECT_EQ(f.RecordAresBtn->text(), text("Start", "开始"));
         EXPECT_EQ(f.OptWave1->text(), text("Wave1", "波形1"));
         EXPECT_EQ(f.OptWave2->text(), text("Wave2", "波形2"));
         EXPECT_EQ(f.ChkGrid->text(), text("   Grid", "   网格"));
@@ -150,6 +153,30 @@ TEST_F(Captions, StatusTextsAndPlotBoxesFollowTheLanguage) {
     main->mnuHelpLang_Chinese_Click();
     EXPECT_EQ(main->PanelText(2), QStringLiteral("未连接"));
     main->mnuHelpLang_English_Click();
+}
+
+// The point editor's text procedure writes its title too, in the mode it was loaded in.
+TEST_F(Captions, ThePointEditorsTitleFollowsItsTextProcedure) {
+    ConnectModel("qt7758");
+    ProjectWithRows({{0, 0, true}, {1, 5}});
+    const struct {
+        int modify;
+        const char* english;
+        const char* chinese;
+    } modes[] = {{0, "EditData - Add Data", "编辑数据 - 添加数据"},
+                 {1, "EditData - Modify Data", "编辑数据 - 修改数据"}};
+    for (const auto& m : modes) {
+        g_EditRow = 1;
+        g_EditModify = static_cast<std::int16_t>(m.modify);
+        EditDataFrm editor;
+        editor.Form_Load();
+        EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(m.english));
+        LoadLanguageEditData(editor, 0);
+        EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(m.chinese));
+        EXPECT_EQ(editor.OkCmd->text(), QStringLiteral("确定"));
+        LoadLanguageEditData(editor, 2);
+        EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(m.chinese));
+    }
 }
 
 TEST_F(Captions, ALanguageOtherThanChineseAndEnglishWritesNothing) {

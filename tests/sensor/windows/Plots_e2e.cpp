@@ -432,6 +432,31 @@ QString WrittenFile(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
+// In Chinese the table and measured-data dialogs name their file types in Chinese, as the project
+// dialogs do, and a name typed without an ending still takes the chosen type's.
+TEST_F(Plots, InChineseTheExchangeDialogsNameTheirFileTypesInChinese) {
+    auto c = ConnectTo("qt7758");
+    main->mnuHelpLang_Chinese_Click();
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 2);
+    f.EndAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/table"), FilterText);
+    f.ExportAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/table.txt"), FilterText);
+    f.ImportAresBtn_MouseClick();
+    testenv::Ui().expectFile(Folder() + QStringLiteral("/measured"), FilterCsv);
+    f.exportCom_MouseClick();
+    ASSERT_EQ(testenv::Ui().fileRequests().size(), 3u);
+    for (const auto& request : testenv::Ui().fileRequests())
+        EXPECT_EQ(request.filter,
+                  QStringLiteral("CSV文件(.CSV) (*.CSV *.csv);;文本文件(.txt)(T) (*.txt *.TXT)"))
+            << request.title.toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("/measured.CSV")));
+    EXPECT_EQ(f.EditDataView->topLevelItemCount(), 2);
+}
+
 TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
     const int slot = NewProject();
     SensorProjFrm& f = Form(slot);
@@ -594,6 +619,51 @@ TEST_F(Plots, TheReferencePictureIsDrawnAndSavedAsABitmap) {
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+// The reference page names the units of the picture's axes. Its labels give the scale of a table
+// applied; before that, and for a standard sensor, which has no table, the picture has no scale
+// and shows no labels.
+TEST_F(Plots, TheReferencePageNamesItsUnitsAndMakesUpNoScale) {
+    // What is written under the picture (X labels) and left of it (Y labels).
+    const auto labelPixels = [this](int slot) {
+        const RefImages& im = Form(slot).RefPicture;
+        const QRgb back = ToQColor(im.CanvasBack).rgb();
+        const auto written = [&](const QRect& area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (im.Canvas.pixel(x, y) != back) ++count;
+            return count;
+        };
+        const QRect all = im.Canvas.rect();
+        return std::pair{written(all.adjusted(0, im.PlotRect.bottom() + 1, 0, 0)),
+                         written(all.adjusted(0, 0, im.PlotRect.left() - all.width(), 0))};
+    };
+    auto c = ConnectTo("qt7768");
+    const int slot = NewProject(Choice("DCV", "mV"));
+    SensorProjFrm& f = Form(slot);
+    ShowPage(slot, 1);
+    EXPECT_TRUE(f.LabXUnit->isVisible());
+    EXPECT_TRUE(f.LabYUnit->isVisible());
+    EXPECT_EQ(f.LabXUnit->text(), QStringLiteral("X:  mV"));
+    EXPECT_EQ(f.LabYUnit->text(), QStringLiteral("Y:  kg"));
+    EXPECT_EQ(labelPixels(slot), (std::pair{0, 0}));
+
+    SetRows(slot, {{0, 0, true}, {2, 100}});
+    main->mnuPopEditDataApply_Click();
+    const auto [x, y] = labelPixels(slot);
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
+
+    const int standard = NewProject(Choice("RTD", "F", "RTD-4WR"));
+    ASSERT_TRUE(g_SensorProj[standard].StdSensor);
+    Form(standard).RecordAresBtn_MouseClick();
+    Tick(standard, 2);
+    Form(standard).EndAresBtn_MouseClick();
+    ShowPage(standard, 1);
+    EXPECT_TRUE(Form(standard).LabXUnit->isVisible());
+    EXPECT_EQ(labelPixels(standard), (std::pair{0, 0}));
 }
 
 // A table whose curve cannot be drawn is refused with a message; no project is closed.

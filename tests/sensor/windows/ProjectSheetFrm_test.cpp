@@ -3,6 +3,8 @@
 #include "tests/sensor/windows/WindowsTestSupport.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 namespace {
@@ -161,6 +163,38 @@ TEST_F(ProjectPane, ShiftAndTheLeftButtonAloneShowTheVersion) {
     pane.ProjectSheetTree_MouseUp(Qt::RightButton, Qt::ShiftModifier);
     EXPECT_EQ(testenv::Ui().boxes().size(), 1u);
     EXPECT_EQ(pane.ProjectSheetTree->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// The highlight follows the project window in front and the page it shows, so that Close Project
+// closes the project the user looks at; a node double-clicked stays highlighted.
+TEST_F(ProjectPane, TheHighlightFollowsTheWindowInFront) {
+    ConnectModel("qt7768");
+    main->show();
+    ProjectSheetFrm& pane = *main->ProjectSheet;
+    const int a = NewProject();
+    const int b = NewProject();
+    const auto frameOf = [this](int slot) {
+        return qobject_cast<QMdiSubWindow*>(Form(slot).parentWidget());
+    };
+    // A new project's window opens in front on its list.
+    EXPECT_EQ(pane.SelectedNodeIndex(), g_ProjInfo[b].FirstNode + 2);
+    main->MdiArea->setActiveSubWindow(frameOf(a));
+    EXPECT_EQ(pane.SelectedNodeIndex(), g_ProjInfo[a].FirstNode + 2);
+    Form(a).TabStrip->setCurrentIndex(2);
+    EXPECT_EQ(pane.SelectedNodeIndex(), g_ProjInfo[a].FirstNode + 3);
+
+    Select(pane, g_ProjInfo[b].FirstNode);
+    ActivateNodeProject();
+    EXPECT_EQ(main->ActiveProjectSlot(), b);
+    EXPECT_EQ(pane.SelectedNodeIndex(), g_ProjInfo[b].FirstNode);
+
+    main->MdiArea->setActiveSubWindow(frameOf(a));
+    testenv::Ui().expectBox(QStringLiteral("The action will remove this project!"));
+    CloseSelectedProject();
+    DeleteClosedWindows();
+    EXPECT_FALSE(g_ProjectUsed[a]);
+    EXPECT_TRUE(g_ProjectUsed[b]);
+    EXPECT_EQ(pane.SelectedNodeIndex(), g_ProjInfo[b].FirstNode + 1);
 }
 
 }  // namespace

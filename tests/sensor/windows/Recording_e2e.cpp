@@ -3,10 +3,12 @@
 
 #include "tests/sensor/link/LinkTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -677,6 +679,40 @@ TEST_F(Recording, ThePeriodBoxSetsTheTimerAndRetimesThePlots) {
     int key = 'x';
     f.TxtSample_KeyPress(key);
     EXPECT_EQ(key, 0);
+}
+
+// Typed and left with Tab, as a user does: Tab moves on, and the period is checked and applied
+// on the way out, a bad one corrected and reported.
+TEST_F(Recording, TabLeavesThePeriodBoxAndAppliesThePeriod) {
+    main->resize(1024, 768);
+    main->show();
+    const int slot = NewProject();
+    SensorProjFrm& f = Form(slot);
+    f.TabStrip->setCurrentIndex(2);
+    QApplication::setActiveWindow(main.get());
+    const struct {
+        const char* typed;
+        const char* box;  // empty: none
+        const char* shown;
+        int ms;
+    } entries[] = {
+        {"2.5", "", "2.5", 2500},
+        {"0.5", "The Minimum sampling cycle is 1 second! ", "1.0", 1000},
+        {"75", "The maximum sampling cycle is 1 minute! ", "60.0", 60000},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.typed);
+        f.TxtSample->setFocus();
+        ASSERT_TRUE(f.TxtSample->hasFocus());
+        f.TxtSample->selectAll();
+        QTest::keyClicks(f.TxtSample, QString::fromLatin1(e.typed));
+        if (*e.box) testenv::Ui().expectBox(QString::fromLatin1(e.box));
+        QTest::keyClick(f.TxtSample, Qt::Key_Tab);
+        EXPECT_FALSE(f.TxtSample->hasFocus());
+        EXPECT_EQ(f.TxtSample->text(), QString::fromLatin1(e.shown));
+        EXPECT_EQ(f.Timer1->Interval(), e.ms);
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 TEST_F(Recording, ClosingTheRecordingWindowAsksAndEndsTheRecording) {

@@ -1,6 +1,7 @@
 #include "tests/sensor/windows/WindowsTestSupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 
 namespace {
@@ -130,6 +131,33 @@ TEST_F(RefCommands, ApplyBuildsTheModelOfTheActiveProjectOnlyAndSaysSo) {
     EXPECT_FALSE(g_ProjInfo[second].CurveApplied);
     EXPECT_TRUE(g_ProjInfo[first].CurveApplied);
     EXPECT_EQ(main->PanelText(1), QString());
+}
+
+// The row the editor just added is shown selected; a table imported afterwards is a new table,
+// none of whose rows the user has chosen.
+TEST_F(RefCommands, AnImportedTableShowsNoRowSelected) {
+    ConnectModel("qt7768");
+    const int slot = ProjectWithRows({{0, 0, true}});
+    SensorProjFrm& f = Form(slot);
+    OnModal<EditDataFrm>([](EditDataFrm& d) {
+        QTest::keyClicks(d.VolTxt, QStringLiteral("5"));
+        d.VolTxt_LostFocus();
+        QTest::keyClicks(d.TemperateTxt, QStringLiteral("10"));
+        d.OkCmd_Click();
+    });
+    main->mnuPopEditDataAdd_Click();
+    ASSERT_EQ(f.EditDataView->topLevelItemCount(), 2);
+    EXPECT_TRUE(f.EditDataView->topLevelItem(1)->isSelected());
+
+    const QString path = testenv::TempFolder() + QStringLiteral("/table.CSV");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("3,,,\r\n0,0,True,0\r\n1,4,False,0\r\n2,9,False,0\r\n");
+    file.close();
+    testenv::Ui().expectFile(path);
+    f.ImportAresBtn_MouseClick();
+    ASSERT_EQ(f.EditDataView->topLevelItemCount(), 3);
+    EXPECT_TRUE(f.EditDataView->selectedItems().isEmpty());
 }
 
 }  // namespace
