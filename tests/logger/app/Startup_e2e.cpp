@@ -9,7 +9,9 @@
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "tests/logger/support/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -315,6 +321,60 @@ TEST_F(StartupTest, NoVisaLibraryIsOneDriverErrorAndNoWatch) {
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
     EXPECT_FALSE(window->TimerCheckUSB->isActive());
     EXPECT_EQ(window->windowTitle(), "Kestrelview");
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own boxes and file dialogs as a Chinese user meets them, with the window at the screen's
+// top left rather than in its middle: the retry question at start-up, "There is no project!", the
+// open dialog and the refusal of a damaged file after it.
+TEST_F(StartupTest, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) {
+    platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Kestrelview_Property",
+                                    "Language", "0");
+    SaveMainPlacement({0, 0, 7500, 6500});
+    // Without a project, the open dialog starts in the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", testenv::TempFolder().toLocal8Bit());
+    const QString damaged = QDir(testenv::TempFolder()).filePath("damaged.mpj");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no project");
+    file.close();
+
+    std::vector<walk::Fault> faults;
+    QStringList boxes;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        const QString state = dialog.windowTitle();
+        std::vector<walk::Fault> found;
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes << box->text();
+            found = walk::MessageBoxFaults(dialog, *window, state);
+        } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            found = walk::FileDialogFaults(dialog, walk::Language::Chinese, state);
+            faults.insert(faults.end(), found.begin(), found.end());
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(damaged);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        faults.insert(faults.end(), found.begin(), found.end());
+        dialog.reject();
+    });
+    backend = linkfixtures::InstallMeters({});
+    window = std::make_unique<frmMain>();
+    window->MDIForm_Load();
+    window->mnuFileSave_Click();
+    window->mnuFileOpen_Click();
+    qputenv("HOME", home);
+
+    ASSERT_EQ(boxes.size(), 3) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("USB无法连接"));
+    EXPECT_TRUE(boxes[1].startsWith("没有工程"));
+    EXPECT_EQ(real.Places().size(), 5u);  // the wizard and the open dialog besides the boxes
+    EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
 
 }  // namespace

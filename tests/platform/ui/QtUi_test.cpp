@@ -43,40 +43,29 @@ protected:
 };
 
 TEST_F(ProgramWindow, BoxesOpenOverTheProgramWindowAlsoAfterAFileDialog) {
-    testenv::RealDialogs real([](QDialog& dialog) { dialog.reject(); });
+    std::vector<walk::Fault> faults;
+    int boxes = 0;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog)) {
+            ++boxes;
+            const auto found = walk::MessageBoxFaults(dialog, main, QStringLiteral("box"));
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+        dialog.reject();
+    });
     platform::ui::MsgBox(QStringLiteral("There is no project!"), Buttons::OK, Icon::Exclamation,
                          QStringLiteral("Warnning"));
     platform::ui::FileDialogRequest request;
     request.folder = testenv::TempFolder();
     platform::ui::ui().openFileName(request);
-    platform::ui::MsgBox(QStringLiteral("USB can not connect，retry? "), Buttons::YesNo,
-                         Icon::Critical, QStringLiteral("Connect"));
+    platform::ui::MsgBox(QStringLiteral("OK?"), Buttons::YesNo, Icon::Critical,
+                         QStringLiteral("Tallowprobe For QT7700 Series"));
 
-    ASSERT_EQ(real.Places().size(), 3u);
-    const QRect program = main.frameGeometry();
-    for (const std::size_t box : {0u, 2u}) {
-        const QPoint middle = real.Places()[box].center();
-        EXPECT_LE((middle - program.center()).manhattanLength(), 2)
-            << "box " << box << " at " << middle.x() << "," << middle.y();
-    }
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
 
-TEST_F(ProgramWindow, ABoxLeavesItsTitleRoomInTheTitleBar) {
-    const QString title = QStringLiteral("Tallowprobe For QT7700 Series");
-    int width = 0;
-    testenv::RealDialogs real([&](QDialog& box) {
-        width = box.width();
-        box.reject();
-    });
-    platform::ui::MsgBox(QStringLiteral("OK?"), Buttons::OK, Icon::None, title);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    // A window manager's title bar takes about 150 pixels for the window's icon and its three
-    // buttons.
-    EXPECT_GE(width, QFontMetrics(font).horizontalAdvance(title) + 150);
-}
-
-// A folder with a file and a folder, and the dialog's list of it, read once the folder is.
+// A folder with a file and a folder in it.
 class FileDialog : public ProgramWindow {
 protected:
     void SetUp() override {
@@ -90,57 +79,23 @@ protected:
     }
     void TearDown() override { platform::ui::UseQtChinese(false); }
 
-    // Plays the user in an open dialog once it shows the folder's two entries.
-    static void WhenListed(QDialog& dialog, const std::function<void(QTreeView&)>& look) {
-        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(list, nullptr);
-        // The folder is read in the background; the dialog fits its columns as it arrives.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
-        QCoreApplication::processEvents();
-        look(*list);
-    }
-
     QString folder;
 };
 
 TEST_F(FileDialog, DatesSpeakTheProgramsLanguageAndNoColumnIsCut) {
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
-    for (const bool inChinese : {true, false}) {
-        SCOPED_TRACE(inChinese ? "Chinese" : "English");
-        platform::ui::UseQtChinese(inChinese);
-        QStringList dates;
-        std::vector<walk::Fault> cut;
+    for (const walk::Language language : {walk::Language::Chinese, walk::Language::English}) {
+        const bool chinese = language == walk::Language::Chinese;
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        platform::ui::UseQtChinese(chinese);
+        std::vector<walk::Fault> faults;
         testenv::RealDialogs real([&](QDialog& dialog) {
-            WhenListed(dialog, [&](QTreeView& list) {
-                for (int row = 0; row < 2; ++row)
-                    dates << list.model()
-                                 ->index(row, 3, list.rootIndex())
-                                 .data(Qt::DisplayRole)
-                                 .toString();
-                cut = walk::CutCells(list, QStringLiteral("file dialog"));
-                QHeaderView& header = *list.header();
-                for (int column = 1; column <= 3; ++column) {
-                    const QString text =
-                        list.model()->headerData(column, Qt::Horizontal).toString();
-                    if (header.sectionSize(column) < header.sectionSizeHint(column))
-                        cut.push_back({QStringLiteral("file dialog"), QStringLiteral("header"),
-                                       text, QStringLiteral("header cut")});
-                }
-            });
+            faults = walk::FileDialogFaults(dialog, language, QStringLiteral("file dialog"));
             dialog.reject();
         });
         platform::ui::FileDialogRequest request;
         request.folder = folder;
-        platform::ui::ui().openFileName(request);
-
-        ASSERT_EQ(dates.size(), 2);
-        for (const QString& date : dates) {
-            EXPECT_FALSE(date.isEmpty());
-            EXPECT_FALSE(date.contains(inChinese ? latin : chinese)) << date.toStdString();
-        }
-        EXPECT_TRUE(cut.empty()) << walk::FaultLines(cut).toStdString();
+        platform::ui::ui().saveFileName(request);
+        EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
     }
 }
 
@@ -149,7 +104,7 @@ TEST_F(FileDialog, ChoosesAFileAndTellsItsFilter) {
     testenv::RealDialogs real([&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
         files.selectNameFilter(QStringLiteral("Text (*.txt)"));
-        WhenListed(dialog, [](QTreeView&) {});
+        walk::FileDialogFaults(dialog, walk::Language::English, QStringLiteral("listed"));
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(QStringLiteral("results.txt"));
