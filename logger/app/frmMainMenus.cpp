@@ -219,13 +219,16 @@ void frmMain::TileChildren(bool sideBySide) {
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* child = children[i];
         if (child->isMaximized()) child->showNormal();
-        // Each child gets an equal share, the last one what rounding left over, but never less
-        // than it can be: the windows then reach beyond the area, which scrolls to them.
-        const QSize least = child->minimumSizeHint();
+        // Each child gets an equal share, the last one what rounding left over, and the whole
+        // area the other way, but never less than it can be either way: the windows then reach
+        // beyond the area, which scrolls to them.
+        const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize());
         const int share = span * (i + 1) / count - span * i / count;
         const int size = std::max(share, sideBySide ? least.width() : least.height());
-        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, area.height())
-                                      : QRect(area.left(), area.top() + from, area.width(), size));
+        const int across = sideBySide ? std::max(area.height(), least.height())
+                                      : std::max(area.width(), least.width());
+        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, across)
+                                      : QRect(area.left(), area.top() + from, across, size));
         from += size;
     }
 }

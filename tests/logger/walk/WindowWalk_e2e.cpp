@@ -41,8 +41,9 @@
 
 namespace {
 
-// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600.
-[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopScreen(), true);
+// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600, and
+// at tiled windows and a restored placement on smaller screens beside it.
+[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopAndSmallerScreens(), true);
 
 // What stays English in Chinese, and why.
 const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
@@ -112,6 +113,8 @@ public:
     }
 
     const walk::WindowWalk& Walker() const { return walker_; }
+    // Child windows a user could not use after a tiling.
+    const std::vector<walk::Fault>& Unusable() const { return unusable_; }
 
 private:
     // The modal window's next showing is walked while it is open, then handled.
@@ -152,6 +155,16 @@ private:
         walk::WalkAtEverySize(walker_, *window_, firstStart_, state);
     }
 
+    // The child windows tiled one above the other and side by side on the smaller screens.
+    void WalkTiled(const QString& state) {
+        walk::WalkTiled(
+            walker_, *window_, [this] { window_->mnuWindowTileHorizontal_Click(); },
+            state + QStringLiteral(" tiled one above the other"), unusable_);
+        walk::WalkTiled(
+            walker_, *window_, [this] { window_->mnuWindowTileVertical_Click(); },
+            state + QStringLiteral(" tiled side by side"), unusable_);
+    }
+
     // A run of the open project for a few polls, the main window walked while it goes on.
     void WalkRun(const QString& state) {
         window_->CommunicationToolbar_ButtonClick(QStringLiteral("Start"));
@@ -175,6 +188,7 @@ private:
         WalkMain(QStringLiteral("datalog project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("datalog project tiled side by side"));
+        WalkTiled(QStringLiteral("datalog project"));
         window_->mnuWindowCascade_Click();
         WalkMain(QStringLiteral("datalog project cascaded"));
         WalkRun(QStringLiteral("datalog run"));
@@ -211,6 +225,7 @@ private:
         WalkMain(QStringLiteral("scan project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("scan project tiled side by side"));
+        WalkTiled(QStringLiteral("scan project"));
         window_->mnuWindowCascade_Click();
         WalkMain(QStringLiteral("scan project cascaded"));
         // The meter may take fewer Timer tasks than the table holds; the run starts anyway.
@@ -259,12 +274,14 @@ private:
     std::shared_ptr<platform::meter::SimRuns> runs_;
     std::unique_ptr<frmMain> window_;
     QSize firstStart_;
+    std::vector<walk::Fault> unusable_;
 };
 
 TEST(WindowWalk, TarnwickEnglish) {
     TarnwickWalk walk(walk::Language::English);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
 }
 
@@ -272,6 +289,7 @@ TEST(WindowWalk, TarnwickChinese) {
     TarnwickWalk walk(walk::Language::Chinese);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
 }
 
