@@ -426,6 +426,33 @@ TEST(GraphDrawTest, TimeLabelsThinOutRatherThanTouchInANarrowPlot) {
     }
 }
 
+TEST(GraphDrawTest, ValueLabelsThinOutRatherThanTouchInALowPlot) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    std::array<QString, 11> texts;
+    for (int k = 0; k <= 10; ++k)
+        texts[static_cast<std::size_t>(k)] = QString::number(-1.0 + 0.2 * k, 'f', 1);
+    struct Case {
+        int plotHeight;
+        std::size_t labels;
+    };
+    // A tall plot labels every line; a low one every second or fifth, only its two edges, or
+    // only its top.
+    for (const Case& c :
+         {Case{400, 11}, Case{200, 11}, Case{100, 6}, Case{60, 3}, Case{20, 2}, Case{10, 1}}) {
+        const std::vector<GridText> labels = PlaceValueLabels(texts, 80, 30, c.plotHeight, metrics);
+        ASSERT_EQ(labels.size(), c.labels) << c.plotHeight;
+        EXPECT_EQ(labels.front().Text, "1.0") << c.plotHeight;
+        if (c.labels > 1) EXPECT_EQ(labels.back().Text, "-1.0") << c.plotHeight;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            // Right-aligned a character's width left of the plot.
+            EXPECT_EQ(labels[i].Box.right(), 80 - 7 - 1) << c.plotHeight;
+            if (i > 0) EXPECT_FALSE(labels[i].Box.intersects(labels[i - 1].Box)) << c.plotHeight;
+        }
+    }
+}
+
 TEST(GraphDrawTest, TheRangeEndGoesBelowTheStartWhereBothDoNotFit) {
     QFont font;
     font.setPixelSize(12);

@@ -155,14 +155,43 @@ private:
         walk::WalkAtEverySize(walker_, *window_, firstStart_, state);
     }
 
-    // The child windows tiled one above the other and side by side on the smaller screens.
+    // The child windows tiled one above the other and side by side on the smaller screens, the
+    // graphs' texts looked at in each.
     void WalkTiled(const QString& state) {
-        walk::WalkTiled(
-            walker_, *window_, [this] { window_->mnuWindowTileHorizontal_Click(); },
-            state + QStringLiteral(" tiled one above the other"), unusable_);
-        walk::WalkTiled(
-            walker_, *window_, [this] { window_->mnuWindowTileVertical_Click(); },
-            state + QStringLiteral(" tiled side by side"), unusable_);
+        const auto tiled = [this, state](void (frmMain::*tile)(), const char* how) {
+            const QString tiling = state + QString::fromLatin1(how);
+            walk::WalkTiled(
+                walker_, *window_,
+                [this, tile, tiling] {
+                    (window_.get()->*tile)();
+                    walk::Settle();
+                    CheckGraphTexts(
+                        tiling +
+                        QStringLiteral(", %1x%2").arg(window_->width()).arg(window_->height()));
+                },
+                tiling, unusable_);
+        };
+        tiled(&frmMain::mnuWindowTileHorizontal_Click, " tiled one above the other");
+        tiled(&frmMain::mnuWindowTileVertical_Click, " tiled side by side");
+    }
+
+    // The texts a graph writes in its picture: none over another, each whole in the picture.
+    void CheckGraphTexts(const QString& state) {
+        for (GraphFrm* graph : GraphWindows) {
+            if (!graph || !graph->isVisible()) continue;
+            const GraphPicture& picture = graph->Picture();
+            const QRect layer(0, 0, picture.LayerWidth, picture.LayerHeight);
+            const std::vector<GridText>& texts = picture.Texts;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto fault = [&](const QString& problem) {
+                    unusable_.push_back({state, graph->windowTitle(), texts[i].Text, problem});
+                };
+                if (!layer.contains(texts[i].Box)) fault(QStringLiteral("text cut by the picture"));
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    if (texts[i].Box.intersects(texts[j].Box))
+                        fault(QStringLiteral("text over \"%1\"").arg(texts[j].Text));
+            }
+        }
     }
 
     // A run of the open project for a few polls, the main window walked while it goes on.
