@@ -752,6 +752,34 @@ std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QS
     return faults;
 }
 
+std::vector<Fault> ColumnsBeyondView(const QTreeView& view, const QString& state) {
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView& header = *view.header();
+    if (!model) return {};
+    const QFontMetrics metrics(view.font());
+    const int spare = metrics.horizontalAdvance(QLatin1Char('M'));
+    int needs = 0;
+    int shown = 0;
+    for (int column = 0; column < header.count(); ++column) {
+        if (view.isColumnHidden(column)) continue;
+        int columnNeeds = header.sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(view.rootIndex()); ++row)
+            columnNeeds = std::max(
+                columnNeeds, metrics.horizontalAdvance(
+                                 model->index(row, column, view.rootIndex()).data().toString()) +
+                                 spare);
+        needs += columnNeeds;
+        shown += view.columnWidth(column);
+    }
+    const int room = view.viewport()->width();
+    if (shown <= room || needs > room) return {};
+    return {{state, ControlName(&view), QString(),
+             QStringLiteral("columns reach beyond the list (%1 in %2) though they fit (%3)")
+                 .arg(shown)
+                 .arg(room)
+                 .arg(needs)}};
+}
+
 QString FaultLines(const std::vector<Fault>& faults) {
     QString lines;
     for (const Fault& fault : faults)

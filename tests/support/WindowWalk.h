@@ -129,6 +129,7 @@ QSize DesktopSize();
 #include <functional>
 
 class QScreen;
+class QTreeView;
 
 namespace walk {
 
@@ -164,6 +165,9 @@ std::vector<Fault> MessageBoxFaults(const QWidget& box, const QWidget& over, con
 // for it): each date in the chosen language, and no size, type or date column, cell or header,
 // cut.
 std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QString& state);
+// The columns of a list reaching beyond what it shows although their headers and texts, each with
+// a character's width to spare, would fit in it.
+std::vector<Fault> ColumnsBeyondView(const QTreeView& view, const QString& state);
 // One line per fault, as WindowWalk::Report writes them.
 QString FaultLines(const std::vector<Fault>& faults);
 

@@ -16,6 +16,7 @@
 #include "logger/ui/RegeditModule.h"
 #include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -58,9 +60,9 @@ const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
     {"AUTO|(DCV|ACV|DCI|ACI|CAP)\\d+(mV|V|mA|A|nF|uF)|Resistance\\d+[KM]?ohm",
      "range names, the same in both languages and in the saved files"},
     {"\\d+k?Sa/\\d*(min|s)", "rate names, the same in both languages and in the saved files"},
-    {"MANUAL|EXT_TRIGGER|TIMER|Waiting|Running|Over|Idle|PASS|[+-]OVLD|Over Range|OPEN",
-     "task kinds, task states, limit verdicts and reading texts of the text list, the same in "
-     "both languages and in the saved files"},
+    {"PASS|[+-]OVLD|Over Range|OPEN",
+     "limit verdicts and reading texts of the text list, the same in both languages and in the "
+     "saved files"},
     {"mV|V|mA|uA|A|ohm|Ohm|kOhm|KOhm|MOhm|Hz|kHz|MHz|pF|nF|uF|F|ms|us|s|m|h|S",
      "units and unit letters"},
     {"Chinese|English", "the names of the two languages, in English in both"},
@@ -165,14 +167,29 @@ private:
                 [this, tile, tiling] {
                     (window_.get()->*tile)();
                     walk::Settle();
-                    CheckGraphTexts(
+                    const QString at =
                         tiling +
-                        QStringLiteral(", %1x%2").arg(window_->width()).arg(window_->height()));
+                        QStringLiteral(", %1x%2").arg(window_->width()).arg(window_->height());
+                    CheckGraphTexts(at);
+                    CheckTextList(at);
                 },
                 tiling, unusable_);
         };
         tiled(&frmMain::mnuWindowTileHorizontal_Click, " tiled one above the other");
         tiled(&frmMain::mnuWindowTileVertical_Click, " tiled side by side");
+    }
+
+    // The text list fills its window, no text of its rows, the readings included, is cut, and its
+    // columns reach beyond it only where they must.
+    void CheckTextList(const QString& state) {
+        TextFrm* list = window_->textFrm(false);
+        if (!list || !list->isVisible()) return;
+        if (list->TextListView->geometry() != list->rect())
+            unusable_.push_back({state, QStringLiteral("TextFrm"), QString(),
+                                 QStringLiteral("list does not fill its window")});
+        for (const auto& found : {walk::CutCells(*list->TextListView, state),
+                                  walk::ColumnsBeyondView(*list->TextListView, state)})
+            unusable_.insert(unusable_.end(), found.begin(), found.end());
     }
 
     // The texts a graph writes in its picture: none over another, each whole in the picture.
@@ -204,6 +221,7 @@ private:
         }
         walk::Settle();
         walker_.Walk(*window_, state);
+        CheckTextList(state);
         window_->CommunicationToolbar_ButtonClick(QStringLiteral("Stop"));
     }
 
