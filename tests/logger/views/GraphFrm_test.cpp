@@ -246,6 +246,15 @@ TEST_F(GraphWindowTest, APictureIsSavedAsABitmapUnderTheNameAsTyped) {
     EXPECT_EQ(file.read(2), "BM");
     EXPECT_EQ(QImage(path, "BMP").size(), QSize(1000, 800));
     EXPECT_EQ(testenv::Ui().fileRequests().back().folder, ProjectFolder);
+    EXPECT_EQ(testenv::Ui().fileRequests().back().title, "Save");
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "All Files (*.bmp)");
+
+    // The dialog speaks the user's language.
+    LanguageIndex = 0;
+    testenv::Ui().expectFile("");
+    graph->SavePic_Button_Click();
+    EXPECT_EQ(testenv::Ui().fileRequests().back().title, "保存");
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "所有文件 (*.bmp)");
 }
 
 TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {
