@@ -453,11 +453,15 @@ TEST(GraphDrawTest, ValueLabelsThinOutRatherThanTouchInALowPlot) {
         const std::vector<GridText> labels = PlaceValueLabels(texts, 80, 30, c.plotHeight, metrics);
         ASSERT_EQ(labels.size(), c.labels) << c.plotHeight;
         EXPECT_EQ(labels.front().Text, "1.0") << c.plotHeight;
-        if (c.labels > 1) EXPECT_EQ(labels.back().Text, "-1.0") << c.plotHeight;
+        if (c.labels > 1) {
+            EXPECT_EQ(labels.back().Text, "-1.0") << c.plotHeight;
+        }
         for (std::size_t i = 0; i < labels.size(); ++i) {
             // Right-aligned a character's width left of the plot.
             EXPECT_EQ(labels[i].Box.right(), 80 - 7 - 1) << c.plotHeight;
-            if (i > 0) EXPECT_FALSE(labels[i].Box.intersects(labels[i - 1].Box)) << c.plotHeight;
+            if (i > 0) {
+                EXPECT_FALSE(labels[i].Box.intersects(labels[i - 1].Box)) << c.plotHeight;
+            }
         }
     }
 }
