@@ -136,6 +136,8 @@ void frmMain::buildToolbars() {
 void frmMain::MDIForm_Load() {
     LoadLanguageSetting();
     platform::ui::UseQtChinese(LanguageIndex == 0);
+    // The panel was captioned when the window was built, before the language was known.
+    SetConnectionState(ConnectionState());
     applyPlacement();
     ProjectModified = FlagFalse;
     TimerSaveTimer->stop();

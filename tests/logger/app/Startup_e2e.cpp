@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -208,6 +209,36 @@ TEST_F(StartupTest, TwoMetersAreOfferedAndTheWatchWaitsWhileTheChooserIsOpen) {
     // for a 3000-byte request.
     EXPECT_EQ(second->vendorRequests().at(0).setup.length, 3000);
     EXPECT_TRUE(first->vendorRequests().empty());
+}
+
+// The status bar speaks the stored language from the start, while the chooser is open too: the
+// window is built before the language is read, in the language a fresh process holds.
+TEST_F(StartupTest, TheConnectionStateIsInTheStoredLanguageWhileTheChooserIsOpen) {
+    struct Case {
+        const char* stored;
+        std::uint8_t before;
+        const char* panel;
+    };
+    for (const Case& c : {Case{"1", 0, "USB not connected"}, Case{"0", 1, "USB未连接"}}) {
+        SCOPED_TRACE(c.stored);
+        platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Kestrelview_Property",
+                                        "Language", c.stored);
+        LanguageIndex = c.before;
+        backend =
+            linkfixtures::InstallMeters({MakeSimMeter("qt7700", 1), MakeSimMeter("qt7700", 2)});
+        window = std::make_unique<frmMain>();
+        QString shown;
+        testenv::Ui().expectModal([&](QDialog& dialog) {
+            shown = window->statusBar()->findChildren<QLabel*>().front()->text();
+            dialog.reject();
+            return dialog.result();
+        });
+        testenv::Ui().allowBox(QString(), Answer::No);
+        wizardscript::ExpectWizardCancelled();
+        window->MDIForm_Load();
+        EXPECT_EQ(shown, QString::fromUtf8(c.panel));
+        window.reset();
+    }
 }
 
 TEST_F(StartupTest, ClosingTheChooserConnectsNothing) {
