@@ -279,9 +279,12 @@ void frmMain::USBconnect() {
                 UsbConnectRetryText(), platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
                 connectTitle, platform::ui::DefaultButton::Second);
             if (answer == platform::ui::Answer::Yes) continue;
+            // No means not now: the watch leaves these meters alone until the set changes.
+            declinedMeters_ = LastListedInstruments();
             TimerCheckUSB->start();
             return;
         }
+        declinedMeters_.reset();
         SetConnectionState(QString::fromLatin1(ConnectedText));
         VisaWriteLine(QStringLiteral("IDNSET TALVO"));
         platform::time::SleepMs(SetupPauseMs);
@@ -306,8 +309,12 @@ void frmMain::TimerCheckUSB_Timer() {
             SetConnectionState(QString::fromLatin1(NotConnectedText));
             CloseInstrumentSession();
         }
-    } else if (state == QLatin1String(NotConnectedText) && IsUsbInstrumentPresent() != 0) {
-        USBconnect();
+    } else if (state == QLatin1String(NotConnectedText)) {
+        const QStringList present = ListedInstruments();
+        // The meters the user declined, still the same: no question every half second.
+        if (declinedMeters_ && *declinedMeters_ == present) return;
+        declinedMeters_.reset();
+        if (!present.isEmpty()) USBconnect();
     }
 }
 

@@ -6,9 +6,11 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QDockWidget;
@@ -218,5 +220,8 @@ private:
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;
+    // The meters on the bus when the user last answered No to the retry question: the watch
+    // asks again only when they change.
+    std::optional<QStringList> declinedMeters_;
     bool unloaded_ = false;
 };

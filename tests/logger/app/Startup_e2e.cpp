@@ -253,6 +253,45 @@ TEST_F(StartupTest, ClosingTheChooserConnectsNothing) {
     EXPECT_TRUE(window->TimerCheckUSB->isActive());
 }
 
+// No to the retry question means not now: the watch asks again only when the meters on the bus
+// change, never every half second for the same ones.
+TEST_F(StartupTest, NoIsNotAskedAgainUntilTheMetersChange) {
+    auto first = MakeSimMeter("qt7700", 1);
+    auto second = MakeSimMeter("qt7700", 2);
+    const auto declineChooser = [] {
+        testenv::Ui().expectModal([](QDialog& dialog) {
+            dialog.reject();
+            return dialog.result();
+        });
+        testenv::Ui().expectBox(kRetry, Answer::No);
+    };
+    declineChooser();
+    Load({first, second});
+    ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(BoxesShown(), 1u);
+
+    // A third meter: the chooser and the question come back once.
+    auto third = MakeSimMeter("qt7700", 3);
+    backend->add(third);
+    declineChooser();
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(BoxesShown(), 2u);
+
+    // Two go: the one left is connected with no choice to make.
+    first->unplug();
+    second->unplug();
+    testenv::Ui().expectBox(kConnected);
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_EQ(InstrumentResourceName, linkfixtures::Name(*third));
+}
+
 TEST_F(StartupTest, NoMeterAsksToRetryAndTheWatchConnectsOneThatComes) {
     testenv::Ui().expectBox(kRetry, Answer::Yes);
     testenv::Ui().expectBox(kRetry, Answer::No);
