@@ -69,6 +69,23 @@ QRect Desktop() {
     return desktop;
 }
 
+// The screen a window placed there opens on: the one holding its middle, else the one it covers
+// most of, else the primary one.
+QScreen* ScreenOf(const QRect& bounds) {
+    if (QScreen* screen = QGuiApplication::screenAt(bounds.center())) return screen;
+    QScreen* best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(bounds);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -145,6 +162,7 @@ void frmMain::MDIForm_Load() {
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
     show();
+    keepOnScreen();
     SysInit();
     // Saves that never finished may have left their temporary files in the projects' folders.
     for (const QString& folder : StoredRecentProjectFolders())
@@ -168,8 +186,26 @@ void frmMain::applyPlacement() {
         if (!bounds.intersects(Desktop()) && !available.isEmpty())
             bounds.moveCenter(available.center());
     }
+    // One stored on a larger screen than the one it opens on would reach beyond its edges, the
+    // task list's buttons with it.
+    QScreen* opensOn = ScreenOf(bounds);
+    if (opensOn) {
+        setScreen(opensOn);
+        bounds = FitIntoScreen(bounds, opensOn->availableGeometry());
+    }
     move(bounds.topLeft());
     resize(bounds.size());
+}
+
+void frmMain::keepOnScreen() {
+    // Shown, the window has its frame, which the placement does not hold.
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect framed = frameGeometry();
+    const QRect fitted = FitIntoScreen(framed, shownOn->availableGeometry());
+    if (fitted == framed) return;
+    move(fitted.topLeft());
+    resize(fitted.size() - (framed.size() - size()));
 }
 
 void frmMain::SysInit() {

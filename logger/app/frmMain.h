@@ -188,7 +188,10 @@ private:
     // The save questions with the formats of the three filter entries.
     void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
     void TimedAppend(const QString& path, std::uint8_t format);
+    // The stored placement, or the first start's, fitted into the screen the window opens on;
+    // once shown, fitted again with its frame.
     void applyPlacement();
+    void keepOnScreen();
     QWidget* subWindowOf(QWidget* child) const;
     // A child window no larger than the area and wholly inside it.
     void FitIntoArea(QMdiSubWindow* frame) const;

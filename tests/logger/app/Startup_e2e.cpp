@@ -166,6 +166,36 @@ TEST_F(StartupTest, PlacementBeyondEveryScreenComesBackToTheFirstStartPlace) {
               QGuiApplication::primaryScreen()->availableGeometry().center());
 }
 
+// A place stored on a larger screen comes back on the screen it opens on: moved onto it, then made
+// smaller where it is still larger than the screen; a place that fits stays as it was.
+TEST_F(StartupTest, APlacementFromALargerScreenIsFittedIntoThisOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto twips = [](int pixels) {
+        return static_cast<float>(pixels * 1440.0 /
+                                  QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    };
+    const auto load = [&](const QRect& stored) {
+        SaveMainPlacement(
+            {twips(stored.x()), twips(stored.y()), twips(stored.width()), twips(stored.height())});
+        window.reset();
+        testenv::Ui().expectBox(kConnected);
+        Load({MakeSimMeter("qt7700", 1)});
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << stored.x() << "," << stored.y();
+    };
+
+    const QRect fits(screen.topLeft() + QPoint(100, 80), QSize(400, 300));
+    load(fits);
+    EXPECT_EQ(window->pos(), fits.topLeft());
+    EXPECT_EQ(window->size(), fits.size());
+
+    load({screen.bottomRight() - QPoint(200, 100), QSize(400, 300)});
+    EXPECT_EQ(window->size(), QSize(400, 300));
+    EXPECT_EQ(window->frameGeometry().bottomRight(), screen.bottomRight());
+
+    load({screen.topLeft() + QPoint(200, 150), screen.size() + QSize(600, 300)});
+    EXPECT_EQ(window->frameGeometry(), screen);
+}
+
 TEST_F(StartupTest, OneStoredPlacementValueIsAStoredPlacement) {
     platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Settings", "MainWidth", "9000");
     testenv::Ui().expectBox(kConnected);

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -111,6 +112,35 @@ public:
             walker_.CheckText(QStringLiteral("message box"), box.title, box.text);
         EditTskFrm::Unload();
         PopuMenuFrm::Unload();
+        window_.reset();
+    }
+
+    // A window stored on the 1600 x 1000 desktop, opened on the laptop's 1024 x 768 screen with a
+    // scan project: it lies wholly on that screen, and the task list's buttons with it.
+    void RunRestored() {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        LanguageIndex = chinese_ ? 0 : 1;
+        ASSERT_TRUE(SaveLanguageSetting());
+        QScreen* laptop = walk::ScreenOfSize({1024, 768});
+        ASSERT_NE(laptop, nullptr);
+        const QRect stored = walk::PlacementFromLargerScreen(*laptop);
+        const auto twips = [](int pixels) { return static_cast<float>(pixels * 1440.0 / 96); };
+        ASSERT_TRUE(SaveMainPlacement(
+            {twips(stored.x()), twips(stored.y()), twips(stored.width()), twips(stored.height())}));
+        meter_ = platform::meter::MakeSimMeter("qt7700", 1);
+        platform::visa::InstallBackend(std::make_unique<platform::meter::SimBackend>(
+            std::vector<std::shared_ptr<platform::meter::SimMeter>>{meter_}));
+        testenv::Ui().allowBox(QString());
+
+        window_ = std::make_unique<frmMain>();
+        ExpectModal("ProjectFrm", [this](QDialog& dialog) { return Wizard(dialog, true); });
+        window_->MDIForm_Load();
+        walk::Settle();
+        const QString state = QStringLiteral("scan project restored from a larger screen");
+        walker_.Walk(*window_, state);
+        const std::vector<walk::Fault> off = walk::OffItsScreen(*window_, state);
+        unusable_.insert(unusable_.end(), off.begin(), off.end());
         window_.reset();
     }
 
@@ -330,6 +360,16 @@ TEST(WindowWalk, TarnwickEnglish) {
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
     EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
+}
+
+TEST(WindowWalk, TarnwickRestoredFromALargerScreen) {
+    for (const walk::Language language : {walk::Language::English, walk::Language::Chinese}) {
+        TarnwickWalk walk(language);
+        walk.RunRestored();
+        EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+        EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
+        walk::ExpectWalkedAtLeast(walk.Walker(), 80, 80);
+    }
 }
 
 TEST(WindowWalk, TarnwickChinese) {
