@@ -21,15 +21,28 @@ constexpr int kDateColumn = 3;
 // What the names keep beside the other columns before the dialog grows.
 constexpr int kLeastNameWidth = 240;
 
-// The dialog's file list as Qt gives it, but its dates in the program's language.
-class LanguageDates final : public QIdentityProxyModel {
+// The dialog's file list as Qt gives it, but in the program's language where Qt writes the
+// desktop's (sizes and dates) or leaves a word untranslated (a folder's type).
+class InTheProgramsLanguage final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole && index.column() == kDateColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return FileDialogDateText(files->lastModified(mapToSource(index)));
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files) return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        switch (index.column()) {
+            case kSizeColumn:
+                if (!files->isDir(file)) return QLocale().formattedDataSize(files->size(file));
+                break;
+            case kTypeColumn:
+                if (files->isDir(file)) return QFileDialog::tr("Folder");
+                break;
+            case kDateColumn:
+                return FileDialogDateText(files->lastModified(file));
+            default:
+                break;
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -74,7 +87,7 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    dialog.setProxyModel(new LanguageDates(&dialog));
+    dialog.setProxyModel(new InTheProgramsLanguage(&dialog));
 
     // The list fills as the folder is read, in the background: the columns follow.
     QTimer fit;
@@ -84,6 +97,9 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
         QObject::connect(files, &QFileSystemModel::directoryLoaded, &fit,
                          qOverload<>(&QTimer::start));
         QObject::connect(files, &QAbstractItemModel::rowsInserted, &fit,
+                         qOverload<>(&QTimer::start));
+        // A file's size, type and date arrive after its name.
+        QObject::connect(files, &QAbstractItemModel::dataChanged, &fit,
                          qOverload<>(&QTimer::start));
     }
     fit.start();

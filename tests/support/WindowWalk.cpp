@@ -732,12 +732,18 @@ std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QS
     QTest::qWaitFor([&] { return model.rowCount(list->rootIndex()) > 0; });
     QCoreApplication::processEvents();
     std::vector<Fault> faults = CutCells(*list, state);
+    // Sizes keep their units' letters ("KiB") in every language.
+    static const QRegularExpression units(QStringLiteral("\\b[KMGTPE]iB\\b"));
     const QRegularExpression& foreign = language == Language::Chinese ? latin : chinese;
     for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
-        const QString date = model.index(row, kDateColumn, list->rootIndex()).data().toString();
-        if (date.contains(foreign))
-            faults.push_back({state, ControlName(list), date,
-                              QStringLiteral("date not in the chosen language")});
+        for (int column = 1; column <= kDateColumn; ++column) {
+            QString text = model.index(row, column, list->rootIndex()).data().toString();
+            const QString shown = text;
+            text.remove(units);
+            if (text.contains(foreign))
+                faults.push_back({state, ControlName(list), shown,
+                                  QStringLiteral("not in the chosen language")});
+        }
     }
     const QHeaderView& header = *list->header();
     for (int column = 1; column < header.count(); ++column)

@@ -162,8 +162,8 @@ std::vector<Fault> CutCells(const QAbstractItemView& view, const QString& state)
 // and buttons (about 150 pixels).
 std::vector<Fault> MessageBoxFaults(const QWidget& box, const QWidget& over, const QString& state);
 // Qt's open or save dialog once its folder is listed (it is read in the background; this waits
-// for it): each date in the chosen language, and no size, type or date column, cell or header,
-// cut.
+// for it): each size, type and date in the chosen language, and no size, type or date column,
+// cell or header, cut.
 std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QString& state);
 // The columns of a list reaching beyond what it shows although their headers and texts, each with
 // a character's width to spare, would fit in it.

@@ -75,7 +75,14 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(123456, 'x'));
         file.close();
+        Write(QStringLiteral("notes.txt"), 3);
         QDir(folder).mkdir(QStringLiteral("runs"));
+        Write(QStringLiteral("runs/a-much-longer-name-of-a-run.txt"), 2048);
+    }
+    void Write(const QString& name, int bytes) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
     }
     void TearDown() override { platform::ui::UseQtChinese(false); }
 
@@ -90,6 +97,10 @@ TEST_F(FileDialog, DatesSpeakTheProgramsLanguageAndNoColumnIsCut) {
         std::vector<walk::Fault> faults;
         testenv::RealDialogs real([&](QDialog& dialog) {
             faults = walk::FileDialogFaults(dialog, language, QStringLiteral("file dialog"));
+            // And in the next folder the user opens.
+            static_cast<QFileDialog&>(dialog).setDirectory(QDir(folder).filePath("runs"));
+            const auto next = walk::FileDialogFaults(dialog, language, QStringLiteral("runs"));
+            faults.insert(faults.end(), next.begin(), next.end());
             dialog.reject();
         });
         platform::ui::FileDialogRequest request;
