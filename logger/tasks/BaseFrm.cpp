@@ -477,6 +477,11 @@ void BaseFrm::MarkSelected(std::int16_t kind, int row) {
 void BaseFrm::SelectionCleared(std::int16_t kind) {
     if (kind != CurrentKind) return;
     SelectedIndex = NoRow;
+    // Nor is the row last chosen outlined as the current one any more.
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    TaskListView[kind]->selectionModel()->clearCurrentIndex();
+    quiet_ = wasQuiet;
     for (QPushButton* command : {DelTskButton, EditTskButton, updownbutton[0], updownbutton[1]})
         command->setEnabled(false);
 }

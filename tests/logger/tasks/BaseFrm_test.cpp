@@ -420,6 +420,7 @@ TEST_F(BaseFrmTest, WithNoRowHighlightedTheCommandsActOnNone) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5));
     EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->currentItem(), nullptr);
     EXPECT_EQ(SelectedIndex, 255);
     for (QPushButton* command : {List().DelTskButton, List().EditTskButton, List().updownbutton[0],
                                  List().updownbutton[1]})
