@@ -729,7 +729,8 @@ std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QS
     if (!list) return {{state, ControlName(&dialog), dialog.windowTitle(), "shows no file list"}};
     const QAbstractItemModel& model = *list->model();
     // The folder is read in the background; the dialog fits its columns as its entries arrive.
-    QTest::qWaitFor([&] { return model.rowCount(list->rootIndex()) > 0; });
+    if (!QTest::qWaitFor([&] { return model.rowCount(list->rootIndex()) > 0; }))
+        return {{state, ControlName(list), QString(), "lists nothing"}};
     QCoreApplication::processEvents();
     std::vector<Fault> faults = CutCells(*list, state);
     // Sizes keep their units' letters ("KiB") in every language.
@@ -753,8 +754,6 @@ std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QS
                               QStringLiteral("column too narrow for its header (%1, needs %2)")
                                   .arg(header.sectionSize(column))
                                   .arg(header.sectionSizeHint(column))});
-    if (model.rowCount(list->rootIndex()) == 0)
-        faults.push_back({state, ControlName(list), QString(), "lists nothing"});
     return faults;
 }
 
