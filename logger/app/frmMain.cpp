@@ -69,6 +69,23 @@ QRect Desktop() {
     return desktop;
 }
 
+// The screen a window placed there opens on: the one holding its middle, else the one it covers
+// most of, else the primary one.
+QScreen* ScreenOf(const QRect& bounds) {
+    if (QScreen* screen = QGuiApplication::screenAt(bounds.center())) return screen;
+    QScreen* best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(bounds);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
@@ -136,6 +153,8 @@ void frmMain::buildToolbars() {
 void frmMain::MDIForm_Load() {
     LoadLanguageSetting();
     platform::ui::UseQtChinese(LanguageIndex == 0);
+    // The panel was captioned when the window was built, before the language was known.
+    SetConnectionState(ConnectionState());
     applyPlacement();
     ProjectModified = FlagFalse;
     TimerSaveTimer->stop();
@@ -143,6 +162,7 @@ void frmMain::MDIForm_Load() {
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
     show();
+    keepOnScreen();
     SysInit();
     // Saves that never finished may have left their temporary files in the projects' folders.
     for (const QString& folder : StoredRecentProjectFolders())
@@ -166,8 +186,26 @@ void frmMain::applyPlacement() {
         if (!bounds.intersects(Desktop()) && !available.isEmpty())
             bounds.moveCenter(available.center());
     }
+    // One stored on a larger screen than the one it opens on would reach beyond its edges, the
+    // task list's buttons with it.
+    QScreen* opensOn = ScreenOf(bounds);
+    if (opensOn) {
+        setScreen(opensOn);
+        bounds = FitIntoScreen(bounds, opensOn->availableGeometry());
+    }
     move(bounds.topLeft());
     resize(bounds.size());
+}
+
+void frmMain::keepOnScreen() {
+    // Shown, the window has its frame, which the placement does not hold.
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect framed = frameGeometry();
+    const QRect fitted = FitIntoScreen(framed, shownOn->availableGeometry());
+    if (fitted == framed) return;
+    move(fitted.topLeft());
+    resize(fitted.size() - (framed.size() - size()));
 }
 
 void frmMain::SysInit() {
@@ -277,9 +315,12 @@ void frmMain::USBconnect() {
                 UsbConnectRetryText(), platform::ui::Buttons::YesNo, platform::ui::Icon::Critical,
                 connectTitle, platform::ui::DefaultButton::Second);
             if (answer == platform::ui::Answer::Yes) continue;
+            // No means not now: the watch leaves these meters alone until the set changes.
+            declinedMeters_ = LastListedInstruments();
             TimerCheckUSB->start();
             return;
         }
+        declinedMeters_.reset();
         SetConnectionState(QString::fromLatin1(ConnectedText));
         VisaWriteLine(QStringLiteral("IDNSET TALVO"));
         platform::time::SleepMs(SetupPauseMs);
@@ -304,8 +345,12 @@ void frmMain::TimerCheckUSB_Timer() {
             SetConnectionState(QString::fromLatin1(NotConnectedText));
             CloseInstrumentSession();
         }
-    } else if (state == QLatin1String(NotConnectedText) && IsUsbInstrumentPresent() != 0) {
-        USBconnect();
+    } else if (state == QLatin1String(NotConnectedText)) {
+        const QStringList present = ListedInstruments();
+        // The meters the user declined, still the same: no question every half second.
+        if (declinedMeters_ && *declinedMeters_ == present) return;
+        declinedMeters_.reset();
+        if (!present.isEmpty()) USBconnect();
     }
 }
 

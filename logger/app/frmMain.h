@@ -7,9 +7,11 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -188,7 +190,10 @@ private:
     // The save questions with the formats of the three filter entries.
     void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
     void TimedAppend(const QString& path, std::uint8_t format);
+    // The stored placement, or the first start's, fitted into the screen the window opens on;
+    // once shown, fitted again with its frame.
     void applyPlacement();
+    void keepOnScreen();
     QWidget* subWindowOf(QWidget* child) const;
     // A child window no larger than the area and wholly inside it.
     void FitIntoArea(QMdiSubWindow* frame) const;
@@ -222,5 +227,8 @@ private:
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;
+    // The meters on the bus when the user last answered No to the retry question: the watch
+    // asks again only when they change.
+    std::optional<QStringList> declinedMeters_;
     bool unloaded_ = false;
 };

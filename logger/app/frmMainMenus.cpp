@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -215,17 +216,30 @@ void frmMain::TileChildren(bool sideBySide) {
     const QRect area = mdiArea_->viewport()->rect();
     const int count = static_cast<int>(children.size());
     const int span = sideBySide ? area.width() : area.height();
+    // Each child gets an equal share, the last one what rounding left over, and the whole area
+    // the other way, but never less than it can be either way: the windows then reach beyond
+    // the area, which scrolls to them.
+    std::vector<int> sizes;
+    int total = 0;
+    int leastAcross = 0;
+    for (int i = 0; i < count; ++i) {
+        const QSize least = children[i]->minimumSizeHint().expandedTo(children[i]->minimumSize());
+        const int share = span * (i + 1) / count - span * i / count;
+        sizes.push_back(std::max(share, sideBySide ? least.width() : least.height()));
+        total += sizes.back();
+        leastAcross = std::max(leastAcross, sideBySide ? least.height() : least.width());
+    }
+    // Windows that reach beyond the area bring its scroll bar, which takes room across them.
+    int across = sideBySide ? area.height() : area.width();
+    if (total > span) across -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    across = std::max(across, leastAcross);
     int from = 0;
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* child = children[i];
         if (child->isMaximized()) child->showNormal();
-        // Each child gets an equal share, the last one what rounding left over, but never less
-        // than it can be: the windows then reach beyond the area, which scrolls to them.
-        const QSize least = child->minimumSizeHint();
-        const int share = span * (i + 1) / count - span * i / count;
-        const int size = std::max(share, sideBySide ? least.width() : least.height());
-        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, area.height())
-                                      : QRect(area.left(), area.top() + from, area.width(), size));
+        const int size = sizes[static_cast<std::size_t>(i)];
+        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, across)
+                                      : QRect(area.left(), area.top() + from, across, size));
         from += size;
     }
 }

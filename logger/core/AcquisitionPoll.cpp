@@ -143,7 +143,7 @@ void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
         list.SetCell(row, ScanTotalColumn,
                      QLatin1Char(' ') +
                          QString::number(CellCount(list.Cell(row, ScanTotalColumn)) + it->count));
-        list.SetCell(row, ScanTimeColumn, DateTimeText(last.Time));
+        list.SetTimeCell(row, ScanTimeColumn, last.Time);
         list.SetCell(row, ScanValueColumn,
                      last.Value < OverRangeThreshold
                          ? QStringLiteral("Over Range")
@@ -151,8 +151,8 @@ void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
         list.SetCell(row, ScanLimitColumn, it->limit);
     }
     for (int row = 1; row <= rows; ++row)
-        list.SetCell(row, ScanStatusColumn,
-                     row == runningRow ? TaskStateName(StateRunning) : QStringLiteral("---"));
+        list.SetStatusCell(
+            row, row == runningRow ? std::optional<std::uint8_t>(StateRunning) : std::nullopt);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& r
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
     if (list && !records.empty() && list->RowCount() >= 1) {
-        list->SetCell(1, DatalogTimeColumn, DateTimeText(records.back().Time));
+        list->SetTimeCell(1, DatalogTimeColumn, records.back().Time);
         list->SetCell(1, DatalogValueColumn, DatalogValueText(records.back().Value));
     }
     return static_cast<std::int32_t>(words.size());
@@ -414,5 +414,5 @@ QString ScanRowText(std::int16_t itemCode) {
 void EndScanRows(TextListCells& list) {
     const int rows = std::min(list.RowCount(), static_cast<int>(TotalTaskCount));
     for (int row = 1; row <= rows; ++row)
-        list.SetCell(row, ScanStatusColumn, QStringLiteral("---"));
+        list.SetStatusCell(row, std::nullopt);
 }

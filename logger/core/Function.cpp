@@ -187,6 +187,19 @@ QString TaskStateName(std::uint8_t state) {
     return LabelAt(names, state);
 }
 
+QString TaskKindText(std::int16_t kind) {
+    // The kinds as the task list's tabs name them.
+    static constexpr const char* chinese[] = {"自动", "手动", "外触发", "定时"};
+    if (LanguageIndex != 0) return TaskKindName(kind);
+    return kind >= 0 && kind < 4 ? QString::fromUtf8(chinese[kind]) : QString();
+}
+
+QString TaskStateText(std::uint8_t state) {
+    static constexpr const char* chinese[] = {"等待", "运行", "结束", "空闲"};
+    if (LanguageIndex != 0) return TaskStateName(state);
+    return state < 4 ? QString::fromUtf8(chinese[state]) : QString();
+}
+
 int MaxRangePosition(std::int16_t function) {
     if (function < 0 || function >= MeasFunctionCount || IsAutoOnly(function)) return 0;
     return static_cast<int>(

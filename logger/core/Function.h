@@ -28,6 +28,10 @@ QString ResolutionName(std::int16_t resolution, std::int16_t function);
 QString SampleRateName(std::int16_t rateIndex);
 QString TaskKindName(std::int16_t kind);
 QString TaskStateName(std::uint8_t state);
+// The kind's and the state's names as the windows show them, in the user's language; the names
+// above are the system's own, the same in every language.
+QString TaskKindText(std::int16_t kind);
+QString TaskStateText(std::uint8_t state);
 
 // The highest range position (0 = AUTO) that a function offers in any range family.
 int MaxRangePosition(std::int16_t function);

@@ -79,6 +79,11 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
     if (list != VI_NULL) viClose(list);
 }
 
+QStringList& LastListed() {
+    static QStringList names;
+    return names;
+}
+
 // The chooser's pick, or an empty name when it was closed without one.
 QString ChooseDevice(const QStringList& names) {
     DeviceChoiceFrm chooser(MainWidget());
@@ -150,6 +155,7 @@ std::int32_t OpenUsbInstrument() {
                 denied = denied || status == VI_ERROR_NPERMISSION;
             });
 
+        LastListed() = listed;
         LastVisaStatus = listed.isEmpty() && denied ? VI_ERROR_NPERMISSION : -1;
         const auto n = static_cast<std::int32_t>(listed.size());
         if (n == 1) InstrumentResourceName = listed.front();
@@ -187,6 +193,25 @@ QString UsbConnectRetryText() {
                            "again. Retry?"));
     return LanguageText(QStringLiteral("USB无法连接，是否重试？"),
                         QStringLiteral("USB can not connect，retry? "));
+}
+
+QStringList ListedInstruments() {
+    QStringList names;
+    ViSession manager = VI_NULL;
+    if (ViFailed(viOpenDefaultRM(&manager))) return names;
+    ForEachListableMeter(
+        manager,
+        [&](const QString& name) {
+            names.append(name);
+            return true;
+        },
+        [](ViStatus) {});
+    viClose(manager);
+    return names;
+}
+
+QStringList LastListedInstruments() {
+    return LastListed();
 }
 
 std::int32_t IsUsbInstrumentPresent(const QString& resourceName) {

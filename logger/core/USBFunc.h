@@ -72,6 +72,11 @@ std::int32_t OpenUsbInstrument();
 // meter was found but this user may not open it.
 QString UsbConnectRetryText();
 
+// The meters that discovery would list now, in search order; and those the last discovery
+// listed.
+QStringList ListedInstruments();
+QStringList LastListedInstruments();
+
 // 1 when a meter that discovery would list is attached, else 0. With a resource name, only that
 // meter counts: the watch of a connected meter must not be answered by another one.
 std::int32_t IsUsbInstrumentPresent(const QString& resourceName = QString());

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -165,6 +166,11 @@ BaseFrm::BaseFrm(QWidget* parent)
         });
         connect(list->header(), &QHeaderView::sectionClicked, this,
                 [this, kind](int column) { TaskListView_ColumnClick(kind, column); });
+        // A click on the list's empty area clears the highlight, and with it the choice.
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, kind, list] {
+                    if (!quiet_ && list->selectedItems().isEmpty()) SelectionCleared(kind);
+                });
     }
     // The tabs stand on the button frame where the buttons go on in rows below them.
     ListFrame[0]->raise();
@@ -325,6 +331,9 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     if (sort_[kind].on)
         list->sortItems(sort_[kind].column,
                         sort_[kind].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The rebuilt list shows the chosen row highlighted again: the commands act on what shows.
+    if (kind == CurrentKind && SelectedIndex >= 1 && SelectedIndex <= RowCount(kind))
+        list->setCurrentItem(list->topLevelItem(SelectedIndex - 1));
     quiet_ = wasQuiet;
 
     if (IsUsedKind(CurrentKind)) {
@@ -463,6 +472,18 @@ void BaseFrm::MarkSelected(std::int16_t kind, int row) {
     quiet_ = true;
     TaskListView[kind]->setCurrentItem(item);
     quiet_ = wasQuiet;
+}
+
+void BaseFrm::SelectionCleared(std::int16_t kind) {
+    if (kind != CurrentKind) return;
+    SelectedIndex = NoRow;
+    // Nor is the row last chosen outlined as the current one any more.
+    const bool wasQuiet = quiet_;
+    quiet_ = true;
+    TaskListView[kind]->selectionModel()->clearCurrentIndex();
+    quiet_ = wasQuiet;
+    for (QPushButton* command : {DelTskButton, EditTskButton, updownbutton[0], updownbutton[1]})
+        command->setEnabled(false);
 }
 
 void BaseFrm::KeepKindInStep() {

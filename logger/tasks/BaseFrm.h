@@ -100,6 +100,9 @@ private:
     // A selection that belongs to another kind's list is no selection here.
     void KeepKindInStep();
     void MarkSelected(std::int16_t kind, int row);
+    // The user took the highlight away: no row is chosen, and the commands that act on one are
+    // off.
+    void SelectionCleared(std::int16_t kind);
     void SetSelectionButtons(std::int16_t kind);
 
     struct SortState {

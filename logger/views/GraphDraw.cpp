@@ -143,6 +143,25 @@ std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom
     return labels;
 }
 
+std::vector<GridText> PlaceValueLabels(const std::array<QString, 11>& texts, int left, int top,
+                                       int plotHeight, const QFontMetrics& metrics) {
+    const double spacing = plotHeight / 10.0;
+    // A plot lower than two labels keeps only its top one.
+    int stride = 0;
+    for (const int candidate : {10, 5, 2, 1})
+        if (spacing * candidate >= metrics.height() + 1) stride = candidate;
+    std::vector<GridText> labels;
+    for (int k = 10; k >= 0; --k) {
+        if (k != 10 && (stride == 0 || k % stride != 0)) continue;
+        const QString& text = texts[static_cast<std::size_t>(k)];
+        const int width = metrics.horizontalAdvance(text);
+        const double y = top + (10 - k) * spacing;
+        labels.push_back(
+            {text, QRect(left - kCharWidth - width, Px(y - 13), width, metrics.height())});
+    }
+    return labels;
+}
+
 std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
                                         int layerWidth, int top, const QFontMetrics& metrics) {
     const QSize startSize(metrics.horizontalAdvance(start), metrics.height());
@@ -177,10 +196,13 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     p.drawLine(Right, Bottom, Left, Bottom);
     p.drawLine(Left, Bottom, Left, Top);
 
+    Texts.clear();
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
-    for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics()))
+    for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics())) {
         Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        Texts.push_back(label);
+    }
     for (int i = 0; i <= 10; ++i) {
         const double x = grid.X[i];
         if (x >= Left) {
@@ -205,9 +227,6 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         const double y = Top + i * static_cast<double>(PlotHeight) / 10;
         p.setPen(kGridColour);
         p.drawLine(Left, Px(y), Right, Px(y));
-        const QString& label = values[10 - i];
-        Write(p, Left - (label.size() + 1) * kCharWidth, Px(y - 13), label, kWhite, kBlack);
-        p.setPen(kGridColour);
         for (int j = 1; j <= 9; ++j) {
             const int yt = Px(y - j * static_cast<double>(PlotHeight) / 100);
             ScaleLine(p, Right, yt, true, false);
@@ -217,9 +236,10 @@ void GraphPicture::DrawGrid(GraphModel& m) {
                 ScaleLine(p, Left + 1, yt, true, true);
             }
         }
-        if (i == 1)
-            Write(p, Left - (values[10].size() + 1) * kCharWidth, Top - 13, values[10], kWhite,
-                  kBlack);
+    }
+    for (const GridText& label : PlaceValueLabels(values, Left, Top, PlotHeight, p.fontMetrics())) {
+        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        Texts.push_back(label);
     }
 
     const QString unit =
@@ -227,11 +247,14 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     UnitBox = QRect(QPoint(Left, Px(Top - 19.5)),
                     QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
     Write(p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
+    Texts.push_back({unit, UnitBox});
     const std::array<GridText, 2> range = PlaceRangeTimes(
         DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
         Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
-    for (const GridText& time : range)
+    for (const GridText& time : range) {
         Write(p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
+        Texts.push_back(time);
+    }
 }
 
 void DrawRound(QImage& layer, int x, int y, int size, QRgb colour) {
@@ -320,6 +343,9 @@ void GraphPicture::DrawItemLabel(const GraphLook& look) {
     QPainter p(&CompositeDC);
     p.setFont(LabelFont());
     Write(p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0], text, background);
+    Texts.push_back({ItemLabels[0], QRect(LegendRects[0].topLeft(),
+                                          QSize(p.fontMetrics().horizontalAdvance(ItemLabels[0]),
+                                                p.fontMetrics().height()))});
 }
 
 void GraphPicture::DrawCursor(const GraphModel& m, const GraphLook& look) {

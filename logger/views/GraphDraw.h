@@ -43,6 +43,12 @@ struct GridText {
 // labels touch.
 std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom,
                                       const QFontMetrics& metrics);
+// The eleven value labels (texts[k] for the line k tenths up the plot, label 0 at the bottom)
+// beside a plot whose frame runs from top down plotHeight pixels, right-aligned a character's
+// width left of its edge at left: on every line where they have room, else on every second,
+// fifth or tenth one, counted from the bottom, so no two labels touch.
+std::vector<GridText> PlaceValueLabels(const std::array<QString, 11>& texts, int left, int top,
+                                       int plotHeight, const QFontMetrics& metrics);
 // The times of the range's start (left) and end (right-aligned to the layer's width) on the line
 // at top; where the two would touch, the end goes on the line below.
 std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
@@ -68,6 +74,8 @@ public:
     QString UnitCaption = QStringLiteral("Unit");
     QRect UnitBox;
     std::array<QRect, 17> LegendRects;
+    // Every text of the grid and the legend as the last redraw wrote them, in the layer.
+    std::vector<GridText> Texts;
     bool CursorActive = false;
     int CursorX = 0;
     int CursorY = 0;

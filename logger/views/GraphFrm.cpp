@@ -528,9 +528,10 @@ void GraphFrm::Property_Button_Click() {
 
 void GraphFrm::SavePic_Button_Click() {
     platform::ui::FileDialogRequest request;
-    request.title = QStringLiteral("Save");
+    request.title = LanguageText(QStringLiteral("保存"), QStringLiteral("Save"));
     request.folder = ProjectFolder;
-    request.filter = QStringLiteral("All Files (*.bmp)");
+    request.filter =
+        LanguageText(QStringLiteral("所有文件 (*.bmp)"), QStringLiteral("All Files (*.bmp)"));
     const QString path = platform::ui::ui().saveFileName(request);
     if (path.isEmpty()) return;
     ReDrawSavePic();

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -24,12 +24,9 @@ constexpr const char* ScanHeaders[][2] = {
     {"ScanItem", "扫描项目"}, {"Measure", "测量"}, {"Trigger", "触发方式"}, {"Status", "状态"},
     {"Time", "时间"},         {"Value", "值"},     {"Total", "总数"},       {"Limit ", "限值"}};
 constexpr char DatalogRowText[] = "Item 101";
-
-// The layout keeps the list inside the window by these margins, and leaves it where it is in a
-// window too small for them.
-constexpr double LeftTopTwips = 100;
-constexpr double WidthAllowanceTwips = 500;
-constexpr double HeightAllowanceTwips = 800;
+// What a cell keeps of a kind, a state or a time besides its text, to write it again in another
+// language.
+constexpr int ShownValueRole = Qt::UserRole;
 
 QString Header(const char* const (&names)[2]) {
     return LanguageText(QString::fromUtf8(names[1]), QString::fromLatin1(names[0]));
@@ -49,15 +46,6 @@ QString ValueHeader(std::int16_t function) {
         default:
             return value;
     }
-}
-
-double TwipsPerPixel(const QWidget& widget) {
-    const int dpi = widget.logicalDpiX();
-    return 1440.0 / (dpi > 0 ? dpi : 96);
-}
-
-int ToPixels(const QWidget& widget, double twips) {
-    return static_cast<int>(std::lround(twips / TwipsPerPixel(widget)));
 }
 
 }  // namespace
@@ -87,48 +75,39 @@ void TextFrm::Form_Load() {
 }
 
 void TextFrm::Form_Resize() {
-    const double perPixel = TwipsPerPixel(*this);
-    const double w = width() * perPixel;
-    const double h = height() * perPixel;
-    if (w <= WidthAllowanceTwips || h <= HeightAllowanceTwips) return;
-    TextListView->setGeometry(ToPixels(*this, LeftTopTwips), ToPixels(*this, LeftTopTwips),
-                              ToPixels(*this, w - WidthAllowanceTwips),
-                              ToPixels(*this, h - HeightAllowanceTwips));
+    // The list fills its window, with no margin of grey around it.
+    TextListView->setGeometry(rect());
     applyColumnWidths();
 }
 
-void TextFrm::applyColumnWidths() {
-    const int columns = TextListView->columnCount();
-    int shown = 0;
-    for (int column = 0; column < columns; ++column)
-        shown += TextListView->isColumnHidden(column) ? 0 : 1;
-    if (shown == 0) return;
-    // The datalog list shares its width among its seven columns whatever is shown.
-    const int share =
-        TextListView->contentsRect().width() / (ProjectType == ProjectModeDatalog ? 7 : shown);
+int TextFrm::columnNeeds(int column) const {
+    int needs = TextListView->header()->sectionSizeHint(column);
+    for (int row = 0; row < TextListView->topLevelItemCount(); ++row)
+        needs = std::max(needs, textNeeds(TextListView->topLevelItem(row)->text(column)));
+    return needs;
+}
 
-    // The reading cells are written during a run, so they are measured by the longest texts they
-    // take rather than by what they hold now.
+int TextFrm::textNeeds(const QString& text) const {
+    // The cell's margins and a gap to the next column.
     const QFontMetrics metrics(TextListView->font());
-    const int margin = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
-    std::int16_t longYear = 2088;
-    const double longTime = PartsToDate(longYear, 12, 28, 23, 58, 58);
-    const int timeWidth = metrics.horizontalAdvance(DateTimeText(longTime)) + margin;
-    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-8888.8888888ohm")) + margin;
-    const bool datalog = ProjectType == ProjectModeDatalog;
-    const int timeColumn = datalog ? DatalogTimeColumn : ScanTimeColumn;
-    const int valueColumn = datalog ? DatalogValueColumn : ScanValueColumn;
+    return metrics.horizontalAdvance(text) + metrics.horizontalAdvance(QLatin1Char('M'));
+}
 
-    for (int column = 0; column < columns; ++column) {
-        int needed = TextListView->header()->sectionSizeHint(column);
-        for (int row = 0; row < TextListView->topLevelItemCount(); ++row)
-            needed = std::max(
-                needed,
-                metrics.horizontalAdvance(TextListView->topLevelItem(row)->text(column)) + margin);
-        if (column == timeColumn) needed = std::max(needed, timeWidth);
-        if (column == valueColumn) needed = std::max(needed, valueWidth);
-        TextListView->setColumnWidth(column, std::max(share, needed));
+void TextFrm::applyColumnWidths() {
+    std::vector<int> needs;
+    int total = 0;
+    int shown = 0;
+    for (int column = 0; column < TextListView->columnCount(); ++column) {
+        needs.push_back(columnNeeds(column));
+        if (TextListView->isColumnHidden(column)) continue;
+        total += needs.back();
+        ++shown;
     }
+    if (shown == 0) return;
+    const int room = TextListView->viewport()->width();
+    const int extra = total < room ? (room - total) / shown : 0;
+    for (int column = 0; column < TextListView->columnCount(); ++column)
+        TextListView->setColumnWidth(column, needs[static_cast<std::size_t>(column)] + extra);
 }
 
 void TextFrm::RefreshTextListView() {
@@ -150,9 +129,29 @@ void TextFrm::SetTextListCaptions() {
         for (const auto& header : ScanHeaders)
             headers << Header(header);
     }
-    // Only the headers: the rows keep what a run wrote in them.
+    // The rows keep what a run wrote in them, in the chosen language.
     TextListView->setColumnCount(static_cast<int>(headers.size()));
     TextListView->setHeaderLabels(headers);
+    rewriteRows();
+    applyColumnWidths();
+}
+
+void TextFrm::rewriteRows() {
+    const bool datalog = ProjectType == ProjectModeDatalog;
+    const int timeColumn = datalog ? DatalogTimeColumn : ScanTimeColumn;
+    for (int row = 0; row < TextListView->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = TextListView->topLevelItem(row);
+        for (int column = 0; column < item->columnCount(); ++column) {
+            const QVariant shown = item->data(column, ShownValueRole);
+            if (!shown.isValid()) continue;
+            if (column == timeColumn)
+                item->setText(column, DateTimeText(shown.toDouble()));
+            else if (!datalog && column == ScanTriggerColumn)
+                item->setText(column, TaskKindText(static_cast<std::int16_t>(shown.toInt())));
+            else if (!datalog && column == ScanStatusColumn)
+                item->setText(column, TaskStateText(static_cast<std::uint8_t>(shown.toInt())));
+        }
+    }
 }
 
 void TextFrm::rebuildDatalog() {
@@ -183,8 +182,14 @@ void TextFrm::rebuildScan() {
             row->setText(0, QStringLiteral("Item") +
                                 QString::number(ScanItemBase + 100 * kind + task.ItemNo));
             if (TextColumnShown[1] == FlagTrue) row->setText(1, MeasFunctionName(task.MeasFunc));
-            if (TextColumnShown[2] == FlagTrue) row->setText(2, TaskKindName(kind));
-            if (TextColumnShown[3] == FlagTrue) row->setText(3, TaskStateName(task.State));
+            if (TextColumnShown[2] == FlagTrue) {
+                row->setText(ScanTriggerColumn, TaskKindText(kind));
+                row->setData(ScanTriggerColumn, ShownValueRole, kind);
+            }
+            if (TextColumnShown[3] == FlagTrue) {
+                row->setText(ScanStatusColumn, TaskStateText(task.State));
+                row->setData(ScanStatusColumn, ShownValueRole, task.State);
+            }
         }
     }
     applyColumnWidths();
@@ -200,7 +205,24 @@ QString TextFrm::Cell(int row, int column) const {
 }
 
 void TextFrm::SetCell(int row, int column, const QString& text) {
-    if (QTreeWidgetItem* item = TextListView->topLevelItem(row - 1)) item->setText(column, text);
+    QTreeWidgetItem* item = TextListView->topLevelItem(row - 1);
+    if (!item) return;
+    item->setText(column, text);
+    item->setData(column, ShownValueRole, QVariant());
+    // A reading longer than its column widens it rather than be cut.
+    if (textNeeds(text) > TextListView->columnWidth(column)) applyColumnWidths();
+}
+
+void TextFrm::SetTimeCell(int row, int column, double date) {
+    SetCell(row, column, DateTimeText(date));
+    if (QTreeWidgetItem* item = TextListView->topLevelItem(row - 1))
+        item->setData(column, ShownValueRole, date);
+}
+
+void TextFrm::SetStatusCell(int row, std::optional<std::uint8_t> state) {
+    SetCell(row, ScanStatusColumn, state ? TaskStateText(*state) : QStringLiteral("---"));
+    QTreeWidgetItem* item = TextListView->topLevelItem(row - 1);
+    if (item && state) item->setData(ScanStatusColumn, ShownValueRole, *state);
 }
 
 bool TextFrm::Form_Unload() {
@@ -225,6 +247,8 @@ void TextFrm::TextListView_DblClick() {
 }
 
 bool TextFrm::eventFilter(QObject* watched, QEvent* event) {
+    // The columns share what the list shows, less a scroll bar when one comes or goes.
+    if (watched == TextListView->viewport() && event->type() == QEvent::Resize) applyColumnWidths();
     if (watched != TextListView->viewport() || event->type() != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, event);
     TextListView_DblClick();

@@ -20,7 +20,8 @@ public:
 
     // Rebuilds the columns and rows from the project; every reading cell is empty afterwards.
     void RefreshTextListView();
-    // The title and the column headers in the chosen language; the rows stay as they are.
+    // The title and the column headers in the chosen language, and the kinds, states and times
+    // the rows show written again in it.
     void SetTextListCaptions();
 
     // Rows are numbered from 1, column 0 is the row's text; cells of missing rows are empty and
@@ -28,6 +29,8 @@ public:
     int RowCount() const override;
     QString Cell(int row, int column) const override;
     void SetCell(int row, int column, const QString& text) override;
+    void SetTimeCell(int row, int column, double date) override;
+    void SetStatusCell(int row, std::optional<std::uint8_t> state) override;
 
     void Form_Load();
     void Form_Resize();
@@ -46,8 +49,13 @@ protected:
 private:
     void rebuildDatalog();
     void rebuildScan();
-    // An equal share of the list's present width for every shown column, but never less than
-    // its texts need; taken again whenever the list changes size, so the first start, with the
-    // list not yet at its shown size, does not leave every cell cut to its first letter.
+    // The kinds, states and times of the rows in the chosen language.
+    void rewriteRows();
+    // Every shown column as wide as its header and its texts need, and what the list has left
+    // shared among them; taken again whenever the list changes size, and whenever a written
+    // reading would be cut.
     void applyColumnWidths();
+    // The width a column's header and texts need, and one text.
+    int columnNeeds(int column) const;
+    int textNeeds(const QString& text) const;
 };

@@ -1,17 +1,47 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/ui/QtFileDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace platform::ui {
 
 namespace {
 
+// Besides the title, a window manager's title bar holds the window's icon and its buttons.
+constexpr int kTitleBarRoom = 160;
+
+// The window a box or dialog opens over. Right after a dialog has closed, and while the main
+// window is first shown, no window may be active yet (the window system hands the focus on
+// later): the program's main window then owns it, so it opens over the program and not in the
+// middle of the screen.
 QWidget* parentWindow() {
-    return QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) return top;
+    return nullptr;
+}
+
+// Qt makes a box as wide as its text, and only a little wider than its title: a short text under
+// a longer title leaves the window manager too little room, and it cuts the title short.
+void KeepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QMargins margins = grid->contentsMargins();
+    const int needs = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarRoom -
+                      margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(needs, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QList<QMessageBox::StandardButton> orderOf(Buttons b) {
@@ -78,12 +108,6 @@ Answer toAnswer(int button, Buttons buttons) {
     return CancellingAnswer(buttons);
 }
 
-void reportFilter(const FileDialogRequest& r, const QString& chosen) {
-    if (!r.selectedFilter) return;
-    const int at = static_cast<int>(r.filter.split(QStringLiteral(";;")).indexOf(chosen));
-    *r.selectedFilter = at < 0 ? 1 : at + 1;
-}
-
 }  // namespace
 
 Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
@@ -93,29 +117,16 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
     // Qt lays buttons out by role; the focus follows the order the buttons are named in.
     const QList<QMessageBox::StandardButton> order = orderOf(buttons);
     if (want < order.size()) box.setDefaultButton(order[want]);
+    KeepTitleWhole(box);
     return toAnswer(box.exec(), buttons);
 }
 
 QString QtUi::openFileName(const FileDialogRequest& r) {
-    const QString start =
-        r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    QString chosen;
-    const QString path = QFileDialog::getOpenFileName(parentWindow(), r.title, start, r.filter,
-                                                      r.selectedFilter ? &chosen : nullptr);
-    reportFilter(r, chosen);
-    return path;
+    return RunFileDialog(parentWindow(), r, QFileDialog::AcceptOpen);
 }
 
 QString QtUi::saveFileName(const FileDialogRequest& r) {
-    const QString start =
-        r.fileName.isEmpty() ? r.folder : r.folder + QLatin1Char('/') + r.fileName;
-    // The programs ask their own question before replacing a file.
-    QString chosen;
-    const QString path = QFileDialog::getSaveFileName(parentWindow(), r.title, start, r.filter,
-                                                      r.selectedFilter ? &chosen : nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
-    reportFilter(r, chosen);
-    return path;
+    return RunFileDialog(parentWindow(), r, QFileDialog::AcceptSave);
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {

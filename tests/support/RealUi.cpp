@@ -46,3 +46,51 @@ void ChooseByKeys(QComboBox* list, const char* text) {
 }
 
 }  // namespace testenv
+
+// Message boxes and file dialogs as the user meets them.
+
+#include "platform/ui/Ui.h"
+
+#include <QEvent>
+
+namespace testenv {
+
+struct RealDialogs::Watch : QObject {
+    std::function<void(QDialog&)> act;
+    std::vector<QRect> places;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
+        // Played once the dialog is up in its own loop, where it has taken its place.
+        QTimer::singleShot(0, dialog, [this, alive = QPointer<QDialog>(dialog)] {
+            if (!alive || !alive->isVisible()) return;
+            places.push_back(alive->frameGeometry());
+            QApplication::setActiveWindow(alive);
+            act(*alive);
+            if (alive && alive->isVisible()) {
+                ADD_FAILURE() << "the dialog \"" << alive->windowTitle().toStdString()
+                              << "\" was left open";
+                alive->reject();
+            }
+        });
+        return false;
+    }
+};
+
+RealDialogs::RealDialogs(std::function<void(QDialog&)> act) : watch_(std::make_unique<Watch>()) {
+    watch_->act = std::move(act);
+    qApp->installEventFilter(watch_.get());
+    platform::ui::setUi(nullptr);
+}
+
+RealDialogs::~RealDialogs() {
+    qApp->removeEventFilter(watch_.get());
+    platform::ui::setUi(&Ui());
+}
+
+const std::vector<QRect>& RealDialogs::Places() const {
+    return watch_->places;
+}
+
+}  // namespace testenv

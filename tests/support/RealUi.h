@@ -29,3 +29,33 @@ void DoubleClick(QWidget* widget, QPoint place);
 void ChooseByKeys(QComboBox* list, const char* text);
 
 }  // namespace testenv
+
+// Message boxes and file dialogs as the user meets them: the program's real layer in place of the
+// script, each box and dialog in its own modal loop.
+
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+namespace testenv {
+
+// While it lives, the program's boxes and file dialogs are Qt's own, each run in its modal loop,
+// and `act` plays the user in every one as it opens: it must close it. One left open fails the
+// test and is rejected. The script takes over again when it goes.
+class RealDialogs {
+public:
+    explicit RealDialogs(std::function<void(QDialog&)> act);
+    ~RealDialogs();
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+
+    // Where each box and dialog stood on the screen when it opened, in the order they opened.
+    const std::vector<QRect>& Places() const;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+
+}  // namespace testenv

@@ -595,3 +595,244 @@ void ExpectWithinScreen(const QWidget& window, const QString& screen, const QStr
 }
 
 }  // namespace walk
+
+// Screens and arrangements a new user meets.
+
+#include <QTest>
+#include <QWindow>
+
+namespace walk {
+
+namespace {
+
+const QSize kSmallScreen(800, 600);
+// Besides the title, a window manager's title bar holds the window's icon and its buttons.
+constexpr int kTitleBarRoom = 150;
+// The date column of Qt's file dialog.
+constexpr int kDateColumn = 3;
+const QSize kLaptopScreen(1024, 768);
+
+// What a cell's text leaves of its column: the view's focus frame and the item's text margins.
+int CellTextRoom(const QAbstractItemView& view, int column) {
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    const int width = tree ? tree->columnWidth(column) : table ? table->columnWidth(column) : 0;
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return width - 2 * margin;
+}
+
+bool ColumnHidden(const QAbstractItemView& view, int column) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(&view))
+        return tree->isColumnHidden(column);
+    if (const auto* table = qobject_cast<const QTableView*>(&view))
+        return table->isColumnHidden(column);
+    return false;
+}
+
+}  // namespace
+
+void UseDesktopAndSmallerScreens() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return;
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TALVO_TEST_DATA +
+                                   "/walk/desktop-and-smaller-screens.json");
+}
+
+QScreen* ScreenOfSize(QSize size) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->size() == size) return screen;
+    return nullptr;
+}
+
+std::vector<QScreen*> SmallerScreens() {
+    std::vector<QScreen*> screens;
+    for (const QSize size : {kSmallScreen, kLaptopScreen})
+        if (QScreen* screen = ScreenOfSize(size)) screens.push_back(screen);
+    return screens;
+}
+
+void FillScreen(QWidget& window, QScreen& screen) {
+    window.showNormal();
+    if (QWindow* handle = window.windowHandle()) handle->setScreen(&screen);
+    window.setGeometry(screen.availableGeometry());
+    Settle();
+}
+
+QRect PlacementFromLargerScreen(const QScreen& screen) {
+    return {screen.geometry().topLeft() + QPoint(200, 150), QSize(1400, 900)};
+}
+
+std::vector<Fault> OffItsScreen(const QWidget& window, const QString& state) {
+    const QScreen* screen = window.screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    const QRect placed = window.frameGeometry();
+    if (free.contains(placed)) return {};
+    return {{state, ControlName(&window), window.windowTitle(),
+             QStringLiteral("not wholly on its screen (%1,%2 %3 on %4,%5 %6)")
+                 .arg(placed.x())
+                 .arg(placed.y())
+                 .arg(SizeText(placed.size()))
+                 .arg(free.x())
+                 .arg(free.y())
+                 .arg(SizeText(free.size()))}};
+}
+
+std::vector<Fault> UnusableChildWindows(QWidget& window, const QString& state) {
+    std::vector<Fault> faults;
+    for (QMdiArea* area : window.findChildren<QMdiArea*>()) {
+        const QRect shown = area->viewport()->rect();
+        for (QMdiSubWindow* child : area->subWindowList()) {
+            if (child->isHidden() || child->isMinimized()) continue;
+            const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize());
+            const QString title = child->windowTitle();
+            if (child->width() < least.width() || child->height() < least.height())
+                faults.push_back({state, ControlName(child), title,
+                                  QStringLiteral("smaller than it can be (%1, needs %2)")
+                                      .arg(SizeText(child->size()), SizeText(least))});
+            if (QWidget* inside = child->widget();
+                inside && !child->contentsRect().contains(inside->geometry()))
+                faults.push_back(
+                    {state, ControlName(inside), title,
+                     QStringLiteral("cut by its window (%1 in %2)")
+                         .arg(SizeText(inside->size()), SizeText(child->contentsRect().size()))});
+            if (!shown.contains(child->geometry()) && !ScrolledTo(*child))
+                faults.push_back({state, ControlName(child), title,
+                                  QStringLiteral("beyond an area that does not scroll to it")});
+        }
+    }
+    return faults;
+}
+
+std::vector<Fault> CutCells(const QAbstractItemView& view, const QString& state) {
+    std::vector<Fault> faults;
+    const QAbstractItemModel* model = view.model();
+    if (!model) return faults;
+    const QFontMetrics metrics(view.font());
+    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+        for (int column = 0; column < model->columnCount(view.rootIndex()); ++column) {
+            if (ColumnHidden(view, column)) continue;
+            const QModelIndex index = model->index(row, column, view.rootIndex());
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            int needs = metrics.horizontalAdvance(text);
+            if (!model->data(index, Qt::CheckStateRole).isNull())
+                needs += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + 4;
+            const int room = CellTextRoom(view, column);
+            if (!text.isEmpty() && room < needs)
+                faults.push_back({state, ControlName(&view), OneLine(text),
+                                  QStringLiteral("cell cut (%1, needs %2)").arg(room).arg(needs)});
+        }
+    }
+    return faults;
+}
+
+std::vector<Fault> MessageBoxFaults(const QWidget& box, const QWidget& over, const QString& state) {
+    std::vector<Fault> faults;
+    const QString title = box.windowTitle();
+    const QPoint off = box.frameGeometry().center() - over.frameGeometry().center();
+    if (off.manhattanLength() > 2)
+        faults.push_back({state, ControlName(&box), title,
+                          QStringLiteral("opens %1,%2 off the middle of %3")
+                              .arg(off.x())
+                              .arg(off.y())
+                              .arg(ControlName(&over))});
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int needs = QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+    if (box.width() < needs)
+        faults.push_back({state, ControlName(&box), title,
+                          QStringLiteral("too narrow for its title (%1, needs %2)")
+                              .arg(box.width())
+                              .arg(needs)});
+    return faults;
+}
+
+std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QString& state) {
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return {{state, ControlName(&dialog), dialog.windowTitle(), "shows no file list"}};
+    const QAbstractItemModel& model = *list->model();
+    // The folder is read in the background; the dialog fits its columns as its entries arrive.
+    if (!QTest::qWaitFor([&] { return model.rowCount(list->rootIndex()) > 0; }))
+        return {{state, ControlName(list), QString(), "lists nothing"}};
+    QCoreApplication::processEvents();
+    std::vector<Fault> faults = CutCells(*list, state);
+    // Sizes keep their units' letters ("KiB") in every language.
+    static const QRegularExpression units(QStringLiteral("\\b[KMGTPE]iB\\b"));
+    const QRegularExpression& foreign = language == Language::Chinese ? latin : chinese;
+    for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+        for (int column = 1; column <= kDateColumn; ++column) {
+            QString text = model.index(row, column, list->rootIndex()).data().toString();
+            const QString shown = text;
+            text.remove(units);
+            if (text.contains(foreign))
+                faults.push_back({state, ControlName(list), shown,
+                                  QStringLiteral("not in the chosen language")});
+        }
+    }
+    const QHeaderView& header = *list->header();
+    for (int column = 1; column < header.count(); ++column)
+        if (header.sectionSize(column) < header.sectionSizeHint(column))
+            faults.push_back({state, ControlName(&header),
+                              model.headerData(column, Qt::Horizontal).toString(),
+                              QStringLiteral("column too narrow for its header (%1, needs %2)")
+                                  .arg(header.sectionSize(column))
+                                  .arg(header.sectionSizeHint(column))});
+    return faults;
+}
+
+std::vector<Fault> ColumnsBeyondView(const QTreeView& view, const QString& state) {
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView& header = *view.header();
+    if (!model) return {};
+    const QFontMetrics metrics(view.font());
+    const int spare = metrics.horizontalAdvance(QLatin1Char('M'));
+    int needs = 0;
+    int shown = 0;
+    for (int column = 0; column < header.count(); ++column) {
+        if (view.isColumnHidden(column)) continue;
+        int columnNeeds = header.sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(view.rootIndex()); ++row)
+            columnNeeds = std::max(
+                columnNeeds, metrics.horizontalAdvance(
+                                 model->index(row, column, view.rootIndex()).data().toString()) +
+                                 spare);
+        needs += columnNeeds;
+        shown += view.columnWidth(column);
+    }
+    const int room = view.viewport()->width();
+    if (shown <= room || needs > room) return {};
+    return {{state, ControlName(&view), QString(),
+             QStringLiteral("columns reach beyond the list (%1 in %2) though they fit (%3)")
+                 .arg(shown)
+                 .arg(room)
+                 .arg(needs)}};
+}
+
+QString FaultLines(const std::vector<Fault>& faults) {
+    QString lines;
+    for (const Fault& fault : faults)
+        lines += QStringLiteral("%1 | %2 \"%3\": %4\n")
+                     .arg(fault.window, fault.control, fault.text, fault.problem);
+    return lines;
+}
+
+void WalkTiled(WindowWalk& walker, QWidget& window, const std::function<void()>& tile,
+               const QString& state, std::vector<Fault>& unusable) {
+    QScreen* home = window.screen();
+    const QRect place = window.geometry();
+    for (QScreen* screen : SmallerScreens()) {
+        FillScreen(window, *screen);
+        tile();
+        Settle();
+        const QString at = state + QStringLiteral(", ") + SizeText(screen->size());
+        walker.Walk(window, at);
+        const std::vector<Fault> found = UnusableChildWindows(window, at);
+        unusable.insert(unusable.end(), found.begin(), found.end());
+    }
+    if (QWindow* handle = window.windowHandle(); handle && home) handle->setScreen(home);
+    window.setGeometry(place);
+    Settle();
+}
+
+}  // namespace walk

@@ -133,3 +133,59 @@ QScreen* ScreenNamed(const QString& name);
 void ExpectWithinScreen(const QWidget& window, const QString& screen, const QString& state);
 
 }  // namespace walk
+
+// Screens and arrangements a new user meets: child windows tiled on a small screen, and a main
+// window whose place was stored on a larger screen than the one it opens on.
+
+#include <functional>
+
+class QScreen;
+class QTreeView;
+
+namespace walk {
+
+// In place of UseDesktopScreen, before the application object exists: the desktop screen of
+// 1600 x 1000 (the primary one, where a walk maximises) and, to its right, a laptop screen of
+// 1024 x 768 and a small one of 800 x 600.
+void UseDesktopAndSmallerScreens();
+// The screen of this size, or null.
+QScreen* ScreenOfSize(QSize size);
+// The screens tiled layouts are walked on: 800 x 600 and 1024 x 768.
+std::vector<QScreen*> SmallerScreens();
+
+// A main window in its normal state filling the free area of a screen, as a user who maximised
+// it there sees it.
+void FillScreen(QWidget& window, QScreen& screen);
+// Where a window that filled most of a 1600 x 1000 desktop comes back on a smaller screen when
+// its stored place is taken as it stands: 200 x 150 in from the screen's top left and 1400 x 900
+// large, so it reaches beyond the screen's right and lower edges.
+QRect PlacementFromLargerScreen(const QScreen& screen);
+
+// A window not wholly on the free area of the screen it is on.
+std::vector<Fault> OffItsScreen(const QWidget& window, const QString& state);
+// The child windows of a window's MDI areas that a user cannot use: smaller than the least size
+// they can be, or reaching beyond an area that does not scroll to them.
+std::vector<Fault> UnusableChildWindows(QWidget& window, const QString& state);
+// Cells of a list or table whose text is wider than their column, less the style's margins.
+std::vector<Fault> CutCells(const QAbstractItemView& view, const QString& state);
+// A message box as its user meets it: over the window it belongs to (its middle on that window's
+// middle), and wide enough for a window manager to show its whole title beside the window's icon
+// and buttons (about 150 pixels).
+std::vector<Fault> MessageBoxFaults(const QWidget& box, const QWidget& over, const QString& state);
+// Qt's open or save dialog once its folder is listed (it is read in the background; this waits
+// for it): each size, type and date in the chosen language, and no size, type or date column,
+// cell or header, cut.
+std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QString& state);
+// The columns of a list reaching beyond what it shows although their headers and texts, each with
+// a character's width to spare, would fit in it.
+std::vector<Fault> ColumnsBeyondView(const QTreeView& view, const QString& state);
+// One line per fault, as WindowWalk::Report writes them.
+QString FaultLines(const std::vector<Fault>& faults);
+
+// Shows a main window filling each of the smaller screens in turn, runs tile (the program's tile
+// command) and walks it; the child windows a user cannot use go to unusable. The window goes
+// back to the screen and place it had, its child windows as the last tiling left them.
+void WalkTiled(WindowWalk& walker, QWidget& window, const std::function<void()>& tile,
+               const QString& state, std::vector<Fault>& unusable);
+
+}  // namespace walk

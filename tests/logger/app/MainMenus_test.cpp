@@ -140,6 +140,24 @@ TEST_F(MainMenusTest, WindowMenuCascadesAndTilesTheShownChildren) {
     EXPECT_GE(children[0]->width(), area.width() / 2);
     for (int i = 1; i < 3; ++i)
         EXPECT_EQ(children[i]->geometry().left(), children[i - 1]->geometry().right() + 1);
+    // Nor lower than it can be across the tiling.
+    children[0]->widget()->setMinimumSize(0, area.height() + 100);
+    window->mnuWindowTileVertical_Click();
+    EXPECT_GE(children[0]->height(), area.height() + 100);
+
+    // Windows that take the area sideways leave room beneath them for its scroll bar, so it
+    // needs no second one.
+    children[0]->widget()->setMinimumSize(0, 0);
+    window->mnuWindowCascade_Click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->mdiArea()->viewport()->rect(), area);
+    children[1]->widget()->setMinimumWidth(area.width());
+    window->mnuWindowTileVertical_Click();
+    QCoreApplication::processEvents();
+    const QRect shown = window->mdiArea()->viewport()->rect();
+    EXPECT_LT(shown.height(), area.height());
+    for (QMdiSubWindow* child : children)
+        EXPECT_LE(child->geometry().bottom(), shown.bottom());
 }
 
 TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAboutGivesTheVersionAndExitCloses) {

@@ -64,13 +64,12 @@ protected:
 };
 
 TEST_F(ShutdownTest, ClosingStoresThePlacementAndLetsGoOfTheMeter) {
-    window->move(150, 120);
+    window->move(50, 40);
     window->resize(700, 500);
     const std::uint32_t session = InstrumentSession;
     window->close();
 
-    EXPECT_EQ(LoadMainPlacement(),
-              (WindowPlacement{Twips(150), Twips(120), Twips(700), Twips(500)}));
+    EXPECT_EQ(LoadMainPlacement(), (WindowPlacement{Twips(50), Twips(40), Twips(700), Twips(500)}));
     EXPECT_EQ(viVPrintf(session, "*IDN?\n"), VI_ERROR_INV_OBJECT);
     EXPECT_TRUE(meter->vendorRequests().empty());  // no run, no stop request
     EXPECT_FALSE(window->TimerCheckUSB->isActive());
@@ -81,7 +80,7 @@ TEST_F(ShutdownTest, ClosingStoresThePlacementAndLetsGoOfTheMeter) {
     testenv::Ui().expectBox("USB connected! ");
     wizardscript::ExpectWizardCancelled();
     next->MDIForm_Load();
-    EXPECT_EQ(next->pos(), QPoint(150, 120));
+    EXPECT_EQ(next->pos(), QPoint(50, 40));
     EXPECT_EQ(next->size(), QSize(700, 500));
 }
 

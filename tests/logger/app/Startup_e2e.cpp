@@ -10,7 +10,9 @@
 #include "tests/logger/support/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,14 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -162,6 +169,36 @@ TEST_F(StartupTest, PlacementBeyondEveryScreenComesBackToTheFirstStartPlace) {
               QGuiApplication::primaryScreen()->availableGeometry().center());
 }
 
+// A place stored on a larger screen comes back on the screen it opens on: moved onto it, then made
+// smaller where it is still larger than the screen; a place that fits stays as it was.
+TEST_F(StartupTest, APlacementFromALargerScreenIsFittedIntoThisOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto twips = [](int pixels) {
+        return static_cast<float>(pixels * 1440.0 /
+                                  QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    };
+    const auto load = [&](const QRect& stored) {
+        SaveMainPlacement(
+            {twips(stored.x()), twips(stored.y()), twips(stored.width()), twips(stored.height())});
+        window.reset();
+        testenv::Ui().expectBox(kConnected);
+        Load({MakeSimMeter("qt7700", 1)});
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << stored.x() << "," << stored.y();
+    };
+
+    const QRect fits(screen.topLeft() + QPoint(100, 80), QSize(400, 300));
+    load(fits);
+    EXPECT_EQ(window->pos(), fits.topLeft());
+    EXPECT_EQ(window->size(), fits.size());
+
+    load({screen.bottomRight() - QPoint(200, 100), QSize(400, 300)});
+    EXPECT_EQ(window->size(), QSize(400, 300));
+    EXPECT_EQ(window->frameGeometry().bottomRight(), screen.bottomRight());
+
+    load({screen.topLeft() + QPoint(200, 150), screen.size() + QSize(600, 300)});
+    EXPECT_EQ(window->frameGeometry(), screen);
+}
+
 TEST_F(StartupTest, OneStoredPlacementValueIsAStoredPlacement) {
     platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Settings", "MainWidth", "9000");
     testenv::Ui().expectBox(kConnected);
@@ -207,6 +244,36 @@ TEST_F(StartupTest, TwoMetersAreOfferedAndTheWatchWaitsWhileTheChooserIsOpen) {
     EXPECT_TRUE(first->vendorRequests().empty());
 }
 
+// The status bar speaks the stored language from the start, while the chooser is open too: the
+// window is built before the language is read, in the language a fresh process holds.
+TEST_F(StartupTest, TheConnectionStateIsInTheStoredLanguageWhileTheChooserIsOpen) {
+    struct Case {
+        const char* stored;
+        std::uint8_t before;
+        const char* panel;
+    };
+    for (const Case& c : {Case{"1", 0, "USB not connected"}, Case{"0", 1, "USB未连接"}}) {
+        SCOPED_TRACE(c.stored);
+        platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Kestrelview_Property",
+                                        "Language", c.stored);
+        LanguageIndex = c.before;
+        backend =
+            linkfixtures::InstallMeters({MakeSimMeter("qt7700", 1), MakeSimMeter("qt7700", 2)});
+        window = std::make_unique<frmMain>();
+        QString shown;
+        testenv::Ui().expectModal([&](QDialog& dialog) {
+            shown = window->statusBar()->findChildren<QLabel*>().front()->text();
+            dialog.reject();
+            return dialog.result();
+        });
+        testenv::Ui().allowBox(QString(), Answer::No);
+        wizardscript::ExpectWizardCancelled();
+        window->MDIForm_Load();
+        EXPECT_EQ(shown, QString::fromUtf8(c.panel));
+        window.reset();
+    }
+}
+
 TEST_F(StartupTest, ClosingTheChooserConnectsNothing) {
     testenv::Ui().expectModal([](QDialog& dialog) {
         dialog.reject();
@@ -217,6 +284,45 @@ TEST_F(StartupTest, ClosingTheChooserConnectsNothing) {
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
     EXPECT_EQ(InstrumentSession, 0u);
     EXPECT_TRUE(window->TimerCheckUSB->isActive());
+}
+
+// No to the retry question means not now: the watch asks again only when the meters on the bus
+// change, never every half second for the same ones.
+TEST_F(StartupTest, NoIsNotAskedAgainUntilTheMetersChange) {
+    auto first = MakeSimMeter("qt7700", 1);
+    auto second = MakeSimMeter("qt7700", 2);
+    const auto declineChooser = [] {
+        testenv::Ui().expectModal([](QDialog& dialog) {
+            dialog.reject();
+            return dialog.result();
+        });
+        testenv::Ui().expectBox(kRetry, Answer::No);
+    };
+    declineChooser();
+    Load({first, second});
+    ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(BoxesShown(), 1u);
+
+    // A third meter: the chooser and the question come back once.
+    auto third = MakeSimMeter("qt7700", 3);
+    backend->add(third);
+    declineChooser();
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    EXPECT_EQ(BoxesShown(), 2u);
+
+    // Two go: the one left is connected with no choice to make.
+    first->unplug();
+    second->unplug();
+    testenv::Ui().expectBox(kConnected);
+    Tick();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(window->ConnectionState(), "USB connected");
+    EXPECT_EQ(InstrumentResourceName, linkfixtures::Name(*third));
 }
 
 TEST_F(StartupTest, NoMeterAsksToRetryAndTheWatchConnectsOneThatComes) {
@@ -318,6 +424,60 @@ TEST_F(StartupTest, NoVisaLibraryIsOneDriverErrorAndNoWatch) {
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
     EXPECT_FALSE(window->TimerCheckUSB->isActive());
     EXPECT_EQ(window->windowTitle(), "Kestrelview");
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own boxes and file dialogs as a Chinese user meets them, with the window at the screen's
+// top left rather than in its middle: the retry question at start-up, "There is no project!", the
+// open dialog and the refusal of a damaged file after it.
+TEST_F(StartupTest, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) {
+    platform::settings::SaveSetting(QString::fromLatin1(AppTitle), "Kestrelview_Property",
+                                    "Language", "0");
+    SaveMainPlacement({0, 0, 7500, 6500});
+    // Without a project, the open dialog starts in the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", testenv::TempFolder().toLocal8Bit());
+    const QString damaged = QDir(testenv::TempFolder()).filePath("damaged.mpj");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no project");
+    file.close();
+
+    std::vector<walk::Fault> faults;
+    QStringList boxes;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        const QString state = dialog.windowTitle();
+        std::vector<walk::Fault> found;
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes << box->text();
+            found = walk::MessageBoxFaults(dialog, *window, state);
+        } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            found = walk::FileDialogFaults(dialog, walk::Language::Chinese, state);
+            faults.insert(faults.end(), found.begin(), found.end());
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(damaged);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        faults.insert(faults.end(), found.begin(), found.end());
+        dialog.reject();
+    });
+    backend = linkfixtures::InstallMeters({});
+    window = std::make_unique<frmMain>();
+    window->MDIForm_Load();
+    window->mnuFileSave_Click();
+    window->mnuFileOpen_Click();
+    qputenv("HOME", home);
+
+    ASSERT_EQ(boxes.size(), 3) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("USB无法连接"));
+    EXPECT_TRUE(boxes[1].startsWith("没有工程"));
+    EXPECT_EQ(real.Places().size(), 5u);  // the wizard and the open dialog besides the boxes
+    EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ TEST_F(BaseFrmTest, TabsButtonsAndHeadersAreNeverNarrowerThanTheirCaptions) {
     // Lists filled in Chinese while the window is narrow: each column as wide as its header.
     List().resize(400, 500);
     LanguageIndex = 0;
-    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) List().RefreshTaskListView(kind);
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+        List().RefreshTaskListView(kind);
     // Each language after the other, as a switch while the window is loaded meets them.
     for (std::uint8_t language : {1, 0, 1}) {
         LanguageIndex = language;
@@ -405,6 +406,39 @@ TEST_F(BaseFrmTest, AfterASortTheCommandsActOnTheHighlightedTask) {
         command.act(List());
         EXPECT_EQ(Channels(KindAuto), command.channels);
     }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
+// A click on the list's empty area takes the highlight away: no command acts on a row that is not
+// shown selected, and a click on a row gives them their row again.
+TEST_F(BaseFrmTest, WithNoRowHighlightedTheCommandsActOnNone) {
+    ShowAfresh();
+    Fill(KindAuto, 3);
+    QTreeWidget* list = List().TaskListView[KindAuto];
+    ClickRow(KindAuto, 2);
+    ASSERT_EQ(SelectedIndex, 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(SelectedIndex, 255);
+    for (QPushButton* command : {List().DelTskButton, List().EditTskButton, List().updownbutton[0],
+                                 List().updownbutton[1]})
+        EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+    // Reached another way, a command names the missing choice and changes nothing.
+    testenv::Ui().expectBox("Pleas choice one task item!");
+    List().DelTskButton_Click();
+    EXPECT_EQ(TopLine(), "Choice one task item!");
+    EXPECT_EQ(Channels(KindAuto), (std::vector<int>{1, 2, 3}));
+
+    ClickRow(KindAuto, 3);
+    EXPECT_EQ(SelectedIndex, 3);
+    EXPECT_TRUE(List().DelTskButton->isEnabled());
+    QTest::mouseClick(List().DelTskButton, Qt::LeftButton);
+    EXPECT_EQ(Channels(KindAuto), (std::vector<int>{1, 2}));
+    // The row in its place is the one shown selected, and the one the next command takes.
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(0), List().RowText(KindAuto, SelectedIndex));
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -86,6 +87,13 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
         Tick();
     const std::int32_t before = SampleRingCount;
     ASSERT_GT(before, 0);
+    // A reading written in English: its time, its row's kind and state are written again.
+    const QString englishTime = text->Cell(1, ScanTimeColumn);
+    ASSERT_FALSE(englishTime.isEmpty());
+    QStringList englishStates;
+    for (int row = 1; row <= text->RowCount(); ++row)
+        englishStates << text->Cell(row, ScanStatusColumn);
+    ASSERT_TRUE(englishStates.contains("Running"));
 
     ChooseLanguage(0);
     EXPECT_EQ(LanguageIndex, 0);
@@ -114,6 +122,12 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(graph->windowTitle(), "Item201");
     EXPECT_EQ(text->windowTitle(), QStringLiteral("任务列表"));
     EXPECT_EQ(text->TextListView->headerItem()->text(3), QStringLiteral("状态"));
+    EXPECT_EQ(text->Cell(1, ScanTriggerColumn), QStringLiteral("自动"));
+    EXPECT_NE(text->Cell(1, ScanTimeColumn), englishTime);
+    EXPECT_FALSE(text->Cell(1, ScanTimeColumn).contains(QRegularExpression("[A-Za-z]")));
+    for (int row = 1; row <= text->RowCount(); ++row)
+        EXPECT_EQ(text->Cell(row, ScanStatusColumn),
+                  englishStates[row - 1] == "Running" ? QStringLiteral("运行") : "---");
     EXPECT_EQ(window->ConnectionState(), "USB connected");
     EXPECT_EQ(window->statusBar()->findChild<QLabel*>()->text(), QStringLiteral("USB已连接"));
     EXPECT_EQ(window->browserFrm()->InfoTreeView[0]->topLevelItem(0)->text(0),
@@ -137,6 +151,7 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_EQ(graph->ZoomInButton->toolTip(), "Zoom in time");
     EXPECT_EQ(graph->FitZoom->text(), "FitZoom");
     EXPECT_EQ(text->windowTitle(), "Task List");
+    EXPECT_EQ(text->Cell(1, ScanTriggerColumn), "AUTO");
     EXPECT_EQ(window->statusBar()->findChild<QLabel*>()->text(), "USB connected");
     EXPECT_EQ(window->findChild<QMenu*>("mnuTools")->title(), "&Tools");
     EXPECT_TRUE(AcquisitionRunning);

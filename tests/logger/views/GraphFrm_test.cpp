@@ -246,6 +246,15 @@ TEST_F(GraphWindowTest, APictureIsSavedAsABitmapUnderTheNameAsTyped) {
     EXPECT_EQ(file.read(2), "BM");
     EXPECT_EQ(QImage(path, "BMP").size(), QSize(1000, 800));
     EXPECT_EQ(testenv::Ui().fileRequests().back().folder, ProjectFolder);
+    EXPECT_EQ(testenv::Ui().fileRequests().back().title, "Save");
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "All Files (*.bmp)");
+
+    // The dialog speaks the user's language.
+    LanguageIndex = 0;
+    testenv::Ui().expectFile("");
+    graph->SavePic_Button_Click();
+    EXPECT_EQ(testenv::Ui().fileRequests().back().title, "保存");
+    EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "所有文件 (*.bmp)");
 }
 
 TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {
@@ -423,6 +432,37 @@ TEST(GraphDrawTest, TimeLabelsThinOutRatherThanTouchInANarrowPlot) {
         EXPECT_LE(labels.size(), c.most) << c.plotWidth;
         for (std::size_t i = 1; i < labels.size(); ++i)
             EXPECT_GT(labels[i].Box.left(), labels[i - 1].Box.right() + 3) << c.plotWidth;
+    }
+}
+
+TEST(GraphDrawTest, ValueLabelsThinOutRatherThanTouchInALowPlot) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    std::array<QString, 11> texts;
+    for (int k = 0; k <= 10; ++k)
+        texts[static_cast<std::size_t>(k)] = QString::number(-1.0 + 0.2 * k, 'f', 1);
+    struct Case {
+        int plotHeight;
+        std::size_t labels;
+    };
+    // A tall plot labels every line; a low one every second or fifth, only its two edges, or
+    // only its top.
+    for (const Case& c :
+         {Case{400, 11}, Case{200, 11}, Case{100, 6}, Case{60, 3}, Case{20, 2}, Case{10, 1}}) {
+        const std::vector<GridText> labels = PlaceValueLabels(texts, 80, 30, c.plotHeight, metrics);
+        ASSERT_EQ(labels.size(), c.labels) << c.plotHeight;
+        EXPECT_EQ(labels.front().Text, "1.0") << c.plotHeight;
+        if (c.labels > 1) {
+            EXPECT_EQ(labels.back().Text, "-1.0") << c.plotHeight;
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            // Right-aligned a character's width left of the plot.
+            EXPECT_EQ(labels[i].Box.right(), 80 - 7 - 1) << c.plotHeight;
+            if (i > 0) {
+                EXPECT_FALSE(labels[i].Box.intersects(labels[i - 1].Box)) << c.plotHeight;
+            }
+        }
     }
 }
 

@@ -5,8 +5,10 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/ui/DataLogFrm.h"
+#include "platform/ui/QtTranslations.h"
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/RealUi.h"
+#include "tests/support/WindowWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -174,19 +176,14 @@ TEST_F(TextFrmTest, AClickedRowIsKeptForTheGraphButton) {
     EXPECT_EQ(SelectedItemCaption, "Item 101");
 }
 
-TEST_F(TextFrmTest, TheListKeepsItsMarginsAndStaysPutInATinyWindow) {
+TEST_F(TextFrmTest, TheListFillsItsWindowAtEverySize) {
     TextFrm form;
-    const double perPixel = 1440.0 / form.logicalDpiX();
-    form.resize(static_cast<int>(9000 / perPixel), static_cast<int>(6000 / perPixel));
-    form.Form_Resize();
-    const QRect laidOut = form.TextListView->geometry();
-    EXPECT_NEAR(laidOut.left() * perPixel, 100, perPixel);
-    EXPECT_NEAR(laidOut.width() * perPixel, 9000 - 500, perPixel);
-    EXPECT_NEAR(laidOut.height() * perPixel, 6000 - 800, perPixel);
-
-    form.resize(static_cast<int>(400 / perPixel), static_cast<int>(6000 / perPixel));
-    form.Form_Resize();
-    EXPECT_EQ(form.TextListView->geometry(), laidOut);
+    form.show();
+    for (const QSize size : {QSize(600, 400), QSize(1200, 700), QSize(30, 40)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.TextListView->geometry(), form.rect()) << size.width();
+    }
 }
 
 TEST_F(TextFrmTest, ColumnsFollowTheShownListAndNeverCutTheirTexts) {
@@ -203,16 +200,67 @@ TEST_F(TextFrmTest, ColumnsFollowTheShownListAndNeverCutTheirTexts) {
                   std::max(metrics.horizontalAdvance(header), metrics.horizontalAdvance(cell)))
             << column;
     }
+    // A reading's time widens its column as it is written.
+    form.SetTimeCell(1, DatalogTimeColumn, CurrentDateValue());
     EXPECT_GT(form.TextListView->columnWidth(DatalogTimeColumn),
               metrics.horizontalAdvance(DateTimeText(CurrentDateValue())));
 
-    // Shown at a large size, the list shares its width among the columns.
+    // Shown at a large size, each column keeps what it needs and they share the rest of the
+    // list: every column shows whole.
     form.resize(1400, 900);
     form.show();
     QCoreApplication::processEvents();
-    const int share = form.TextListView->contentsRect().width() / 7;
+    int total = 0;
     for (int column = 0; column < 7; ++column)
-        EXPECT_GE(form.TextListView->columnWidth(column), share) << column;
+        total += form.TextListView->columnWidth(column);
+    EXPECT_LE(total, form.TextListView->viewport()->width());
+    EXPECT_GT(total, form.TextListView->viewport()->width() - 7);
+    EXPECT_TRUE(walk::CutCells(*form.TextListView, "shown").empty());
+
+    // A reading longer than its column widens it; the others give up what they can spare.
+    form.resize(560, 300);
+    QCoreApplication::processEvents();
+    form.SetTimeCell(1, DatalogTimeColumn, CurrentDateValue());
+    form.SetCell(1, DatalogValueColumn, QStringLiteral("100000000.000000"));
+    const auto cut = walk::CutCells(*form.TextListView, "written");
+    EXPECT_TRUE(cut.empty()) << walk::FaultLines(cut).toStdString();
+}
+
+// In Chinese the kinds and states of the rows are Chinese too, and a switch of language writes
+// them and the times of the readings again, as the project tree does.
+TEST_F(TextFrmTest, KindsStatesAndTimesFollowTheLanguage) {
+    ProjectType = ProjectModeScan;
+    LanguageIndex = 0;
+    platform::ui::UseQtChinese(true);
+    AddTask(KindAuto, FuncDCV);
+    AddTask(KindManual, FuncDCV, StateIdle);
+    AddTask(KindExt, FuncDCV, StateOver);
+    AddTask(KindTimer, FuncDCV, StateRunning);
+    TextFrm form;
+    const double written = CurrentDateValue();
+    form.SetTimeCell(2, ScanTimeColumn, written);
+    form.SetStatusCell(2, StateRunning);
+    form.SetStatusCell(3, std::nullopt);
+    const QStringList chineseKinds = {"自动", "手动", "外触发", "定时"};
+    const QStringList chineseStates = {"等待", "运行", "---", "运行"};
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(form.Cell(row, ScanTriggerColumn), chineseKinds[row - 1]) << row;
+        EXPECT_EQ(form.Cell(row, ScanStatusColumn), chineseStates[row - 1]) << row;
+    }
+    const QString chineseTime = form.Cell(2, ScanTimeColumn);
+    EXPECT_EQ(chineseTime, DateTimeText(written));
+
+    LanguageIndex = 1;
+    platform::ui::UseQtChinese(false);
+    form.SetTextListCaptions();
+    const QStringList englishKinds = {"AUTO", "MANUAL", "EXT_TRIGGER", "TIMER"};
+    const QStringList englishStates = {"Waiting", "Running", "---", "Running"};
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(form.Cell(row, ScanTriggerColumn), englishKinds[row - 1]) << row;
+        EXPECT_EQ(form.Cell(row, ScanStatusColumn), englishStates[row - 1]) << row;
+    }
+    EXPECT_EQ(form.Cell(2, ScanTimeColumn), DateTimeText(written));
+    EXPECT_NE(form.Cell(2, ScanTimeColumn), chineseTime);
 }
 
 TEST_F(TextFrmTest, ClosingTheListClosesItsWindow) {

@@ -16,6 +16,7 @@
 #include "logger/ui/RegeditModule.h"
 #include "logger/ui/RegeditModuleSettings.h"
 #include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
@@ -34,15 +35,18 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
 
 namespace {
 
-// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600.
-[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopScreen(), true);
+// The walk looks at the windows on a desktop screen, not on the offscreen platform's 800 x 600, and
+// at tiled windows and a restored placement on smaller screens beside it.
+[[maybe_unused]] const bool kDesktopScreen = (walk::UseDesktopAndSmallerScreens(), true);
 
 // What stays English in Chinese, and why.
 const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
@@ -57,9 +61,9 @@ const std::vector<walk::AllowedEnglish> kTarnwickEnglish = {
     {"AUTO|(DCV|ACV|DCI|ACI|CAP)\\d+(mV|V|mA|A|nF|uF)|Resistance\\d+[KM]?ohm",
      "range names, the same in both languages and in the saved files"},
     {"\\d+k?Sa/\\d*(min|s)", "rate names, the same in both languages and in the saved files"},
-    {"MANUAL|EXT_TRIGGER|TIMER|Waiting|Running|Over|Idle|PASS|[+-]OVLD|Over Range|OPEN",
-     "task kinds, task states, limit verdicts and reading texts of the text list, the same in "
-     "both languages and in the saved files"},
+    {"PASS|[+-]OVLD|Over Range|OPEN",
+     "limit verdicts and reading texts of the text list, the same in both languages and in the "
+     "saved files"},
     {"mV|V|mA|uA|A|ohm|Ohm|kOhm|KOhm|MOhm|Hz|kHz|MHz|pF|nF|uF|F|ms|us|s|m|h|S",
      "units and unit letters"},
     {"Chinese|English", "the names of the two languages, in English in both"},
@@ -111,7 +115,38 @@ public:
         window_.reset();
     }
 
+    // A window stored on the 1600 x 1000 desktop, opened on the laptop's 1024 x 768 screen with a
+    // scan project: it lies wholly on that screen, and the task list's buttons with it.
+    void RunRestored() {
+        ResetGlobalState();
+        InitGlobalDefaults();
+        LanguageIndex = chinese_ ? 0 : 1;
+        ASSERT_TRUE(SaveLanguageSetting());
+        QScreen* laptop = walk::ScreenOfSize({1024, 768});
+        ASSERT_NE(laptop, nullptr);
+        const QRect stored = walk::PlacementFromLargerScreen(*laptop);
+        const auto twips = [](int pixels) { return static_cast<float>(pixels * 1440.0 / 96); };
+        ASSERT_TRUE(SaveMainPlacement(
+            {twips(stored.x()), twips(stored.y()), twips(stored.width()), twips(stored.height())}));
+        meter_ = platform::meter::MakeSimMeter("qt7700", 1);
+        platform::visa::InstallBackend(std::make_unique<platform::meter::SimBackend>(
+            std::vector<std::shared_ptr<platform::meter::SimMeter>>{meter_}));
+        testenv::Ui().allowBox(QString());
+
+        window_ = std::make_unique<frmMain>();
+        ExpectModal("ProjectFrm", [this](QDialog& dialog) { return Wizard(dialog, true); });
+        window_->MDIForm_Load();
+        walk::Settle();
+        const QString state = QStringLiteral("scan project restored from a larger screen");
+        walker_.Walk(*window_, state);
+        const std::vector<walk::Fault> off = walk::OffItsScreen(*window_, state);
+        unusable_.insert(unusable_.end(), off.begin(), off.end());
+        window_.reset();
+    }
+
     const walk::WindowWalk& Walker() const { return walker_; }
+    // Child windows a user could not use after a tiling.
+    const std::vector<walk::Fault>& Unusable() const { return unusable_; }
 
 private:
     // The modal window's next showing is walked while it is open, then handled.
@@ -152,6 +187,60 @@ private:
         walk::WalkAtEverySize(walker_, *window_, firstStart_, state);
     }
 
+    // The child windows tiled one above the other and side by side on the smaller screens, the
+    // graphs' texts looked at in each.
+    void WalkTiled(const QString& state) {
+        const auto tiled = [this, state](void (frmMain::*tile)(), const char* how) {
+            const QString tiling = state + QString::fromLatin1(how);
+            walk::WalkTiled(
+                walker_, *window_,
+                [this, tile, tiling] {
+                    (window_.get()->*tile)();
+                    walk::Settle();
+                    const QString at =
+                        tiling +
+                        QStringLiteral(", %1x%2").arg(window_->width()).arg(window_->height());
+                    CheckGraphTexts(at);
+                    CheckTextList(at);
+                },
+                tiling, unusable_);
+        };
+        tiled(&frmMain::mnuWindowTileHorizontal_Click, " tiled one above the other");
+        tiled(&frmMain::mnuWindowTileVertical_Click, " tiled side by side");
+    }
+
+    // The text list fills its window, no text of its rows, the readings included, is cut, and its
+    // columns reach beyond it only where they must.
+    void CheckTextList(const QString& state) {
+        TextFrm* list = window_->textFrm(false);
+        if (!list || !list->isVisible()) return;
+        if (list->TextListView->geometry() != list->rect())
+            unusable_.push_back({state, QStringLiteral("TextFrm"), QString(),
+                                 QStringLiteral("list does not fill its window")});
+        for (const auto& found : {walk::CutCells(*list->TextListView, state),
+                                  walk::ColumnsBeyondView(*list->TextListView, state)})
+            unusable_.insert(unusable_.end(), found.begin(), found.end());
+    }
+
+    // The texts a graph writes in its picture: none over another, each whole in the picture.
+    void CheckGraphTexts(const QString& state) {
+        for (GraphFrm* graph : GraphWindows) {
+            if (!graph || !graph->isVisible()) continue;
+            const GraphPicture& picture = graph->Picture();
+            const QRect layer(0, 0, picture.LayerWidth, picture.LayerHeight);
+            const std::vector<GridText>& texts = picture.Texts;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto fault = [&](const QString& problem) {
+                    unusable_.push_back({state, graph->windowTitle(), texts[i].Text, problem});
+                };
+                if (!layer.contains(texts[i].Box)) fault(QStringLiteral("text cut by the picture"));
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    if (texts[i].Box.intersects(texts[j].Box))
+                        fault(QStringLiteral("text over \"%1\"").arg(texts[j].Text));
+            }
+        }
+    }
+
     // A run of the open project for a few polls, the main window walked while it goes on.
     void WalkRun(const QString& state) {
         window_->CommunicationToolbar_ButtonClick(QStringLiteral("Start"));
@@ -162,6 +251,7 @@ private:
         }
         walk::Settle();
         walker_.Walk(*window_, state);
+        CheckTextList(state);
         window_->CommunicationToolbar_ButtonClick(QStringLiteral("Stop"));
     }
 
@@ -175,6 +265,7 @@ private:
         WalkMain(QStringLiteral("datalog project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("datalog project tiled side by side"));
+        WalkTiled(QStringLiteral("datalog project"));
         window_->mnuWindowCascade_Click();
         WalkMain(QStringLiteral("datalog project cascaded"));
         WalkRun(QStringLiteral("datalog run"));
@@ -211,6 +302,7 @@ private:
         WalkMain(QStringLiteral("scan project"));
         window_->mnuWindowTileVertical_Click();
         WalkMain(QStringLiteral("scan project tiled side by side"));
+        WalkTiled(QStringLiteral("scan project"));
         window_->mnuWindowCascade_Click();
         WalkMain(QStringLiteral("scan project cascaded"));
         // The meter may take fewer Timer tasks than the table holds; the run starts anyway.
@@ -259,19 +351,32 @@ private:
     std::shared_ptr<platform::meter::SimRuns> runs_;
     std::unique_ptr<frmMain> window_;
     QSize firstStart_;
+    std::vector<walk::Fault> unusable_;
 };
 
 TEST(WindowWalk, TarnwickEnglish) {
     TarnwickWalk walk(walk::Language::English);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
+}
+
+TEST(WindowWalk, TarnwickRestoredFromALargerScreen) {
+    for (const walk::Language language : {walk::Language::English, walk::Language::Chinese}) {
+        TarnwickWalk walk(language);
+        walk.RunRestored();
+        EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+        EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
+        walk::ExpectWalkedAtLeast(walk.Walker(), 80, 80);
+    }
 }
 
 TEST(WindowWalk, TarnwickChinese) {
     TarnwickWalk walk(walk::Language::Chinese);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1600);
 }
 

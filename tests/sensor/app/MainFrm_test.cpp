@@ -3,15 +3,21 @@
 
 #include "tests/sensor/link/LinkTestSupport.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/RealUi.h"
+#include "tests/support/WindowWalk.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -361,6 +367,56 @@ TEST_F(MainWindow, TiledWindowsShareTheAreaAtEverySize) {
     main->resize(1024, 768);
     QCoreApplication::processEvents();
     EXPECT_EQ(moved->geometry(), placed);
+}
+
+// Qt's own boxes and file dialogs as a Chinese user meets them, with the window at the screen's
+// top left rather than in its middle: Open refused before connecting (a short text under the
+// program's title), the open dialog, and the refusal of a damaged project after it.
+TEST_F(MainWindow, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) {
+    // Boxes without a title of their own carry the program's, as its start gives them.
+    const QString untitled = platform::ui::DefaultTitle();
+    platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));
+    main->show();
+    main->setGeometry(QRect(0, 0, 560, 420));
+    main->mnuHelpLang_Chinese_Click();
+    // The open dialog starts in the home folder when no folder was used before.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", testenv::TempFolder().toLocal8Bit());
+    const QString damaged = QDir(testenv::TempFolder()).filePath(QStringLiteral("damaged.spj"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no project");
+    file.close();
+
+    std::vector<walk::Fault> faults;
+    QStringList boxes;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        const QString state = dialog.windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes << box->text();
+            const auto found = walk::MessageBoxFaults(dialog, *main, state);
+            faults.insert(faults.end(), found.begin(), found.end());
+            dialog.reject();
+            return;
+        }
+        const auto found = walk::FileDialogFaults(dialog, walk::Language::Chinese, state);
+        faults.insert(faults.end(), found.begin(), found.end());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(damaged);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    main->mnuFileOpen->trigger();
+    ConnectTo("qt7758");
+    main->mnuFileOpen->trigger();
+    qputenv("HOME", home);
+    platform::ui::SetDefaultTitle(untitled);
+
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("请先连接仪器")));
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("您加载了非法的工程文件")));
+    EXPECT_EQ(real.Places().size(), 3u);
+    EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
 
 }  // namespace
