@@ -58,4 +58,12 @@ void ResetForTest() {
     platform::visa::InstallBackend(nullptr);
 }
 
+HomeFolder::HomeFolder(const QString& folder) : old_(qgetenv("HOME")) {
+    qputenv("HOME", folder.toLocal8Bit());
+}
+
+HomeFolder::~HomeFolder() {
+    qputenv("HOME", old_);
+}
+
 }  // namespace testenv

@@ -3,6 +3,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/ScriptedUi.h"
 
+#include <QByteArray>
 #include <QString>
 
 // What every test starts with: the scripted user-interface layer (an unexpected box fails the
@@ -15,6 +16,18 @@ platform::time::VirtualClock& Clock();
 QString SettingsFolder();
 // A fresh, empty folder for the running test's files, removed after the test.
 QString TempFolder();
+
+// HOME names folder while it lives, so that dialogs which start in the home folder start there.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& folder);
+    ~HomeFolder();
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    QByteArray old_;
+};
 
 // Called by the harness before each test.
 void ResetForTest();

@@ -438,13 +438,9 @@ TEST_F(StartupTest, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage)
                                     "Language", "0");
     SaveMainPlacement({0, 0, 7500, 6500});
     // Without a project, the open dialog starts in the home folder.
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", testenv::TempFolder().toLocal8Bit());
+    const testenv::HomeFolder home(testenv::TempFolder());
     const QString damaged = QDir(testenv::TempFolder()).filePath("damaged.mpj");
-    QFile file(damaged);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("no project");
-    file.close();
+    filechecks::Write(damaged, "no project");
 
     std::vector<walk::Fault> faults;
     QStringList boxes;
@@ -471,7 +467,6 @@ TEST_F(StartupTest, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage)
     window->MDIForm_Load();
     window->mnuFileSave_Click();
     window->mnuFileOpen_Click();
-    qputenv("HOME", home);
 
     ASSERT_EQ(boxes.size(), 3) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(boxes[0].startsWith("USB无法连接"));

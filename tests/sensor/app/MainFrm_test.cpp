@@ -380,13 +380,9 @@ TEST_F(MainWindow, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) 
     main->setGeometry(QRect(0, 0, 560, 420));
     main->mnuHelpLang_Chinese_Click();
     // The open dialog starts in the home folder when no folder was used before.
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", testenv::TempFolder().toLocal8Bit());
+    const testenv::HomeFolder home(testenv::TempFolder());
     const QString damaged = QDir(testenv::TempFolder()).filePath(QStringLiteral("damaged.spj"));
-    QFile file(damaged);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("no project");
-    file.close();
+    filechecks::Write(damaged, "no project");
 
     std::vector<walk::Fault> faults;
     QStringList boxes;
@@ -409,7 +405,6 @@ TEST_F(MainWindow, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) 
     main->mnuFileOpen->trigger();
     ConnectTo("qt7758");
     main->mnuFileOpen->trigger();
-    qputenv("HOME", home);
     platform::ui::SetDefaultTitle(untitled);
 
     ASSERT_EQ(boxes.size(), 2);
