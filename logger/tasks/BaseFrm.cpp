@@ -314,7 +314,6 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
         headers << SlotHeader(slot, kind, LanguageIndex);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
-    FitColumns(kind);
 
     const int tasks = std::clamp<int>(TaskCount[kind], 0, MaxTaskCount);
     for (int i = 0; i < tasks; ++i) {
@@ -331,6 +330,7 @@ void BaseFrm::RefreshTaskListView(std::int16_t kind) {
     if (sort_[kind].on)
         list->sortItems(sort_[kind].column,
                         sort_[kind].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    FitColumns(kind);
     // The rebuilt list shows the chosen row highlighted again: the commands act on what shows.
     if (kind == CurrentKind && SelectedIndex >= 1 && SelectedIndex <= RowCount(kind))
         list->setCurrentItem(list->topLevelItem(SelectedIndex - 1));
@@ -366,11 +366,13 @@ void BaseFrm::FitColumns(std::int16_t kind) {
     const auto& shown = ColumnShown[kind];
     const int n =
         std::max<int>(1, static_cast<int>(std::count(shown.begin(), shown.end(), FlagTrue)));
-    // Each column takes its share of the list, but never less than its header needs: the list
-    // then scrolls sideways.
+    // Each column takes its share of the list, but never less than its header and its cells
+    // need: the list then scrolls sideways.
+    const QAbstractItemView& view = *list;
     for (int column = 0; column < list->columnCount(); ++column)
         list->setColumnWidth(column,
-                             std::max(list->width() / n, list->header()->sectionSizeHint(column)));
+                             std::max({list->width() / n, list->header()->sectionSizeHint(column),
+                                       view.sizeHintForColumn(column)}));
 }
 
 void BaseFrm::SetHeaderCaptions(std::uint8_t language) {

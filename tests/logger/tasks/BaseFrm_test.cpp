@@ -326,6 +326,26 @@ TEST_F(BaseFrmTest, TabsButtonsAndHeadersAreNeverNarrowerThanTheirCaptions) {
     }
 }
 
+TEST_F(BaseFrmTest, NoCellIsCutInANarrowWindowInEitherLanguage) {
+    List().resize(400, 500);
+    for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind)
+        Fill(kind, 2);
+    for (std::uint8_t language : {0, 1}) {
+        LanguageIndex = language;
+        SetBaseFrmCaptions();
+        for (std::int16_t kind = 0; kind < UsedTaskKinds; ++kind) {
+            List().RefreshTaskListView(kind);
+            QTreeWidget* list = List().TaskListView[kind];
+            // What its cells need, as the view itself measures them.
+            const QAbstractItemView& view = *list;
+            for (int column = 0; column < list->columnCount(); ++column)
+                EXPECT_GE(list->columnWidth(column), view.sizeHintForColumn(column))
+                    << kind << " " << list->headerItem()->text(column).toStdString() << " "
+                    << list->topLevelItem(0)->text(column).toStdString();
+        }
+    }
+}
+
 TEST_F(BaseFrmTest, ClosingTheWindowUnloadsItAndTheNextReferenceRebuildsEveryList) {
     Fill(KindExt, 2);
     EXPECT_EQ(BaseFrmLoaded, FlagTrue);
