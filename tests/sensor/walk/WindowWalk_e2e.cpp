@@ -253,7 +253,9 @@ private:
     void FourProjectsTiled() {
         const std::pair<const char*, const char*> projects[] = {{"Probe_02", "DCV"},
                                                                 {"Probe_03", "DCI"}};
-        for (const auto& [name, type] : projects) {
+        for (const auto& project : projects) {
+            const char* name = project.first;
+            const char* type = project.second;
             ExpectModal(QStringLiteral("SensorPropertyFrm, user curve"), [=](QDialog& dialog) {
                 auto& d = static_cast<SensorPropertyFrm&>(dialog);
                 d.Txtname_MouseDown();
