@@ -56,10 +56,13 @@ bool WaitFor(Pred pred) {
 
 // Bytes that differ from one place to the next and from one request to another, so a transfer
 // cut, shifted or mixed with another shows.
-Bytes Pattern(std::size_t length, int seed) {
+Bytes Pattern(std::size_t length, int request) {
     Bytes b(length);
-    for (std::size_t i = 0; i < length; ++i)
-        b[i] = static_cast<std::uint8_t>((i * 7 + i / 251 + static_cast<std::size_t>(seed)) & 0xFF);
+    std::uint32_t state = static_cast<std::uint32_t>(request) + 1;
+    for (std::uint8_t& byte : b) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
     return b;
 }
 
