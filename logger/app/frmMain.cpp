@@ -20,6 +20,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -191,7 +192,7 @@ void frmMain::applyPlacement() {
     QScreen* opensOn = ScreenOf(bounds);
     if (opensOn) {
         setScreen(opensOn);
-        bounds = FitIntoScreen(bounds, opensOn->availableGeometry());
+        bounds = platform::ui::FitIntoScreen(bounds, {}, opensOn->availableGeometry());
     }
     move(bounds.topLeft());
     resize(bounds.size());
@@ -202,7 +203,7 @@ void frmMain::keepOnScreen() {
     const QScreen* shownOn = screen();
     if (!shownOn) return;
     const QRect framed = frameGeometry();
-    const QRect fitted = FitIntoScreen(framed, shownOn->availableGeometry());
+    const QRect fitted = platform::ui::FitIntoScreen(framed, {}, shownOn->availableGeometry());
     if (fitted == framed) return;
     move(fitted.topLeft());
     resize(fitted.size() - (framed.size() - size()));

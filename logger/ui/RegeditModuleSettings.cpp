@@ -114,16 +114,6 @@ QRect FirstStartBounds(const QRect& available) {
     return bounds;
 }
 
-QRect FitIntoScreen(QRect bounds, const QRect& available) {
-    if (available.isEmpty()) return bounds;
-    bounds.moveRight(std::min(bounds.right(), available.right()));
-    bounds.moveBottom(std::min(bounds.bottom(), available.bottom()));
-    bounds.moveLeft(std::max(bounds.left(), available.left()));
-    bounds.moveTop(std::max(bounds.top(), available.top()));
-    bounds.setSize(bounds.size().boundedTo(available.size()));
-    return bounds;
-}
-
 bool SaveMainPlacement(const WindowPlacement& placement) {
     const QString section = QString::fromLatin1(PlacementSection);
     bool ok = true;

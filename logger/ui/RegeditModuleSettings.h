@@ -45,9 +45,6 @@ bool MainPlacementStored();
 // Where the main window opens while the store holds no placement: two thirds of the screen's
 // free area each way, centred on it, so the task list and the text list have room to work in.
 QRect FirstStartBounds(const QRect& available);
-// A window's place fitted into the free area of the screen it opens on: moved onto it where it
-// reaches beyond an edge, then made smaller where it is still larger than the area.
-QRect FitIntoScreen(QRect bounds, const QRect& available);
 bool SaveMainPlacement(const WindowPlacement& placement);
 
 // The shortest decimal text of a coordinate: whole twips have no decimal part.

@@ -7,7 +7,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/Ui.h"
-#include "sensor/app/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"
 #include "sensor/link/SystemStatus.h"
@@ -117,10 +117,11 @@ void MainFrm::placeOnScreen(bool restored) {
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QMargins frame(border, title + border, border, border);
-    const QRect free = restored ? OpeningScreen(geometry(), freeAreas, pointed->availableGeometry())
-                                : pointed->availableGeometry();
-    const QRect start = restored ? geometry() : CentredInScreen(size(), frame, free);
-    setGeometry(FitIntoScreen(start, frame, free, minimumSizeHint()));
+    const QRect free =
+        restored ? platform::ui::OpeningScreen(geometry(), freeAreas, pointed->availableGeometry())
+                 : pointed->availableGeometry();
+    const QRect start = restored ? geometry() : platform::ui::CentredInScreen(size(), frame, free);
+    setGeometry(platform::ui::FitIntoScreen(start, frame, free, minimumSizeHint()));
 }
 
 MainFrm::~MainFrm() {

@@ -9,6 +9,7 @@
 // its frame included, so that its title bar, lamps and status bar can be seen and reached.
 // Rectangles of a window are without its frame, as the window system takes them; `frame` is the
 // room the frame takes around it.
+namespace platform::ui {
 
 // The free area of the screen a window placed at `placed` opens on: the one that holds its centre,
 // else the one it overlaps most; `fallback` when it overlaps none.
@@ -19,5 +20,9 @@ QRect CentredInScreen(QSize size, const QMargins& frame, const QRect& free);
 
 // The window shrunk where it is larger than `free` allows, but never below `minimum`, then moved
 // the least that brings it and its frame within `free`. A window that fits stays as it is. One that
-// cannot fit keeps its top left corner on the screen, where its title bar is.
-QRect FitIntoScreen(const QRect& window, const QMargins& frame, const QRect& free, QSize minimum);
+// cannot fit keeps its top left corner on the screen, where its title bar is. Without a free area
+// (no screen) the window stays as it is.
+QRect FitIntoScreen(const QRect& window, const QMargins& frame, const QRect& free,
+                    QSize minimum = {});
+
+}  // namespace platform::ui

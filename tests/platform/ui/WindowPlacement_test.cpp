@@ -1,8 +1,12 @@
-#include "sensor/app/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using platform::ui::CentredInScreen;
+using platform::ui::FitIntoScreen;
+using platform::ui::OpeningScreen;
 
 const QMargins kFrame(4, 28, 4, 4);
 const QRect kLaptop(1600, 0, 800, 600);

@@ -1,6 +1,8 @@
-#include "sensor/app/WindowPlacement.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <algorithm>
+
+namespace platform::ui {
 
 QRect OpeningScreen(const QRect& placed, const QList<QRect>& freeAreas, const QRect& fallback) {
     for (const QRect& free : freeAreas)
@@ -26,6 +28,7 @@ QRect CentredInScreen(QSize size, const QMargins& frame, const QRect& free) {
 }
 
 QRect FitIntoScreen(const QRect& window, const QMargins& frame, const QRect& free, QSize minimum) {
+    if (free.isEmpty()) return window;
     const QRect inner = free.marginsRemoved(frame);
     const QSize size = window.size().boundedTo(inner.size()).expandedTo(minimum);
     // Right and bottom first, so that a window larger than the screen ends at its top left.
@@ -35,3 +38,5 @@ QRect FitIntoScreen(const QRect& window, const QMargins& frame, const QRect& fre
         std::max(std::min(window.top(), inner.bottom() + 1 - size.height()), inner.top());
     return QRect(QPoint(left, top), size);
 }
+
+}  // namespace platform::ui
