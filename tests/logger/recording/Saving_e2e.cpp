@@ -85,17 +85,6 @@ protected:
 
     QString Path(const char* name) { return testenv::TempFolder() + "/" + name; }
 
-    void AddTask(std::int16_t kind, std::int16_t channel, std::int16_t function,
-                 std::int16_t samples) {
-        const std::int16_t row = TaskCount[kind]++;
-        TaskRecord& task = Tasks[kind][row];
-        task = {FlagTrue, row, channel, function, 0, 0, kind, {}, StateWaiting};
-        task.Params.SampleCount = samples;
-        task.Params.SampleInterval = 1;
-        task.Params.LastInterval = 1;
-        ++TotalTaskCount;
-    }
-
     // The end-of-run save questions answered with path and the filter entry, and the save job.
     void ExpectSaveAtEnd(const QString& path, int filter, const char* outcome) {
         testenv::Ui().expectBox("Save data? ", Answer::Yes);
@@ -166,16 +155,11 @@ TEST_F(SavingE2e, AFastDatalogReadOutIsSavedToADatabase) {
 }
 
 TEST_F(SavingE2e, AScanRunIsSavedToTextWithItsLimitVerdicts) {
-    ProjectType = ProjectModeScan;
-    TaskCount.fill(0);
-    TotalTaskCount = 0;
-    ScanRunConfig.AutoStartMode = ScanStartByButton;
-    ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
+    ScanProject();
     ScanRunConfig.AutoLoopCount = 3;
-    ScanRunConfig.TableLoopInterval = 1;
-    AddTask(KindAuto, 1, FuncDCV, 2);
-    AddTask(KindAuto, 2, FuncCAP, 2);
-    AddTask(KindAuto, 3, FuncFREQ, 1);
+    AddTask(KindAuto, 1, FuncDCV, 0, 2);
+    AddTask(KindAuto, 2, FuncCAP, 0, 2);
+    AddTask(KindAuto, 3, FuncFREQ, 0, 1);
     Tasks[KindAuto][0].Params.UpLimitOn = 1;
     Tasks[KindAuto][0].Params.UpLimit = -0.61f;
     Tasks[KindAuto][1].Params.DnLimitOn = 1;
