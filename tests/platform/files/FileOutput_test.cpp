@@ -125,6 +125,14 @@ struct FileSystem {
 const FileSystem kFileSystems[] = {
     {"unnamed files", 0}, {"no unnamed files", EOPNOTSUPP}, {"a kernel without them", EISDIR}};
 
+// A fresh folder of its own on a file system of this kind, as the hooks make it seem.
+QString FolderOn(const FileSystem& fs, OpenHooks& hooks, const QString& more = {}) {
+    hooks.refuseUnnamed(fs.unnamedError);
+    const QString folder = testenv::TempFolder() + "/" + fs.what + more;
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
 constexpr mode_t kMark = filechecks::LeftoverMode;
 
 void Mark(const QString& path) {
@@ -143,9 +151,7 @@ TEST(ReplacingFile, EveryFileSystemGetsWholeFilesWithTheirModesAndNothingBeside)
     for (const FileSystem& fs : kFileSystems) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
-        hooks.refuseUnnamed(fs.unnamedError);
-        const QString folder = testenv::TempFolder() + "/" + fs.what;
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString folder = FolderOn(fs, hooks);
         const mode_t mask = umask(022);
         for (const bool named : {false, true}) {
             SCOPED_TRACE(named ? "named" : "unnamed");
@@ -175,9 +181,7 @@ TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
     for (const FileSystem& fs : kFileSystems) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
-        hooks.refuseUnnamed(fs.unnamedError);
-        const QString folder = testenv::TempFolder() + "/" + fs.what;
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString folder = FolderOn(fs, hooks);
         Write(folder + "/data.csv", "old");
 
         ReplacingFile unnamed(folder + "/data.csv");
@@ -219,10 +223,7 @@ TEST(ReplacingFile, ASaveKilledMidwayLeavesOnlyWhatTheNextSweepRemoves) {
         for (const bool database : {false, true}) {
             SCOPED_TRACE(testing::Message() << fs.what << (database ? ", database" : ", file"));
             OpenHooks hooks;
-            hooks.refuseUnnamed(fs.unnamedError);
-            const QString folder =
-                testenv::TempFolder() + "/" + fs.what + (database ? " database" : " file");
-            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString folder = FolderOn(fs, hooks, database ? " database" : " file");
             const QString target = folder + "/run.db";
             Write(target, "the old file");
 
@@ -341,9 +342,7 @@ TEST(Leftovers, NoSweepTakesTheFileOfASaveStillBeingMade) {
     for (const FileSystem& fs : kFileSystems) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
-        hooks.refuseUnnamed(fs.unnamedError);
-        const QString folder = testenv::TempFolder() + "/" + fs.what;
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString folder = FolderOn(fs, hooks);
         hooks.onMade([&](const std::string&) { RemoveLeftovers(folder); });
         for (const bool named : {false, true}) {
             ReplacingFile file(folder + "/swept", named);
