@@ -58,7 +58,7 @@ void FitColumns(QFileDialog& dialog) {
         others += view->columnWidth(column);
     }
     view->setColumnWidth(0, std::max(view->columnWidth(0), kLeastNameWidth));
-    const int missing = kLeastNameWidth + others - view->viewport()->width();
+    const int missing = view->columnWidth(0) + others - view->viewport()->width();
     if (missing <= 0) return;
     const QScreen* screen = dialog.screen();
     const int widest = screen ? screen->availableGeometry().width() : dialog.width() + missing;

@@ -771,6 +771,18 @@ std::vector<Fault> FileDialogFaults(QWidget& dialog, Language language, const QS
         }
     }
     const QHeaderView& header = *list->header();
+    // Columns beyond the list's right edge hide the dates while the dialog could still grow.
+    int shown = 0;
+    for (int column = 0; column < header.count(); ++column)
+        if (!list->isColumnHidden(column)) shown += list->columnWidth(column);
+    const QScreen* screen = dialog.screen();
+    if (shown > list->viewport()->width() && screen &&
+        dialog.width() < screen->availableGeometry().width())
+        faults.push_back({state, ControlName(list), QString(),
+                          QStringLiteral("columns reach beyond the list (%1 in %2) though the "
+                                         "dialog could grow")
+                              .arg(shown)
+                              .arg(list->viewport()->width())});
     for (int column = 1; column < header.count(); ++column)
         if (header.sectionSize(column) < header.sectionSizeHint(column))
             faults.push_back({state, ControlName(&header),
