@@ -165,9 +165,8 @@ void frmMain::MDIForm_Load() {
     show();
     keepOnScreen();
     SysInit();
-    // Saves that never finished may have left their temporary files in the projects' folders.
-    for (const QString& folder : StoredRecentProjectFolders())
-        platform::files::RemoveLeftovers(folder);
+    // Saves that never finished may have left their temporary files behind.
+    platform::files::RemoveLeftovers();
     USBconnect();
     ShowProjectWizard(this);
     ShowProjectTitle();

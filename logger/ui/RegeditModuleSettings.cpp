@@ -82,15 +82,6 @@ bool SaveRecentProjects() {
     return ok;
 }
 
-QStringList StoredRecentProjectFolders() {
-    QStringList folders;
-    const std::uint8_t count = std::min<std::uint8_t>(
-        smallNumber(property(QStringLiteral("RecentPrjCnt"))).value_or(0), RecentProjectLimit);
-    for (int i = 0; i < count; ++i)
-        folders.push_back(property(recentKey("RecentPrjPath", i)));
-    return folders;
-}
-
 WindowPlacement LoadMainPlacement() {
     const WindowPlacement defaults;
     WindowPlacement p;

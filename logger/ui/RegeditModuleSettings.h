@@ -24,8 +24,6 @@ void LoadRecentProjects();
 // The count and the used entries; entries stored beyond the count stay. False when a value could
 // not be stored.
 bool SaveRecentProjects();
-// The folders of the stored recent projects, read without changing the list in memory.
-QStringList StoredRecentProjectFolders();
 
 // The main window's placement, in twips (1/1440 inch).
 struct WindowPlacement {

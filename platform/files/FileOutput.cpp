@@ -1,11 +1,11 @@
 #include "platform/files/FileOutput.h"
 
+#include "platform/files/SaveJournal.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +35,6 @@ constexpr off_t TailBlock = 4096;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t ModeBits = 07777;
-// A named temporary file while its writer holds it: owner read and write and the sticky bit, which
-// means nothing on a regular file, so no file a user makes carries it.
-constexpr mode_t MarkMode = S_ISVTX | S_IRUSR | S_IWUSR;
 
 std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -61,6 +58,12 @@ std::string LinkTarget(const std::string& path) {
     return file.string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
 std::string LeftoverName(const std::string& target) {
     std::string name = std::filesystem::path(target).filename().string();
     name.resize(std::min(name.size(), KeptNameBytes));
@@ -73,7 +76,9 @@ std::string LeftoverName(const std::string& target) {
 
 bool SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A folder the user may write but not read (a drop box) cannot be opened to be synced: the
+    // file is in its place all the same, and the system writes the folder out in its own time.
+    if (fd < 0) return errno == EACCES;
     // Some file systems keep folders in a way that has nothing to sync.
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     ::close(fd);
@@ -93,6 +98,12 @@ off_t LastWholeLineEnd(int fd, off_t size) {
         end = start;
     }
     return 0;
+}
+
+// Cuts a file of size bytes back to length. Only a file that is longer is cut: fusefat refuses to
+// set a file to the length it has.
+bool CutTo(int fd, off_t size, off_t length) {
+    return size <= length || ::ftruncate(fd, length) == 0;
 }
 
 // Opens a path that must name a regular file without waiting: a named pipe would otherwise hold
@@ -131,33 +142,42 @@ bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == ENOENT;
 }
 
-// A named temporary file that its writer holds or a killed save left: only the lock tells them
-// apart.
-bool CarriesOurMark(const struct stat& status) {
-    return S_ISREG(status.st_mode) && (status.st_mode & ModeBits) == MarkMode &&
-           status.st_uid == ::geteuid() && status.st_nlink == 1;
+// How linkat fails where a file system has no hard links: vfat and exFAT say EPERM, FUSE file
+// systems without them ENOSYS or EOPNOTSUPP; a file with as many links as it may have, EMLINK.
+bool LinksRefused(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK;
 }
 
-void RemoveLeftoversIn(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    const int at = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsLeftoverName(entry->d_name)) continue;
-        struct stat seen {};
-        if (::fstatat(at, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !CarriesOurMark(seen))
-            continue;
-        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // A save still writing its file holds the lock; one that has just committed it has given
-        // it the target's mode and name.
-        struct stat locked {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
-            CarriesOurMark(locked) && locked.st_dev == seen.st_dev && locked.st_ino == seen.st_ino)
-            ::unlinkat(at, entry->d_name, 0);
-        ::close(fd);
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + '/' + name;
+}
+
+// A name for a temporary file beside target that nothing in the folder carries yet.
+std::string FreeLeftoverPath(const std::string& folder, const std::string& target) {
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        std::string path = InFolder(folder, LeftoverName(target));
+        struct stat taken {};
+        if (::lstat(path.c_str(), &taken) != 0 && errno == ENOENT) return path;
     }
-    ::closedir(dir);
+    return {};
+}
+
+// Copies the whole of the file open at from into the one at to.
+bool CopyAll(int from, int to) {
+    char block[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, block + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+        at += got;
+    }
 }
 
 }  // namespace
@@ -185,100 +205,141 @@ void FileOutput::close() {
     fd_ = -1;
 }
 
+// The target's path is made absolute, so that the journal names the temporary file wherever the
+// sweep that reads it runs.
 ReplacingFile::ReplacingFile(const QString& path, bool named)
-    : target_(LinkTarget(NativePath(path))), named_(named) {}
+    : target_(AbsolutePath(LinkTarget(NativePath(path)))), named_(named) {}
 
 ReplacingFile::~ReplacingFile() {
     discard();
 }
 
 bool ReplacingFile::open() {
+    // A path whose links go round in a circle, or further than the system follows, names no file.
     struct stat old {};
+    if (::lstat(target_.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     replacing_ = ::stat(target_.c_str(), &old) == 0;
+    if (!replacing_ && errno != ENOENT) return false;
     if (replacing_ && (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0)) return false;
     mode_ = old.st_mode & ModeBits;
-    const std::string folder = FolderOf(target_);
-    RemoveLeftoversIn(folder);
+    folder_ = FolderOf(target_);
+    SweepJournal(folder_);
     // Until it is complete, the new file is readable by no one the old one keeps out; a new
     // target is made with the mode files are made with.
     const mode_t mode = replacing_ ? PrivateMode : NewFileMode;
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     // Without /proc an unnamed file could never be linked in.
     if (fd_ >= 0 && !LinkableByProcName(fd_)) close();
     // Any other failure (no room, no right to write) would stop a named file as well.
     else if (fd_ < 0 && !NoUnnamedFiles(errno))
         return false;
-
-    const bool made = fd_ >= 0 ? lockAndMark() && (!named_ || linkUnder(folder))
-                               : createNamed(folder, mode) && lockAndMark();
+    // A writer that opens the file by name gets it named at once; where it cannot be linked in
+    // (no links on this file system), it is made by name.
+    if (fd_ >= 0 && named_ && !linkUnder()) close();
+    const bool made = (fd_ >= 0 || createNamed(mode)) && takeMode();
     if (!made) discard();
     return made;
 }
 
-bool ReplacingFile::createNamed(const std::string& folder, mode_t mode) {
+bool ReplacingFile::createNamed(mode_t mode) {
     for (int attempt = 0; attempt < NameAttempts && fd_ < 0; ++attempt) {
-        const std::string name = folder + '/' + LeftoverName(target_);
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ >= 0)
-            temporary_ = name;
-        else if (errno != EEXIST)
-            return false;
+        const std::string path = FreeLeftoverPath(folder_, target_);
+        if (path.empty()) return false;
+        entry_.add(path);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            temporary_ = path;
+            return true;
+        }
+        const int error = errno;
+        entry_.release();
+        if (error != EEXIST) return false;
     }
-    return fd_ >= 0;
+    return false;
 }
 
-// Takes the mode a new target gets, locks the file, and marks it as ours only then: a file that
-// carries the mark unlocked is one a killed save left.
-bool ReplacingFile::lockAndMark() {
+// The mode a new target is made with, as this folder makes files.
+bool ReplacingFile::takeMode() {
     struct stat made {};
-    if (::fstat(fd_, &made) != 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+    if (::fstat(fd_, &made) != 0) return false;
     if (!replacing_) mode_ = made.st_mode & ModeBits;
-    return ::fchmod(fd_, MarkMode) == 0;
+    return true;
 }
 
 // Gives the unnamed file a temporary name beside the target.
-bool ReplacingFile::linkUnder(const std::string& folder) {
+bool ReplacingFile::linkUnder() {
     const std::string source = ProcName(fd_);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const std::string name = folder + '/' + LeftoverName(target_);
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary_ = name;
+        const std::string path = FreeLeftoverPath(folder_, target_);
+        if (path.empty()) {
+            errno = EEXIST;
+            return false;
+        }
+        entry_.add(path);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = path;
             return true;
         }
-        if (errno != EEXIST) return false;
+        const int error = errno;
+        entry_.release();
+        errno = error;
+        if (error != EEXIST) return false;
     }
     return false;
 }
 
 bool ReplacingFile::commit() {
-    // The mark goes only once the bytes are on the disk, so that a save killed while they are
-    // synced leaves a file the next sweep knows; the mode's own sync is short.
-    const bool synced =
-        fd_ >= 0 && !failed_ && ::fsync(fd_) == 0 && ::fchmod(fd_, mode_) == 0 && ::fsync(fd_) == 0;
+    bool synced = fd_ >= 0 && !failed_ && ::fsync(fd_) == 0;
+    // The old file's mode goes on once the bytes are on the disk. A file system without modes (FAT)
+    // refuses it or lets it drop, and the file then has the mode that file system gives every file.
+    if (synced && ::fchmod(fd_, mode_) == 0) synced = ::fsync(fd_) == 0;
     if (!synced || !takePlace()) {
         discard();
         return false;
     }
+    entry_.release();
     temporary_.clear();
     close();
-    return SyncFolder(FolderOf(target_));
+    return SyncFolder(folder_);
 }
 
 // A named file is renamed over the target. An unnamed one becomes a new target by its link alone;
-// to replace a file it is linked under a temporary name first, since a link never replaces.
+// to replace a file it is linked under a temporary name first, since a link never replaces. Where
+// it cannot be linked at all, its bytes go into a named file.
 bool ReplacingFile::takePlace() {
     if (temporary_.empty()) {
         if (!replacing_ && ::linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, target_.c_str(),
                                     AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (!replacing_ && errno != EEXIST) return false;
-        if (!linkUnder(FolderOf(target_))) return false;
+        if (!replacing_ && errno != EEXIST && !LinksRefused(errno)) return false;
+        if (!linkUnder() && !copyToNamed()) return false;
     }
     return ::rename(temporary_.c_str(), target_.c_str()) == 0;
 }
 
+bool ReplacingFile::copyToNamed() {
+    if (!LinksRefused(errno)) return false;
+    const int unnamed = fd_;
+    fd_ = -1;
+    bool copied = createNamed(PrivateMode) && CopyAll(unnamed, fd_);
+    if (copied) {
+        ::fchmod(fd_, mode_);
+        copied = ::fsync(fd_) == 0;
+    }
+    ::close(unnamed);
+    return copied;
+}
+
 void ReplacingFile::discard() {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        if (::unlink(temporary_.c_str()) == 0 || errno == ENOENT)
+            entry_.release();
+        else
+            entry_.abandon();
+    }
     temporary_.clear();
     close();
 }
@@ -304,7 +365,7 @@ bool AppendingFile::open() {
     struct stat status {};
     if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
     wholeLength_ = LastWholeLineEnd(fd_, status.st_size);
-    if (wholeLength_ < 0 || ::ftruncate(fd_, wholeLength_) != 0) {
+    if (wholeLength_ < 0 || !CutTo(fd_, status.st_size, wholeLength_)) {
         close();
         return false;
     }
@@ -321,7 +382,9 @@ bool AppendingFile::commit() {
 }
 
 void AppendingFile::takeBack() {
-    if (fd_ >= 0 && ::ftruncate(fd_, wholeLength_) == 0) ::fsync(fd_);
+    struct stat status {};
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && CutTo(fd_, status.st_size, wholeLength_))
+        ::fsync(fd_);
     close();
 }
 
@@ -334,8 +397,8 @@ bool IsLeftoverName(std::string_view name) {
                        [](char c) { return Letters.find(c) != std::string_view::npos; });
 }
 
-void RemoveLeftovers(const QString& folder) {
-    RemoveLeftoversIn(NativePath(folder));
+void RemoveLeftovers() {
+    SweepJournal();
 }
 
 }  // namespace platform::files

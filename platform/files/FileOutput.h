@@ -6,6 +6,8 @@
 // after the new file has taken the old one's place. A symbolic link is written through to the
 // file it names, which keeps its mode.
 
+#include "platform/files/SaveJournal.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -40,13 +42,13 @@ protected:
 // disk. It is made in the target's own folder, so that its naming cannot be cut in two:
 // - where the file system makes unnamed files (open with O_TMPFILE), it has no name until the
 //   commit links it in, so a save killed midway leaves nothing behind;
-// - elsewhere, and for a writer that opens it by name itself, it is named
-//   "<target name>.<letters>.talvo-save" (IsLeftoverName). It gets our mark (the mode owner read
-//   and write with the sticky bit, which no file a user makes carries) only once its writer holds
-//   a lock on it, and loses it just before the commit renames it, so a marked file that no one
-//   holds is what a killed save left: RemoveLeftovers takes that, and never a live temporary file
-//   or a user's file of the same name. Only a kill within the few calls before the mark or after
-//   it leaves a file unmarked, which stays.
+// - elsewhere (FAT, exFAT, network shares), for a writer that opens it by name itself, and for
+//   the moment between its link and its rename, it is named "<target name>.<letters>.talvo-save"
+//   (IsLeftoverName), and the save's entry in the journal of unfinished saves (SaveJournal.h)
+//   names it before it exists. A save killed then leaves that file, which the next save into the
+//   folder or the next start removes (RemoveLeftovers); no file of the user's is ever taken for it.
+// Nothing here needs the file system to keep a mode, a lock or a link: where it refuses or drops
+// them, the save is made all the same.
 class ReplacingFile : public FileOutput {
 public:
     // named: the writer opens the temporary file by its path (temporaryPath) itself.
@@ -55,24 +57,29 @@ public:
     ~ReplacingFile() override;
 
     // Removes the leftovers in the target's folder and makes the temporary file. False when the
-    // target is no regular file or may not be written, or the folder takes no new file.
+    // target is no regular file or may not be written (links that go round in a circle name
+    // none), or the folder takes no new file.
     bool open();
     // The temporary file's path, for a writer that asked for a named one.
     const std::string& temporaryPath() const { return temporary_; }
-    // Gives the file the old one's mode (a new one the mode files are made with), syncs it, puts
-    // it in the target's place and syncs the folder. False when any step failed; the target is
-    // then as it was unless only the folder's sync failed.
+    // Gives the file the old one's mode (a new one the mode files are made with) where the file
+    // system keeps modes, syncs it, puts it in the target's place and syncs the folder. False when
+    // any step failed; the target is then as it was unless only the folder's sync failed. A
+    // folder that may not be read cannot be synced, and that is no failure.
     bool commit();
 
 private:
-    bool createNamed(const std::string& folder, mode_t mode);
-    bool lockAndMark();
-    bool linkUnder(const std::string& folder);
+    bool createNamed(mode_t mode);
+    bool takeMode();
+    bool linkUnder();
     bool takePlace();
+    bool copyToNamed();
     void discard();
 
     std::string target_;
+    std::string folder_;
     std::string temporary_;
+    JournalEntry entry_;
     bool named_ = false;
     bool replacing_ = false;
     mode_t mode_ = 0;
@@ -105,9 +112,8 @@ private:
 
 // Whether a file name is one a ReplacingFile gives its named temporary files.
 bool IsLeftoverName(std::string_view name);
-// Removes the named temporary files that saves which never finished left in folder: a regular
-// file of this user with such a name, our mark and no other link. A file that a save is still
-// writing, in this process or another, is left alone.
-void RemoveLeftovers(const QString& folder);
+// Removes the temporary files that saves which never finished left, wherever they are (at a
+// program's start). A file that a save is still writing, in this process or another, is left alone.
+void RemoveLeftovers();
 
 }  // namespace platform::files

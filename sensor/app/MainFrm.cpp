@@ -308,8 +308,8 @@ void MainFrm::MDIForm_Load() {
     InstallProjectWindowsHost(this);
     g_ClosingAll = false;
     g_CurrentLang = StoredLanguage();
-    // Saves that never finished may have left their temporary files where the file dialogs open.
-    platform::files::RemoveLeftovers(FileDialogFolder());
+    // Saves that never finished may have left their temporary files behind.
+    platform::files::RemoveLeftovers();
     g_ProjectSheetFirstLoad = true;
     if (!ProjectSheet) {
         ProjectSheet = new ProjectSheetFrm(this);

@@ -26,16 +26,6 @@ inline void Write(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// The mode a named temporary file carries while its save holds it, and still carries when the
-// save was killed.
-constexpr mode_t LeftoverMode = 01600;
-
-// A file as a save killed midway leaves it at path (a name like run.db.Ab12Cd.talvo-save).
-inline void WriteLeftover(const QString& path, const QByteArray& bytes) {
-    Write(path, bytes);
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), LeftoverMode), 0);
-}
-
 // Every entry of a folder, hidden ones included.
 inline QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +15,9 @@ namespace {
 
 std::atomic<bool> active{false};
 std::atomic<int> unnamedError{0};
+std::atomic<int> modeError{0};
+std::atomic<int> lockError{0};
+std::atomic<int> linkError{0};
 std::mutex stateMutex;
 std::vector<std::string> madeFiles;
 std::function<void(const std::string&)> afterMade;
@@ -65,6 +71,16 @@ int OpenAtVia(OpenAt next, int dir, const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// A call that the modelled file system refuses, or (for modes) takes and forgets.
+template <typename Call>
+int Guarded(const std::atomic<int>& refusal, Call next) {
+    const int error = refusal;
+    if (!active || error == 0) return next();
+    if (error == DropsModes) return 0;
+    errno = error;
+    return -1;
+}
+
 using OpenFunction = int (*)(const char*, int, ...);
 using OpenAtFunction = int (*)(int, const char*, int, ...);
 
@@ -106,6 +122,49 @@ extern "C" int openat64(int dir, const char* path, int flags, ...) {
     return OpenAtVia(next, dir, path, flags, mode);
 }
 
+extern "C" int chmod(const char* path, mode_t mode) noexcept {
+    static const auto next = Next<int (*)(const char*, mode_t)>("chmod");
+    return Guarded(modeError, [&] { return next(path, mode); });
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
+    return Guarded(modeError, [&] { return next(fd, mode); });
+}
+
+extern "C" int fchmodat(int dir, const char* path, mode_t mode, int flags) noexcept {
+    static const auto next = Next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return Guarded(modeError, [&] { return next(dir, path, mode, flags); });
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+    static const auto next = Next<int (*)(int, int)>("flock");
+    return Guarded(lockError, [&] { return next(fd, operation); });
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    static const auto next = Next<int (*)(const char*, const char*)>("link");
+    return Guarded(linkError, [&] { return next(from, to); });
+}
+
+bool LinkRefused() {
+    return Guarded(linkError, [] { return 0; }) != 0;
+}
+
+const std::vector<FileSystemKind>& FileSystemKinds() {
+    static const std::vector<FileSystemKind> kinds = {
+        {"ext4, XFS, Btrfs, tmpfs", 0, 0, 0, 0},
+        {"a kernel before 3.11", EISDIR, 0, 0, 0},
+        {"vfat, exfat, exfat-fuse", EOPNOTSUPP, EPERM, 0, EPERM},
+        {"fusefat", EOPNOTSUPP, ENOSYS, 0, EPERM},
+        {"NFS without locks", EOPNOTSUPP, 0, ENOLCK, 0},
+        {"SMB", EOPNOTSUPP, DropsModes, ENOLCK, EOPNOTSUPP},
+        {"ntfs-3g", EOPNOTSUPP, DropsModes, 0, 0},
+        {"FUSE with unnamed files and no links", 0, ENOSYS, ENOLCK, ENOSYS},
+    };
+    return kinds;
+}
+
 OpenHooks::OpenHooks() {
     {
         const std::lock_guard lock(stateMutex);
@@ -113,18 +172,31 @@ OpenHooks::OpenHooks() {
         afterMade = nullptr;
     }
     unnamedError = 0;
+    modeError = 0;
+    lockError = 0;
+    linkError = 0;
     active = true;
 }
 
 OpenHooks::~OpenHooks() {
     active = false;
     unnamedError = 0;
+    modeError = 0;
+    lockError = 0;
+    linkError = 0;
     const std::lock_guard lock(stateMutex);
     afterMade = nullptr;
 }
 
 void OpenHooks::refuseUnnamed(int error) {
     unnamedError = error;
+}
+
+void OpenHooks::model(const FileSystemKind& fs) {
+    unnamedError = fs.unnamed;
+    modeError = fs.modes;
+    lockError = fs.locks;
+    linkError = fs.links;
 }
 
 void OpenHooks::onMade(std::function<void(const std::string&)> call) {

@@ -4,10 +4,29 @@
 #include <string>
 #include <vector>
 
+// What a file system does without, as the calls that need it fail there (0: it has it).
+struct FileSystemKind {
+    const char* what;
+    int unnamed;  // open with O_TMPFILE
+    int modes;    // chmod and fchmod; DropsModes: they succeed and change nothing
+    int locks;    // flock
+    int links;    // link and linkat
+};
+constexpr int DropsModes = -1;
+
+// The kinds of file system a desktop user saves to, each as its calls fail: ext4, XFS, Btrfs and
+// tmpfs have everything; the kernel's vfat and exfat, exfat-fuse and fusefat (every USB stick),
+// NFS and SMB shares, ntfs-3g, and kernels or FUSE file systems between them lack some of it.
+const std::vector<FileSystemKind>& FileSystemKinds();
+
+// Whether the file system modelled now refuses a link, with errno set as it does. The one
+// stand-in for linkat (SyncLog.cpp) asks it first.
+bool LinkRefused();
+
 // Files made through the C library's open, changed and watched while an OpenHooks lives: a file
-// system or kernel without unnamed files, where open with O_TMPFILE fails as it fails there, and
-// every file made by name, in order, with a call right after each is made. Only one lives at a
-// time.
+// system or kernel without unnamed files, modes, locks or links, where the calls that need them
+// fail as they fail there, and every file made by name, in order, with a call right after each is
+// made. Only one lives at a time.
 class OpenHooks {
 public:
     OpenHooks();
@@ -19,6 +38,8 @@ public:
     // unnamed files (FAT, NFS, the overlayfs of older kernels), EISDIR on a kernel before 3.11. 0
     // lets it through.
     void refuseUnnamed(int error);
+    // From now on every call fails as on a file system of kind fs.
+    void model(const FileSystemKind& fs);
     // Called with the path of each file made by name (O_CREAT), once it is made; not again for
     // the files it makes itself.
     void onMade(std::function<void(const std::string&)> call);

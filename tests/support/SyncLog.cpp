@@ -1,5 +1,7 @@
 #include "tests/support/SyncLog.h"
 
+#include "tests/support/OpenHooks.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -63,6 +65,7 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (LinkRefused()) return -1;
     const int result = next(fromDir, from, toDir, to, flags);
     struct stat status {};
     if (recording && result == 0 && fstatat(toDir, to, &status, AT_SYMLINK_NOFOLLOW) == 0)

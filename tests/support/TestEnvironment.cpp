@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/files/SaveJournal.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/visa/Backend.h"
 
@@ -38,6 +39,10 @@ QString SettingsFolder() {
     return testDir()->filePath(QStringLiteral("settings"));
 }
 
+QString JournalFolder() {
+    return testDir()->filePath(QStringLiteral("unfinished-saves"));
+}
+
 QString TempFolder() {
     const QString path = testDir()->filePath(QStringLiteral("files"));
     QDir().mkpath(path);
@@ -47,6 +52,7 @@ QString TempFolder() {
 void ResetForTest() {
     testDir() = std::make_unique<QTemporaryDir>();
     platform::settings::SetStoreFolder(SettingsFolder());
+    platform::files::SetJournalFolder(JournalFolder());
 
     platform::time::virtualClock().reset();
     platform::time::setClock(&platform::time::virtualClock());

@@ -10,6 +10,7 @@
 #include "tests/logger/support/LinkFixtures.h"
 #include "tests/logger/ui/WizardScript.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/KilledSaves.h"
 #include "tests/support/RealUi.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowWalk.h"
@@ -82,21 +83,18 @@ protected:
     std::unique_ptr<frmMain> window;
 };
 
-TEST_F(StartupTest, SavesThatNeverFinishedLeaveNothingInTheRecentProjectsFolders) {
+TEST_F(StartupTest, SavesThatNeverFinishedLeaveNothingAfterTheStart) {
     const QString folder = testenv::TempFolder() + "/projects";
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char* name : {"run.db.Ab12Cd.talvo-save", "run.mpj.Zz9yX8.talvo-save"})
-        filechecks::WriteLeftover(folder + "/" + name, "a killed save's");
+    for (const char* name : {"run.db", "run.mpj"})
+        killedsaves::LeaveKilledSave(folder + "/" + name, "a killed save's");
     // The user's own files stay, however like ours their names.
-    for (const char* name : {"run.mpj", "results.backup.talvo-save"})
+    for (const char* name : {"run.mpj", "results.backup.talvo-save", "run.db.Ab12Cd.talvo-save"})
         filechecks::Write(folder + "/" + name, "the user's");
-    RecentProjectList[0] = {"run.mpj", folder};
-    RecentProjectCount = 1;
-    ASSERT_TRUE(SaveRecentProjects());
     testenv::Ui().expectBox(kConnected);
     Load({MakeSimMeter("qt7700", 1)});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"results.backup.talvo-save", "run.mpj"}));
+              (QStringList{"results.backup.talvo-save", "run.db.Ab12Cd.talvo-save", "run.mpj"}));
 }
 
 TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {

@@ -6,6 +6,8 @@
 #include "platform/files/FileOutput.h"
 #include "tests/logger/recording/Writers.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/KilledSaves.h"
 #include "tests/support/OpenHooks.h"
 #include "tests/support/SyncLog.h"
 
@@ -50,27 +52,28 @@ TEST_F(WriterTest, EveryWriterReplacesItsFileDurablyThroughALinkAndKeepsItsMode)
     }
 }
 
-// On a file system with unnamed files and on one without: a save takes away what killed saves
-// left, leaves nothing of its own beside its file (no database journal either), and takes none of
-// the user's files, however alike their names.
-TEST_F(WriterTest, EveryWriterLeavesOnlyItsFileAndRemovesOnlyWhatKilledSavesLeft) {
-    for (const int unnamedError : {0, EOPNOTSUPP}) {
-        OpenHooks hooks;
-        hooks.refuseUnnamed(unnamedError);
+// On every kind of file system a user saves to (USB sticks, network shares): a save takes away
+// what killed saves left, leaves nothing of its own beside its file (no database journal either),
+// and takes none of the user's files, however alike their names.
+TEST_F(WriterTest, EveryWriterSavesOnEveryFileSystemAndRemovesOnlyWhatKilledSavesLeft) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
         for (const writers::Writer& writer : writers::Writers()) {
-            SCOPED_TRACE(testing::Message() << writer.file << " " << unnamedError);
-            const QString folder =
-                testenv::TempFolder() + QStringLiteral("/saves%1/").arg(unnamedError) + writer.file;
+            SCOPED_TRACE(testing::Message() << writer.file << " on " << fs.what);
+            const QString folder = testenv::TempFolder() + "/" + fs.what + "/" + writer.file;
             ASSERT_TRUE(QDir().mkpath(folder));
-            filechecks::WriteLeftover(folder + "/run.db.Ab12Cd.talvo-save",
-                                      QByteArray(100000, 'x'));
-            filechecks::WriteLeftover(folder + "/old.csv.Zz9yX8.talvo-save", "a torn save");
+            killedsaves::LeaveKilledSave(folder + "/run.db", QByteArray(100000, 'x'));
+            killedsaves::LeaveKilledSave(folder + "/old.csv", "a torn save");
             Write(folder + "/results.backup.talvo-save", "the user's");
-            Write(folder + "/run.db.Ab12Cd", "the user's");
+            Write(folder + "/run.db.Ab12Cd.talvo-save", "the user's");
+            OpenHooks hooks;
+            hooks.model(fs);
             writer.prepare(*this, writer.sizes.empty() ? 0 : writer.sizes.back());
             const std::size_t before = hooks.made().size();
             EXPECT_TRUE(Saved(*this, writer, folder + "/" + writer.file));
-            QStringList expected = {writer.file, "results.backup.talvo-save", "run.db.Ab12Cd"};
+            // Saved again, over the first.
+            EXPECT_TRUE(Saved(*this, writer, folder + "/" + writer.file));
+            QStringList expected = {writer.file, "results.backup.talvo-save",
+                                    "run.db.Ab12Cd.talvo-save"};
             expected.sort();
             EXPECT_EQ(Entries(folder), expected);
             const std::vector<std::string> made = hooks.made();
@@ -120,6 +123,46 @@ TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {
         EXPECT_TRUE(added[k].startsWith("Item101,") && added[k].count("Item") == 1)
             << added[k].toStdString();
     EXPECT_EQ(added.size() - 1, SavedSampleCount - whole.count('\n'));
+}
+
+// Onto a USB stick (FAT or exFAT through FUSE): every writer makes and replaces its file with
+// nothing beside it, and timed saving appends every reading of a run.
+TEST_F(WriterTest, EveryWriterAndTimedSavingWorkOnAStick) {
+    for (const FuseMount::Kind kind : kStickKinds) {
+        SCOPED_TRACE(FuseMount::Name(kind));
+        FuseMount stick(kind);
+        SKIP_WITHOUT_MOUNT(stick);
+        QStringList files;
+        for (const writers::Writer& writer : writers::Writers()) {
+            SCOPED_TRACE(writer.file);
+            const QString path = stick.folder() + "/" + writer.file;
+            for (int k = 0; k < 2; ++k) {
+                writer.prepare(*this, writer.sizes.empty() ? 0 : writer.sizes.back());
+                EXPECT_TRUE(Saved(*this, writer, path));
+            }
+            if (!writer.sizes.empty()) EXPECT_GT(QFileInfo(path).size(), 0);
+            files << writer.file;
+        }
+        files.sort();
+        EXPECT_EQ(Entries(stick.folder()), files);
+
+        const QString timed = stick.folder() + "/run timed.csv";
+        testenv::Ui().allowBox("Data have been saved!");
+        Datalog(6, StopCount, 300, FuncDCV);  // 50 readings a second
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 2000;
+        ChooseTimedFile(timed, 2);
+        Click("Start");
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 20; ++k)
+                Tick();
+            window->TimerSaveTimer_Timer();
+        }
+        const QByteArray written = Contents(timed);
+        EXPECT_GT(SavedSampleCount, 0);
+        EXPECT_EQ(written.count("\r\n"), SavedSampleCount);
+    }
 }
 
 }  // namespace

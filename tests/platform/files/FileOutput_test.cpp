@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/KilledSaves.h"
 #include "tests/support/OpenHooks.h"
 #include "tests/support/SyncLog.h"
 #include "tests/support/TestEnvironment.h"
@@ -115,28 +116,12 @@ TEST(ReplaceFile, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_TRUE(log.DurablyReplaced(path));
 }
 
-// The file systems a save meets: with unnamed files (ext4, tmpfs, XFS, Btrfs), without them (FAT,
-// NFS, the overlayfs of older kernels: EOPNOTSUPP), and a kernel before 3.11 (EISDIR), where open
-// with O_TMPFILE fails as it fails there.
-struct FileSystem {
-    const char* what;
-    int unnamedError;
-};
-const FileSystem kFileSystems[] = {
-    {"unnamed files", 0}, {"no unnamed files", EOPNOTSUPP}, {"a kernel without them", EISDIR}};
-
 // A fresh folder of its own on a file system of this kind, as the hooks make it seem.
-QString FolderOn(const FileSystem& fs, OpenHooks& hooks, const QString& more = {}) {
-    hooks.refuseUnnamed(fs.unnamedError);
+QString FolderOn(const FileSystemKind& fs, OpenHooks& hooks, const QString& more = {}) {
     const QString folder = testenv::TempFolder() + "/" + fs.what + more;
     EXPECT_TRUE(QDir().mkpath(folder));
+    hooks.model(fs);
     return folder;
-}
-
-constexpr mode_t kMark = filechecks::LeftoverMode;
-
-void Mark(const QString& path) {
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), kMark), 0);
 }
 
 // The leftover names among a folder's entries.
@@ -148,7 +133,7 @@ QStringList Leftovers(const QString& folder) {
 }
 
 TEST(ReplacingFile, EveryFileSystemGetsWholeFilesWithTheirModesAndNothingBeside) {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
         const QString folder = FolderOn(fs, hooks);
@@ -156,7 +141,6 @@ TEST(ReplacingFile, EveryFileSystemGetsWholeFilesWithTheirModesAndNothingBeside)
         for (const bool named : {false, true}) {
             SCOPED_TRACE(named ? "named" : "unnamed");
             const QString path = folder + (named ? "/run.db" : "/run.txt");
-            QFile::remove(path);
             const auto save = [&](const QByteArray& bytes) {
                 ReplacingFile file(path, named);
                 return file.open() && file.write(bytes.constData(), bytes.size()) && file.commit();
@@ -164,21 +148,27 @@ TEST(ReplacingFile, EveryFileSystemGetsWholeFilesWithTheirModesAndNothingBeside)
             const SyncLog log;
             ASSERT_TRUE(save("new"));
             EXPECT_TRUE(log.DurablyReplaced(path));
-            EXPECT_EQ(Mode(path), 0644u);
-            ASSERT_TRUE(QFile::setPermissions(
-                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
             ASSERT_TRUE(save("replaced"));
             EXPECT_TRUE(log.DurablyReplaced(path));
             EXPECT_EQ(Contents(path), "replaced");
-            EXPECT_EQ(Mode(path), 0640u);
         }
         umask(mask);
         EXPECT_EQ(Entries(folder), (QStringList{"run.db", "run.txt"}));
+        EXPECT_EQ(Entries(testenv::JournalFolder() + "/"), QStringList{});
     }
+    // Where modes are kept, a new file gets the usual one and a replaced file keeps its own.
+    const QString path = testenv::TempFolder() + "/kept.txt";
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(Replace(path, "new"));
+    umask(mask);
+    EXPECT_EQ(Mode(path), 0644u);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(Replace(path, "replaced"));
+    EXPECT_EQ(Mode(path), 0640u);
 }
 
 TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
         const QString folder = FolderOn(fs, hooks);
@@ -188,24 +178,22 @@ TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
         ASSERT_TRUE(unnamed.open());
         ASSERT_TRUE(unnamed.write("new", 3));
         const QStringList temporary = Leftovers(folder);
-        if (fs.unnamedError == 0) {
+        if (fs.unnamed == 0) {
             EXPECT_TRUE(temporary.isEmpty());
             EXPECT_TRUE(unnamed.temporaryPath().empty());
         } else {
             ASSERT_EQ(temporary.size(), 1);
             EXPECT_TRUE(temporary[0].startsWith("data.csv."));
-            EXPECT_EQ(Mode(folder + "/" + temporary[0]), kMark);
         }
-        // A writer that opens the file by name gets one beside the target, with our mark.
+        // A writer that opens the file by name gets one beside the target.
         ReplacingFile named(folder + "/run.db", true);
         ASSERT_TRUE(named.open());
         const QFileInfo path(QFile::decodeName(named.temporaryPath().c_str()));
         EXPECT_EQ(path.absolutePath(), QFileInfo(folder).absoluteFilePath());
         EXPECT_TRUE(path.fileName().startsWith("run.db."));
         EXPECT_TRUE(IsLeftoverName(path.fileName().toStdString()));
-        EXPECT_EQ(Mode(path.filePath()), kMark);
-        // Neither is a leftover while its save holds it.
-        RemoveLeftovers(folder);
+        // Neither is a leftover while its save runs.
+        RemoveLeftovers();
         EXPECT_EQ(Leftovers(folder).size(), temporary.size() + 1);
 
         ASSERT_TRUE(unnamed.commit());
@@ -216,97 +204,75 @@ TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
     }
 }
 
-// A save killed at its worst moment: its file half written, or a database's tables being made in
-// an open transaction.
-TEST(ReplacingFile, ASaveKilledMidwayLeavesOnlyWhatTheNextSweepRemoves) {
-    for (const FileSystem& fs : kFileSystems) {
+// A save killed at each of its system calls, a plain file and a database made by name, on every
+// kind of file system: the target is the old file or the whole new one, and whatever the kill left
+// goes with the next save into the folder; what another folder's killed save left goes at the
+// next start.
+TEST(ReplacingFile, ASaveKilledAtAnyCallLeavesOnlyWhatTheNextSaveOrTheStartRemoves) {
+    const QByteArray bytes(100000, 'n');
+    for (const FileSystemKind& fs : FileSystemKinds()) {
         for (const bool database : {false, true}) {
             SCOPED_TRACE(testing::Message() << fs.what << (database ? ", database" : ", file"));
             OpenHooks hooks;
             const QString folder = FolderOn(fs, hooks, database ? " database" : " file");
             const QString target = folder + "/run.db";
-            Write(target, "the old file");
-
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
+            const auto save = [&] {
                 ReplacingFile file(target, database);
-                if (!file.open()) _exit(1);
-                if (!database) file.write(QByteArray(100000, 'x').constData(), 100000);
+                if (!file.open()) return false;
                 platform::db::Database db;
                 if (database && (db.open(file.temporaryPath(), platform::db::Journal::None) !=
                                      platform::db::Ok ||
                                  db.begin() != platform::db::Ok ||
-                                 db.exec("CREATE TABLE DataLog (n INTEGER)") != platform::db::Ok))
-                    _exit(2);
-                raise(SIGKILL);
-                _exit(3);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
-
-            const QStringList left = Leftovers(folder);
-            EXPECT_EQ(left.size(), fs.unnamedError == 0 && !database ? 0 : 1);
-            for (const QString& name : left)
-                EXPECT_EQ(Mode(folder + "/" + name), kMark);
-            EXPECT_EQ(Entries(folder).size(), 1 + left.size())
-                << Entries(folder).join(' ').toStdString();
-            RemoveLeftovers(folder);
-            EXPECT_EQ(Entries(folder), QStringList{"run.db"});
-            EXPECT_EQ(Contents(target), "the old file");
+                                 db.exec("CREATE TABLE DataLog (n INTEGER)") != platform::db::Ok ||
+                                 db.commit() != platform::db::Ok))
+                    return false;
+                db.close();
+                return (database || file.write(bytes.constData(), bytes.size())) && file.commit();
+            };
+            Write(target, "the old file");
+            int leftBehind = 0;
+            const int kills = killedsaves::KillAtEveryCall(save, [&](int call) {
+                SCOPED_TRACE(call);
+                const QByteArray now = Contents(target);
+                EXPECT_TRUE(now == "the old file" || now == bytes || now.startsWith("SQLite"))
+                    << now.left(20).toStdString();
+                leftBehind += Leftovers(folder).size();
+                ASSERT_TRUE(Replace(folder + "/other", "saved"));
+                EXPECT_EQ(Entries(folder), (QStringList{"other", "run.db"}));
+                RemoveLeftovers();
+                EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+                Write(target, "the old file");
+            });
+            EXPECT_GT(kills, 10);
+            if (fs.unnamed != 0 || database) EXPECT_GT(leftBehind, 0);
         }
     }
 }
 
-TEST(Leftovers, OnlyWhatAKilledSaveLeftIsRemoved) {
+TEST(Leftovers, NoFileOfTheUsersIsRemovedWhateverItsNameModeOwnerOrLinks) {
     const QString folder = testenv::TempFolder();
-    // Left by killed saves: our name, our mark, our user.
-    const QStringList killed = {"run.db.a8Kx2Q.talvo-save", ".x.000000.talvo-save"};
-    for (const QString& name : killed) {
-        Write(folder + "/" + name, "bytes");
-        Mark(folder + "/" + name);
-        EXPECT_TRUE(IsLeftoverName(name.toStdString())) << name.toStdString();
-    }
-    // The user's own, named like ours or not, whatever their mode.
-    const QStringList others = {"run.db.a8Kx2Q", "run.talvo-save", "a.a8K-2Q.talvo-save",
-                                "run.db.a8Kx2Q.talvo-save.txt", "a.a8Kx2.talvo-save"};
-    for (const QString& name : others) {
-        Write(folder + "/" + name, "bytes");
-        Mark(folder + "/" + name);
-        EXPECT_FALSE(IsLeftoverName(name.toStdString())) << name.toStdString();
-    }
-    QStringList kept = others;
-    const struct {
-        const char* name;
-        mode_t mode;
-    } usersOwn[] = {{"results.backup.talvo-save", 0644},
-                    {"results.privat.talvo-save", 0600},
-                    {"results.readon.talvo-save", 0400},
-                    {"results.sticky.talvo-save", 01644}};
-    for (const auto& own : usersOwn) {
-        const QString path = folder + "/" + own.name;
-        Write(path, "the user's");
-        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), own.mode), 0);
-        EXPECT_TRUE(IsLeftoverName(own.name));
-        kept << own.name;
-    }
-    // A marked file with a second name, a link to a marked file, and a folder.
-    Write(folder + "/linked.Zz9yX8.talvo-save", "bytes");
-    Mark(folder + "/linked.Zz9yX8.talvo-save");
+    const QString killed = killedsaves::LeaveKilledSave(folder + "/run.db", "a killed save's");
+    // The user's own, named like ours or not, with the mode earlier versions marked theirs with,
+    // with a second name, a link, a folder, another user's.
+    QStringList kept = {"run.db.a8Kx2Q",
+                        "run.talvo-save",
+                        "results.backup.talvo-save",
+                        "run.db.a8Kx2Q.talvo-save",
+                        "sticky.Ab12Cd.talvo-save",
+                        "linked.Zz9yX8.talvo-save"};
+    for (const QString& name : kept)
+        Write(folder + "/" + name, "the user's");
+    ASSERT_EQ(chmod(QFile::encodeName(folder + "/sticky.Ab12Cd.talvo-save").constData(), 01600), 0);
     ASSERT_EQ(link(QFile::encodeName(folder + "/linked.Zz9yX8.talvo-save").constData(),
                    QFile::encodeName(folder + "/second name").constData()),
               0);
-    ASSERT_TRUE(QFile::link(folder + "/" + killed[0], folder + "/pointer.Pp0Pp0.talvo-save"));
+    ASSERT_TRUE(QFile::link(killed, folder + "/pointer.Pp0Pp0.talvo-save"));
     QDir(folder).mkdir("b.zzzzzz.talvo-save");
-    kept << "linked.Zz9yX8.talvo-save"
-         << "second name"
+    kept << "second name"
          << "pointer.Pp0Pp0.talvo-save"
          << "b.zzzzzz.talvo-save";
-    // Another user's.
     if (geteuid() == 0) {
         Write(folder + "/theirs.Ab12Cd.talvo-save", "theirs");
-        Mark(folder + "/theirs.Ab12Cd.talvo-save");
         ASSERT_EQ(chown(QFile::encodeName(folder + "/theirs.Ab12Cd.talvo-save").constData(), 65534,
                         65534),
                   0);
@@ -317,33 +283,55 @@ TEST(Leftovers, OnlyWhatAKilledSaveLeftIsRemoved) {
     ASSERT_TRUE(running.open());
     kept << QFileInfo(running.temporaryPath().c_str()).fileName();
 
-    RemoveLeftovers(folder);
+    RemoveLeftovers();
     kept.sort();
     EXPECT_EQ(Entries(folder), kept);
     ASSERT_TRUE(running.write("done", 4));
     ASSERT_TRUE(running.commit());
     EXPECT_EQ(Contents(folder + "/running"), "done");
-}
-
-TEST(Leftovers, TheNextSaveIntoTheFolderRemovesThem) {
-    const QString folder = testenv::TempFolder();
-    filechecks::WriteLeftover(folder + "/run.db.Q1w2E3.talvo-save", QByteArray(100000, 'x'));
-    Write(folder + "/results.backup.talvo-save", "the user's");
-    ASSERT_TRUE(Replace(folder + "/other.txt", "saved"));
-    EXPECT_EQ(Entries(folder), (QStringList{"other.txt", "results.backup.talvo-save"}));
-    // A file saved under a name like ours is the user's too.
+    // Saved under a name like ours, a file is the user's too.
     ASSERT_TRUE(Replace(folder + "/picture.bmp.aBcDeF.talvo-save", "picture"));
-    ASSERT_TRUE(Replace(folder + "/other.txt", "saved again"));
+    RemoveLeftovers();
     EXPECT_EQ(Contents(folder + "/picture.bmp.aBcDeF.talvo-save"), "picture");
 }
 
-// Another save's sweep may come at any moment of a save, also right after its file was made.
+TEST(Leftovers, TheNextSaveIntoTheFolderRemovesThemAndTheStartAnyWhere) {
+    const QString here = testenv::TempFolder() + "/here";
+    const QString there = testenv::TempFolder() + "/there";
+    for (const QString& folder : {here, there})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    killedsaves::LeaveKilledSave(here + "/run.db", QByteArray(100000, 'x'));
+    killedsaves::LeaveKilledSave(there + "/run.db", "x");
+    ASSERT_TRUE(Replace(here + "/other.txt", "saved"));
+    EXPECT_EQ(Entries(here), QStringList{"other.txt"});
+    EXPECT_EQ(Leftovers(there).size(), 1);
+    RemoveLeftovers();
+    EXPECT_EQ(Entries(there), QStringList{});
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// A stick pulled out after a kill: its leftover is removed once the stick is back.
+TEST(Leftovers, WhatIsLeftWhereNoFolderIsNowWaitsForTheFolder) {
+    const QString stick = testenv::TempFolder() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString left = killedsaves::LeaveKilledSave(stick + "/run.csv", "x");
+    ASSERT_TRUE(QDir().rename(stick, stick + " pulled out"));
+    RemoveLeftovers();
+    EXPECT_EQ(Entries(testenv::JournalFolder()).size(), 1);
+    ASSERT_TRUE(QDir().rename(stick + " pulled out", stick));
+    RemoveLeftovers();
+    EXPECT_EQ(Entries(stick), QStringList{});
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// Another save's sweep may come at any moment of a save, also right after its file was made, and
+// from another process.
 TEST(Leftovers, NoSweepTakesTheFileOfASaveStillBeingMade) {
-    for (const FileSystem& fs : kFileSystems) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
         const QString folder = FolderOn(fs, hooks);
-        hooks.onMade([&](const std::string&) { RemoveLeftovers(folder); });
+        hooks.onMade([&](const std::string&) { RemoveLeftovers(); });
         for (const bool named : {false, true}) {
             ReplacingFile file(folder + "/swept", named);
             ASSERT_TRUE(file.open());
@@ -374,33 +362,96 @@ TEST(Leftovers, NoSweepTakesTheFileOfASaveStillBeingMade) {
         EXPECT_EQ(failed, 0);
         EXPECT_EQ(Entries(folder), (QStringList{"loop0", "loop1", "loop2", "loop3", "swept"}));
     }
-}
 
-// Linking an unnamed file by its descriptor (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH; a user
-// without it saves all the same.
-TEST(ReplacingFile, AnOrdinaryUserSavesWithoutPrivileges) {
-    const QString folder = testenv::TempFolder() + "/shared";
+    // A save of another process, held still halfway.
+    const QString folder = testenv::TempFolder() + "/other process";
     ASSERT_TRUE(QDir().mkpath(folder));
-    // The user must reach the folder through the test's own.
-    for (const QString& above :
-         {QFileInfo(testenv::TempFolder()).absolutePath(), testenv::TempFolder()})
-        ASSERT_EQ(chmod(QFile::encodeName(above).constData(), 0711), 0);
-    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
-            _exit(1);
-        const bool saved = Replace(folder + "/new", "made") && Replace(folder + "/new", "again");
-        _exit(saved ? 0 : 2);
+        ReplacingFile file(folder + "/held", true);
+        const bool opened = file.open();
+        const char done = 1;
+        if (write(ready[1], &done, 1) != 1) _exit(1);
+        raise(SIGSTOP);
+        _exit(opened && file.write("held", 4) && file.commit() ? 0 : 2);
     }
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
     int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    RemoveLeftovers();
+    ASSERT_TRUE(Replace(folder + "/mine", "mine"));
+    EXPECT_EQ(Leftovers(folder).size(), 1);
+    kill(child, SIGCONT);
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Contents(folder + "/new"), "again");
-    EXPECT_EQ(Entries(folder), QStringList{"new"});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Entries(folder), (QStringList{"held", "mine"}));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// A link loop names no file: the save is refused as opening it is, and both links stay.
+TEST(ReplaceFile, ALinkLoopIsRefusedAndLeftAsItIs) {
+    const QString folder = testenv::TempFolder();
+    ASSERT_TRUE(QFile::link("b", folder + "/a"));
+    ASSERT_TRUE(QFile::link("a", folder + "/b"));
+    ASSERT_TRUE(QFile::link("self", folder + "/self"));
+    for (const char* name : {"a", "b", "self"})
+        EXPECT_FALSE(Replace(folder + "/" + name, "x")) << name;
+    EXPECT_EQ(QFileInfo(folder + "/a").symLinkTarget(),
+              QFileInfo(folder + "/b").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(folder + "/b").symLinkTarget(),
+              QFileInfo(folder + "/a").absoluteFilePath());
+    EXPECT_EQ(Entries(folder), (QStringList{"a", "b", "self"}));
+}
+
+// Linking an unnamed file by its descriptor (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH; a user
+// without it saves all the same, on every kind of file system, also into a folder they may write
+// but not read (a drop box), which cannot be opened to be synced.
+TEST(ReplacingFile, AnOrdinaryUserSavesWithoutPrivilegesAlsoIntoADropBox) {
+    const QString shared = testenv::TempFolder() + "/shared";
+    const QString dropBox = testenv::TempFolder() + "/drop box";
+    const QString journal = testenv::TempFolder() + "/journal";
+    for (const QString& folder : {shared, dropBox, journal})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // The user must reach the folders through the test's own.
+    for (const QString& above :
+         {QFileInfo(testenv::TempFolder()).absolutePath(), testenv::TempFolder()})
+        ASSERT_EQ(chmod(QFile::encodeName(above).constData(), 0711), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(journal).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dropBox).constData(), 0333), 0);
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        hooks.model(fs);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                 setresuid(65534, 65534, 65534) != 0))
+                _exit(1);
+            platform::files::SetJournalFolder(journal);
+            int failed = 0;
+            for (const QString& folder : {shared, dropBox})
+                failed += !Replace(folder + "/new", "made") || !Replace(folder + "/new", "again");
+            _exit(failed == 0 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Contents(shared + "/new"), "again");
+        EXPECT_EQ(Contents(dropBox + "/new"), "again");
+        EXPECT_EQ(Entries(shared), QStringList{"new"});
+        EXPECT_EQ(Entries(dropBox), QStringList{"new"});
+        QFile::remove(shared + "/new");
+        QFile::remove(dropBox + "/new");
+    }
 }
 
 // The torn ends an append killed partway can leave, and what is kept of each.
@@ -425,6 +476,21 @@ TEST(AppendingFile, CutsATornLastLineBeforeItAppends) {
         ASSERT_TRUE(file.write("5,6\r\n", 5));
         ASSERT_TRUE(file.commit());
         EXPECT_EQ(Contents(path), c.kept + "5,6\r\n") << c.before.left(20).toStdString();
+    }
+}
+
+TEST(AppendingFile, AppendsOnEveryKindOfFileSystem) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        const QString path = FolderOn(fs, hooks) + "/timed.csv";
+        for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")}) {
+            AppendingFile file(path);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.write(line.constData(), line.size()));
+            ASSERT_TRUE(file.commit());
+        }
+        EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
     }
 }
 

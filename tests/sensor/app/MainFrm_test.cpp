@@ -3,6 +3,7 @@
 
 #include "tests/sensor/link/LinkTestSupport.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/KilledSaves.h"
 #include "tests/support/RealUi.h"
 #include "tests/support/WindowWalk.h"
 
@@ -188,16 +189,16 @@ TEST_F(MainWindow, TheStoredLanguageIsUsedAndTheLanguageCommandsStoreTheirChoice
               QStringLiteral("0"));
 }
 
-TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeftWhereTheDialogsOpen) {
+TEST_F(MainWindow, StartingRemovesWhatSavesThatNeverFinishedLeft) {
     main.reset();
-    const QString folder = testenv::TempFolder();
-    SaveSetting(QStringLiteral("Tallowprobe"), QStringLiteral("Files"),
-                QStringLiteral("LastFolder"), folder);
-    const QString leftover = folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save");
-    filechecks::WriteLeftover(leftover, "a killed save's");
+    const QString folder = testenv::TempFolder() + QStringLiteral("/stick");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString leftover =
+        killedsaves::LeaveKilledSave(folder + QStringLiteral("/probe.spj"), "a killed save's");
     // The user's own files stay, however like ours their names.
     const QStringList kept = {folder + QStringLiteral("/probe.spj.Ab12Cd"),
-                              folder + QStringLiteral("/probe.backup.talvo-save")};
+                              folder + QStringLiteral("/probe.backup.talvo-save"),
+                              folder + QStringLiteral("/probe.spj.Ab12Cd.talvo-save")};
     for (const QString& path : kept)
         filechecks::Write(path, "the user's");
     main = std::make_unique<MainFrm>();

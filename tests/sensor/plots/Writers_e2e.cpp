@@ -8,6 +8,9 @@
 #include "tests/sensor/link/LinkTestSupport.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/KilledSaves.h"
+#include "tests/support/OpenHooks.h"
 #include "tests/support/SyncLog.h"
 
 #include <QDir>
@@ -134,6 +137,54 @@ TEST_F(Writers, EachReplacesItsFileDurablyThroughALinkAndKeepsItsMode) {
         EXPECT_NE(Contents(file), "the old file");
         EXPECT_EQ(Mode(file), 0640u);
         EXPECT_EQ(Entries(folder + "/real"), QStringList{writer.file});
+    }
+}
+
+// On every kind of file system a user saves to (USB sticks, network shares), each writer makes and
+// replaces its file and leaves nothing beside it; what killed saves left goes.
+TEST_F(Writers, EachSavesOnEveryKindOfFileSystem) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        for (const Writer& writer : All()) {
+            SCOPED_TRACE(std::string(writer.file) + " on " + fs.what);
+            const QString folder = testenv::TempFolder() + "/" + fs.what + "/" + writer.file;
+            ASSERT_TRUE(QDir().mkpath(folder));
+            killedsaves::LeaveKilledSave(folder + "/" + writer.file, "a killed save's");
+            Write(folder + "/probe.backup.talvo-save", "the user's");
+            OpenHooks hooks;
+            hooks.model(fs);
+            for (int size : writer.sizes) {
+                Prepare(size);
+                EXPECT_TRUE(Saved(writer, folder + "/" + writer.file)) << size;
+            }
+            EXPECT_NE(Contents(folder + "/" + writer.file), "a killed save's");
+            QStringList expected = {QString::fromLatin1(writer.file), "probe.backup.talvo-save"};
+            expected.sort(Qt::CaseInsensitive);
+            EXPECT_EQ(Entries(folder), expected);
+        }
+    }
+}
+
+// Onto a USB stick (FAT or exFAT through FUSE), each writer makes and replaces its file.
+TEST_F(Writers, EachSavesOntoAStick) {
+    for (const FuseMount::Kind kind : kStickKinds) {
+        SCOPED_TRACE(FuseMount::Name(kind));
+        FuseMount stick(kind);
+        SKIP_WITHOUT_MOUNT(stick);
+        QStringList files;
+        for (const Writer& writer : All()) {
+            SCOPED_TRACE(writer.file);
+            const QString path = stick.folder() + "/" + writer.file;
+            for (int size : writer.sizes) {
+                Prepare(size);
+                EXPECT_TRUE(Saved(writer, path)) << size;
+            }
+            EXPECT_GT(QFileInfo(path).size(), 0);
+            files << writer.file;
+        }
+        files.sort(Qt::CaseInsensitive);
+        QStringList entries = Entries(stick.folder());
+        entries.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(entries, files);
     }
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A small file system of the kind every USB stick comes with, mounted through FUSE for the test
+// as a user's desktop mounts a stick: FAT (vfat) through fusefat, exFAT through exfat-fuse, each
+// made in an image file of its own. Mounting needs the superuser and /dev/fuse; where either is
+// missing, reason() says so and the test skips (SKIP_WITHOUT_MOUNT). Any other failure to mount
+// fails the test.
+class FuseMount {
+public:
+    enum class Kind { Vfat, Exfat };
+
+    explicit FuseMount(Kind kind);
+    ~FuseMount();
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    static const char* Name(Kind kind);
+
+    bool mounted() const { return mounted_; }
+    // Why the machine cannot mount it; empty when it can.
+    const QString& reason() const { return reason_; }
+    // The mounted file system's top folder.
+    QString folder() const;
+
+private:
+    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+    QTemporaryDir dir_;
+    QString loop_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+constexpr FuseMount::Kind kStickKinds[] = {FuseMount::Kind::Vfat, FuseMount::Kind::Exfat};
+
+#define SKIP_WITHOUT_MOUNT(mount)                                                    \
+    if (!(mount).reason().isEmpty()) GTEST_SKIP() << (mount).reason().toStdString(); \
+    ASSERT_TRUE((mount).mounted())
