@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSpacerItem>
+
+#include <sys/stat.h>
 
 namespace platform::ui {
 
@@ -42,6 +47,27 @@ void KeepTitleWhole(QMessageBox& box) {
                       margins.left() - margins.right();
     grid->addItem(new QSpacerItem(needs, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A name that a file system holds in another encoding than UTF-8 (an old stick's Latin-1
+// "caf\xe9.txt") reaches Qt with U+FFFD in place of the bytes it cannot read, and written back it
+// names another file: saving would make a second file and opening would find none. Such a choice
+// is refused with a message; a name that really holds U+FFFD names its own file and is kept.
+QString ReachableByName(const QString& path) {
+    if (!path.contains(QChar::ReplacementCharacter)) return path;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) return path;
+    const bool chinese = QLocale().language() == QLocale::Chinese;
+    const QString name = QFileInfo(path).fileName();
+    MsgBox(chinese
+               ? QStringLiteral("“%1”的名称不是 UTF-8 编码，无法使用。请先重命名该文件或文件夹，"
+                                "或另选一个名称。")
+                     .arg(name)
+               : QStringLiteral("The name of \"%1\" is not in UTF-8 and cannot be used. "
+                                "Rename the file or folder first, or choose another name.")
+                     .arg(name),
+           Buttons::OK, Icon::Exclamation);
+    return {};
 }
 
 QList<QMessageBox::StandardButton> orderOf(Buttons b) {
@@ -122,11 +148,11 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
 }
 
 QString QtUi::openFileName(const FileDialogRequest& r) {
-    return RunFileDialog(parentWindow(), r, QFileDialog::AcceptOpen);
+    return ReachableByName(RunFileDialog(parentWindow(), r, QFileDialog::AcceptOpen));
 }
 
 QString QtUi::saveFileName(const FileDialogRequest& r) {
-    return RunFileDialog(parentWindow(), r, QFileDialog::AcceptSave);
+    return ReachableByName(RunFileDialog(parentWindow(), r, QFileDialog::AcceptSave));
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {
