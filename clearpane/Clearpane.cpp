@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,13 +115,31 @@ QWidget* Clearpane::host() const {
     return parentWidget() ? parentWidget()->window() : nullptr;
 }
 
-QImage Clearpane::hostPicture() const {
+Clearpane::HostPicture Clearpane::hostPicture() const {
+    HostPicture held;
     QWidget* form = host();
-    if (!form) return {};
+    if (!form) return held;
     const QVariant picture = form->property("picture");
-    if (picture.typeId() == QMetaType::QImage) return picture.value<QImage>();
-    if (picture.canConvert<QPixmap>()) return picture.value<QPixmap>().toImage();
-    return {};
+    if (picture.typeId() == QMetaType::QImage)
+        held.image = picture.value<QImage>();
+    else if (picture.canConvert<QPixmap>())
+        held.pixmap = picture.value<QPixmap>();
+    return held;
+}
+
+bool Clearpane::HostPicture::isNull() const {
+    return image.isNull() && pixmap.isNull();
+}
+
+Clearpane::ShapeKey Clearpane::HostPicture::key(const QColor& mask) const {
+    const bool isImage = !image.isNull();
+    return {isImage ? image.cacheKey() : pixmap.cacheKey(), isImage,
+            isImage ? image.size() : pixmap.size(),
+            isImage ? image.devicePixelRatio() : pixmap.devicePixelRatio(), mask.rgb() & RGB_MASK};
+}
+
+QImage Clearpane::HostPicture::toImage() const {
+    return image.isNull() ? pixmap.toImage() : image;
 }
 
 // Hooks the host once: its activation reshapes it, its left button drags it.
@@ -153,9 +172,12 @@ void Clearpane::checkAlone() {
 }
 
 QSize Clearpane::PictureSize(const QImage& picture) {
-    const qreal ratio = picture.devicePixelRatio();
-    return QSize(static_cast<int>(std::ceil(picture.width() / ratio)),
-                 static_cast<int>(std::ceil(picture.height() / ratio)));
+    return drawnSize(picture.size(), picture.devicePixelRatio());
+}
+
+QSize Clearpane::drawnSize(const QSize& pixels, qreal ratio) {
+    return QSize(static_cast<int>(std::ceil(pixels.width() / ratio)),
+                 static_cast<int>(std::ceil(pixels.height() / ratio)));
 }
 
 QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
@@ -171,21 +193,26 @@ QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
             std::clamp(static_cast<int>(std::ceil((logical + 1) * ratio)), first + 1, device);
         return std::pair{first, end};
     };
-    // A logical pixel stays when any of its device pixels is not the mask colour, so no part of
-    // the picture is cut away at any pixel ratio. Bit 1 of a bitmap is the opaque colour.
+    // A logical pixel stays when any of its device pixels is seen: not the mask colour and not
+    // wholly transparent. So no part of the picture is cut away at any pixel ratio, and the
+    // see-through parts of a picture with alpha are neither drawn nor clickable. Bit 1 of a bitmap
+    // is the opaque colour.
     QImage bits(size, QImage::Format_MonoLSB);
     bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     bits.fill(0);
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[static_cast<std::size_t>(x)] = span(x, rgb.width());
     for (int y = 0; y < size.height(); ++y) {
         const auto [top, bottom] = span(y, rgb.height());
         uchar* out = bits.scanLine(y);
         for (int x = 0; x < size.width(); ++x) {
-            const auto [left, right] = span(x, rgb.width());
+            const auto [left, right] = columns[static_cast<std::size_t>(x)];
             bool stays = false;
             for (int dy = top; dy < bottom && !stays; ++dy) {
                 const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(dy));
                 for (int dx = left; dx < right && !stays; ++dx)
-                    stays = (line[dx] & RGB_MASK) != see;
+                    stays = qAlpha(line[dx]) != 0 && (line[dx] & RGB_MASK) != see;
             }
             if (stays) out[x >> 3] |= uchar(1u << (x & 7));
         }
@@ -193,29 +220,41 @@ QRegion Clearpane::PictureRegion(const QImage& picture, const QColor& mask) {
     return QRegion(QBitmap::fromImage(bits));
 }
 
+// Every activation of the host comes here. The shape is read from the picture's pixels only when
+// the picture, its size or the mask colour changed since it was last read, since a large picture
+// takes long to read; the same holds for drawing it again.
 void Clearpane::applyParentRegion() {
     if (designMode_ || !parent_) return;
-    const QImage picture = hostPicture();
+    const HostPicture picture = hostPicture();
+    if (picture.isNull()) {
+        removeParentRegion();
+        return;
+    }
+    const ShapeKey key = picture.key(maskColor_);
     // The picture is drawn at its size in logical pixels (a "@2x" picture at half its pixels),
     // and the host takes that size and shape.
-    const QSize size = PictureSize(picture);
-    if (!picture.isNull()) {
-        resize(size);
+    const QSize size = drawnSize(key.pixels, key.ratio);
+    resize(size);
+    if (!(key == drawnKey_)) {
+        drawnKey_ = key;
         update();
     }
-    if (disabled_ || !transparent_ || picture.isNull()) {
+    if (disabled_ || !transparent_) {
         removeParentRegion();
         return;
     }
-    const QRegion shape = PictureRegion(picture, maskColor_);
-    if (shape.isEmpty()) {
+    if (!(key == shapeKey_)) {
+        shape_ = PictureRegion(picture.toImage(), maskColor_);
+        shapeKey_ = key;
+    }
+    if (shape_.isEmpty()) {
         removeParentRegion();
         return;
     }
-    setMask(shape);
+    setMask(shape_);
     // Qt sizes a window by its client area, so the host becomes exactly the picture.
     parent_->resize(size);
-    parent_->setMask(shape);
+    parent_->setMask(shape_);
     shaped_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
@@ -97,9 +98,9 @@ public:
     bool isDisabled() const { return disabled_; }
     // The size a picture is drawn at: its pixels over its device pixel ratio, rounded up.
     static QSize PictureSize(const QImage& picture);
-    // The pixels of `picture` whose colour differs from `mask`, as a region at (0, 0), in the
-    // picture's logical pixels: a pixel of a "@2x" picture's region stands for two by two of its
-    // pixels, and is in it when any of them differs.
+    // The pixels of `picture` that are seen: whose colour differs from `mask` and that are not
+    // wholly transparent. A region at (0, 0), in the picture's logical pixels: a pixel of a "@2x"
+    // picture's region stands for two by two of its pixels, and is in it when any of them is seen.
     static QRegion PictureRegion(const QImage& picture, const QColor& mask);
     // The menu popupSysMenu shows (created on first use).
     QMenu* systemMenu();
@@ -114,8 +115,28 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // What a shape is built from: one picture (its cache key, and whether it is held as an image
+    // or a pixmap), its size in pixels and pixel ratio, and the mask colour.
+    struct ShapeKey {
+        qint64 picture = 0;
+        bool image = false;
+        QSize pixels;
+        qreal ratio = 1;
+        QRgb mask = 0;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    // The host's picture as the host holds it, converted only when its pixels are read.
+    struct HostPicture {
+        QImage image;
+        QPixmap pixmap;
+        bool isNull() const;
+        ShapeKey key(const QColor& mask) const;
+        QImage toImage() const;
+    };
+    static QSize drawnSize(const QSize& pixels, qreal ratio);
+
     QWidget* host() const;
-    QImage hostPicture() const;
+    HostPicture hostPicture() const;
     void attach();
     void checkAlone();
     void applyParentRegion();
@@ -133,7 +154,10 @@ private:
     int autoDrag_ = WhenTransparent;
     bool designMode_ = false;
     bool disabled_ = false;
-    bool shaped_ = false;        // the host has the picture's shape
+    bool shaped_ = false;  // the host has the picture's shape
+    QRegion shape_;        // the shape last built, from shapeKey_
+    ShapeKey shapeKey_;
+    ShapeKey drawnKey_;          // the picture the control was last asked to draw
     QWidget* parent_ = nullptr;  // the hooked host, set once the control runs on it
     QMenu* menu_ = nullptr;
     // How the host follows the pointer when the window manager does not move it.

@@ -10,6 +10,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "sensor/link/CommunicateFunBox.h"
 #include "sensor/link/RS232FuncBox.h"
+#include "sensor/link/SensorDownload.h"
 #include "sensor/link/SystemStatus.h"
 #include "sensor/link/TickTimer.h"
 #include "sensor/model/CodeModule.h"
@@ -659,6 +660,16 @@ void MainFrm::mnuToolsEnableSensor_Click() {
     } else if (!proj.StdSensor && !hasPoints) {
         // A user curve without points would leave the meter converting with nothing.
         return refuse("There is no reference data! ", "没有参考数据! ");
+    }
+    // The meter takes its points in its own unit, as binary numbers: one that is no number there
+    // would have it convert through infinity.
+    if (const int row = proj.StdSensor ? 0 : FirstUnsendablePoint(MakeDownloadSource(slot))) {
+        MsgBox(LangText("Reference point %1 cannot be sent: its value in the instrument's unit is "
+                        "out of range! ",
+                        "参考点%1无法发送：换算到仪器单位后数值超出范围! ")
+                   .arg(row),
+               Buttons::OK, Icon::Exclamation);
+        return;
     }
     SendProjFrm dialog(slot, this);
     dialog.Form_Load();

@@ -124,15 +124,33 @@ void AppendRecordedSample(WaveView& v, double value) {
     v.Samples[v.Position] = {static_cast<double>(v.Position), value};
 }
 
+namespace {
+
+// Whether every sample before the newest is a missed reading, so that the newest is the first the
+// recording draws. Stops at the first drawn sample, which is nearly always the first of all.
+bool firstDrawnSample(const WaveView& v) {
+    const auto before =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(0, v.Position)), v.Samples.size());
+    for (std::size_t i = 0; i < before; ++i)
+        if (!IsMissedReading(v.Samples[i].Value)) return false;
+    return true;
+}
+
+}  // namespace
+
 void UpdateExtent(WaveView& v, double& max, double& min, double value, bool valid) {
+    // A reading that never came draws nothing, so it has no place in the extents; the first
+    // reading that did come starts them, as the first of the recording does.
+    if (IsMissedReading(value)) return;
+    const bool first = firstDrawnSample(v);
     if (!valid) {
-        if (v.Position == 0) {
+        if (first) {
             v.ValueTop = max = PlaceholderExtent;
             v.ValueBottom = min = -PlaceholderExtent;
         }
         return;
     }
-    if (v.Position == 0) {
+    if (first) {
         v.ValueTop = v.ValueBottom = max = min = value;
         return;
     }

@@ -59,7 +59,8 @@ void ApplyWindowRule(WaveView& view);
 inline constexpr int FirstRecordChunk = 4096;
 void AppendRecordedSample(WaveView& view, double value);
 
-// The vertical extent of a plot and the extremes of its recording after the newest sample.
+// The vertical extent of a plot and the extremes of its recording after the newest sample. A
+// missed reading leaves them alone; the first reading that came starts them.
 void UpdateExtent(WaveView& view, double& max, double& min, double value, bool valid);
 
 // The sample-period box. The key filter returns the key or 0 when it is discarded.

@@ -9,7 +9,9 @@ class QWidget;
 
 // One running Tallowprobe per user. The first start holds a lock file and listens on a local
 // socket beside it; a later start finds the lock held, connects to that socket so the running
-// program comes forward, and ends.
+// program comes forward, and ends. A lock file that no live copy holds (one killed before it wrote
+// its number, a file cut short, a link or anything else under that name) is removed and the lock
+// taken, so no leftover blocks a start.
 class RunningInstance : public QObject {
     Q_OBJECT
 
@@ -17,7 +19,7 @@ public:
     enum class Claim {
         Claimed,    // this process is the one that runs
         Answered,   // another one runs and has been told of this start
-        NoAnswer,   // another one holds the lock but does not take the call
+        NoAnswer,   // another one holds the lock but has not taken the call within a second
         Unchecked,  // no lock could be made, so whether another one runs is not known
     };
 
@@ -27,6 +29,7 @@ public:
     Claim TryClaim();
     const QString& Folder() const { return folder_; }
     // Why the lock could not be made (Unchecked) and, for NoAnswer, the process that holds it.
+    // LockFailedError with Unchecked: a file that is no live lock is in the way and stays there.
     QLockFile::LockError LockError() const { return lock_.error(); }
     qint64 HolderPid() const;
 
@@ -35,7 +38,12 @@ signals:
     void secondStart();
 
 private:
+    bool answers();
+    bool holderLives() const;
+    bool removeDeadLock() const;
+
     QString folder_;
+    QString lockPath_;
     QString socketPath_;
     QLockFile lock_;
     QLocalServer server_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +80,13 @@ DownloadSource MakeDownloadSource(int slot) {
         s.Codes.push_back(code);
     }
     return s;
+}
+
+int FirstUnsendablePoint(const DownloadSource& s) {
+    for (std::size_t i = 0; i < s.Points.size(); ++i)
+        if (!std::isfinite(s.Points[i].X) || !std::isfinite(s.Points[i].Y))
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 StdSensorBlock MakeStdSensorBlock(const SensorProj& proj) {

@@ -20,6 +20,11 @@ using Bytes = std::vector<std::uint8_t>;
 DownloadSource MakeDownloadSource(int slot);
 StdSensorBlock MakeStdSensorBlock(const SensorProj& proj);
 
+// The first of the prepared points (counted from 1) that is no number once its input value is
+// divided by the input scale (an input of 1E+306 in a kohm project), or whose output is none; 0
+// when every point can be sent.
+int FirstUnsendablePoint(const DownloadSource& source);
+
 // The header; withFlag for the QT7758 and the QT7768, which carry the thermocouple flag byte.
 Bytes SensorDownloadHeader(const DownloadSource& source, bool withFlag);
 // The point records of rows 1..Count.

@@ -257,6 +257,10 @@ bool ApplySensorProperties(const SensorPropertyInput& input);
 
 int LastRefPointIndex(const RefTable& table);
 void CopyRefPoints(const RefTable& source, RefTable& target);
+// What a reference point's input or output value may be, however it reaches the table (typed in
+// the point editor or imported): 0, or a magnitude from 1E-9 to 1.2E8, compared in single
+// precision.
+bool ValueMagnitudeAccepted(double value);
 // Compacts the used rows into 1..n and orders them by X, carrying the flags along when given.
 void SortRefTable(RefTable& table, RefFlags* flags);
 void SortRefPoints(int slot);

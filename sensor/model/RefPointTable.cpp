@@ -2,6 +2,8 @@
 #include "sensor/model/SensorWindows.h"
 #include "sensor/model/StringFunction.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -14,6 +16,13 @@ int LastRefPointIndex(const RefTable& table) {
 void CopyRefPoints(const RefTable& source, RefTable& target) {
     for (int row = 1; row <= MaxRefPoints; ++row)
         target[row] = source[row];
+}
+
+bool ValueMagnitudeAccepted(double value) {
+    if (value == 0) return true;
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return false;
+    const float magnitude = std::fabs(static_cast<float>(value));
+    return magnitude >= 1E-9f && magnitude <= 1.2E8f;
 }
 
 void SortRefTable(RefTable& table, RefFlags* flags) {

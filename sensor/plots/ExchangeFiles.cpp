@@ -299,12 +299,17 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
         const auto refuse = [&](RefPointImport::Result why) { return fail(why, line); };
         const std::optional<double> x = numberOf(*xItem);
         if (!x) return refuse(RefPointImport::BadNumber);
+        // A table takes from a file only what the point editor would take: a point beyond that
+        // has no place in the model, and divided by the input scale for the meter it may be no
+        // number at all.
+        if (!ValueMagnitudeAccepted(*x)) return refuse(RefPointImport::OutOfRange);
         // The table holds each X once: a second point at the same X has no place in the model.
         if (!xs.insert(*x).second) return refuse(RefPointImport::RepeatedInput);
         const auto yItem = reader.NumberItem();
         if (!yItem) return fail(RefPointImport::Incomplete);
         const std::optional<double> y = numberOf(*yItem);
         if (!y || reader.ItemLine() != line) return refuse(RefPointImport::BadNumber);
+        if (!ValueMagnitudeAccepted(*y)) return refuse(RefPointImport::OutOfRange);
         p.X = *x;
         p.Y = *y;
         const auto segmentText = csv ? reader.TextItem() : reader.RestOfLine();

@@ -47,6 +47,7 @@ struct RefPointImport {
         Accepted,
         BadCount,       // the first line holds no count of points and nothing else (empty file too)
         BadNumber,      // an input or output value that is not a number
+        OutOfRange,     // a value the point editor would refuse (ValueMagnitudeAccepted)
         RepeatedInput,  // an input value an earlier point of the file has
         BadSegment,     // a segment flag that is neither True nor False
         BadAlgorithm,   // an algorithm that is neither 0 nor 1

@@ -169,6 +169,11 @@ EditDataFrm::EditDataFrm(QWidget* parent)
     // Enter acts through the value boxes' own handler.
     OkCmd->setAutoDefault(false);
     CancelCmd->setAutoDefault(false);
+    // Only the user's own editing counts as typing: the boxes' rewriting by the dialog does not.
+    connect(VolTxt, &QLineEdit::textEdited, this,
+            [this](const QString& text) { typedX_ = text != loadedX_; });
+    connect(TemperateTxt, &QLineEdit::textEdited, this,
+            [this](const QString& text) { typedY_ = text != loadedY_; });
     connect(NOTxt, &QLineEdit::textChanged, this, &EditDataFrm::NOTxt_Change);
     connect(HScroll1, &QScrollBar::valueChanged, this, &EditDataFrm::HScroll1_Change);
     connect(UpDown1Up, &QToolButton::clicked, this, &EditDataFrm::UpDown1_UpClick);
@@ -258,19 +263,24 @@ void EditDataFrm::ShowTitle(int language) {
 
 // --- Rows --------------------------------------------------------------------------------------
 
+// A value box the user has not typed a new value into keeps the stored number: the box shows it
+// rounded to six decimals, and reading that back would change a point the user only looked at
+// (1.23456789 would become 1.234568, and 1E-7, shown as 0.0, would become 0).
 void EditDataFrm::StoreRow(int r) {
     if (r < 1 || r > MaxRefPoints) return;
     RefPoint& p = (*work_)[r];
-    storedRows_.insert(r);
     if (VolTxt->text().isEmpty() || TemperateTxt->text().isEmpty()) {
         p.Used = false;
         VolTxt->clear();
         TemperateTxt->clear();
         return;
     }
+    const bool typedX = !p.Used || typedX_;
+    const bool typedY = !p.Used || typedY_;
+    if (typedX || typedY) storedRows_.insert(r);
     p.Used = true;
-    p.X = LeadingNumberWithRadix(VolTxt->text());
-    p.Y = LeadingNumberWithRadix(TemperateTxt->text());
+    if (typedX) p.X = LeadingNumberWithRadix(VolTxt->text());
+    if (typedY) p.Y = LeadingNumberWithRadix(TemperateTxt->text());
     p.InUnitText = VUnitLab->text();
     p.OutUnitText = TUnitLab->text();
     p.SegmentPoint = SegmentOpt[0]->isChecked();
@@ -281,6 +291,9 @@ void EditDataFrm::LoadRow(int r) {
     if (r < 1 || r > MaxRefPoints || !(*work_)[r].Used) {
         VolTxt->clear();
         TemperateTxt->clear();
+        loadedX_.clear();
+        loadedY_.clear();
+        typedX_ = typedY_ = false;
         SegmentOpt[1]->setChecked(true);
         MathOpt[0]->setChecked(true);
         SegmentOpt_Click();
@@ -289,6 +302,9 @@ void EditDataFrm::LoadRow(int r) {
     RefPoint& p = (*work_)[r];
     VolTxt->setText(FormatInputValue(GeneralNumberText(p.X, 15)));
     TemperateTxt->setText(FormatOutputValue(GeneralNumberText(p.Y, 15)));
+    loadedX_ = VolTxt->text();
+    loadedY_ = TemperateTxt->text();
+    typedX_ = typedY_ = false;
     p.InUnitText = VUnitLab->text();
     p.OutUnitText = TUnitLab->text();
     SegmentOpt[p.SegmentPoint ? 0 : 1]->setChecked(true);
@@ -378,12 +394,14 @@ void EditDataFrm::ValueBox_KeyPress(QLineEdit* box, int& key) {
 }
 
 void EditDataFrm::TemperateTxt_LostFocus() {
-    if (!TemperateTxt->text().isEmpty())
+    if (!TemperateTxt->text().isEmpty() && typedY_)
         TemperateTxt->setText(FormatOutputValue(TemperateTxt->text()));
 }
 
+// A value left as the table held it when the dialog opened is already in the table once: only a
+// value typed in this dialog is rounded and compared with the other rows.
 void EditDataFrm::VolTxt_LostFocus() {
-    if (VolTxt->text().isEmpty()) return;
+    if (VolTxt->text().isEmpty() || (!typedX_ && storedRows_.count(Row()) == 0)) return;
     VolTxt->setText(FormatInputValue(VolTxt->text()));
     const double x = LeadingNumberWithRadix(VolTxt->text());
     const int current = Row();

@@ -81,5 +81,12 @@ private:
     int maxRow_ = MaxRefPoints;
     bool multiRowEdit_ = false;
     bool modify_ = false;
+    // Rows whose values the user typed, checked on OK.
     std::set<int> storedRows_;
+    // What LoadRow put in the value boxes (the stored numbers rounded for showing), and whether
+    // the user has typed a value other than that since.
+    QString loadedX_;
+    QString loadedY_;
+    bool typedX_ = false;
+    bool typedY_ = false;
 };

@@ -3,7 +3,6 @@
 #include "sensor/model/StringFunction.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -28,13 +27,6 @@ ValueTextFault CheckValueText(const QString& text) {
     if (text.size() > MaxValueTextLength) return ValueTextFault::TooLong;
     if (!ValueMagnitudeAccepted(LeadingNumberWithRadix(text))) return ValueTextFault::Exceeded;
     return ValueTextFault::None;
-}
-
-bool ValueMagnitudeAccepted(double value) {
-    if (value == 0) return true;
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return false;
-    const float magnitude = std::fabs(static_cast<float>(value));
-    return magnitude >= 1E-9f && magnitude <= 1.2E8f;
 }
 
 double InputValueLimit(int model, std::int32_t typeCode, const QString& inUnit) {

@@ -22,9 +22,6 @@ enum class ValueTextFault {
 // value the user ends up with.
 ValueTextFault CheckValueText(const QString& text);
 
-// 0, or a magnitude from 1E-9 to 1.2E8, compared in single precision.
-bool ValueMagnitudeAccepted(double value);
-
 // The largest input magnitude a DC-current sensor may have on a QT7768 in its unit; negative when
 // the model, type or unit sets no limit.
 double InputValueLimit(int model, std::int32_t typeCode, const QString& inUnit);

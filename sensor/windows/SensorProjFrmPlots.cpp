@@ -71,6 +71,11 @@ QString importRefusal(const RefPointImport& in) {
         case RefPointImport::BadNumber:
             return line + LangText("The input or output value is not a number! ",
                                    "输入值或输出值不是数字! ");
+        case RefPointImport::OutOfRange:
+            return line + LangText(
+                              "The input or output value is out of range (0, or 1E-9 to "
+                              "1.2E8 in size)! ",
+                              "输入值或输出值超出范围（应为0，或绝对值在1E-9到1.2E8之间）! ");
         case RefPointImport::RepeatedInput:
             return line + LangText("One reference dot has two value! ", "一个参考点有两个值! ");
         case RefPointImport::BadSegment:

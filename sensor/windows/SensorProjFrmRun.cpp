@@ -21,6 +21,9 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
 using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
@@ -107,10 +110,12 @@ void SensorProjFrm::RecordAresBtn_MouseClick() {
     FlatScrollBar2->setVisible(false);
     Recordpic->setVisible(false);
 
+    // The recording is timed by the period set when it starts, and keeps it.
     for (WaveView* view : {&g_MeasView[slot], &g_ValueView[slot]}) {
         view->PointsPerScreen = DefaultPointsPerScreen;
         view->Position = -1;
         view->Count = 0;
+        view->Period = Timer1->Interval() / 1000.0;
     }
     const MeasurementCommands commands = MeasurementCommandsFor(proj.TypeCode);
     g_FuncCmd = commands.FuncCmd;
@@ -235,7 +240,10 @@ void SensorProjFrm::TxtSample_LostFocus() {
     const double period = entry.Ms / 1000.0;
     TxtSample->setText(FormatPattern(period, "0.0"));
     Timer1->SetInterval(entry.Ms);
+    // A recording's samples were taken at its own period: the new one is for the next recording,
+    // and only an empty plot shows its time span at once.
     for (WaveView* view : {&g_ValueView[slot], &g_MeasView[slot]}) {
+        if (view->Count > 0) continue;
         view->Period = period;
         view->ViewEnd = view->ViewStart + (view->PointsPerScreen - 1) * view->Period;
     }
@@ -301,7 +309,9 @@ void SensorProjFrm::ReplayAresBtn_MouseClick() {
     HScroll1->setEnabled(false);
     meas.Position = 0;
     value.Position = 0;
-    Timer2->SetInterval(Timer1->Interval());
+    // Replayed at the pace it was recorded at, whatever the period box says now.
+    Timer2->SetInterval(
+        std::clamp(static_cast<int>(std::lround(meas.Period * 1000)), MinReplayMs, MaxReplayMs));
     Timer2->SetEnabled(true);
     setPauseImage(PauseImageRunning);
 }

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,100 @@ TEST(Clearpane, APictureAtTwiceThePixelsShapesTheHostAtItsDrawnSize) {
     odd.setPixel(1, 1, qRgb(0, 0, 255));
     EXPECT_TRUE(Clearpane::PictureRegion(odd, kGrey).contains(QPoint(0, 0)));
     EXPECT_FALSE(Clearpane::PictureRegion(odd, kGrey).contains(QPoint(1, 1)));
+}
+
+// 200 x 100 with alpha: blue, fully transparent 10 x 10 corners of assorted colours (one of them
+// black, one the mask grey), and pixels that are only nearly transparent, which are seen.
+QImage SeeThroughCornerPicture() {
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));
+    const QRgb corners[] = {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 0), qRgba(0xC0, 0xC0, 0xC0, 0),
+                            qRgba(255, 255, 255, 0)};
+    int k = 0;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(190, 0), QPoint(0, 90), QPoint(190, 90)}) {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                image.setPixel(corner + QPoint(x, y), corners[k]);
+        ++k;
+    }
+    image.setPixel(5, 5, qRgba(0, 0, 0, 1));
+    image.setPixel(100, 50, qRgba(0, 0, 255, 1));
+    return image;
+}
+
+// The see-through corners of a picture with alpha are neither drawn nor clickable, whatever their
+// colour; only a wholly transparent pixel is see-through. A picture that is see-through all over
+// shapes nothing, as one wholly of the mask colour: the host keeps its size and has no shape.
+TEST(Clearpane, FullyTransparentPixelsAreNotPartOfTheShape) {
+    const QImage picture = SeeThroughCornerPicture();
+    for (const QVariant& held : {QVariant(picture), QVariant(QPixmap::fromImage(picture))}) {
+        Form form(held);
+        form.host->show();
+        EXPECT_EQ(form.host->size(), QSize(200, 100));
+        const QRegion shape = form.host->mask();
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (shape.contains(QPoint(x, y)) != (qAlpha(picture.pixel(x, y)) != 0)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(shape.contains(QPoint(5, 5)));
+        EXPECT_FALSE(shape.contains(QPoint(195, 95)));
+    }
+
+    QImage clear(200, 100, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (const QVariant& held : {QVariant(clear), QVariant(QPixmap::fromImage(clear))}) {
+        Form form(held);
+        form.host->show();
+        EXPECT_TRUE(form.host->mask().isEmpty());
+        EXPECT_EQ(form.host->size(), QSize(320, 240));
+    }
+}
+
+// The shape is read from the picture once: an activation with the same picture, of the same size,
+// leaves it as it was built, even when the pixels under it have since been changed behind the
+// picture's back. A new picture, a new pixel ratio or a new mask colour is read again.
+TEST(Clearpane, TheShapeIsReadOncePerPictureAndSize) {
+    QImage drawn = CornerPicture().convertToFormat(QImage::Format_ARGB32);
+    std::vector<uchar> pixels(drawn.sizeInBytes());
+    std::copy_n(drawn.constBits(), pixels.size(), pixels.begin());
+    const QImage shared(pixels.data(), 200, 100, drawn.bytesPerLine(), QImage::Format_ARGB32);
+    Form form{QVariant(shared)};
+    form.host->show();
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+
+    // Under the picture's feet: its middle turns grey.
+    QImage behind(pixels.data(), 200, 100, drawn.bytesPerLine(), QImage::Format_ARGB32);
+    for (int y = 40; y < 60; ++y)
+        for (int x = 90; x < 110; ++x)
+            behind.setPixel(x, y, kGrey.rgb());
+    QImage greyMiddle = CornerPicture();
+    for (int y = 40; y < 60; ++y)
+        for (int x = 90; x < 110; ++x)
+            greyMiddle.setPixel(x, y, kGrey.rgb());
+    Activate(form.host.get());
+    form.pane->refresh();
+    ExpectShapeOf(form.host->mask(), CornerPicture(), kGrey);
+
+    form.pane->setMaskColor(Qt::red);
+    form.pane->refresh();
+    ExpectShapeOf(form.host->mask(), greyMiddle, Qt::red);
+    form.pane->setMaskColor(kGrey);
+    form.pane->refresh();
+    ExpectShapeOf(form.host->mask(), greyMiddle, kGrey);
+
+    QImage doubled = greyMiddle.scaled(400, 200);
+    form.host->setProperty("picture", doubled);
+    form.pane->refresh();
+    EXPECT_EQ(form.host->size(), QSize(400, 200));
+    // A dynamic property keeps its value when given an equal one, and pictures of the same pixels
+    // are equal whatever their ratio.
+    doubled.setDevicePixelRatio(2);
+    form.host->setProperty("picture", QVariant());
+    form.host->setProperty("picture", doubled);
+    form.pane->refresh();
+    EXPECT_EQ(form.host->size(), QSize(200, 100));
+    ExpectShapeOf(form.host->mask(), greyMiddle, kGrey);
 }
 
 TEST(Clearpane, RemovesTheShapeKeepingTheSize) {

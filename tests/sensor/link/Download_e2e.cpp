@@ -237,6 +237,25 @@ TEST_F(Download, TheCommandRefusesWhatCannotBeSent) {
         EXPECT_TRUE(VendorOuts(*link.meter).empty()) << c.message;
     }
 
+    // A point that is no number in the meter's unit (1E+306 kohm is 1E+309 ohm) is named and
+    // nothing is sent: not the header, not the other points.
+    for (const double x : {1e306, -1e306}) {
+        auto link = ConnectTo("qt7768");
+        const int slot = NewProject(Choice("2WR", "kohm"));
+        if (x < 0)
+            SetRows(slot, {{x, 5, true}, {0, 0}, {1, 1}});
+        else
+            SetRows(slot, {{0, 0, true}, {1, 1}, {x, 5}});
+        testenv::Ui().expectBox(
+            QStringLiteral("Reference point %1 cannot be sent: its value in the "
+                           "instrument's unit is out of range! ")
+                .arg(x < 0 ? 1 : 3));
+        main->mnuToolsEnableSensor_Click();
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
+        EXPECT_TRUE(VendorOuts(*link.meter).empty()) << x;
+        EXPECT_FALSE(g_InstrumentSensorMode);
+    }
+
     // Cancel in the dialog sends nothing.
     auto link = ConnectTo("qt7758");
     CurveProject();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -168,6 +170,41 @@ TEST(Measurement, ExtentsFollowValidReadingsAndAnInvalidStartGivesAPlaceholder) 
     EXPECT_DOUBLE_EQ(w.ValueTop, 3);
     EXPECT_DOUBLE_EQ(w.ValueBottom, 3);
     EXPECT_DOUBLE_EQ(min, 3);
+}
+
+// A missed reading draws nothing and leaves the extents alone; the first reading that came, valid
+// or an overload, starts them as the first of a recording does.
+TEST(Measurement, MissedReadingsLeaveTheExtentsAlone) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, bool>> samples;  // value, valid
+        double top, bottom;
+    } cases[] = {
+        {"missed, then readings",
+         {{MissedReadingValue, false}, {1000.5, true}, {1000.9, true}, {1000.1, true}},
+         1000.9,
+         1000.1},
+        {"missed twice, then an overload",
+         {{MissedReadingValue, false}, {MissedReadingValue, false}, {-8888, false}, {7, true}},
+         7,
+         -0.0001},
+        {"a reading, then missed", {{2, true}, {MissedReadingValue, false}, {3, true}}, 3, 2},
+        {"an overload, then missed", {{9e15, false}, {MissedReadingValue, false}}, 0.0001, -0.0001},
+    };
+    for (const auto& c : cases) {
+        WaveView v = Plot();
+        v.ValueTop = 99;
+        v.ValueBottom = -99;
+        double max = 99, min = -99;
+        for (const auto& [value, valid] : c.samples) {
+            AppendRecordedSample(v, value);
+            UpdateExtent(v, max, min, value, valid);
+        }
+        EXPECT_DOUBLE_EQ(v.ValueTop, c.top) << c.what;
+        EXPECT_DOUBLE_EQ(v.ValueBottom, c.bottom) << c.what;
+        EXPECT_DOUBLE_EQ(max, c.top) << c.what;
+        EXPECT_DOUBLE_EQ(min, c.bottom) << c.what;
+    }
 }
 
 TEST(Measurement, ThePeriodBoxTakesDigitsAndAPointUpToFourCharacters) {

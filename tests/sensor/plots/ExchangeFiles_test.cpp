@@ -107,10 +107,11 @@ TEST(ExchangeFiles, ImportReadsBackEveryTableTheExportWrites) {
     const auto typed = [](double v) { return std::stod(std::to_string(v)); };
     std::vector<Row> rows;
     for (int i = 0; i < 40; ++i)
-        rows.push_back({typed(-3.25 + i * 0.1), typed(1e-7 * i) - 2e16, i % 7 == 0,
+        rows.push_back({typed(-3.25 + i * 0.1), typed(1e-7 * i) - 2e7, i % 7 == 0,
                         static_cast<std::int16_t>(i % 3 == 0 ? AlgorithmLeast : AlgorithmLine)});
-    rows.push_back({1e-12 * 3.5, 0.000123456789012345, false, AlgorithmLine});
-    rows.push_back({123456789012345, 0.00001, true, AlgorithmLeast});
+    rows.push_back({3.5e-9, 0.000123456789012345, false, AlgorithmLine});
+    rows.push_back({123456.789012345, 0.00001, true, AlgorithmLeast});
+    rows.push_back({-1.2e8, 1e-9, true, AlgorithmLeast});
     const RefTable t = tableOf(rows);
     const int n = static_cast<int>(rows.size());
     for (int filter : {FilterCsv, FilterText}) {
@@ -152,6 +153,12 @@ TEST(ExchangeFiles, ImportRefusesAWholeFileForAnyBadItemAndNamesItsLine) {
         {"2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n", FilterCsv, R::RepeatedInput, 3},
         {"2,,,\r\n1,2,True,0\r\nx,3,False,0\r\n", FilterCsv, R::BadNumber, 3},
         {"2,,,\r\n1,2,True,0\r\n2,1E999,False,0\r\n", FilterCsv, R::BadNumber, 3},
+        // What the point editor refuses: a magnitude beyond 1.2E8 or below 1E-9 but for 0.
+        {"2,,,\r\n1,2,True,0\r\n1E+306,3,False,0\r\n", FilterCsv, R::OutOfRange, 3},
+        {"2,,,\r\n-1E+306,2,True,0\r\n1,3,False,0\r\n", FilterCsv, R::OutOfRange, 2},
+        {"2,,,\r\n1,2,True,0\r\n2,130000000,False,0\r\n", FilterCsv, R::OutOfRange, 3},
+        {"2,,,\r\n1,2,True,0\r\n1E-10,3,False,0\r\n", FilterCsv, R::OutOfRange, 3},
+        {" 2 \r\n 1   2   True   0 \r\n 2   -7E+20   False   1 \r\n", FilterText, R::OutOfRange, 3},
         // An item missing from its line is not taken from the next one.
         {"2,,,\r\n1,2,True\r\n2,3,False,0\r\n", FilterCsv, R::BadAlgorithm, 2},
         {"2,,,\r\n1\r\n2,3,False,0\r\n", FilterCsv, R::BadNumber, 2},

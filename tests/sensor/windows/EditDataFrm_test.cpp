@@ -216,7 +216,58 @@ TEST_F(PointEditor, ModifyStopsAtTheLastPointAndEmptiedRowsLeaveTheTable) {
     EXPECT_EQ(d->Row(), 2);
     d->VolTxt->clear();
     d->OkCmd_Click();
-    EXPECT_EQ(Xs(g_RefPoints[slot]), (std::vector<double>{0, 2.123457}));
+    EXPECT_EQ(Xs(g_RefPoints[slot]), (std::vector<double>{0, 2.123456789}));
+}
+
+// The boxes show a stored value rounded to six decimals. Looking at a row (Modify and OK, leaving
+// its boxes, stepping through every row) changes none of its values; a typed value is stored as
+// typed.
+TEST_F(PointEditor, ValuesOnlyLookedAtKeepWhatWasStored) {
+    ConnectModel("qt7768");
+    const std::vector<Row> rows = {
+        {0, 0, true}, {1e-7, 1.23456789}, {0.0000395, 0.0000395}, {1.23456789, 7}, {5, 8}};
+    const int slot = ProjectWithRows(rows);
+    const std::function<void(EditDataFrm&)> looks[] = {
+        [](EditDataFrm&) {},
+        [](EditDataFrm& d) {
+            d.VolTxt_LostFocus();
+            d.TemperateTxt_LostFocus();
+        },
+        [](EditDataFrm& d) {
+            for (int r = 1; r <= 5; ++r) {
+                d.HScroll1->setValue(r);
+                d.VolTxt_LostFocus();
+            }
+            d.UpDown1_DownClick();
+            d.UpDown1_UpClick();
+        },
+    };
+    for (const auto& look : looks) {
+        for (int row = 1; row <= 5; ++row) {
+            Form(slot).EditDataView->clearSelection();
+            Form(slot).EditDataView->topLevelItem(row - 1)->setSelected(true);
+            auto d = ModifyDialog(row);
+            look(*d);
+            d->OkCmd_Click();
+            EXPECT_EQ(d->result(), QDialog::Accepted) << row;
+            for (int r = 1; r <= 5; ++r) {
+                EXPECT_EQ(g_RefPoints[slot][r].X, rows[r - 1].x) << row << " " << r;
+                EXPECT_EQ(g_RefPoints[slot][r].Y, rows[r - 1].y) << row << " " << r;
+            }
+        }
+    }
+
+    Form(slot).EditDataView->clearSelection();
+    Form(slot).EditDataView->topLevelItem(3)->setSelected(true);
+    auto d = ModifyDialog(4);
+    EXPECT_EQ(d->VolTxt->text(), QStringLiteral("1.234568"));
+    d->VolTxt->clear();
+    QTest::keyClicks(d->VolTxt, QStringLiteral("1.2345678"));
+    d->VolTxt_LostFocus();
+    d->OkCmd_Click();
+    EXPECT_EQ(g_RefPoints[slot][4].X, 1.234568);
+    EXPECT_EQ(g_RefPoints[slot][4].Y, 7);
+    EXPECT_EQ(g_RefPoints[slot][2].Y, 1.23456789);
 }
 
 TEST_F(PointEditor, CancelLeavesTheTableAlone) {

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -222,6 +223,81 @@ TEST_F(Plots, MissedReadingsLeaveAGapNotAShift) {
     EXPECT_DOUBLE_EQ(meas.ViewEnd, 104);
 }
 
+// A period typed after a recording is for the next one: the recording keeps the times it was
+// taken at, one second apart, in its plots, its replay and its export.
+TEST_F(Plots, APeriodTypedAfterARecordingTimesOnlyTheNext) {
+    auto c = ConnectTo("qt7758");
+    const int slot = Recorded(4);
+    SensorProjFrm& f = Form(slot);
+    const WaveView& meas = g_MeasView[slot];
+    const WaveView& value = g_ValueView[slot];
+    const double viewEnd = meas.ViewEnd;
+    f.TxtSample->setText(QStringLiteral("3"));
+    f.TxtSample_LostFocus();
+    EXPECT_EQ(f.Timer1->Interval(), 3000);
+    for (const WaveView* v : {&meas, &value}) {
+        EXPECT_DOUBLE_EQ(v->Period, 1);
+        EXPECT_DOUBLE_EQ(v->ViewEnd, viewEnd);
+    }
+    const QString path = Folder() + QStringLiteral("/taken.csv");
+    testenv::Ui().expectFile(path, FilterCsv);
+    f.exportCom_MouseClick();
+    QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i + 1].startsWith(printed(i) + QLatin1Char(','))) << i;
+
+    f.ReplayAresBtn_MouseClick();
+    EXPECT_EQ(f.Timer2->Interval(), 1000);
+    ReplayTick(slot, 3);
+    EXPECT_DOUBLE_EQ(meas.Samples[meas.Position].Index * meas.Period, 3);
+    testenv::Ui().expectFile(QString());
+    ReplayTick(slot);
+    EXPECT_FALSE(f.Timer2->Enabled());
+
+    // The next recording is taken, drawn and written at the new period.
+    testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
+    f.RecordAresBtn_MouseClick();
+    Tick(slot, 3);
+    f.EndAresBtn_MouseClick();
+    EXPECT_DOUBLE_EQ(meas.Period, 3);
+    EXPECT_DOUBLE_EQ(value.Period, 3);
+    testenv::Ui().expectFile(path, FilterCsv);
+    testenv::Ui().expectBox(QStringLiteral("The file has existed"), Answer::OK);
+    f.exportCom_MouseClick();
+    lines = Lines(path);
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i + 1].startsWith(printed(3 * i) + QLatin1Char(','))) << i;
+}
+
+// A first tick whose reading never came draws nothing and leaves no placeholder in the extents:
+// readings of 1000.1 to 1000.9 fill the band from their least to their greatest.
+TEST_F(Plots, AMissedFirstReadingLeavesTheExtentsToTheReadings) {
+    auto c = ConnectTo("qt7758");
+    const int slot = AppliedProject();
+    SensorProjFrm& f = Form(slot);
+    f.RecordAresBtn_MouseClick();
+    c.meter->setBusy(true);
+    Tick(slot, 2);
+    c.meter->setBusy(false);
+    Tick(slot, 6);
+    f.EndAresBtn_MouseClick();
+    EXPECT_EQ(g_MissedReadings, 2);
+    double lo = 1e300, hi = -1e300;
+    for (int i = 2; i < 8; ++i) {
+        lo = std::min(lo, g_MeasView[slot].Samples[i].Value);
+        hi = std::max(hi, g_MeasView[slot].Samples[i].Value);
+    }
+    ASSERT_LT(lo, hi);
+    EXPECT_DOUBLE_EQ(g_MeasMin[slot], lo);
+    EXPECT_DOUBLE_EQ(g_MeasMax[slot], hi);
+    EXPECT_DOUBLE_EQ(g_ValueMin[slot], 50 * lo);
+    EXPECT_DOUBLE_EQ(g_ValueMax[slot], 50 * hi);
+    EXPECT_DOUBLE_EQ(g_MeasView[slot].ValueBottom, lo);
+    EXPECT_DOUBLE_EQ(g_ValueView[slot].ValueBottom, 50 * lo);
+}
+
 // The strip of the time bar stands under the reading plot's canvas, as wide as it, and is shown
 // while the recording can be browsed: after End, while paused and after Stop.
 TEST_F(Plots, TheTimeBarStripStandsUnderThePlotsWhileTheRecordingCanBeBrowsed) {
@@ -360,8 +436,8 @@ TEST_F(Plots, ReferenceTablesGoOutAndComeBackInBothVariants) {
     EXPECT_TRUE(testenv::Ui().fileRequests().empty());
 
     const std::vector<Row> rows = {
-        {-1.5, 20, true}, {0, 0.001},   {2.25, 1e-9, true, AlgorithmLeast}, {3, 4}, {4, 5}, {5, 6},
-        {6, 7e20},        {1e16, -3.75}};
+        {-1.5, 20, true}, {0, 0.001},    {2.25, 1e-9, true, AlgorithmLeast}, {3, 4}, {4, 5}, {5, 6},
+        {6, 7e7},         {1.2e8, -3.75}};
     SetRows(slot, rows);
     const RefTable exported = g_RefPoints[slot];
     const QString csv = Folder() + QStringLiteral("/points.csv");
@@ -477,6 +553,8 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
          "Line 3: The input or output value is not a number! "},
         {WrittenFile("twice.CSV", "2,,,\r\n1,2,True,0\r\n1,3,False,0\r\n"), FilterCsv,
          "Line 3: One reference dot has two value! "},
+        {WrittenFile("huge.CSV", "2,,,\r\n1,2,True,0\r\n1E+306,3,False,0\r\n"), FilterCsv,
+         "Line 3: The input or output value is out of range (0, or 1E-9 to 1.2E8 in size)! "},
         {Folder() + QStringLiteral("/gone.CSV"), FilterCsv, "The file does not exist! "},
         {Folder() + QStringLiteral("/gone/points.CSV"), FilterCsv, "The file does not exist! "},
     };
