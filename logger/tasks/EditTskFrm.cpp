@@ -89,10 +89,11 @@ std::int32_t SecondsOf(const QDate& day, const QTime& time) {
 
 platform::ui::Answer Box(const char* chinese, const char* english, platform::ui::Icon icon,
                          const char* chineseTitle, const char* englishTitle,
-                         platform::ui::Buttons buttons = platform::ui::Buttons::OK) {
+                         platform::ui::Buttons buttons = platform::ui::Buttons::OK,
+                         platform::ui::DefaultButton focus = platform::ui::DefaultButton::First) {
     return platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)), buttons, icon,
-        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)), focus);
 }
 
 QString NewItemTitle() {
@@ -681,8 +682,10 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     const int k = std::clamp(TriggerCombo->currentIndex(), 0, 3);
     const TaskRecord entry = entryOf(TaskEditMode == 1 ? std::clamp<int>(CurrentKind, 0, 3) : k);
     if (entry.Params.SampleCount <= 0) {
+        // No answer changes anything: the dialog stays open for the count to be mended.
         Box("采样次数必须大于0", "Sample dot must more then 0", platform::ui::Icon::Critical,
-            "注意", "Notice", platform::ui::Buttons::RetryCancel);
+            "注意", "Notice", platform::ui::Buttons::CancelTryAgainContinue,
+            platform::ui::DefaultButton::Second);
         return;
     }
     BaseFrm* list = TaskList();
