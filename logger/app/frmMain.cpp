@@ -470,6 +470,7 @@ void frmMain::SetToolbarAndPaneCaptions() {
     SetConnectionState(ConnectionState());
     if (browserFrm_) browserFrm_->SetBrowserCaptions();
     if (textFrm_) textFrm_->SetTextListCaptions();
+    if (msgFrm_) msgFrm_->SetLogLanguage();
 }
 
 void frmMain::InitProjectWindows() {

@@ -104,8 +104,8 @@ QString InsertItemTitle() {
     return LanguageText(QStringLiteral("插入项目"), QStringLiteral("Insert Item"));
 }
 
-QString MaxItemsText() {
-    return LanguageText(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"));
+void ShowTableFullLine(const QColor& colour) {
+    MessageLogAddLine(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"), colour);
 }
 
 BaseFrm* TaskList() {
@@ -703,7 +703,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     if (TaskEditMode == 0) {
         if (TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(MaxItemsText(), Red);
+            ShowTableFullLine(Red);
         } else {
             const std::int16_t kind = static_cast<std::int16_t>(k);
             if (kind == KindTimer && TaskCount[KindTimer] == 0)
@@ -726,9 +726,8 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
                 SelectedIndex = static_cast<std::int16_t>(list->RowCount(kind));
                 list->TaskListView_ItemClick(kind, SelectedIndex);
             }
-            MessageLogAddLine(LanguageText(QStringLiteral("添加任务项成功！"),
-                                           QStringLiteral("Add task item successfully !")),
-                              Blue);
+            MessageLogAddLine(QStringLiteral("添加任务项成功！"),
+                              QStringLiteral("Add task item successfully !"), Blue);
             setWindowTitle(NewItemTitle());
             if (!keepOpen) hide();
         }
@@ -740,7 +739,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         const std::int16_t kind = CurrentKind;
         if (TaskEditMode == 2 && TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(MaxItemsText(), Blue);
+            ShowTableFullLine(Blue);
             ProjectModified = FlagTrue;
             return;
         }
@@ -770,12 +769,11 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         refreshAndSelect(kind, SelectedIndex);
         if (!keepOpen) hide();
         if (TaskEditMode == 1)
-            MessageLogAddLine(LanguageText(QStringLiteral("编辑任务项成功！"),
-                                           QStringLiteral("Edit task item successfully!")));
+            MessageLogAddLine(QStringLiteral("编辑任务项成功！"),
+                              QStringLiteral("Edit task item successfully!"));
         else
-            MessageLogAddLine(LanguageText(QStringLiteral("插入任务项成功！"),
-                                           QStringLiteral("Insert task item successfully !")),
-                              Blue);
+            MessageLogAddLine(QStringLiteral("插入任务项成功！"),
+                              QStringLiteral("Insert task item successfully !"), Blue);
     }
     ProjectModified = FlagTrue;
 }
