@@ -222,6 +222,30 @@ TEST_F(StartupTest, AFirstStartOnASmallScreenLeavesTheTaskListAndAGraphTheirRoom
     EXPECT_TRUE(walker.Faults().empty()) << walker.Report().toStdString();
 }
 
+// The message pane takes its share of the height: a window made lower takes the height from the
+// pane, down to a quarter of the window, before the window area loses it; a window made higher
+// again leaves the pane as it was.
+TEST_F(StartupTest, AWindowMadeLowerTakesTheHeightFromTheMessagePaneFirst) {
+    testenv::Ui().expectBox(kConnected);
+    Load({MakeSimMeter("qt7700", 1)});
+    auto* pane = window->findChild<QDockWidget*>(QStringLiteral("msgfrm"));
+    ASSERT_NE(pane, nullptr);
+    window->resize(760, 760);
+    window->resizeDocks({pane}, {Pixels(3000)}, Qt::Vertical);
+    walk::Settle();
+    ASSERT_EQ(pane->height(), Pixels(3000));
+
+    for (const int height : {600, 480, 400}) {
+        window->resize(760, height);
+        walk::Settle();
+        EXPECT_LE(pane->height(), height / 4) << height;
+    }
+    const int low = pane->height();
+    window->resize(760, 760);
+    walk::Settle();
+    EXPECT_EQ(pane->height(), low);
+}
+
 // A place stored on a larger screen comes back on the screen it opens on: moved onto it, then made
 // smaller where it is still larger than the screen; a place that fits stays as it was.
 TEST_F(StartupTest, APlacementFromALargerScreenIsFittedIntoThisOne) {
