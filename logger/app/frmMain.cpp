@@ -47,6 +47,8 @@ constexpr double TwipsPerInch = 1440;
 // Sizes of the panes across the edge they are docked to.
 constexpr double BrowserPaneTwips = 4000;
 constexpr double MessagePaneTwips = 3000;
+// The message pane takes no more than this part of the window's height.
+constexpr int MessagePaneShare = 4;
 
 double TwipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -230,9 +232,22 @@ void frmMain::SysInit() {
     addDockWidget(Qt::LeftDockWidgetArea, browserDock_);
 
     resizeDocks({browserDock_}, {ToPixels(BrowserPaneTwips)}, Qt::Horizontal);
-    resizeDocks({msgDock_}, {ToPixels(MessagePaneTwips)}, Qt::Vertical);
+    resizeDocks({msgDock_}, {messagePaneHeight(height())}, Qt::Vertical);
     msgDock_->show();
     browserDock_->show();
+}
+
+int frmMain::messagePaneHeight(int windowHeight) const {
+    return std::min(ToPixels(MessagePaneTwips), windowHeight / MessagePaneShare);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // A window made lower takes the height from the pane before the child windows lose theirs;
+    // a higher one leaves the pane as the user left it.
+    if (!msgDock_ || msgDock_->isFloating() || !msgDock_->isVisible()) return;
+    const int share = messagePaneHeight(height());
+    if (msgDock_->height() > share) resizeDocks({msgDock_}, {share}, Qt::Vertical);
 }
 
 bool frmMain::MDIForm_Unload() {
@@ -469,6 +484,7 @@ void frmMain::SetToolbarAndPaneCaptions() {
     SetConnectionState(ConnectionState());
     if (browserFrm_) browserFrm_->SetBrowserCaptions();
     if (textFrm_) textFrm_->SetTextListCaptions();
+    if (msgFrm_) msgFrm_->SetLogLanguage();
 }
 
 void frmMain::InitProjectWindows() {

@@ -144,6 +144,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildToolbars();
@@ -194,6 +195,9 @@ private:
     // once shown, fitted again with its frame.
     void applyPlacement();
     void keepOnScreen();
+    // The message pane's height in a window of this height: its designed height, but no more than
+    // its share, so that a small window keeps room for the child windows.
+    int messagePaneHeight(int windowHeight) const;
     QWidget* subWindowOf(QWidget* child) const;
     // A child window no larger than the area and wholly inside it.
     void FitIntoArea(QMdiSubWindow* frame) const;

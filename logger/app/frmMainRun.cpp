@@ -54,19 +54,16 @@ const QColor Green(0, 255, 0);
 // A scan's lines stay in the log around what the run told on its way (the results it could not
 // store), where a datalog's status replaces the whole log.
 void ShowScanRunning() {
-    MessageLogSetStatus(
-        LanguageText(QStringLiteral("扫描运行中..."), QStringLiteral("Scan is running ...")),
-        Green);
+    MessageLogSetStatus(QStringLiteral("扫描运行中..."), QStringLiteral("Scan is running ..."),
+                        Green);
 }
 
 void ShowScanStopped() {
-    MessageLogAddLine(LanguageText(QStringLiteral("扫描停止！"), QStringLiteral("Scan stop !")),
-                      Blue);
+    MessageLogAddLine(QStringLiteral("扫描停止！"), QStringLiteral("Scan stop !"), Blue);
 }
 
 void ShowDatalogStopped() {
-    MessageLogSetStatus(
-        LanguageText(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !")), Blue);
+    MessageLogSetStatus(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !"), Blue);
 }
 
 QString Prompt() {
@@ -572,23 +569,21 @@ void frmMain::ReportPoll(const PollReport& report) {
     }
     if (report.unknownTasks > 0 && !runReports_.unknownTask) {
         runReports_.unknownTask = true;
-        MessageLogAddLine(LanguageText(QStringLiteral("未知任务的结果未存储！"),
-                                       QStringLiteral("Results of unknown tasks were not stored!")),
-                          Red);
+        MessageLogAddLine(QStringLiteral("未知任务的结果未存储！"),
+                          QStringLiteral("Results of unknown tasks were not stored!"), Red);
     }
     if (report.unlisted > 0 && !runReports_.unlistedTask) {
         runReports_.unlistedTask = true;
-        MessageLogAddLine(
-            LanguageText(QStringLiteral("任务表中没有的任务的结果已存储，但不显示！"),
-                         QStringLiteral("Results of tasks the task table does not hold were "
-                                        "stored but are not shown!")),
-            Red);
+        MessageLogAddLine(QStringLiteral("任务表中没有的任务的结果已存储，但不显示！"),
+                          QStringLiteral("Results of tasks the task table does not hold were "
+                                         "stored but are not shown!"),
+                          Red);
     }
     if (report.notStored > 0 && !runReports_.storeFull) {
         runReports_.storeFull = true;
-        MessageLogAddLine(LanguageText(QStringLiteral("采样缓冲区已满，之后的结果未存储！"),
-                                       QStringLiteral("The sample buffer is full, later results "
-                                                      "are not stored!")),
+        MessageLogAddLine(QStringLiteral("采样缓冲区已满，之后的结果未存储！"),
+                          QStringLiteral("The sample buffer is full, later results "
+                                         "are not stored!"),
                           Red);
     }
 }
@@ -596,26 +591,24 @@ void frmMain::ReportPoll(const PollReport& report) {
 void frmMain::ReportRunLeftOut() {
     if (runReports_.notConverted > 0) {
         const QString count = QString::number(runReports_.notConverted);
-        MessageLogAddLine(LanguageText(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
-                                       QStringLiteral("%1 readings could not be converted and "
-                                                      "were not stored!")
-                                           .arg(count)),
+        MessageLogAddLine(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
+                          QStringLiteral("%1 readings could not be converted and "
+                                         "were not stored!")
+                              .arg(count),
                           Red);
     }
     if (runReports_.notReceived > 0) {
         const QString count = QString::number(runReports_.notReceived);
-        MessageLogAddLine(LanguageText(QStringLiteral("未收到的读数: %1").arg(count),
-                                       QStringLiteral("Readings not received: %1").arg(count)),
-                          Red);
+        MessageLogAddLine(QStringLiteral("未收到的读数: %1").arg(count),
+                          QStringLiteral("Readings not received: %1").arg(count), Red);
     }
     if (runReports_.gaveUp) {
         const QString misses = QString::number(MaxPollMisses + 1);
-        MessageLogAddLine(
-            LanguageText(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
-                         QStringLiteral("The meter did not answer %1 times in a row: the run has "
-                                        "ended!")
-                             .arg(misses)),
-            Red);
+        MessageLogAddLine(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
+                          QStringLiteral("The meter did not answer %1 times in a row: the run has "
+                                         "ended!")
+                              .arg(misses),
+                          Red);
     }
 }
 
@@ -623,10 +616,8 @@ void frmMain::AnimateRunStatus(int phase) {
     static const QString Dots[] = {QStringLiteral("."), QStringLiteral(". ."),
                                    QStringLiteral(". . .")};
     static const QColor Colours[] = {Red, Blue, Green};
-    MessageLogSetStatus(
-        LanguageText(QStringLiteral("高速采集运行中 "), QStringLiteral("Datalog is running ")) +
-            Dots[phase],
-        Colours[phase]);
+    MessageLogSetStatus(QStringLiteral("高速采集运行中 ") + Dots[phase],
+                        QStringLiteral("Datalog is running ") + Dots[phase], Colours[phase]);
 }
 
 void frmMain::EndSlowDatalogRun() {

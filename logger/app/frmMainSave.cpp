@@ -194,9 +194,8 @@ void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     }
     if (overwritten > 0)
         MessageLogAddLine(
-            LanguageText(QStringLiteral("%1 个读数在保存之前已被覆盖！"),
-                         QStringLiteral("%1 readings were overwritten before they were saved!"))
-                .arg(overwritten),
+            QStringLiteral("%1 个读数在保存之前已被覆盖！").arg(overwritten),
+            QStringLiteral("%1 readings were overwritten before they were saved!").arg(overwritten),
             Red);
     if (appended) return;
     // Timed saving is over for this run; its end offers the save instead.

@@ -496,9 +496,8 @@ void BaseFrm::KeepKindInStep() {
 }
 
 void BaseFrm::RefuseNoSelection() {
-    MessageLogAddLine(
-        LanguageText(QStringLiteral("请选择一个任务项！"), QStringLiteral("Choice one task item!")),
-        Blue);
+    MessageLogAddLine(QStringLiteral("请选择一个任务项！"), QStringLiteral("Choice one task item!"),
+                      Blue);
     Box("请选择一个任务项！", "Pleas choice one task item!", platform::ui::Icon::Exclamation,
         "修改", "Modify");
 }
@@ -572,9 +571,8 @@ void BaseFrm::DelTskButton_Click() {
     const int rows = RowCount(CurrentKind);
     if (SelectedIndex > rows) --SelectedIndex;
     if (SelectedIndex != 0) TaskListView_ItemClick(CurrentKind, SelectedIndex);
-    MessageLogAddLine(LanguageText(QStringLiteral("删除任务项成功！"),
-                                   QStringLiteral("Delete task item successfully!")),
-                      Blue);
+    MessageLogAddLine(QStringLiteral("删除任务项成功！"),
+                      QStringLiteral("Delete task item successfully!"), Blue);
     if (rows == 0) {
         DelTskButton->setEnabled(false);
         EditTskButton->setEnabled(false);

@@ -89,10 +89,11 @@ std::int32_t SecondsOf(const QDate& day, const QTime& time) {
 
 platform::ui::Answer Box(const char* chinese, const char* english, platform::ui::Icon icon,
                          const char* chineseTitle, const char* englishTitle,
-                         platform::ui::Buttons buttons = platform::ui::Buttons::OK) {
+                         platform::ui::Buttons buttons = platform::ui::Buttons::OK,
+                         platform::ui::DefaultButton focus = platform::ui::DefaultButton::First) {
     return platform::ui::MsgBox(
         LanguageText(QString::fromUtf8(chinese), QString::fromUtf8(english)), buttons, icon,
-        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)));
+        LanguageText(QString::fromUtf8(chineseTitle), QString::fromUtf8(englishTitle)), focus);
 }
 
 QString NewItemTitle() {
@@ -103,8 +104,8 @@ QString InsertItemTitle() {
     return LanguageText(QStringLiteral("插入项目"), QStringLiteral("Insert Item"));
 }
 
-QString MaxItemsText() {
-    return LanguageText(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"));
+void ShowTableFullLine(const QColor& colour) {
+    MessageLogAddLine(QStringLiteral("任务数已达上限！"), QStringLiteral("MaxItemNum！"), colour);
 }
 
 BaseFrm* TaskList() {
@@ -681,8 +682,10 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     const int k = std::clamp(TriggerCombo->currentIndex(), 0, 3);
     const TaskRecord entry = entryOf(TaskEditMode == 1 ? std::clamp<int>(CurrentKind, 0, 3) : k);
     if (entry.Params.SampleCount <= 0) {
+        // No answer changes anything: the dialog stays open for the count to be mended.
         Box("采样次数必须大于0", "Sample dot must more then 0", platform::ui::Icon::Critical,
-            "注意", "Notice", platform::ui::Buttons::RetryCancel);
+            "注意", "Notice", platform::ui::Buttons::CancelTryAgainContinue,
+            platform::ui::DefaultButton::Second);
         return;
     }
     BaseFrm* list = TaskList();
@@ -700,7 +703,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
     if (TaskEditMode == 0) {
         if (TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(MaxItemsText(), Red);
+            ShowTableFullLine(Red);
         } else {
             const std::int16_t kind = static_cast<std::int16_t>(k);
             if (kind == KindTimer && TaskCount[KindTimer] == 0)
@@ -723,9 +726,8 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
                 SelectedIndex = static_cast<std::int16_t>(list->RowCount(kind));
                 list->TaskListView_ItemClick(kind, SelectedIndex);
             }
-            MessageLogAddLine(LanguageText(QStringLiteral("添加任务项成功！"),
-                                           QStringLiteral("Add task item successfully !")),
-                              Blue);
+            MessageLogAddLine(QStringLiteral("添加任务项成功！"),
+                              QStringLiteral("Add task item successfully !"), Blue);
             setWindowTitle(NewItemTitle());
             if (!keepOpen) hide();
         }
@@ -737,7 +739,7 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         const std::int16_t kind = CurrentKind;
         if (TaskEditMode == 2 && TotalTaskCount >= MaxTaskCount) {
             tableFull();
-            MessageLogAddLine(MaxItemsText(), Blue);
+            ShowTableFullLine(Blue);
             ProjectModified = FlagTrue;
             return;
         }
@@ -767,12 +769,11 @@ void EditTskFrm::SaveTaskItem(bool keepOpen) {
         refreshAndSelect(kind, SelectedIndex);
         if (!keepOpen) hide();
         if (TaskEditMode == 1)
-            MessageLogAddLine(LanguageText(QStringLiteral("编辑任务项成功！"),
-                                           QStringLiteral("Edit task item successfully!")));
+            MessageLogAddLine(QStringLiteral("编辑任务项成功！"),
+                              QStringLiteral("Edit task item successfully!"));
         else
-            MessageLogAddLine(LanguageText(QStringLiteral("插入任务项成功！"),
-                                           QStringLiteral("Insert task item successfully !")),
-                              Blue);
+            MessageLogAddLine(QStringLiteral("插入任务项成功！"),
+                              QStringLiteral("Insert task item successfully !"), Blue);
     }
     ProjectModified = FlagTrue;
 }

@@ -462,8 +462,7 @@ void DataLogFrm::OkButton_Click() {
         main->RefreshTaskTree();
         main->RefreshTextList(false);
     }
-    MessageLogSetStatus(
-        LanguageText(QStringLiteral("添加任务成功！"), QStringLiteral("Add task successfully!")));
+    MessageLogSetStatus(QStringLiteral("添加任务成功！"), QStringLiteral("Add task successfully!"));
     ProjectModified = FlagTrue;
 }
 

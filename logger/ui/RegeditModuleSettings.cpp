@@ -38,6 +38,8 @@ QString recentKey(const char* name, int index) {
 }
 
 constexpr const char* PlacementKeys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+// Two thirds of a small screen leave the child windows no room beside the panes.
+constexpr QSize LeastFirstStart(1024, 700);
 
 std::optional<float> storedPlacementValue(const char* key) {
     const QString text = platform::settings::GetSetting(
@@ -100,7 +102,9 @@ bool MainPlacementStored() {
 }
 
 QRect FirstStartBounds(const QRect& available) {
-    QRect bounds(0, 0, available.width() * 2 / 3, available.height() * 2 / 3);
+    const QSize share(available.width() * 2 / 3, available.height() * 2 / 3);
+    const QSize size = share.expandedTo(LeastFirstStart).boundedTo(available.size());
+    QRect bounds(QPoint(0, 0), size);
     bounds.moveCenter(available.center());
     return bounds;
 }

@@ -41,7 +41,8 @@ WindowPlacement LoadMainPlacement();
 // Whether the store holds a placement at all: one of its keys has a number.
 bool MainPlacementStored();
 // Where the main window opens while the store holds no placement: two thirds of the screen's
-// free area each way, centred on it, so the task list and the text list have room to work in.
+// free area each way, but no less than 1024 x 700 where the screen allows, centred on it, so the
+// task list, the text list and a graph have room to work in beside the panes on a small screen.
 QRect FirstStartBounds(const QRect& available);
 bool SaveMainPlacement(const WindowPlacement& placement);
 

@@ -361,14 +361,10 @@ void GraphFrm::Form_Resize() {
         tools[i]->setGeometry(layout.tools[i]);
     WaveHScroll->setGeometry(layout.horizontalBar);
     WaveVScroll->setGeometry(layout.verticalBar);
-    // The arrow buttons stand on the bars' ends.
-    const int bar = in.barExtent;
-    const QRect h = layout.horizontalBar;
-    const QRect v = layout.verticalBar;
-    V_Scroll_Up_Button->setGeometry(v.left(), v.top(), bar, bar);
-    V_Scroll_Dn_Button->setGeometry(v.left(), v.bottom() + 1 - bar, bar, bar);
-    H_Scroll_Left_Button->setGeometry(h.left(), h.top(), bar, bar);
-    H_Scroll_Right_Button->setGeometry(h.right() + 1 - bar, h.top(), bar, bar);
+    V_Scroll_Up_Button->setGeometry(layout.upButton);
+    V_Scroll_Dn_Button->setGeometry(layout.downButton);
+    H_Scroll_Left_Button->setGeometry(layout.leftButton);
+    H_Scroll_Right_Button->setGeometry(layout.rightButton);
     for (QWidget* button :
          {V_Scroll_Up_Button, V_Scroll_Dn_Button, H_Scroll_Left_Button, H_Scroll_Right_Button})
         button->raise();

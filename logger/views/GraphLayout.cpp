@@ -45,20 +45,33 @@ int TallestTool(const GraphLayoutInput& in) {
 
 GraphLayout LayOutGraph(const GraphLayoutInput& in) {
     GraphLayout layout;
-    const int height = std::max(0, in.window.height() - in.margin - in.spacing);
+    // A window lower or narrower than its parts (maximised in a small area before the area
+    // scrolls to it) is laid out as if it had their room: what passes its edges is cut, but no
+    // part lies over another. The bars keep room for the arrow buttons at both ends.
+    const int leastBar = 2 * in.barExtent;
+    const int height =
+        std::max(in.window.height() - in.margin - in.spacing, leastBar + in.barExtent);
     const Columns columns = StackTools(in, height);
-    layout.toolFrame = QRect(
-        QPoint(in.window.width() - in.spacing - columns.size.width(), in.margin), columns.size);
+    const int width = std::max(in.window.width(), in.margin + leastBar + in.barExtent + in.spacing +
+                                                      columns.size.width() + in.spacing);
+    layout.toolFrame =
+        QRect(QPoint(width - in.spacing - columns.size.width(), in.margin), columns.size);
     layout.tools = columns.tools;
 
-    const int pictureWidth =
-        std::max(0, layout.toolFrame.left() - in.spacing - in.barExtent - in.margin);
-    const int pictureHeight = std::max(0, height - in.barExtent);
+    const int pictureWidth = layout.toolFrame.left() - in.spacing - in.barExtent - in.margin;
+    const int pictureHeight = height - in.barExtent;
     layout.picture = QRect(in.margin, in.margin, pictureWidth, pictureHeight);
     layout.horizontalBar =
         QRect(layout.picture.left(), layout.picture.bottom() + 1, pictureWidth, in.barExtent);
     layout.verticalBar =
         QRect(layout.picture.right() + 1, layout.picture.top(), in.barExtent, pictureHeight);
+    const QSize button(in.barExtent, in.barExtent);
+    const QRect& h = layout.horizontalBar;
+    const QRect& v = layout.verticalBar;
+    layout.upButton = QRect(v.topLeft(), button);
+    layout.downButton = QRect(QPoint(v.left(), v.bottom() + 1 - in.barExtent), button);
+    layout.leftButton = QRect(h.topLeft(), button);
+    layout.rightButton = QRect(QPoint(h.right() + 1 - in.barExtent, h.top()), button);
     return layout;
 }
 

@@ -23,6 +23,11 @@ struct GraphLayout {
     QRect picture;
     QRect horizontalBar;
     QRect verticalBar;
+    // The arrow buttons on the bars' ends.
+    QRect upButton;
+    QRect downButton;
+    QRect leftButton;
+    QRect rightButton;
     // The frame holding the tools, and each tool inside it.
     QRect toolFrame;
     std::vector<QRect> tools;

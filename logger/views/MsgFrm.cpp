@@ -1,5 +1,6 @@
 #include "logger/views/MsgFrm.h"
 
+#include "logger/core/DataDefine.h"
 #include "logger/tasks/PopuMenuFrm.h"
 #include "platform/ui/Ui.h"
 
@@ -48,17 +49,46 @@ MsgFrm* MsgFrm::DefaultInstance() {
     return defaultInstance_;
 }
 
+void MsgFrm::AddLine(const QString& chinese, const QString& english, std::optional<QColor> colour) {
+    setColour(colour);
+    entries_.push_front({chinese, english, true});
+    // Only the new line is written: the rest of the log stands in the language it is in.
+    msg_label->setText(textOf(entries_.front()) + msg_label->text());
+}
+
+void MsgFrm::SetStatus(const QString& chinese, const QString& english,
+                       std::optional<QColor> colour) {
+    setColour(colour);
+    entries_.clear();
+    entries_.push_front({chinese, english, false});
+    msg_label->setText(textOf(entries_.front()));
+}
+
 void MsgFrm::AddLine(const QString& text, std::optional<QColor> colour) {
-    SetStatus(text + QLatin1Char('\n') + msg_label->text(), colour);
+    AddLine(text, text, colour);
 }
 
 void MsgFrm::SetStatus(const QString& text, std::optional<QColor> colour) {
-    if (colour) {
-        QPalette palette = msg_label->palette();
-        palette.setColor(QPalette::WindowText, *colour);
-        msg_label->setPalette(palette);
-    }
+    SetStatus(text, text, colour);
+}
+
+void MsgFrm::SetLogLanguage() {
+    QString text;
+    for (const Entry& entry : entries_)
+        text += textOf(entry);
     msg_label->setText(text);
+}
+
+void MsgFrm::setColour(std::optional<QColor> colour) {
+    if (!colour) return;
+    QPalette palette = msg_label->palette();
+    palette.setColor(QPalette::WindowText, *colour);
+    msg_label->setPalette(palette);
+}
+
+QString MsgFrm::textOf(const Entry& entry) {
+    const QString text = LanguageText(entry.chinese, entry.english);
+    return entry.lineFeed ? text + QLatin1Char('\n') : text;
 }
 
 QString MsgFrm::Text() const {
@@ -70,6 +100,7 @@ QColor MsgFrm::Colour() const {
 }
 
 void MsgFrm::Clear() {
+    entries_.clear();
     msg_label->clear();
 }
 
@@ -111,6 +142,16 @@ bool MsgFrm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MessageLogAddLine(const QString& chinese, const QString& english,
+                       std::optional<QColor> colour) {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->AddLine(chinese, english, colour);
+}
+
+void MessageLogSetStatus(const QString& chinese, const QString& english,
+                         std::optional<QColor> colour) {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->SetStatus(chinese, english, colour);
 }
 
 void MessageLogAddLine(const QString& text, std::optional<QColor> colour) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <optional>
 
 class QLabel;
@@ -11,7 +12,9 @@ class QLabel;
 // The message pane, docked at the main window's foot: one label, the MessageLog, on which the
 // logger's operations report their results, newest line first, and the run control shows the
 // state of a datalog run. The whole text has one colour, that of the latest write that brought
-// one. A right click offers clear and copy; a left click with Shift alone shows the version.
+// one. Each text is kept in both languages, so that a change of language writes the whole log
+// again in the new one, in the order it came. A right click offers clear and copy; a left click
+// with Shift alone shows the version.
 class MsgFrm : public QWidget {
     Q_OBJECT
 
@@ -23,9 +26,16 @@ public:
     static MsgFrm* DefaultInstance();
 
     // Puts the line and one line feed in front of the text.
-    void AddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
+    void AddLine(const QString& chinese, const QString& english,
+                 std::optional<QColor> colour = std::nullopt);
     // Replaces the whole text.
+    void SetStatus(const QString& chinese, const QString& english,
+                   std::optional<QColor> colour = std::nullopt);
+    // The same for a text that reads the same in both languages.
+    void AddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
     void SetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);
+    // The whole log written again in the chosen language.
+    void SetLogLanguage();
     QString Text() const;
     QColor Colour() const;
     // The menu items: the text emptied (the colour stays), the whole text to the clipboard.
@@ -43,9 +53,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Entry {
+        QString chinese;
+        QString english;
+        bool lineFeed;  // a line has one after it, a status none
+    };
+    void setColour(std::optional<QColor> colour);
+    static QString textOf(const Entry& entry);
+
+    // Newest first, as the label shows them.
+    std::deque<Entry> entries_;
     static QPointer<MsgFrm> defaultInstance_;
 };
 
 // The MessageLog of the pane's default instance; without a pane nothing is written.
+void MessageLogAddLine(const QString& chinese, const QString& english,
+                       std::optional<QColor> colour = std::nullopt);
+void MessageLogSetStatus(const QString& chinese, const QString& english,
+                         std::optional<QColor> colour = std::nullopt);
+// A text that reads the same in both languages.
 void MessageLogAddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
 void MessageLogSetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);

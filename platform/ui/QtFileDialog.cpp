@@ -101,6 +101,10 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
         // A file's size, type and date arrive after its name.
         QObject::connect(files, &QAbstractItemModel::dataChanged, &fit,
                          qOverload<>(&QTimer::start));
+        // Another file type shows files already read, which the model brings out of hiding
+        // without inserting a row.
+        QObject::connect(files, &QAbstractItemModel::layoutChanged, &fit,
+                         qOverload<>(&QTimer::start));
     }
     fit.start();
 

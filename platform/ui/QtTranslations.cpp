@@ -8,6 +8,10 @@
 
 namespace platform::ui {
 
+namespace {
+bool chineseInUse = false;
+}  // namespace
+
 QLocale LanguageLocale(bool chinese) {
     if (chinese) return QLocale(QLocale::Chinese, QLocale::China);
     const QLocale desktop = QLocale::system();
@@ -16,6 +20,7 @@ QLocale LanguageLocale(bool chinese) {
 }
 
 void UseQtChinese(bool chinese) {
+    chineseInUse = chinese;
     QLocale::setDefault(LanguageLocale(chinese));
     static std::unique_ptr<QTranslator> translator;
     if (!chinese) {
@@ -33,6 +38,10 @@ void UseQtChinese(bool chinese) {
     // Installed once: a second install would stack a copy in front of the first.
     QCoreApplication::removeTranslator(translator.get());
     QCoreApplication::installTranslator(translator.get());
+}
+
+bool QtChineseInUse() {
+    return chineseInUse;
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/QtUi.h"
 
 #include "platform/ui/QtFileDialog.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -12,9 +13,13 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include <sys/stat.h>
+
+#include <utility>
+#include <vector>
 
 namespace platform::ui {
 
@@ -84,15 +89,10 @@ QList<QMessageBox::StandardButton> orderOf(Buttons b) {
             return {QMessageBox::Yes, QMessageBox::No};
         case Buttons::RetryCancel:
             return {QMessageBox::Retry, QMessageBox::Cancel};
+        case Buttons::CancelTryAgainContinue:
+            break;
     }
     return {QMessageBox::Ok};
-}
-
-QMessageBox::StandardButtons standardButtons(Buttons b) {
-    QMessageBox::StandardButtons all;
-    for (QMessageBox::StandardButton one : orderOf(b))
-        all |= one;
-    return all;
 }
 
 QMessageBox::Icon boxIcon(Icon i) {
@@ -111,10 +111,8 @@ QMessageBox::Icon boxIcon(Icon i) {
     return QMessageBox::NoIcon;
 }
 
-Answer toAnswer(int button, Buttons buttons) {
+Answer toAnswer(QMessageBox::StandardButton button) {
     switch (button) {
-        case QMessageBox::Ok:
-            return Answer::OK;
         case QMessageBox::Cancel:
             return Answer::Cancel;
         case QMessageBox::Abort:
@@ -128,23 +126,52 @@ Answer toAnswer(int button, Buttons buttons) {
         case QMessageBox::No:
             return Answer::No;
         default:
-            break;
+            return Answer::OK;
     }
-    // Escape or the close box.
-    return CancellingAnswer(buttons);
+}
+
+using BoxButtons = std::vector<std::pair<QPushButton*, Answer>>;
+
+// Qt has no Try Again or Continue among its standard buttons, and lays buttons out by role, which
+// would put Cancel last: these three stand in the order the set names them, Cancel in Qt's own
+// words and the answer to Escape.
+BoxButtons AddCancelTryAgainContinue(QMessageBox& box) {
+    const bool chinese = QtChineseInUse();
+    QPushButton* cancel = box.addButton(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                                        QMessageBox::ActionRole);
+    QPushButton* tryAgain =
+        box.addButton(chinese ? QStringLiteral("重试(&T)") : QStringLiteral("&Try Again"),
+                      QMessageBox::ActionRole);
+    QPushButton* goOn =
+        box.addButton(chinese ? QStringLiteral("继续(&C)") : QStringLiteral("&Continue"),
+                      QMessageBox::ActionRole);
+    box.setEscapeButton(cancel);
+    return {{cancel, Answer::Cancel}, {tryAgain, Answer::TryAgain}, {goOn, Answer::Continue}};
+}
+
+BoxButtons AddButtons(QMessageBox& box, Buttons buttons) {
+    if (buttons == Buttons::CancelTryAgainContinue) return AddCancelTryAgainContinue(box);
+    BoxButtons added;
+    for (const QMessageBox::StandardButton button : orderOf(buttons))
+        added.emplace_back(box.addButton(button), toAnswer(button));
+    return added;
 }
 
 }  // namespace
 
 Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                         DefaultButton focus) {
-    QMessageBox box(boxIcon(icon), title, text, standardButtons(buttons), parentWindow());
-    const int want = static_cast<int>(focus);
-    // Qt lays buttons out by role; the focus follows the order the buttons are named in.
-    const QList<QMessageBox::StandardButton> order = orderOf(buttons);
-    if (want < order.size()) box.setDefaultButton(order[want]);
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parentWindow());
+    const BoxButtons added = AddButtons(box, buttons);
+    // Qt lays standard buttons out by role; the focus follows the order the buttons are named in.
+    const auto want = static_cast<std::size_t>(focus);
+    if (want < added.size()) box.setDefaultButton(added[want].first);
     KeepTitleWhole(box);
-    return toAnswer(box.exec(), buttons);
+    box.exec();
+    for (const auto& [button, answer] : added)
+        if (box.clickedButton() == button) return answer;
+    // Escape or the close box, where the set has no button for them.
+    return CancellingAnswer(buttons);
 }
 
 QString QtUi::openFileName(const FileDialogRequest& r) {

@@ -12,10 +12,28 @@ class QWidget;
 // the answers instead of blocking in a modal loop.
 namespace platform::ui {
 
-enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Buttons {
+    OK,
+    OKCancel,
+    AbortRetryIgnore,
+    YesNoCancel,
+    YesNo,
+    RetryCancel,
+    CancelTryAgainContinue
+};
 enum class Icon { None, Critical, Question, Exclamation, Information };
 // Numbered as the message-box answers of the original platform.
-enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum class Answer {
+    OK = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+    TryAgain = 10,
+    Continue = 11
+};
 // Which button has the focus when the box opens.
 enum class DefaultButton { First, Second, Third };
 

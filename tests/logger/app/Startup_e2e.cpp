@@ -3,7 +3,9 @@
 #include "logger/app/frmMain.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
+#include "logger/tasks/BaseFrm.h"
 #include "logger/ui/RegeditModuleSettings.h"
+#include "logger/views/GraphFrm.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DeviceChoiceFrm.h"
@@ -26,6 +28,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -129,12 +132,17 @@ TEST_F(StartupTest, OneMeterIsOpenedSetUpAndReadWithoutAChooser) {
     EXPECT_EQ(CalibrationTable[CalibrationRecordIndex(0, 1) + GainHighField], 1.0);
     EXPECT_EQ(CalibrationTable[ParallelResistanceIndex], 10e6);
 
-    // A first start: English, the window two thirds of the screen each way and in its middle,
-    // both panes docked and the toolbar pictures in place.
+    // A first start: English, the window as large as the first start's bounds on this screen
+    // and in its middle, both panes docked and the toolbar pictures in place.
     EXPECT_EQ(LanguageIndex, 1);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(window->size(), QSize(screen.width() * 2 / 3, screen.height() * 2 / 3));
-    EXPECT_EQ(QRect(window->pos(), window->size()).center(), screen.center());
+    // Shown, the window keeps its frame on the screen too.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(), FirstStartBounds(screen).size().boundedTo(screen.size() - frame));
+    const QPoint offCentre = window->frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offCentre.x()), frame.width());
+    EXPECT_LE(std::abs(offCentre.y()), frame.height());
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
     for (const char* pane : {"msgfrm", "browserfrm"}) {
         const auto* dock = window->findChild<QDockWidget*>(QString::fromLatin1(pane));
         ASSERT_NE(dock, nullptr) << pane;
@@ -165,6 +173,75 @@ TEST_F(StartupTest, PlacementBeyondEveryScreenComesBackToTheFirstStartPlace) {
     EXPECT_EQ(window->size(), QSize(Pixels(9000), Pixels(6000)));
     EXPECT_EQ(QRect(window->pos(), window->size()).center(),
               QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+// A first start on the offscreen platform's 800-pixel screen: the window takes the whole width,
+// the message pane no more than its share of the height, and the window area holds the task list
+// of a scan project and then a datalog's graph, each maximised and whole, nothing laid over
+// anything else.
+TEST_F(StartupTest, AFirstStartOnASmallScreenLeavesTheTaskListAndAGraphTheirRoom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LE(screen.width(), 800);
+    testenv::Ui().expectBox(kConnected);
+    backend = linkfixtures::InstallMeters({MakeSimMeter("qt7700", 1)});
+    window = std::make_unique<frmMain>();
+    wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("scan"), true);
+    window->MDIForm_Load();
+    walk::Settle();
+    EXPECT_EQ(window->frameGeometry().width(), screen.width());
+    const auto* pane = window->findChild<QDockWidget*>(QStringLiteral("msgfrm"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LE(pane->height(), window->height() / 4);
+
+    auto* area = window->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    // The room a maximised child window has, and what it needs.
+    const auto expectRoomFor = [area](QWidget* child, const char* what) {
+        ASSERT_NE(child, nullptr) << what;
+        EXPECT_TRUE(child->isVisible()) << what;
+        const QSize room = area->viewport()->size();
+        const QSize needs = child->minimumSize();
+        EXPECT_GE(room.width(), needs.width()) << what;
+        EXPECT_GE(room.height(), needs.height()) << what;
+        EXPECT_GE(child->width(), needs.width()) << what;
+        EXPECT_GE(child->height(), needs.height()) << what;
+    };
+    expectRoomFor(BaseFrm::Loaded(), "task list");
+
+    wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("log"));
+    window->mnuFileNew_Click();
+    window->FormToolbar_ButtonClick(QStringLiteral("Graph"));
+    walk::Settle();
+    ASSERT_NE(GraphWindows[0], nullptr);
+    expectRoomFor(GraphWindows[0], "graph");
+
+    walk::WindowWalk walker(walk::Language::English, {});
+    walker.Walk(*window, QStringLiteral("first start on 800 x 600 with a graph"));
+    EXPECT_TRUE(walker.Faults().empty()) << walker.Report().toStdString();
+}
+
+// The message pane takes its share of the height: a window made lower takes the height from the
+// pane, down to a quarter of the window, before the window area loses it; a window made higher
+// again leaves the pane as it was.
+TEST_F(StartupTest, AWindowMadeLowerTakesTheHeightFromTheMessagePaneFirst) {
+    testenv::Ui().expectBox(kConnected);
+    Load({MakeSimMeter("qt7700", 1)});
+    auto* pane = window->findChild<QDockWidget*>(QStringLiteral("msgfrm"));
+    ASSERT_NE(pane, nullptr);
+    window->resize(760, 760);
+    window->resizeDocks({pane}, {Pixels(3000)}, Qt::Vertical);
+    walk::Settle();
+    ASSERT_EQ(pane->height(), Pixels(3000));
+
+    for (const int height : {600, 480, 400}) {
+        window->resize(760, height);
+        walk::Settle();
+        EXPECT_LE(pane->height(), height / 4) << height;
+    }
+    const int low = pane->height();
+    window->resize(760, 760);
+    walk::Settle();
+    EXPECT_EQ(pane->height(), low);
 }
 
 // A place stored on a larger screen comes back on the screen it opens on: moved onto it, then made

@@ -193,6 +193,41 @@ TEST_F(EditTskFrmTest, RefusedSavesStoreNothingAndLeaveTheProjectUnchanged) {
     EXPECT_EQ(boxes[2].title, "Warnning");
 }
 
+// The refusal offers Cancel, Try Again and Continue with Try Again first in focus, in both
+// languages; whichever the user answers, nothing is stored and the editor stays open.
+TEST_F(EditTskFrmTest, ASampleCountOfNoneOffersCancelTryAgainAndContinueAndStoresNothing) {
+    const struct {
+        std::uint8_t language;
+        const char* text;
+        const char* title;
+        Answer answer;
+    } cases[] = {{1, "Sample dot must more then 0", "Notice", Answer::Cancel},
+                 {1, "Sample dot must more then 0", "Notice", Answer::TryAgain},
+                 {0, "采样次数必须大于0", "注意", Answer::Continue}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LanguageIndex = c.language;
+        testenv::Ui().reset();
+        testenv::Ui().expectBox(QString::fromUtf8(c.text), c.answer);
+        OnEditor([](EditTskFrm& e) {
+            e.show();
+            Enter(e, {0, 0, KindManual, "0"});
+            e.TskDoneButton_Click();
+            EXPECT_TRUE(e.isVisible());
+            e.TskCancelButton_Click();
+        });
+        List().AddTskButton_Click();
+        ASSERT_EQ(testenv::Ui().boxes().size(), 1u);
+        const auto& box = testenv::Ui().boxes().front();
+        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(box.icon, Icon::Critical);
+        EXPECT_EQ(box.buttons, platform::ui::Buttons::CancelTryAgainContinue);
+        EXPECT_EQ(box.focus, platform::ui::DefaultButton::Second);
+        EXPECT_EQ(TotalTaskCount, 0);
+        EXPECT_EQ(ProjectModified, FlagFalse);
+    }
+}
+
 TEST_F(EditTskFrmTest, AFullTableRefusesTheAddInRedButCountsAsAChange) {
     for (int i = 0; i < MaxTaskCount - 1; ++i)
         ASSERT_EQ(AddTask(KindManual, TaskEntry{}), TableResult::Done);

@@ -9,6 +9,7 @@
 #include "logger/ui/OptionFrm.h"
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/GraphFrm.h"
+#include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
 
@@ -157,6 +158,46 @@ TEST_F(LanguageSwitchE2e, EveryLoadedWindowTakesTheNewLanguageWhileTheScanRunGoe
     EXPECT_TRUE(AcquisitionRunning);
     Click("Stop");
     EXPECT_FALSE(AcquisitionRunning);
+}
+
+// The message pane follows the language as the lists do: a switch during a scan writes the run's
+// status again, Stop's line comes in the same language, and a switch at rest writes every line
+// again, in the order they came.
+TEST_F(LanguageSwitchE2e, TheMessagePaneWritesItsLinesAgainInTheNewLanguage) {
+    ProjectType = ProjectModeScan;
+    InitProjectWindows();
+    TaskRecord& task = Tasks[KindAuto][0];
+    task = {FlagTrue, 0, 1, FuncDCV, 0, 0, KindAuto, {}, StateWaiting};
+    task.Params.SampleCount = 1;
+    task.Params.SampleInterval = 1;
+    task.Params.LastInterval = 1;
+    TaskCount[KindAuto] = 1;
+    TotalTaskCount = 1;
+    ScanRunConfig.AutoStartMode = ScanStartByButton;
+    ScanRunConfig.AutoEndMode = ScanEndByButton;
+    ScanRunConfig.TableLoopInterval = 1;
+    MsgFrm* pane = window->msgFrm();
+    ASSERT_NE(pane, nullptr);
+    pane->Clear();
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(pane->Text(), "Scan is running ...");
+
+    ChooseLanguage(0);
+    EXPECT_EQ(pane->Text(), QStringLiteral("扫描运行中..."));
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    testenv::Ui().expectBox(QStringLiteral("是否保存数据"), platform::ui::Answer::No);
+    Click("Stop");
+    ASSERT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(pane->Text(), QStringLiteral("扫描停止！\n扫描运行中..."));
+    EXPECT_EQ(pane->Colour(), QColor(0, 0, 255));
+
+    ChooseLanguage(1);
+    EXPECT_EQ(pane->Text(), "Scan stop !\nScan is running ...");
+    EXPECT_EQ(pane->Colour(), QColor(0, 0, 255));
 }
 
 // A Finish in the wizard resets the project state while the task list window lives on, hidden

@@ -110,4 +110,23 @@ TEST_F(SettingsTest, PlacementFallsBackKeyByKey) {
     EXPECT_EQ(LoadMainPlacement(), (WindowPlacement{1500, 30.5f, 9000, 1234567}));
 }
 
+// A first start takes two thirds of a large screen, but on a small one the larger of that and
+// 1024 x 700, within the screen's free area and centred on it.
+TEST(FirstStart, TheWindowTakesTwoThirdsOfALargeScreenAndMoreOfASmallOne) {
+    struct Case {
+        QRect free;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1600, 1000}, {267, 150, 1066, 700}},    {{0, 0, 1920, 1080}, {320, 180, 1280, 720}},
+        {{0, 0, 1024, 768}, {0, 34, 1024, 700}},        {{0, 0, 800, 600}, {0, 0, 800, 600}},
+        {{1600, 24, 1366, 744}, {1771, 46, 1024, 700}},
+    };
+    for (const Case& c : cases) {
+        const QRect bounds = FirstStartBounds(c.free);
+        EXPECT_EQ(bounds, c.expected) << c.free.width() << "x" << c.free.height();
+        EXPECT_TRUE(c.free.contains(bounds)) << c.free.width() << "x" << c.free.height();
+    }
+}
+
 }  // namespace

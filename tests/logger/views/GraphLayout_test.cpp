@@ -79,4 +79,34 @@ TEST(GraphLayout, TheLeastSizeKeepsAPlotThatReadsBesideEveryTool) {
     }
 }
 
+// A window smaller than its parts, as one maximised in a small area is until the area scrolls to
+// it: its parts may pass its edges, but none lies over another, and each bar keeps both its arrow
+// buttons apart.
+TEST(GraphLayout, AWindowSmallerThanItsPartsLaysNoPartOverAnother) {
+    for (const QSize window : {QSize(250, 110), QSize(411, 148), QSize(120, 60), QSize(0, 0)}) {
+        const GraphLayoutInput in = Input(window);
+        const GraphLayout layout = LayOutGraph(in);
+        const auto at = [&] {
+            return testing::Message() << window.width() << "x" << window.height();
+        };
+        std::vector<QRect> parts = {layout.picture, layout.upButton, layout.downButton,
+                                    layout.leftButton, layout.rightButton};
+        for (const QRect& tool : layout.tools)
+            parts.push_back(tool.translated(layout.toolFrame.topLeft()));
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << at() << " parts " << j << ", " << i;
+        for (const QRect& bar : {layout.horizontalBar, layout.verticalBar}) {
+            EXPECT_FALSE(bar.intersects(layout.toolFrame)) << at();
+            EXPECT_FALSE(bar.intersects(layout.picture)) << at();
+        }
+        EXPECT_TRUE(layout.horizontalBar.contains(layout.leftButton)) << at();
+        EXPECT_TRUE(layout.horizontalBar.contains(layout.rightButton)) << at();
+        EXPECT_TRUE(layout.verticalBar.contains(layout.upButton)) << at();
+        EXPECT_TRUE(layout.verticalBar.contains(layout.downButton)) << at();
+        for (std::size_t i = 0; i < layout.tools.size(); ++i)
+            EXPECT_EQ(layout.tools[i].size(), in.tools[i]) << at() << " tool " << i;
+    }
+}
+
 }  // namespace

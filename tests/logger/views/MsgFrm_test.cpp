@@ -41,11 +41,43 @@ TEST_F(MsgFrmTest, LinesGoInFrontAndAStatusReplacesEverything) {
     EXPECT_EQ(pane.Colour(), QColor(255, 0, 0));
 
     MessageLogSetStatus("Datalog stop !", QColor(0, 0, 255));
-    EXPECT_EQ(pane.Text(), "Datalog stop !");
+    EXPECT_EQ(pane.Text(), QStringLiteral("Datalog stop !"));
     EXPECT_EQ(pane.Colour(), QColor(0, 0, 255));
     MessageLogAddLine("<b>D</b>");
     EXPECT_EQ(pane.msg_label->text(), "<b>D</b>\nDatalog stop !");
     EXPECT_EQ(pane.msg_label->textFormat(), Qt::PlainText);
+}
+
+// Each text is kept in both languages; a change of language writes the whole log again in the
+// new one, statuses, lines, line feeds and a text the same in both included, in the order it came.
+TEST_F(MsgFrmTest, AChangeOfLanguageWritesTheWholeLogAgainInItsOrder) {
+    LanguageIndex = 1;
+    MessageLogSetStatus(QStringLiteral("扫描运行中..."), QStringLiteral("Scan is running ..."),
+                        QColor(0, 255, 0));
+    MessageLogAddLine("Item201");
+    LanguageIndex = 0;
+    MessageLogAddLine(QStringLiteral("扫描停止！"), QStringLiteral("Scan stop !"),
+                      QColor(0, 0, 255));
+    EXPECT_EQ(pane.Text(), QStringLiteral("扫描停止！\nItem201\nScan is running ..."));
+
+    pane.SetLogLanguage();
+    EXPECT_EQ(pane.Text(), QStringLiteral("扫描停止！\nItem201\n扫描运行中..."));
+    LanguageIndex = 1;
+    pane.SetLogLanguage();
+    EXPECT_EQ(pane.Text(), "Scan stop !\nItem201\nScan is running ...");
+    EXPECT_EQ(pane.Colour(), QColor(0, 0, 255));
+
+    // A status and a clear leave nothing behind that a later change would bring back.
+    MessageLogSetStatus(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !"));
+    LanguageIndex = 0;
+    pane.SetLogLanguage();
+    EXPECT_EQ(pane.Text(), QStringLiteral("高速采集停止！"));
+    pane.Clear();
+    pane.AddLine(QStringLiteral("删除任务项成功！"),
+                 QStringLiteral("Delete task item successfully!"));
+    LanguageIndex = 1;
+    pane.SetLogLanguage();
+    EXPECT_EQ(pane.Text(), "Delete task item successfully!\n");
 }
 
 TEST_F(MsgFrmTest, ClearKeepsTheColourAndCopyTakesTheWholeText) {

@@ -32,6 +32,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,9 +184,39 @@ private:
         return dialog.result();
     }
 
-    // The main window as the user has it: at the first start, at 1024 x 768 and maximised.
+    // The main window as the user has it: at the first start, at 1024 x 768 and maximised, and
+    // as large as a first start makes it on each smaller screen.
     void WalkMain(const QString& state) {
         walk::WalkAtEverySize(walker_, *window_, firstStart_, state);
+        for (QScreen* screen : walk::SmallerScreens()) {
+            window_->resize(FirstStartBounds(screen->availableGeometry()).size());
+            walk::Settle();
+            const QString at = state + QStringLiteral(", first start on %1x%2")
+                                           .arg(screen->size().width())
+                                           .arg(screen->size().height());
+            walker_.Walk(*window_, at);
+            CheckRoomForMaximised(at);
+        }
+        window_->resize(1024, 768);
+        walk::Settle();
+    }
+
+    // A maximised child window has its whole least size in the area, not only by scrolling.
+    void CheckRoomForMaximised(const QString& state) {
+        for (QMdiArea* area : window_->findChildren<QMdiArea*>()) {
+            const QSize room = area->viewport()->size();
+            for (QMdiSubWindow* child : area->subWindowList()) {
+                if (child->isHidden() || !child->isMaximized()) continue;
+                const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize());
+                if (room.width() < least.width() || room.height() < least.height())
+                    unusable_.push_back({state, child->windowTitle(), QString(),
+                                         QStringLiteral("area of %1x%2 for a window of %3x%4")
+                                             .arg(room.width())
+                                             .arg(room.height())
+                                             .arg(least.width())
+                                             .arg(least.height())});
+            }
+        }
     }
 
     // The child windows tiled one above the other and side by side on the smaller screens, the

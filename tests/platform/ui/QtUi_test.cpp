@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +69,54 @@ TEST_F(ProgramWindow, BoxesOpenOverTheProgramWindowAlsoAfterAFileDialog) {
     EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
 
+// The set of a refusal whose answer is not used: Cancel, Try Again and Continue left to right,
+// Try Again the default, each in the program's language; each button gives its own answer and
+// Escape gives Cancel's.
+TEST_F(ProgramWindow, CancelTryAgainContinueStandInTheirOrderWithTryAgainTheDefault) {
+    const struct {
+        bool chinese;
+        QStringList texts;
+    } languages[] = {
+        {false, {"Cancel", "Try Again", "Continue"}},
+        {true, {QStringLiteral("取消"), QStringLiteral("重试(T)"), QStringLiteral("继续(C)")}}};
+    const struct {
+        int press;  // the button pressed, or -1 for Escape
+        platform::ui::Answer answer;
+    } presses[] = {{0, platform::ui::Answer::Cancel},
+                   {1, platform::ui::Answer::TryAgain},
+                   {2, platform::ui::Answer::Continue},
+                   {-1, platform::ui::Answer::Cancel}};
+    for (const auto& language : languages) {
+        platform::ui::UseQtChinese(language.chinese);
+        for (const auto& press : presses) {
+            SCOPED_TRACE(testing::Message() << language.chinese << " " << press.press);
+            QStringList shown;
+            QString focused;
+            testenv::RealDialogs real([&](QDialog& dialog) {
+                auto& box = static_cast<QMessageBox&>(dialog);
+                QList<QAbstractButton*> buttons = box.buttons();
+                std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
+                    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+                });
+                for (QAbstractButton* button : buttons)
+                    shown << button->text().remove(QLatin1Char('&'));
+                if (box.defaultButton()) focused = box.defaultButton()->text().remove('&');
+                if (press.press < 0 || press.press >= buttons.size())
+                    QTest::keyClick(&box, Qt::Key_Escape);
+                else
+                    buttons[press.press]->click();
+            });
+            const auto answer = platform::ui::MsgBox(
+                QStringLiteral("Sample dot must more then 0"), Buttons::CancelTryAgainContinue,
+                Icon::Critical, QStringLiteral("Notice"), platform::ui::DefaultButton::Second);
+            EXPECT_EQ(shown.join(" | ").toStdString(), language.texts.join(" | ").toStdString());
+            EXPECT_EQ(focused.toStdString(), language.texts.value(1).toStdString());
+            EXPECT_EQ(answer, press.answer);
+        }
+    }
+    platform::ui::UseQtChinese(false);
+}
+
 // A folder with a file and a folder in it.
 class FileDialog : public ProgramWindow {
 protected:
@@ -106,6 +158,43 @@ TEST_F(FileDialog, DatesSpeakTheProgramsLanguageAndNoColumnIsCut) {
         platform::ui::FileDialogRequest request;
         request.folder = folder;
         platform::ui::ui().saveFileName(request);
+        EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
+    }
+}
+
+// Another file type lists files the folder's first listing hid, of other sizes and types: their
+// columns are fitted too.
+TEST_F(FileDialog, AnotherFileTypeListsItsFilesWithNoColumnCut) {
+    Write(QStringLiteral("a.mpj"), 3);
+    for (const walk::Language language : {walk::Language::Chinese, walk::Language::English}) {
+        const bool chinese = language == walk::Language::Chinese;
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        platform::ui::UseQtChinese(chinese);
+        std::vector<walk::Fault> faults;
+        testenv::RealDialogs real([&](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            faults = walk::FileDialogFaults(dialog, language, QStringLiteral("projects"));
+            auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            const auto listed = [list](const QString& name) {
+                const QAbstractItemModel& model = *list->model();
+                for (int row = 0; row < model.rowCount(list->rootIndex()); ++row)
+                    if (model.index(row, 0, list->rootIndex()).data().toString() == name)
+                        return true;
+                return false;
+            };
+            ASSERT_FALSE(listed(QStringLiteral("results.txt")));
+            files.selectNameFilter(QStringLiteral("Text (*.txt)"));
+            // The dialog hides and shows files by type as it sorts them, after the choice.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("results.txt")); }));
+            const auto next = walk::FileDialogFaults(dialog, language, QStringLiteral("text"));
+            faults.insert(faults.end(), next.begin(), next.end());
+            dialog.reject();
+        });
+        platform::ui::FileDialogRequest request;
+        request.folder = folder;
+        request.filter = QStringLiteral("Project (*.mpj);;Text (*.txt)");
+        platform::ui::ui().openFileName(request);
         EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
     }
 }
