@@ -208,6 +208,10 @@ private:
     QList<QMdiSubWindow*> tileableWindows() const;
     // True while the windows stand as the last tile placed them.
     bool stillTiled() const;
+    // Where Window arranges the project windows, in the area's coordinates.
+    QRect arrangingArea() const;
+    // The least size a project window can be and still show its page (scrolled).
+    static QSize leastSize(const QMdiSubWindow& window);
     void updateClockPanels();
     // Keeps the recording window the active one while it records.
     void subWindowActivated();
