@@ -278,7 +278,13 @@ QString MainFrm::PanelText(int panel) const {
 }
 
 void MainFrm::SetPanelText(int panel, const QString& text) {
+    if (panel == 1) statusText_ = nullptr;
     if (panel >= 1 && panel <= 4) panels_[panel - 1]->setText(text);
+}
+
+void MainFrm::ShowStatusText(std::function<QString()> text) {
+    SetPanelText(1, text ? text() : QString());
+    statusText_ = std::move(text);
 }
 
 void MainFrm::ShowLamps(bool connected) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -110,6 +111,7 @@ public:
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text) override;
+    void ShowStatusText(std::function<QString()> text) override;
     // Status panel 2 and the lamps' tips, in the program's language, for the link state.
     void ShowLinkTexts();
     void ShowLamps(bool connected) override;
@@ -224,6 +226,8 @@ private:
     QList<QPair<QPointer<QMdiSubWindow>, QRect>> tiled_;
     std::map<QString, QAction*> toolButtons_;
     std::array<QLabel*, 4> panels_{};
+    // What panel 1 shows, made again when the language changes; empty for a plain text.
+    std::function<QString()> statusText_;
     QAction* lampOn_ = nullptr;
     QAction* lampOff_ = nullptr;
     bool toolbarShown_ = true;

@@ -41,6 +41,7 @@ void MainFrm::LoadLanguageMain(int language) {
         segmentText = CaptionText("Segment dot? ", "分段点? ", language);
         DeviceChoice->SetCaptions(language == 0);
         ShowLinkTexts();
+        if (statusText_) ShowStatusText(statusText_);
     }
     if (g_ProjectCount < 1) return;
 
