@@ -453,7 +453,7 @@ TEST_F(MainWindow, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) 
 
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("请先连接仪器")));
-    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("您加载了非法的工程文件")));
+    EXPECT_EQ(boxes[1], QStringLiteral("该文件不是传感器工程，未打开任何工程! "));
     EXPECT_EQ(real.Places().size(), 3u);
     EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }
