@@ -118,10 +118,10 @@ constexpr double kValueLabelInset = 1;
 // Between a value label and the plot's frame.
 constexpr double kValueLabelGap = 1;
 
-// The width a text's ink takes from where it is written.
+// The width a text takes from where it is written; the figures and unit letters of the labels
+// keep their ink within it.
 double inkWidth(const QFont& font, const QString& text) {
-    const QFontMetricsF metrics(font);
-    return std::max(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).right());
+    return QFontMetricsF(font).horizontalAdvance(text);
 }
 
 // A value label no wider than the room left of the plot: one the figures of the font make wider
