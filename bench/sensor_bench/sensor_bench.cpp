@@ -107,6 +107,41 @@ void BM_RedrawTimePlots(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawTimePlots)->Unit(benchmark::kMicrosecond);
 
+// The same with value labels wider than the room left of the plots ("-600.000k"), which are
+// written in narrower figures.
+void BM_RedrawTimePlotsWideLabels(benchmark::State& state) {
+    const MeasurePageLayout l = ArrangeMeasurePage(1000, 620, AxisLabelHeight());
+    WaveImages value = surfacesOf(l.ValueCanvas, l.ValuePlot);
+    WaveImages meas = surfacesOf(l.MeasCanvas, l.MeasPlot);
+    WaveView v = widestPlot();
+    for (WaveSample& s : v.Samples)
+        s.Value = s.Value * 45000 - 600000;
+    v.ValueTop = -150000;
+    v.ValueBottom = -600000;
+    for (auto _ : state) {
+        DrawWavePicture(value, v);
+        DrawWavePicture(meas, v);
+        benchmark::DoNotOptimize(meas.Plot.constBits());
+    }
+}
+BENCHMARK(BM_RedrawTimePlotsWideLabels)->Unit(benchmark::kMicrosecond);
+
+// The labels of one time plot alone: of a range whose labels fit left of the plot (0), and of one
+// whose labels are written in narrower figures (1).
+void BM_WaveAxisLabels(benchmark::State& state) {
+    const MeasurePageLayout l = ArrangeMeasurePage(1000, 620, AxisLabelHeight());
+    QImage canvas(l.ValueCanvas.size(), SurfaceFormat);
+    const bool wide = state.range(0) == 1;
+    const double top = wide ? -150000 : 10;
+    const double bottom = wide ? -600000 : 0;
+    for (auto _ : state) {
+        DrawWaveAxisLabels(canvas, l.ValuePlot, 0xFFFF00, 0xFF00FF, 0, 60, top, bottom,
+                           QStringLiteral("S"), QStringLiteral("V"));
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_WaveAxisLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_DrawReferencePicture(benchmark::State& state) {
     const Table t = FullTable();
     RefCurve c;

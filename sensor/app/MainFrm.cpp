@@ -40,6 +40,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
@@ -81,6 +84,9 @@ MainFrm::MainFrm(QWidget* parent)
       clockTimer_(new QTimer(this)) {
     setWindowTitle(QLatin1String(Title));
     setCentralWidget(MdiArea);
+    // Windows that cannot be as small as the area is are scrolled to, never left out of reach.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     buildMenus();
     buildToolbar();
     buildStatusBar();
@@ -273,7 +279,13 @@ QString MainFrm::PanelText(int panel) const {
 }
 
 void MainFrm::SetPanelText(int panel, const QString& text) {
+    if (panel == 1) statusText_ = nullptr;
     if (panel >= 1 && panel <= 4) panels_[panel - 1]->setText(text);
+}
+
+void MainFrm::ShowStatusText(std::function<QString()> text) {
+    SetPanelText(1, text ? text() : QString());
+    statusText_ = std::move(text);
 }
 
 void MainFrm::ShowLamps(bool connected) {
@@ -450,8 +462,32 @@ void MainFrm::HideProjectSheet() {
     ProjectSheet->hide();
 }
 
+// Cascaded windows step a title bar's height down and right of the one before and share what the
+// steps leave of the area, so every title bar shows and the window in front lies wholly within
+// the area, its plots' buttons in reach. None is made smaller than it can be: when the steps leave
+// too little, a window that would reach beyond the area starts again at its top left, and one
+// larger than the area is scrolled to. The active window stays in front.
 void MainFrm::mnuWindowCascade_Click() {
-    MdiArea->cascadeSubWindows();
+    QList<QMdiSubWindow*> windows = tileableWindows();
+    tiled_.clear();
+    tiledAlong_.reset();
+    if (windows.isEmpty()) return;
+    QMdiSubWindow* active = MdiArea->activeSubWindow();
+    if (windows.removeOne(active)) windows.push_back(active);
+    const QRect area = arrangingArea();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int steps = static_cast<int>(windows.size()) - 1;
+    const QSize shared(area.width() - steps * step, area.height() - steps * step);
+    QPoint at = area.topLeft();
+    for (QMdiSubWindow* w : windows) {
+        w->showNormal();
+        const QRect place(at, shared.expandedTo(leastSize(*w)));
+        const bool beyond = place.right() > area.right() || place.bottom() > area.bottom();
+        w->setGeometry(beyond ? QRect(area.topLeft(), place.size()) : place);
+        w->raise();
+        at = w->pos() + QPoint(step, step);
+    }
+    if (active) MdiArea->setActiveSubWindow(active);
 }
 
 void MainFrm::mnuWindowTileHorizontal_Click() {
@@ -466,23 +502,50 @@ void MainFrm::mnuWindowArrangeIcons_Click() {
     // The MDI area keeps minimised windows lined up along its foot by itself.
 }
 
-// Windows one above the other (stacked along Qt::Vertical) or side by side.
+// Windows one above the other (stacked along Qt::Vertical) or side by side, each an equal share of
+// the area and all of it the other way, but never smaller than it can be: windows that then reach
+// beyond the area are scrolled to, and leave room across them for the scroll bar.
 void MainFrm::tile(Qt::Orientation along) {
     const QList<QMdiSubWindow*> windows = tileableWindows();
     tiled_.clear();
     tiledAlong_.reset();
     if (windows.isEmpty()) return;
-    const QRect area = MdiArea->viewport()->rect();
+    const bool stacked = along == Qt::Vertical;
+    const QRect area = arrangingArea();
+    const int span = stacked ? area.height() : area.width();
     const int n = static_cast<int>(windows.size());
+    std::vector<int> shares;
+    int total = 0;
+    int leastAcross = 0;
     for (int i = 0; i < n; ++i) {
+        const QSize least = leastSize(*windows[i]);
+        const int share = span * (i + 1) / n - span * i / n;
+        shares.push_back(std::max(share, stacked ? least.height() : least.width()));
+        total += shares.back();
+        leastAcross = std::max(leastAcross, stacked ? least.width() : least.height());
+    }
+    int across = stacked ? area.width() : area.height();
+    if (total > span) across -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    across = std::max(across, leastAcross);
+    int from = 0;
+    for (int i = 0; i < n; ++i) {
+        const int share = shares[static_cast<std::size_t>(i)];
         windows[i]->showNormal();
-        if (along == Qt::Vertical)
-            windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-        else
-            windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        windows[i]->setGeometry(stacked ? QRect(area.left(), area.top() + from, across, share)
+                                        : QRect(area.left() + from, area.top(), share, across));
+        from += share;
         tiled_.push_back({windows[i], windows[i]->geometry()});
     }
     tiledAlong_ = along;
+}
+
+// The area as it is without scroll bars: arranged windows that fit in it need none.
+QRect MainFrm::arrangingArea() const {
+    return QRect(QPoint(0, 0), MdiArea->maximumViewportSize());
+}
+
+QSize MainFrm::leastSize(const QMdiSubWindow& window) {
+    return window.minimumSizeHint().expandedTo(window.minimumSize());
 }
 
 QList<QMdiSubWindow*> MainFrm::tileableWindows() const {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -110,6 +111,7 @@ public:
     // Status bar panels 1 to 4.
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text) override;
+    void ShowStatusText(std::function<QString()> text) override;
     // Status panel 2 and the lamps' tips, in the program's language, for the link state.
     void ShowLinkTexts();
     void ShowLamps(bool connected) override;
@@ -208,6 +210,10 @@ private:
     QList<QMdiSubWindow*> tileableWindows() const;
     // True while the windows stand as the last tile placed them.
     bool stillTiled() const;
+    // Where Window arranges the project windows, in the area's coordinates.
+    QRect arrangingArea() const;
+    // The least size a project window can be and still show its page (scrolled).
+    static QSize leastSize(const QMdiSubWindow& window);
     void updateClockPanels();
     // Keeps the recording window the active one while it records.
     void subWindowActivated();
@@ -220,6 +226,8 @@ private:
     QList<QPair<QPointer<QMdiSubWindow>, QRect>> tiled_;
     std::map<QString, QAction*> toolButtons_;
     std::array<QLabel*, 4> panels_{};
+    // What panel 1 shows, made again when the language changes; empty for a plain text.
+    std::function<QString()> statusText_;
     QAction* lampOn_ = nullptr;
     QAction* lampOff_ = nullptr;
     bool toolbarShown_ = true;

@@ -20,7 +20,6 @@
 void MainFrm::LoadLanguageMain(int language) {
     const bool known = language == 0 || language == 1;
     // Stage 1: what lives as long as the main window.
-    QString numberText, algorithmText, segmentText;
     if (known) {
         platform::ui::UseQtChinese(language == 0);
         ApplyCaptions(*this, MainToolTipCaptions(), language);
@@ -36,17 +35,13 @@ void MainFrm::LoadLanguageMain(int language) {
         g_RefCurveTitle = CaptionText("Reference Curve", "参考曲线", language);
         g_EditDataTitle = CaptionText("Edit Data", "编辑数据", language);
         g_MeasureCurveTitle = CaptionText("Measure Curve", "测量曲线", language);
-        numberText = CaptionText("NO.", "序号", language);
-        algorithmText = CaptionText("Arithmetic", "算法", language);
-        segmentText = CaptionText("Segment dot? ", "分段点? ", language);
         DeviceChoice->SetCaptions(language == 0);
         ShowLinkTexts();
+        if (statusText_) ShowStatusText(statusText_);
     }
     if (g_ProjectCount < 1) return;
 
     // Stage 2: every open project window and its page nodes.
-    const QString unitPrefix =
-        g_CurrentLang == 1 ? QStringLiteral("Unit: ") : QStringLiteral("单位： ");
     const QString* titles[] = {&g_RefCurveTitle, &g_EditDataTitle, &g_MeasureCurveTitle};
     // The rows of every project's reference list name their algorithm and segment in the language.
     RefreshRefLists();
@@ -64,9 +59,8 @@ void MainFrm::LoadLanguageMain(int language) {
         const int tabs = info.NodeSpan == 1 || info.NodeSpan == 2 ? info.NodeSpan : 3;
         for (int page = 0; page < tabs; ++page)
             form->TabStrip->setTabText(page, *titles[page]);
-        const SensorProj& p = g_SensorProj[slot];
-        form->EditDataView->setHeaderLabels({numberText, unitPrefix + p.InUnit,
-                                             unitPrefix + p.OutUnit, algorithmText, segmentText});
+        const std::array<QString, 5> headers = RefListHeaders(g_SensorProj[slot]);
+        form->EditDataView->setHeaderLabels(QStringList(headers.begin(), headers.end()));
         const int tipLanguage = g_CurrentLang == 1 ? 1 : 0;
         ApplyCaptions(*form, ProjectWindowToolTips(), tipLanguage);
         // Buttons that show a caption, beside their picture (Pause) or instead of one, say what

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class DeviceChoiceFrm;
 
 // What the link asks of Tallowprobe's windows: the main window's status panels, lamps, keep-alive
@@ -14,6 +16,9 @@ public:
 
     // Status bar panels 1 to 4.
     virtual void SetPanelText(int panel, const QString& text) = 0;
+    // Panel 1 showing what `text` makes in the language of the moment: a language switch makes it
+    // again, until another text takes the panel.
+    virtual void ShowStatusText(std::function<QString()> text) = 0;
     // The connected lamp (true) or the disconnected one.
     virtual void ShowLamps(bool connected) = 0;
     // Starts the keep-alive timer.

@@ -161,15 +161,8 @@ ProjectWindowTexts windowTexts(int slot, bool withButtons) {
     const SensorProj& p = g_SensorProj[slot];
     ProjectWindowTexts t;
     t.Caption = g_ProjInfo[slot].Name;
-    if (g_CurrentLang == 1) {
-        t.Headers = {QStringLiteral("NO."), QStringLiteral("Unit: ") + p.InUnit,
-                     QStringLiteral("Unit: ") + p.OutUnit, QStringLiteral("Arithmetic"),
-                     QStringLiteral("Segment dot? ")};
-    } else if (g_CurrentLang == 0) {
-        t.Headers = {QStringLiteral("序号"), QStringLiteral("单位: ") + p.InUnit,
-                     QStringLiteral("单位: ") + p.OutUnit, QStringLiteral("算法"),
-                     QStringLiteral("分段点? ")};
-    }
+    // A language the program does not know names no column; the captions applied next do.
+    if (g_CurrentLang == 0 || g_CurrentLang == 1) t.Headers = RefListHeaders(p);
     t.XUnitLabel = QStringLiteral("X:  ") + p.InUnit;
     t.YUnitLabel = QStringLiteral("Y:  ") + ValueUnit(p);
     t.TimerIntervalMs = DefaultSampleMs;
@@ -323,6 +316,12 @@ float InScaleFor(const QString& inUnit) {
     for (const UnitScale& entry : kInScaleTable)
         if (inUnit == QLatin1String(entry.unit)) return entry.scale;
     return 1.0f;
+}
+
+std::array<QString, 5> RefListHeaders(const SensorProj& p) {
+    const QString unit = LangText("Unit: ", "单位： ");
+    return {LangText("NO.", "序号"), unit + p.InUnit, unit + p.OutUnit,
+            LangText("Arithmetic", "算法"), LangText("Segment dot? ", "分段点? ")};
 }
 
 QString ValueUnit(const SensorProj& p) {

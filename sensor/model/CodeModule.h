@@ -216,6 +216,11 @@ float InScaleFor(const QString& inUnit);
 // whose readings the meter has converted itself.
 QString ValueUnit(const SensorProj& p);
 
+// The reference list's column headers for a project, in the current language: number, input
+// unit, output unit, algorithm and segment point. Every window that writes them takes them here,
+// so they read alike however the list came to be filled.
+std::array<QString, 5> RefListHeaders(const SensorProj& p);
+
 // The slot whose window is the main window's active child, -1 when none.
 int ActiveProjectSlot();
 

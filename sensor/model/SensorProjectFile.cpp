@@ -405,9 +405,10 @@ void OpenProject() {
     }
     SensorProj proj;
     auto rows = std::make_unique<RefTable>();
+    // A refused file leaves every open project as it is: the box says only that nothing was opened.
     if (!readProjectFile(chosen, proj, *rows)) {
-        MsgBox(LangText("You have loaded illegal project file,the current project will be closed! ",
-                        "您加载了非法的工程文件，当前工程将被关闭! "),
+        MsgBox(LangText("The file is not a sensor project, nothing was opened! ",
+                        "该文件不是传感器工程，未打开任何工程! "),
                Buttons::OK, Icon::Exclamation);
         return;
     }

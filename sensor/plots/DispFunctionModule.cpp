@@ -112,10 +112,41 @@ constexpr int kRefStrides[] = {1, 2, 5, 10};
 // Labels side by side keep this many pixels apart, so their numbers never run together.
 constexpr double kLabelGap = 3;
 
+// Value labels start this far in from the canvas's left edge: a figure written right at the edge
+// loses the part of its first stroke that smoothing puts left of its place.
+constexpr double kValueLabelInset = 1;
+// Between a value label and the plot's frame.
+constexpr double kValueLabelGap = 1;
+
+// The width a text takes from where it is written; the figures and unit letters of the labels
+// keep their ink within it.
+double inkWidth(const QFont& font, const QString& text) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// A value label no wider than the room left of the plot: one the figures of the font make wider
+// is written in narrower figures, whole, rather than under the plot.
+void writeValueLabel(QPainter& p, double y, const QString& text, double room) {
+    QFont font = p.font();
+    const int stretch = font.stretch() > 0 ? font.stretch() : 100;
+    for (int narrower = stretch; narrower > 1 && inkWidth(font, text) > room;) {
+        narrower = std::min(narrower - 1,
+                            static_cast<int>(std::floor(narrower * room / inkWidth(font, text))));
+        font.setStretch(std::max(narrower, 1));
+    }
+    p.save();
+    p.setFont(font);
+    writeText(p, kValueLabelInset, y, text);
+    p.restore();
+}
+
 // Writes the labels of one axis, in the order of their places, as many as fit without touching:
-// across runs left to right, otherwise the places run upwards.
+// across runs left to right, otherwise the places run upwards, left of a plot that starts at
+// plotLeft, and a value label level with the first label under the plot (keepClear) ends before
+// it.
 void writeAxis(QPainter& p, const std::vector<PlacedLabel>& labels, bool across,
-               std::span<const int> strides) {
+               std::span<const int> strides, double plotLeft = 0,
+               const QRectF& keepClear = QRectF()) {
     const QFontMetrics metrics(labelFont());
     std::vector<LabelSpan> spans;
     spans.reserve(labels.size());
@@ -130,9 +161,28 @@ void writeAxis(QPainter& p, const std::vector<PlacedLabel>& labels, bool across,
     }
     const int stride = LabelStride(spans, strides, across ? kLabelGap : 0);
     const int last = static_cast<int>(labels.size()) - 1;
-    for (int i = 0; i <= last; ++i)
-        if (i == last || (stride > 0 && (last - i) % stride == 0))
+    for (int i = 0; i <= last; ++i) {
+        if (i != last && (stride == 0 || (last - i) % stride != 0)) continue;
+        if (across) {
             writeText(p, labels[i].x, labels[i].y, labels[i].text);
+            continue;
+        }
+        const double y = pixel(labels[i].y);
+        const bool level = !keepClear.isEmpty() && y < keepClear.bottom() &&
+                           y + metrics.height() > keepClear.top();
+        const double right = level ? std::min(plotLeft, keepClear.left()) : plotLeft;
+        writeValueLabel(p, labels[i].y, labels[i].text, right - kValueLabelInset - kValueLabelGap);
+    }
+}
+
+// Where the first of the labels under a plot is written, as writeAxis writes it; empty when there
+// is none.
+QRectF firstLabelBox(const std::vector<PlacedLabel>& labels) {
+    if (labels.size() < 2) return {};
+    const QFontMetrics metrics(labelFont());
+    const PlacedLabel& first = labels.front();
+    return QRectF(pixel(first.x), pixel(first.y), metrics.horizontalAdvance(first.text),
+                  metrics.height());
 }
 
 // The composing surface takes the picture's current image into its own pixels, so neither image
@@ -265,9 +315,12 @@ void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCo
     const int h = plotRect.height();
     const double ts = (viewEnd - viewStart) / 12;
     const double vs = (valueTop - valueBottom) / 3;
-    // The time labels under the twelve divisions, then the unit under the right edge.
+    // The time labels under the twelve divisions, then the unit under the right edge. An axis
+    // without a range (an empty plot, a recording whose readings were all alike) names no value:
+    // the same one at every division would name a scale the plot does not have. Its unit stays.
     std::vector<PlacedLabel> times;
     for (int i = 0; i <= 12; ++i) {
+        if (i < 12 && viewEnd == viewStart) continue;
         const QString s = i < 12 ? WaveTimeLabel(viewStart, ts, i) : xUnit;
         times.push_back({s, left + division(i, 12, w) - s.size() * kCharWidth / 2, top + h + 2.0});
     }
@@ -275,6 +328,7 @@ void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCo
     // the top edge.
     std::vector<PlacedLabel> values;
     for (int i = 0; i <= 5; ++i) {
+        if (i < 5 && valueTop == valueBottom) continue;
         const QString s =
             i < 5 ? FormatWaveAxisLabel(GeneralNumberText(valueBottom + (i - 1) * vs, 15)) : yUnit;
         values.push_back({s, 0, top + division(5 - i, 5, h) - kCharHeight / 2});
@@ -284,7 +338,7 @@ void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCo
     p.setPen(ToQColor(abscissaColor));
     writeAxis(p, times, true, kTimeStrides);
     p.setPen(ToQColor(ordinateColor));
-    writeAxis(p, values, false, kValueStrides);
+    writeAxis(p, values, false, kValueStrides, left, firstLabelBox(times));
 }
 
 void DrawWaveCurve(QImage& plot, QImage& curveDC, Colour pointColor, int firstVisible,
@@ -395,7 +449,8 @@ void DrawRefAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaCol
     }
     if (yMax > yMin) {
         p.setPen(ToQColor(ordinateColor));
-        writeAxis(p, yLabels, false, kRefStrides);
+        writeAxis(p, yLabels, false, kRefStrides, left,
+                  xMax > xMin ? firstLabelBox(xLabels) : QRectF());
     }
 }
 

@@ -48,7 +48,9 @@ QString WaveTimeLabel(double viewStart, double step, int i);
 // Clears plot to backColor, then frame, ticks and (gridOn) the dotted grid in gridColor.
 void DrawWaveGrid(bool gridOn, QImage& plot, Colour gridColor, Colour backColor);
 // Clears canvas to black and writes the time and value labels around plotRect (the plot's place
-// in the canvas); where they would touch, only every second, third ... of them.
+// in the canvas); where they would touch, only every second, third ... of them. An axis whose range
+// is empty gets its unit only. Value labels stand whole between the canvas's left edge and the
+// plot.
 void DrawWaveAxisLabels(QImage& canvas, const QRect& plotRect, Colour abscissaColor,
                         Colour ordinateColor, double viewStart, double viewEnd, double valueTop,
                         double valueBottom, const QString& xUnit, const QString& yUnit);

@@ -198,8 +198,9 @@ void SensorProjFrm::Timer1_Timer() {
 
 void SensorProjFrm::noteMissedReading() {
     ++g_MissedReadings;
-    InstalledLinkWindows()->SetPanelText(
-        1, LangText("Readings not received: %1", "未收到的读数: %1").arg(g_MissedReadings));
+    InstalledLinkWindows()->ShowStatusText([] {
+        return LangText("Readings not received: %1", "未收到的读数：%1").arg(g_MissedReadings);
+    });
 }
 
 // --- The sample period -------------------------------------------------------------------------

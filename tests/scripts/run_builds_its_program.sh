@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run builds the program it starts and nothing else. The scripts run in a copy of the
-# tree whose cmake, package check and programs only record what they are asked to do.
+# scripts/run builds the program it starts and nothing else, the Clearpane demo as the two programs.
+# The scripts run in a copy of the tree whose cmake, package check and programs only record what
+# they are asked to do.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -11,21 +12,22 @@ cp "$source_dir/scripts/run" "$source_dir/scripts/build" "$work/tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' > "$work/tree/scripts/deps"
 touch "$work/tree/build/build.ninja"
 printf '#!/bin/sh\necho "$*" >> "%s/cmake.log"\n' "$work" > "$work/tools/cmake"
-for program in tarnwick tallowprobe; do
+for program in tarnwick tallowprobe clearpane-demo; do
   printf '#!/bin/sh\necho %s >> "%s/started.log"\n' "$program" "$work" > "$work/tree/build/bin/$program"
 done
 chmod +x "$work/tree/scripts/"* "$work/tools/cmake" "$work/tree/build/bin/"*
 
-for program in "" tallowprobe; do
+for program in "" tallowprobe clearpane-demo; do
   PATH="$work/tools:$PATH" "$work/tree/scripts/run" $program
 done
 
 expected_builds="--build build -j $(nproc) --target tarnwick
---build build -j $(nproc) --target tallowprobe"
+--build build -j $(nproc) --target tallowprobe
+--build build -j $(nproc) --target clearpane-demo"
 if [ "$(cat "$work/cmake.log")" != "$expected_builds" ]; then
   echo "builds asked for:"; cat "$work/cmake.log"; exit 1
 fi
-if [ "$(cat "$work/started.log")" != "$(printf 'tarnwick\ntallowprobe')" ]; then
+if [ "$(cat "$work/started.log")" != "$(printf 'tarnwick\ntallowprobe\nclearpane-demo')" ]; then
   echo "programs started:"; cat "$work/started.log"; exit 1
 fi
 echo "scripts/run builds only the program it starts"

@@ -370,6 +370,50 @@ TEST_F(MainWindow, TiledWindowsShareTheAreaAtEverySize) {
     EXPECT_EQ(moved->geometry(), placed);
 }
 
+// Ten project windows cascaded and tiled both ways in a main window of 800 x 600, as on a small
+// screen, and in one smaller still: each stands within the area, or the area scrolls to it, and
+// none is smaller than it can be. At 800 x 600 a cascade shows every window's title bar and keeps
+// the window in front, the active one, wholly within the area, so its plots' buttons are in reach.
+TEST_F(MainWindow, TenArrangedWindowsCanBeReachedInASmallWindow) {
+    auto c = ConnectTo("qt7758");
+    main->show();
+    for (int i = 0; i < MaxProjects; ++i)
+        NewProject();
+    ASSERT_EQ(g_ProjectCount, MaxProjects);
+    const std::pair<const char*, void (MainFrm::*)()> arrangements[] = {
+        {"cascaded", &MainFrm::mnuWindowCascade_Click},
+        {"tiled one above the other", &MainFrm::mnuWindowTileHorizontal_Click},
+        {"tiled side by side", &MainFrm::mnuWindowTileVertical_Click}};
+    for (const QSize size : {QSize(520, 400), QSize(800, 600)}) {
+        main->setGeometry(QRect(QPoint(0, 0), size));
+        for (const auto& [how, arrange] : arrangements) {
+            const QString state = QStringLiteral("%1 at %2 x %3")
+                                      .arg(QLatin1String(how))
+                                      .arg(size.width())
+                                      .arg(size.height());
+            (main.get()->*arrange)();
+            QCoreApplication::processEvents();
+            const std::vector<walk::Fault> faults = walk::UnusableChildWindows(*main, state);
+            EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
+        }
+    }
+
+    QMdiSubWindow* active = main->MdiArea->subWindowList()[3];
+    main->MdiArea->setActiveSubWindow(active);
+    main->mnuWindowCascade_Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), active);
+    const QRect area = main->MdiArea->viewport()->rect();
+    const QList<QMdiSubWindow*> windows = main->MdiArea->subWindowList();
+    for (const QMdiSubWindow* w : windows)
+        EXPECT_TRUE(area.contains(w->geometry())) << w->windowTitle().toStdString();
+    const QList<QMdiSubWindow*> stacked = main->MdiArea->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(stacked.back(), active);
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        for (qsizetype j = i + 1; j < windows.size(); ++j)
+            EXPECT_NE(windows[i]->pos(), windows[j]->pos()) << i << " and " << j;
+}
+
 // Qt's own boxes and file dialogs as a Chinese user meets them, with the window at the screen's
 // top left rather than in its middle: Open refused before connecting (a short text under the
 // program's title), the open dialog, and the refusal of a damaged project after it.
@@ -410,7 +454,7 @@ TEST_F(MainWindow, BoxesAndFileDialogsMeetTheUserOverTheWindowAndInTheLanguage) 
 
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("请先连接仪器")));
-    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("您加载了非法的工程文件")));
+    EXPECT_EQ(boxes[1], QStringLiteral("该文件不是传感器工程，未打开任何工程! "));
     EXPECT_EQ(real.Places().size(), 3u);
     EXPECT_TRUE(faults.empty()) << walk::FaultLines(faults).toStdString();
 }

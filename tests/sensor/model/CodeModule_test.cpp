@@ -248,9 +248,17 @@ TEST_F(Creation, FileNewNeedsTheLinkAndSetsTheListOfTheActiveProject) {
 
 TEST_F(Creation, ChineseTextsInTheChineseSetting) {
     g_CurrentLang = 0;
-    NewProject();
-    EXPECT_EQ(windows.setUp.at(0).Headers[0], QStringLiteral("序号"));
+    NewProject(Choice("DCV", "mV"));
+    EXPECT_EQ(windows.setUp.at(0).Headers,
+              (std::array<QString, 5>{QStringLiteral("序号"), QStringLiteral("单位： mV"),
+                                      QStringLiteral("单位： kg"), QStringLiteral("算法"),
+                                      QStringLiteral("分段点? ")}));
     EXPECT_EQ(windows.setUp.at(0).Record, QStringLiteral("开始"));
+    // A change of the sensor's properties names the unit columns the same way.
+    windows.active = 0;
+    ASSERT_TRUE(ApplySensorProperties(Choice("2WR", "ohm")));
+    EXPECT_EQ(windows.reset.at(0).Headers[1], QStringLiteral("单位： ohm"));
+    EXPECT_EQ(windows.reset.at(0).Headers[2], QStringLiteral("单位： kg"));
     g_CurrentLang = 7;
     NewProject();
     for (const QString& h : windows.setUp.at(1).Headers)

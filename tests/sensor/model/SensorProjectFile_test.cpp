@@ -16,7 +16,8 @@ using platform::ui::Icon;
 
 namespace {
 
-const QString kIllegal = QStringLiteral("You have loaded illegal project file");
+const QString kNotAProject =
+    QStringLiteral("The file is not a sensor project, nothing was opened! ");
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -343,6 +344,30 @@ TEST_F(ProjectFileOpen, AFileThatAnOpenProjectIsBoundToIsRefused) {
     EXPECT_TRUE(g_ProjInfo[other].SavePath.isEmpty());
 }
 
+// A file that is not a project is refused in the language of the moment, with no word of closing
+// anything: the projects open stay open, the active one active.
+TEST_F(ProjectFileOpen, AFileThatIsNoProjectIsRefusedAndTheOpenProjectsStay) {
+    const int open = NewProject();
+    const QString path = Temp(QStringLiteral("notes.spj"));
+    WriteAll(path, "no project\r\n");
+    for (const auto& [language, text] :
+         {std::pair(1, kNotAProject),
+          std::pair(0, QStringLiteral("该文件不是传感器工程，未打开任何工程! "))}) {
+        g_CurrentLang = language;
+        windows.calls.clear();
+        testenv::Ui().expectFile(path);
+        testenv::Ui().expectBox(text);
+        OpenProject();
+        ASSERT_FALSE(testenv::Ui().boxes().empty());
+        EXPECT_EQ(testenv::Ui().boxes().back().text, text);
+        EXPECT_EQ(g_ProjectCount, 1);
+        EXPECT_TRUE(g_ProjectUsed[open]);
+        EXPECT_EQ(windows.active, open);
+        EXPECT_TRUE(windows.closed.empty());
+        EXPECT_TRUE(windows.calls.empty());
+    }
+}
+
 TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
     // A project closed in slot 0 leaves its definition behind; a refused file must not mix in.
     NewProject(Choice("DCV", "V", "Earlier"));
@@ -386,7 +411,7 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
         WriteAll(path, c.bytes);
         windows.calls.clear();
         testenv::Ui().expectFile(path);
-        testenv::Ui().expectBox(kIllegal);
+        testenv::Ui().expectBox(kNotAProject);
         OpenProject();
         SCOPED_TRACE(c.what);
         EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
@@ -403,7 +428,7 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndChangeNothing) {
     for (const QString& path : {Temp(QStringLiteral("missing.spj")), pipe,
                                 QStringLiteral("/dev/zero"), testenv::TempFolder()}) {
         testenv::Ui().expectFile(path);
-        testenv::Ui().expectBox(kIllegal);
+        testenv::Ui().expectBox(kNotAProject);
         OpenProject();
     }
     EXPECT_EQ(g_ProjectCount, 0);

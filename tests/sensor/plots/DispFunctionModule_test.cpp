@@ -163,6 +163,111 @@ TEST(TimePlots, LabelsAreWrittenAroundThePlot) {
     EXPECT_GT(magenta, 50);  // value labels and unit left of it
 }
 
+// The columns of a canvas that hold ink, a colour other than its background, in some row. Text
+// written in the background's own colour may still differ from it by a rounding.
+std::vector<int> inkedColumns(const QImage& canvas, QRgb background) {
+    const auto differs = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) > 2 ||
+               std::abs(qGreen(c) - qGreen(background)) > 2 ||
+               std::abs(qBlue(c) - qBlue(background)) > 2;
+    };
+    std::vector<int> columns;
+    for (int x = 0; x < canvas.width(); ++x)
+        for (int y = 0; y < canvas.height(); ++y)
+            if (differs(canvas.pixel(x, y))) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// The value labels of both kinds of picture, the widest their rules make among them, are written
+// whole: none touches the canvas's left edge, where part of its first figure would be lost, or
+// reaches under the plot. The time and X labels are written in the background colour, so that the
+// ink seen is the value labels' alone.
+TEST(AxisLabels, ValueLabelsStandWholeLeftOfThePlot) {
+    const struct {
+        const char* labels;
+        double top, bottom;
+    } scales[] = {{"0.000 to 10.00", 10, 0},
+                  {"-3.333 to 6.667", 6.667, -3.333},
+                  {"-916.7m to -583.3m", -0.5833, -0.9167},
+                  {"-999.000k to -150.000k", -150000, -600000},
+                  {"-999.000M to -150.000M", -1.5e8, -6e8}};
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(scale.labels);
+        QImage canvas = surface(600, 200);
+        const QRect plot(40, 10, 420, 175);
+        DrawWaveAxisLabels(canvas, plot, 0, 0xFF00FF, 0, 60, scale.top, scale.bottom,
+                           QStringLiteral("S"), QStringLiteral("kOhm"));
+        const std::vector<int> inked = inkedColumns(canvas, qRgb(0, 0, 0));
+        ASSERT_FALSE(inked.empty());
+        EXPECT_GT(inked.front(), 0);
+        EXPECT_LT(inked.back(), plot.left());
+    }
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(scale.labels);
+        QImage canvas = surface(300, 300);
+        const QRect plot(30, 10, 250, 250);
+        DrawRefAxisLabels(canvas, plot, RefCanvasBackColor, 0xFF00FF, 0, 10, scale.top,
+                          scale.bottom, RefCanvasBackColor);
+        const std::vector<int> inked = inkedColumns(canvas, ToQColor(RefCanvasBackColor).rgb());
+        ASSERT_FALSE(inked.empty());
+        EXPECT_GT(inked.front(), 0);
+        EXPECT_LT(inked.back(), plot.left());
+    }
+}
+
+// The value label at the plot's bottom edge and the time label under its left edge meet at the
+// corner: the value label ends before the time label begins, on every row they share.
+TEST(TimePlots, TheCornerLabelsDoNotRunTogether) {
+    QImage canvas = surface(600, 200);
+    const QRect plot(40, 10, 420, 175);
+    // The bottom edge is one step of 0.1111 below 0.9167: "805.6m"; the time label "0.0".
+    DrawWaveAxisLabels(canvas, plot, 0xFFFF00, 0xFF00FF, 0, 30, 1.25, 0.9167, QStringLiteral("S"),
+                       QStringLiteral("V"));
+    int sharedRows = 0;
+    for (int y = plot.bottom() - 10; y < canvas.height(); ++y) {
+        int lastValue = -1;
+        int firstTime = canvas.width();
+        for (int x = 0; x < plot.left() + 10; ++x) {
+            const QColor c = canvas.pixelColor(x, y);
+            if (c.red() > 0) lastValue = x;
+            if (c.green() > 0) firstTime = std::min(firstTime, x);
+        }
+        if (lastValue < 0 || firstTime == canvas.width()) continue;
+        ++sharedRows;
+        EXPECT_LT(lastValue, firstTime) << y;
+    }
+    EXPECT_GT(sharedRows, 0);
+}
+
+// A plot without a value range (nothing recorded yet, or readings all alike) names no value on
+// its axis, only its unit; one without a time range no time. A plot with a range names both.
+TEST(TimePlots, AnAxisWithoutARangeGetsNoLabels) {
+    const QRect plot(40, 10, 420, 175);
+    const auto ink = [&](double viewEnd, double top, double bottom, const char* unit) {
+        QImage canvas = surface(600, 200);
+        DrawWaveAxisLabels(canvas, plot, 0xFFFF00, 0xFF00FF, 0, viewEnd, top, bottom,
+                           QStringLiteral(""), QString::fromLatin1(unit));
+        int values = 0;
+        int times = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QColor c = canvas.pixelColor(x, y);
+                values += c.red() > 0;
+                times += c.green() > 0;
+            }
+        return std::pair(values, times);
+    };
+    EXPECT_EQ(ink(60, 0, 0, "").first, 0);
+    EXPECT_EQ(ink(60, 2.5, 2.5, "").first, 0);
+    EXPECT_GT(ink(60, 0, 0, "V").first, 0);
+    EXPECT_GT(ink(60, 2.5, 0, "").first, 0);
+    EXPECT_EQ(ink(0, 2.5, 0, "").second, 0);
+    EXPECT_GT(ink(60, 0, 0, "").second, 0);
+}
+
 TEST(AxisLabels, AsManyAsFitWithoutTouching) {
     const auto row = [](int count, double pitch, double width) {
         std::vector<LabelSpan> spans;

@@ -2,10 +2,10 @@
 // a user-curve and a standard-sensor project open, each page of the project windows and every
 // dialog shown, with the main window at its first-start size, at 1024 x 768 and maximised on a
 // 1600 x 1000 screen; then four projects tiled both ways at 1024 x 768 and on a screen of
-// 800 x 600. Before that the program starts for the first time on the 800 x 600 screen, and again
-// there with the place it kept from a larger screen: each time its window must stand within the
-// screen. Every visible control must fit its text, lie inside its parent and leave its siblings
-// uncovered, and every visible text must be in the chosen language.
+// 800 x 600, and ten cascaded and tiled there. Before that the program starts for the first time on
+// the 800 x 600 screen, and again there with the place it kept from a larger screen: each time its
+// window must stand within the screen. Every visible control must fit its text, lie inside its
+// parent and leave its siblings uncovered, and every visible text must be in the chosen language.
 
 #include "platform/meter/SensorSide.h"
 #include "platform/meter/SimBackend.h"
@@ -102,6 +102,7 @@ public:
         StandardProject();
         Dialogs();
         FourProjectsTiled();
+        TenProjectsArranged();
         for (const auto& box : testenv::Ui().boxes())
             walker_.CheckText(QStringLiteral("message box"), box.title, box.text);
         main_.reset();
@@ -110,6 +111,8 @@ public:
     }
 
     const walk::WindowWalk& Walker() const { return walker_; }
+    // Project windows a user could not reach or use as a Window command left them.
+    const std::vector<walk::Fault>& Unusable() const { return unusable_; }
 
 private:
     void Start() {
@@ -279,6 +282,35 @@ private:
         WalkTiled(QStringLiteral("800x600"));
     }
 
+    // Six more projects, ten in all, cascaded and tiled both ways maximised on the 800 x 600
+    // screen: the page in front of each window shown, as the user last left it.
+    void TenProjectsArranged() {
+        for (int i = 4; i < MaxProjects; ++i) {
+            ExpectModal(QStringLiteral("SensorPropertyFrm, user curve"), [i](QDialog& dialog) {
+                auto& d = static_cast<SensorPropertyFrm&>(dialog);
+                d.Txtname_MouseDown();
+                QTest::keyClicks(d.Txtname, QStringLiteral("Probe_0%1").arg(i));
+                d.SelectType(d.Combtype->findText(QStringLiteral("DCV")));
+                d.ComdEnter_Click();
+            });
+            main_->tbToolBar_ButtonClick(QStringLiteral("New"));
+        }
+        ASSERT_EQ(g_ProjectCount, MaxProjects);
+        const std::pair<const char*, void (MainFrm::*)()> arrangements[] = {
+            {"cascaded", &MainFrm::mnuWindowCascade_Click},
+            {"tiled one above the other", &MainFrm::mnuWindowTileHorizontal_Click},
+            {"tiled side by side", &MainFrm::mnuWindowTileVertical_Click}};
+        for (const auto& [how, arrange] : arrangements) {
+            (main_.get()->*arrange)();
+            walk::Settle();
+            const QString state =
+                QStringLiteral("ten projects %1 at 800x600").arg(QLatin1String(how));
+            walker_.Walk(*main_, state);
+            const std::vector<walk::Fault> found = walk::UnusableChildWindows(*main_, state);
+            unusable_.insert(unusable_.end(), found.begin(), found.end());
+        }
+    }
+
     void WalkTiled(const QString& size) {
         const std::pair<const char*, void (MainFrm::*)()> tiles[] = {
             {"one above the other", &MainFrm::mnuWindowTileHorizontal_Click},
@@ -301,12 +333,14 @@ private:
     std::shared_ptr<platform::meter::SimSensorSide> sensor_;
     std::unique_ptr<MainFrm> main_;
     QSize firstStart_;
+    std::vector<walk::Fault> unusable_;
 };
 
 TEST(WindowWalk, TallowprobeEnglish) {
     TallowprobeWalk walk(walk::Language::English);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 
@@ -314,6 +348,7 @@ TEST(WindowWalk, TallowprobeChinese) {
     TallowprobeWalk walk(walk::Language::Chinese);
     walk.Run();
     EXPECT_TRUE(walk.Walker().Faults().empty()) << walk.Walker().Report().toStdString();
+    EXPECT_TRUE(walk.Unusable().empty()) << walk::FaultLines(walk.Unusable()).toStdString();
     walk::ExpectWalkedAtLeast(walk.Walker(), 1000, 1200);
 }
 

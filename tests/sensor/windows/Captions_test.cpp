@@ -179,6 +179,32 @@ TEST_F(Captions, ThePointEditorsTitleFollowsItsTextProcedure) {
     }
 }
 
+// The reference list's headers read alike however they came to be written: at creation, after a
+// change of the sensor's properties in the dialog and after a language switch.
+TEST_F(Captions, TheListHeadersAfterAPropertyChangeReadAsTheCaptionsWriteThem) {
+    ConnectModel("qt7758");
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        language == 0 ? main->mnuHelpLang_Chinese_Click() : main->mnuHelpLang_English_Click();
+        const int slot = NewProject(Choice("DCV", "mV"));
+        const QString unit = language == 1 ? QStringLiteral("Unit: ") : QStringLiteral("单位： ");
+        EXPECT_EQ(Headers(Form(slot).EditDataView).mid(1, 2),
+                  (QStringList{unit + QStringLiteral("mV"), unit + QStringLiteral("kg")}));
+
+        OnModal<SensorPropertyFrm>([](SensorPropertyFrm& d) {
+            d.SelectType(d.Combtype->findText(QStringLiteral("2WR")));
+            d.CombInunit->setCurrentIndex(d.CombInunit->findText(QStringLiteral("ohm")));
+            d.ComdEnter_Click();
+        });
+        main->mnuToolsSensorOption_Click();
+        ASSERT_EQ(g_SensorProj[slot].InUnit, QStringLiteral("ohm"));
+        const QStringList changed = Headers(Form(slot).EditDataView);
+        EXPECT_EQ(changed.at(1), unit + QStringLiteral("ohm"));
+        main->LoadLanguageMain(g_CurrentLang);
+        EXPECT_EQ(Headers(Form(slot).EditDataView), changed);
+    }
+}
+
 TEST_F(Captions, ALanguageOtherThanChineseAndEnglishWritesNothing) {
     SensorPropertyFrm property;
     LoadLanguageSensorProperty(property, 2);

@@ -426,11 +426,22 @@ TEST_F(Recording, ReadsThatBringNothingAreCountedAndLeaveTheirPlaceEmpty) {
     }
     EXPECT_EQ(g_MissedReadings, 2);
     EXPECT_EQ(main->PanelText(1), QStringLiteral("Readings not received: 2"));
+    // The count follows the language, also when it grows after the switch.
+    main->mnuHelpLang_Chinese_Click();
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("未收到的读数：2"));
+    c.meter->cutNextReply(0);
+    Tick(slot);
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("未收到的读数：3"));
+    main->mnuHelpLang_English_Click();
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("Readings not received: 3"));
 
     Form(slot).EndAresBtn_MouseClick();
     testenv::Ui().expectBox(QStringLiteral("Data exists, whether coverage? "), Answer::Yes);
     Form(slot).RecordAresBtn_MouseClick();
     EXPECT_EQ(g_MissedReadings, 0);
+    EXPECT_TRUE(main->PanelText(1).isEmpty());
+    // A count no longer shown does not come back with a switch.
+    main->mnuHelpLang_Chinese_Click();
     EXPECT_TRUE(main->PanelText(1).isEmpty());
 }
 
