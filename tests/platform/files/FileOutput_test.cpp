@@ -3,7 +3,7 @@
 // saves that were killed cleared away, never a file of the user's or of a save still running.
 
 #include "platform/files/FileOutput.h"
-#include "platform/db/Database.h"
+#include "tests/platform/files/Saves.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/KilledSaves.h"
@@ -38,12 +38,8 @@ using filechecks::Write;
 using platform::files::AppendingFile;
 using platform::files::IsLeftoverName;
 using platform::files::RemoveLeftovers;
-using platform::files::ReplaceFile;
 using platform::files::ReplacingFile;
-
-bool Replace(const QString& path, const QByteArray& bytes) {
-    return ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+using saves::Replace;
 
 TEST(ReplaceFile, ReplacesAFileOnlyWithACompleteOneAndNothingElse) {
     const QString folder = testenv::TempFolder();
@@ -217,17 +213,7 @@ TEST(ReplacingFile, ASaveKilledAtAnyCallLeavesOnlyWhatTheNextSaveOrTheStartRemov
             const QString folder = FolderOn(fs, hooks, database ? " database" : " file");
             const QString target = folder + "/run.db";
             const auto save = [&] {
-                ReplacingFile file(target, database);
-                if (!file.open()) return false;
-                platform::db::Database db;
-                if (database && (db.open(file.temporaryPath(), platform::db::Journal::None) !=
-                                     platform::db::Ok ||
-                                 db.begin() != platform::db::Ok ||
-                                 db.exec("CREATE TABLE DataLog (n INTEGER)") != platform::db::Ok ||
-                                 db.commit() != platform::db::Ok))
-                    return false;
-                db.close();
-                return (database || file.write(bytes.constData(), bytes.size())) && file.commit();
+                return database ? saves::SaveDatabase(target) : Replace(target, bytes);
             };
             Write(target, "the old file");
             int leftBehind = 0;
@@ -244,7 +230,9 @@ TEST(ReplacingFile, ASaveKilledAtAnyCallLeavesOnlyWhatTheNextSaveOrTheStartRemov
                 Write(target, "the old file");
             });
             EXPECT_GT(kills, 10);
-            if (fs.unnamed != 0 || database) EXPECT_GT(leftBehind, 0);
+            if (fs.unnamed != 0 || database) {
+                EXPECT_GT(leftBehind, 0);
+            }
         }
     }
 }

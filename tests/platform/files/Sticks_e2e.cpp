@@ -2,8 +2,8 @@
 // files, no modes, no links, names of either case taken for one. Every kind of save works, and a
 // save killed at any of its system calls leaves nothing that the next save or start keeps.
 
-#include "platform/db/Database.h"
 #include "platform/files/FileOutput.h"
+#include "tests/platform/files/Saves.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/KilledSaves.h"
@@ -20,27 +20,8 @@ using filechecks::Entries;
 using filechecks::Write;
 using platform::files::AppendingFile;
 using platform::files::RemoveLeftovers;
-using platform::files::ReplaceFile;
-using platform::files::ReplacingFile;
-
-bool Replace(const QString& path, const QByteArray& bytes) {
-    return ReplaceFile(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-// A database made by name in the temporary file, as the measurement database is.
-bool SaveDatabase(const QString& path) {
-    ReplacingFile file(path, true);
-    if (!file.open()) return false;
-    platform::db::Database db;
-    const bool made =
-        db.open(file.temporaryPath(), platform::db::Journal::None) == platform::db::Ok &&
-        db.begin() == platform::db::Ok &&
-        db.exec("CREATE TABLE DataLog (n INTEGER)") == platform::db::Ok &&
-        db.exec("INSERT INTO DataLog VALUES (1)") == platform::db::Ok &&
-        db.commit() == platform::db::Ok;
-    db.close();
-    return made && file.commit();
-}
+using saves::Replace;
+using saves::SaveDatabase;
 
 class Sticks : public testing::TestWithParam<FuseMount::Kind> {};
 
