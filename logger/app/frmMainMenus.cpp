@@ -8,6 +8,7 @@
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -213,34 +214,15 @@ void frmMain::mnuWindowTileVertical_Click() {
 void frmMain::TileChildren(bool sideBySide) {
     const QList<QMdiSubWindow*> children = ArrangedChildren(*mdiArea_);
     if (children.isEmpty()) return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int count = static_cast<int>(children.size());
-    const int span = sideBySide ? area.width() : area.height();
-    // Each child gets an equal share, the last one what rounding left over, and the whole area
-    // the other way, but never less than it can be either way: the windows then reach beyond
-    // the area, which scrolls to them.
-    std::vector<int> sizes;
-    int total = 0;
-    int leastAcross = 0;
-    for (int i = 0; i < count; ++i) {
-        const QSize least = children[i]->minimumSizeHint().expandedTo(children[i]->minimumSize());
-        const int share = span * (i + 1) / count - span * i / count;
-        sizes.push_back(std::max(share, sideBySide ? least.width() : least.height()));
-        total += sizes.back();
-        leastAcross = std::max(leastAcross, sideBySide ? least.height() : least.width());
-    }
-    // Windows that reach beyond the area bring its scroll bar, which takes room across them.
-    int across = sideBySide ? area.height() : area.width();
-    if (total > span) across -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    across = std::max(across, leastAcross);
-    int from = 0;
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow* child = children[i];
-        if (child->isMaximized()) child->showNormal();
-        const int size = sizes[static_cast<std::size_t>(i)];
-        child->setGeometry(sideBySide ? QRect(area.left() + from, area.top(), size, across)
-                                      : QRect(area.left(), area.top() + from, across, size));
-        from += size;
+    std::vector<QSize> least;
+    for (const QMdiSubWindow* child : children)
+        least.push_back(child->minimumSizeHint().expandedTo(child->minimumSize()));
+    const std::vector<QRect> places =
+        platform::ui::TiledPlaces(mdiArea_->viewport()->rect(), least, sideBySide,
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        if (children[i]->isMaximized()) children[i]->showNormal();
+        children[i]->setGeometry(places[static_cast<std::size_t>(i)]);
     }
 }
 

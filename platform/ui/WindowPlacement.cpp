@@ -39,4 +39,31 @@ QRect FitIntoScreen(const QRect& window, const QMargins& frame, const QRect& fre
     return QRect(QPoint(left, top), size);
 }
 
+std::vector<QRect> TiledPlaces(const QRect& area, const std::vector<QSize>& least, bool sideBySide,
+                               int scrollBar) {
+    const int count = static_cast<int>(least.size());
+    const int span = sideBySide ? area.width() : area.height();
+    std::vector<int> shares;
+    int total = 0;
+    int leastAcross = 0;
+    for (int i = 0; i < count; ++i) {
+        const QSize& smallest = least[static_cast<std::size_t>(i)];
+        const int share = span * (i + 1) / count - span * i / count;
+        shares.push_back(std::max(share, sideBySide ? smallest.width() : smallest.height()));
+        total += shares.back();
+        leastAcross = std::max(leastAcross, sideBySide ? smallest.height() : smallest.width());
+    }
+    int across = sideBySide ? area.height() : area.width();
+    if (total > span) across -= scrollBar;
+    across = std::max(across, leastAcross);
+    std::vector<QRect> places;
+    int from = 0;
+    for (const int share : shares) {
+        places.push_back(sideBySide ? QRect(area.left() + from, area.top(), share, across)
+                                    : QRect(area.left(), area.top() + from, across, share));
+        from += share;
+    }
+    return places;
+}
+
 }  // namespace platform::ui

@@ -510,30 +510,15 @@ void MainFrm::tile(Qt::Orientation along) {
     tiled_.clear();
     tiledAlong_.reset();
     if (windows.isEmpty()) return;
-    const bool stacked = along == Qt::Vertical;
-    const QRect area = arrangingArea();
-    const int span = stacked ? area.height() : area.width();
-    const int n = static_cast<int>(windows.size());
-    std::vector<int> shares;
-    int total = 0;
-    int leastAcross = 0;
-    for (int i = 0; i < n; ++i) {
-        const QSize least = leastSize(*windows[i]);
-        const int share = span * (i + 1) / n - span * i / n;
-        shares.push_back(std::max(share, stacked ? least.height() : least.width()));
-        total += shares.back();
-        leastAcross = std::max(leastAcross, stacked ? least.width() : least.height());
-    }
-    int across = stacked ? area.width() : area.height();
-    if (total > span) across -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    across = std::max(across, leastAcross);
-    int from = 0;
-    for (int i = 0; i < n; ++i) {
-        const int share = shares[static_cast<std::size_t>(i)];
+    std::vector<QSize> least;
+    for (const QMdiSubWindow* w : windows)
+        least.push_back(leastSize(*w));
+    const std::vector<QRect> places =
+        platform::ui::TiledPlaces(arrangingArea(), least, along == Qt::Horizontal,
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
         windows[i]->showNormal();
-        windows[i]->setGeometry(stacked ? QRect(area.left(), area.top() + from, across, share)
-                                        : QRect(area.left() + from, area.top(), share, across));
-        from += share;
+        windows[i]->setGeometry(places[static_cast<std::size_t>(i)]);
         tiled_.push_back({windows[i], windows[i]->geometry()});
     }
     tiledAlong_ = along;
