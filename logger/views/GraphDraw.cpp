@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -52,10 +53,24 @@ void SetPixel(QImage& layer, int x, int y, QRgb colour) {
     reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = colour;
 }
 
-void ScaleLine(QPainter& p, int x, int y, bool horizontal, bool positive) {
-    const int d = positive ? kTickLength : -kTickLength;
-    p.drawLine(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
-}
+// The grid's lines: straight into the layer, and through the painter where they leave it.
+class GridLines {
+public:
+    GridLines(QImage& layer, QPainter& painter) : layer_(layer), painter_(painter) {}
+    void Line(int x1, int y1, int x2, int y2) {
+        if (DrawThinLine(layer_, {x1, y1}, {x2, y2}, kGridColour.rgb())) return;
+        painter_.setPen(kGridColour);
+        painter_.drawLine(x1, y1, x2, y2);
+    }
+    void Tick(int x, int y, bool horizontal, bool positive) {
+        const int d = positive ? kTickLength : -kTickLength;
+        Line(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
+    }
+
+private:
+    QImage& layer_;
+    QPainter& painter_;
+};
 
 void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
     p.drawLine(a, b);
@@ -184,17 +199,18 @@ void GraphPicture::InitPic(QSize picture) {
     GridDC = QImage(size, QImage::Format_RGB32);
     WaveDC = QImage(size, QImage::Format_RGB32);
     CompositeDC = QImage(size, QImage::Format_RGB32);
+    waveDrawn_ = WaveDC.rect();
 }
 
 void GraphPicture::DrawGrid(GraphModel& m) {
     GridDC.fill(kBlack);
     QPainter p(&GridDC);
     p.setFont(LabelFont());
-    p.setPen(kGridColour);
-    p.drawLine(Left, Top, Right, Top);
-    p.drawLine(Right, Top, Right, Bottom);
-    p.drawLine(Right, Bottom, Left, Bottom);
-    p.drawLine(Left, Bottom, Left, Top);
+    GridLines lines(GridDC, p);
+    lines.Line(Left, Top, Right, Top);
+    lines.Line(Right, Top, Right, Bottom);
+    lines.Line(Right, Bottom, Left, Bottom);
+    lines.Line(Left, Bottom, Left, Top);
 
     Texts.clear();
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
@@ -205,16 +221,12 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     }
     for (int i = 0; i <= 10; ++i) {
         const double x = grid.X[i];
-        if (x >= Left) {
-            p.setPen(kGridColour);
-            p.drawLine(Px(x), Top, Px(x), Bottom);
-        }
-        p.setPen(kGridColour);
+        if (x >= Left) lines.Line(Px(x), Top, Px(x), Bottom);
         for (int j = 1; j <= 10; ++j) {
             const double xm = x + j * static_cast<double>(PlotWidth) / 100;
             if (xm > Left && xm < Right) {
-                ScaleLine(p, Px(xm), Top, false, true);
-                ScaleLine(p, Px(xm), Bottom, false, false);
+                lines.Tick(Px(xm), Top, false, true);
+                lines.Tick(Px(xm), Bottom, false, false);
             }
         }
     }
@@ -225,15 +237,14 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         values[k] = FormatValueLabel(values[k - 1].toDouble() + (m.VTop - m.VBottom) / 10);
     for (int i = 1; i <= 10; ++i) {
         const double y = Top + i * static_cast<double>(PlotHeight) / 10;
-        p.setPen(kGridColour);
-        p.drawLine(Left, Px(y), Right, Px(y));
+        lines.Line(Left, Px(y), Right, Px(y));
         for (int j = 1; j <= 9; ++j) {
             const int yt = Px(y - j * static_cast<double>(PlotHeight) / 100);
-            ScaleLine(p, Right, yt, true, false);
-            ScaleLine(p, Left, yt, true, true);
+            lines.Tick(Right, yt, true, false);
+            lines.Tick(Left, yt, true, true);
             if (j == 5) {
-                ScaleLine(p, Right - 1, yt, true, false);
-                ScaleLine(p, Left + 1, yt, true, true);
+                lines.Tick(Right - 1, yt, true, false);
+                lines.Tick(Left + 1, yt, true, true);
             }
         }
     }
@@ -268,6 +279,35 @@ void DrawRound(QImage& layer, int x, int y, int size, QRgb colour) {
             SetPixel(layer, xx, yy, colour);
 }
 
+bool DrawThinLine(QImage& layer, QPoint a, QPoint b, QRgb colour) {
+    const QRect inside = layer.rect();
+    if (!inside.contains(a) || !inside.contains(b)) return false;
+    auto* bits = reinterpret_cast<QRgb*>(layer.bits());
+    const qsizetype stride = layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    // One pixel per step along the longer axis, both ends included, drawn from the end with the
+    // lower coordinate on that axis. The other coordinate moves by a 16.16 fixed-point slope
+    // truncated toward zero and starts half a step on when it rises, as QPainter's own does.
+    const bool steep = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
+    if (steep ? a.y() > b.y() : a.x() > b.x()) std::swap(a, b);
+    const int major = steep ? b.y() - a.y() : b.x() - a.x();
+    const int minor = steep ? b.x() - a.x() : b.y() - a.y();
+    const auto slope =
+        major == 0 ? 0
+                   : static_cast<std::int32_t>((static_cast<std::int64_t>(minor) << 16) / major);
+    std::int64_t position = (static_cast<std::int64_t>(steep ? a.x() : a.y()) << 16) +
+                            (slope > 0 ? slope - slope / 2 : 0);
+    if (steep) {
+        QRgb* row = bits + static_cast<qsizetype>(a.y()) * stride;
+        for (int i = 0; i <= major; ++i, row += stride, position += slope)
+            row[position >> 16] = colour;
+    } else {
+        QRgb* column = bits + a.x();
+        for (int i = 0; i <= major; ++i, ++column, position += slope)
+            column[static_cast<qsizetype>(position >> 16) * stride] = colour;
+    }
+    return true;
+}
+
 void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour) {
     SetPixel(layer, x - 1, y - 1, colour);
     SetPixel(layer, x + 1, y - 1, colour);
@@ -277,9 +317,23 @@ void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour) {
 }
 
 void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
-    WaveDC.fill(kBlack);
-    QPainter p(&WaveDC);
-    p.setPen(QPen(QColor(look.LineColor), 1));
+    // Beyond what the last wave drew the layer is black already.
+    for (int y = waveDrawn_.top(); y <= waveDrawn_.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(WaveDC.scanLine(y));
+        std::fill(row + waveDrawn_.left(), row + waveDrawn_.right() + 1, kBlack);
+    }
+    int drawnLeft = LayerWidth;
+    int drawnTop = LayerHeight;
+    int drawnRight = -1;
+    int drawnBottom = -1;
+    const auto drawn = [&](int left, int top, int right, int bottom) {
+        drawnLeft = std::min(drawnLeft, left);
+        drawnTop = std::min(drawnTop, top);
+        drawnRight = std::max(drawnRight, right);
+        drawnBottom = std::max(drawnBottom, bottom);
+    };
+    // A line that leaves the layer is the painter's to clip; it is made for the first such line.
+    std::optional<QPainter> clipping;
     const double pixelsPerSecond = static_cast<double>(PlotWidth) / (m.SecondsPerDivision * 10.0);
     const double span = m.VTop - m.VBottom;
     double x = 0;
@@ -304,15 +358,33 @@ void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
                              : Bottom - (value / m.UnitScale - m.VBottom) * PlotHeight / span;
         const int ix = Px(x);
         const int iy = Px(y);
-        if (look.LineEnable && !first) p.drawLine(ix, iy, px, py);
-        if (overRange)
+        if (look.LineEnable && !first) {
+            // A clipped line keeps within a pixel of its ends' box; two are allowed.
+            const int reach = DrawThinLine(WaveDC, {ix, iy}, {px, py}, look.LineColor) ? 0 : 2;
+            if (reach > 0) {
+                if (!clipping) {
+                    clipping.emplace(&WaveDC);
+                    clipping->setPen(QPen(QColor(look.LineColor), 1));
+                }
+                clipping->drawLine(ix, iy, px, py);
+            }
+            drawn(std::min(ix, px) - reach, std::min(iy, py) - reach, std::max(ix, px) + reach,
+                  std::max(iy, py) + reach);
+        }
+        if (overRange) {
             DrawOverRangeFlag(WaveDC, ix, iy, look.DotColor);
-        else
+            drawn(ix - 1, iy - 1, ix + 1, iy + 1);
+        } else {
             DrawRound(WaveDC, ix, iy, look.DotPixel, look.DotColor);
+            const int h = look.DotPixel <= 1 ? 0 : look.DotPixel / 2 + look.DotPixel % 2;
+            drawn(ix - h, iy - h, ix + std::max(h - 1, 0), iy + std::max(h - 1, 0));
+        }
         px = ix;
         py = iy;
         first = false;
     }
+    waveDrawn_ = QRect(QPoint(drawnLeft, drawnTop), QPoint(drawnRight, drawnBottom))
+                     .intersected(WaveDC.rect());
 }
 
 void GraphPicture::CopyGrid() {
@@ -321,10 +393,11 @@ void GraphPicture::CopyGrid() {
 }
 
 void GraphPicture::CopyWave() {
-    const int x0 = std::clamp(Left, 0, LayerWidth);
-    const int x1 = std::clamp(Left + PlotWidth, 0, LayerWidth);
-    const int y0 = std::clamp(Top, 0, LayerHeight);
-    const int y1 = std::clamp(Top + PlotHeight, 0, LayerHeight);
+    // Only where the wave drew: elsewhere it is black and would change nothing.
+    const int x0 = std::clamp(Left, waveDrawn_.left(), waveDrawn_.right() + 1);
+    const int x1 = std::clamp(Left + PlotWidth, waveDrawn_.left(), waveDrawn_.right() + 1);
+    const int y0 = std::clamp(Top, waveDrawn_.top(), waveDrawn_.bottom() + 1);
+    const int y1 = std::clamp(Top + PlotHeight, waveDrawn_.top(), waveDrawn_.bottom() + 1);
     for (int y = y0; y < y1; ++y) {
         auto* to = reinterpret_cast<QRgb*>(CompositeDC.scanLine(y));
         const auto* from = reinterpret_cast<const QRgb*>(WaveDC.constScanLine(y));

@@ -94,8 +94,16 @@ public:
 
     // The whole redraw in its fixed order; the picture must have its final size.
     void ReDrawPic(GraphModel& model, const GraphLook& look, QImage& picture);
+
+private:
+    // The box of the wave layer that the last wave drew into; the rest of the layer is black.
+    QRect waveDrawn_;
 };
 
 // The point marker and the over-range mark, straight into a layer.
 void DrawRound(QImage& layer, int x, int y, int size, QRgb colour);
 void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour);
+// Sets the pixels that QPainter sets for the line from a to b with a solid pen one pixel wide and
+// no antialiasing, straight into a layer of 32-bit pixels; false, with nothing drawn, when an end
+// lies outside the layer, where QPainter would clip the line first.
+bool DrawThinLine(QImage& layer, QPoint a, QPoint b, QRgb colour);
