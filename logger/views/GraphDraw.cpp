@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +50,112 @@ void Write(QPainter& p, int x, int y, const QString& text, QRgb colour, QRgb bac
     p.setPen(QColor(colour));
     p.drawText(QRect(x, y, 2000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
+
+}  // namespace
+
+// What Write puts into a layer for each text, kept: QPainter lays a text out and rasterises it
+// anew each time, which costs a redraw more than everything else on the grid. A text is kept
+// only when every pixel it sets is the same whatever lay beneath, which two renderings over
+// different grounds show; any other is written through the painter each time.
+class GraphTextCache {
+public:
+    void Write(QImage& layer, QPainter& painter, int x, int y, const QString& text, QRgb colour,
+               QRgb background) {
+        if (painter.font() != font_) {
+            sprites_.clear();
+            font_ = painter.font();
+        }
+        // Labels are few but the times change; the store never grows far.
+        if (sprites_.size() > kMostSprites) sprites_.clear();
+        const Key key{text, colour, background};
+        auto found = sprites_.find(key);
+        if (found == sprites_.end())
+            found = sprites_.emplace(key, Render(text, colour, background)).first;
+        const Sprite& sprite = found->second;
+        if (!sprite.exact) {
+            ::Write(painter, x, y, text, colour, background);
+            return;
+        }
+        for (const Span& span : sprite.spans) {
+            const int row = y + span.dy;
+            if (row < 0 || row >= layer.height()) continue;
+            const int from = std::max(x + span.dx, 0);
+            const int to = std::min(x + span.dx + span.length, layer.width());
+            if (from >= to) continue;
+            auto* out = reinterpret_cast<QRgb*>(layer.scanLine(row));
+            std::copy_n(sprite.pixels.begin() + static_cast<std::ptrdiff_t>(span.first) +
+                            (from - x - span.dx),
+                        to - from, out + from);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostSprites = 512;
+    struct Key {
+        QString text;
+        QRgb colour;
+        QRgb background;
+        bool operator<(const Key& other) const {
+            return std::tie(text, colour, background) <
+                   std::tie(other.text, other.colour, other.background);
+        }
+    };
+    // A row's run of set pixels, from (dx, dy) of the text's corner.
+    struct Span {
+        int dx;
+        int dy;
+        int length;
+        std::size_t first;
+    };
+    struct Sprite {
+        bool exact = false;
+        std::vector<Span> spans;
+        std::vector<QRgb> pixels;
+    };
+
+    Sprite Render(const QString& text, QRgb colour, QRgb background) const {
+        const QFontMetrics metrics(font_);
+        const int margin = metrics.height();
+        const QSize size(metrics.horizontalAdvance(text) + 2 * margin, 3 * metrics.height());
+        const QRgb grounds[2] = {qRgb(1, 2, 3), qRgb(254, 253, 252)};
+        QImage drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            drawn[k] = QImage(size, QImage::Format_RGB32);
+            drawn[k].fill(grounds[k]);
+            QPainter painter(&drawn[k]);
+            painter.setFont(font_);
+            ::Write(painter, margin, margin, text, colour, background);
+        }
+        Sprite sprite;
+        for (int row = 0; row < size.height(); ++row) {
+            const auto* a = reinterpret_cast<const QRgb*>(drawn[0].constScanLine(row));
+            const auto* b = reinterpret_cast<const QRgb*>(drawn[1].constScanLine(row));
+            for (int column = 0; column < size.width();) {
+                if (a[column] == grounds[0] && b[column] == grounds[1]) {
+                    ++column;
+                    continue;
+                }
+                if (a[column] != b[column]) return {};  // blended with the ground
+                // Nothing may reach the edge, which might have cut it.
+                if (row == 0 || column == 0 || row == size.height() - 1) return {};
+                const int start = column;
+                while (column < size.width() && a[column] == b[column] && a[column] != grounds[0])
+                    ++column;
+                if (column == size.width()) return {};
+                sprite.spans.push_back(
+                    {start - margin, row - margin, column - start, sprite.pixels.size()});
+                sprite.pixels.insert(sprite.pixels.end(), a + start, a + column);
+            }
+        }
+        sprite.exact = true;
+        return sprite;
+    }
+
+    QFont font_;
+    std::map<Key, Sprite> sprites_;
+};
+
+namespace {
 
 void SetPixel(QImage& layer, int x, int y, QRgb colour) {
     if (x < 0 || y < 0 || x >= layer.width() || y >= layer.height()) return;
@@ -187,6 +296,11 @@ std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end
     return {GridText{start, first}, GridText{end, last}};
 }
 
+GraphTextCache& GraphPicture::TextCache() {
+    if (!textCache_) textCache_ = std::make_shared<GraphTextCache>();
+    return *textCache_;
+}
+
 void GraphPicture::InitPic(QSize picture) {
     LayerWidth = std::max(picture.width() - 2, 1);
     LayerHeight = std::max(picture.height() - 2, 1);
@@ -207,6 +321,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     QPainter p(&GridDC);
     p.setFont(LabelFont());
     GridLines lines(GridDC, p);
+    GraphTextCache& texts = TextCache();
     lines.Line(Left, Top, Right, Top);
     lines.Line(Right, Top, Right, Bottom);
     lines.Line(Right, Bottom, Left, Bottom);
@@ -216,7 +331,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
     for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics())) {
-        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(GridDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
     for (int i = 0; i <= 10; ++i) {
@@ -249,7 +364,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         }
     }
     for (const GridText& label : PlaceValueLabels(values, Left, Top, PlotHeight, p.fontMetrics())) {
-        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(GridDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
 
@@ -257,13 +372,13 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         QLatin1Char('(') + UnitCaption + QLatin1Char(':') + m.UnitText + QLatin1Char(')');
     UnitBox = QRect(QPoint(Left, Px(Top - 19.5)),
                     QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
-    Write(p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
+    texts.Write(GridDC, p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
     Texts.push_back({unit, UnitBox});
     const std::array<GridText, 2> range = PlaceRangeTimes(
         DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
         Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
     for (const GridText& time : range) {
-        Write(p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
+        texts.Write(GridDC, p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
         Texts.push_back(time);
     }
 }
@@ -415,7 +530,8 @@ void GraphPicture::DrawItemLabel(const GraphLook& look) {
         qRgb(255 - qRed(look.LineColor), 255 - qGreen(look.LineColor), 255 - qBlue(look.LineColor));
     QPainter p(&CompositeDC);
     p.setFont(LabelFont());
-    Write(p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0], text, background);
+    TextCache().Write(CompositeDC, p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0],
+                      text, background);
     Texts.push_back({ItemLabels[0], QRect(LegendRects[0].topLeft(),
                                           QSize(p.fontMetrics().horizontalAdvance(ItemLabels[0]),
                                                 p.fontMetrics().height()))});

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // A window's point and line settings, as its GraphSettingRecord holds them.
@@ -53,6 +54,8 @@ std::vector<GridText> PlaceValueLabels(const std::array<QString, 11>& texts, int
 // at top; where the two would touch, the end goes on the line below.
 std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
                                         int layerWidth, int top, const QFontMetrics& metrics);
+
+class GraphTextCache;
 
 class GraphPicture {
 public:
@@ -96,8 +99,11 @@ public:
     void ReDrawPic(GraphModel& model, const GraphLook& look, QImage& picture);
 
 private:
+    GraphTextCache& TextCache();
+
     // The box of the wave layer that the last wave drew into; the rest of the layer is black.
     QRect waveDrawn_;
+    std::shared_ptr<GraphTextCache> textCache_;
 };
 
 // The point marker and the over-range mark, straight into a layer.
