@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -309,18 +308,30 @@ void GraphPicture::InitPic(QSize picture) {
     PlotWidth = Right - Left;
     PlotHeight = Bottom - Top;
     const QSize size(LayerWidth, LayerHeight);
-    if (GridDC.size() == size) return;
-    GridDC = QImage(size, QImage::Format_RGB32);
+    if (WaveDC.size() == size) return;
     WaveDC = QImage(size, QImage::Format_RGB32);
-    CompositeDC = QImage(size, QImage::Format_RGB32);
     waveDrawn_ = WaveDC.rect();
 }
 
+bool GraphPicture::ComposeInside(QImage& picture) {
+    const bool inside = picture.format() == QImage::Format_RGB32 &&
+                        picture.width() == LayerWidth + 2 && picture.height() == LayerHeight + 2;
+    if (inside) {
+        const qsizetype line = picture.bytesPerLine();
+        CompositeDC = QImage(picture.bits() + line + static_cast<qsizetype>(sizeof(QRgb)),
+                             LayerWidth, LayerHeight, line, QImage::Format_RGB32);
+    } else if (composesInside_ || CompositeDC.size() != WaveDC.size()) {
+        CompositeDC = QImage(WaveDC.size(), QImage::Format_RGB32);
+    }
+    composesInside_ = inside;
+    return inside;
+}
+
 void GraphPicture::DrawGrid(GraphModel& m) {
-    GridDC.fill(kBlack);
-    QPainter p(&GridDC);
+    CompositeDC.fill(kBlack);
+    QPainter p(&CompositeDC);
     p.setFont(LabelFont());
-    GridLines lines(GridDC, p);
+    GridLines lines(CompositeDC, p);
     GraphTextCache& texts = TextCache();
     lines.Line(Left, Top, Right, Top);
     lines.Line(Right, Top, Right, Bottom);
@@ -331,7 +342,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
     for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics())) {
-        texts.Write(GridDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(CompositeDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
     for (int i = 0; i <= 10; ++i) {
@@ -364,7 +375,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         }
     }
     for (const GridText& label : PlaceValueLabels(values, Left, Top, PlotHeight, p.fontMetrics())) {
-        texts.Write(GridDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(CompositeDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
 
@@ -372,13 +383,13 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         QLatin1Char('(') + UnitCaption + QLatin1Char(':') + m.UnitText + QLatin1Char(')');
     UnitBox = QRect(QPoint(Left, Px(Top - 19.5)),
                     QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
-    texts.Write(GridDC, p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
+    texts.Write(CompositeDC, p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
     Texts.push_back({unit, UnitBox});
     const std::array<GridText, 2> range = PlaceRangeTimes(
         DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
         Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
     for (const GridText& time : range) {
-        texts.Write(GridDC, p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
+        texts.Write(CompositeDC, p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
         Texts.push_back(time);
     }
 }
@@ -502,11 +513,6 @@ void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
                      .intersected(WaveDC.rect());
 }
 
-void GraphPicture::CopyGrid() {
-    std::memcpy(CompositeDC.bits(), GridDC.constBits(),
-                static_cast<std::size_t>(GridDC.sizeInBytes()));
-}
-
 void GraphPicture::CopyWave() {
     // Only where the wave drew: elsewhere it is black and would change nothing.
     const int x0 = std::clamp(Left, waveDrawn_.left(), waveDrawn_.right() + 1);
@@ -574,11 +580,11 @@ void GraphPicture::RefreshPic(QImage& picture) const {
 void GraphPicture::ReDrawPic(GraphModel& m, const GraphLook& look, QImage& picture) {
     if (m.AutoFit) m.FitVRangeToData();
     InitPic(picture.size());
+    const bool inside = ComposeInside(picture);
     DrawGrid(m);
     DrawWave(m, look);
-    CopyGrid();
     CopyWave();
     DrawItemLabel(look);
     DrawCursor(m, look);
-    RefreshPic(picture);
+    if (!inside) RefreshPic(picture);
 }

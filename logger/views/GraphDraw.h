@@ -1,10 +1,12 @@
 #pragma once
 
-// The drawing of a trend graph into three memory layers: the grid (frame, grid lines, ticks, time
-// and value labels, unit and range texts), the wave (points, joining lines, over-range marks) and
-// the composite (grid, wave combined by a bitwise OR inside the plot, legend and crosshair), which
-// reaches the picture in one copy. The layers are kept and reused while the picture keeps its
-// size. Nothing here is a widget.
+// The drawing of a trend graph in two memory layers: the wave (points, joining lines, over-range
+// marks) and the composite, on which the grid (frame, grid lines, ticks, time and value labels,
+// unit and range texts) is drawn, the wave combined with it by a bitwise OR inside the plot, and
+// the legend and crosshair drawn over them. The composite is the picture's inside, within its
+// one-pixel border, so the picture needs no copy of it; a picture of another pixel format gets
+// it in one copy. The wave layer is kept and reused while the picture keeps its size. Nothing here
+// is a widget.
 
 #include "logger/views/GraphData.h"
 
@@ -69,8 +71,8 @@ public:
     int LayerWidth = 0;
     int LayerHeight = 0;
 
-    QImage GridDC;
     QImage WaveDC;
+    // The picture's inside after a redraw, while that picture lives.
     QImage CompositeDC;
     std::array<QString, 17> ItemLabels;
     // The word before the unit over the plot, in the user's language, and where it was written.
@@ -83,16 +85,18 @@ public:
     int CursorX = 0;
     int CursorY = 0;
 
-    // Sets the geometry for a picture of this size; the layers are made only when the size
+    // Sets the geometry for a picture of this size; the wave layer is made only when the size
     // changed. The picture has a one-pixel border around the layers.
     void InitPic(QSize picture);
+    // Makes the composite the picture's inside where the picture's pixels allow it, else a layer
+    // of its own; true for the inside.
+    bool ComposeInside(QImage& picture);
     void DrawGrid(GraphModel& model);
     void DrawWave(const GraphModel& model, const GraphLook& look);
-    void CopyGrid();
     void CopyWave();
     void DrawItemLabel(const GraphLook& look);
     void DrawCursor(const GraphModel& model, const GraphLook& look);
-    // Copies the composite into the picture, inside its border.
+    // Copies a composite of its own into the picture, inside its border.
     void RefreshPic(QImage& picture) const;
 
     // The whole redraw in its fixed order; the picture must have its final size.
@@ -103,6 +107,7 @@ private:
 
     // The box of the wave layer that the last wave drew into; the rest of the layer is black.
     QRect waveDrawn_;
+    bool composesInside_ = false;
     std::shared_ptr<GraphTextCache> textCache_;
 };
 

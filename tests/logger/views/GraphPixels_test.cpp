@@ -52,9 +52,9 @@ void ScaleLine(QPainter& p, int x, int y, bool horizontal, bool positive) {
     p.drawLine(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
 }
 
-void ReferenceGrid(GraphPicture& pic, GraphModel& m) {
-    pic.GridDC.fill(qRgb(0, 0, 0));
-    QPainter p(&pic.GridDC);
+void ReferenceGrid(GraphPicture& pic, GraphModel& m, QImage& layer) {
+    layer.fill(qRgb(0, 0, 0));
+    QPainter p(&layer);
     p.setFont(LabelFont());
     p.setPen(kGridColour);
     p.drawLine(pic.Left, pic.Top, pic.Right, pic.Top);
@@ -161,6 +161,7 @@ void ReferenceWave(GraphPicture& pic, const GraphModel& m, const GraphLook& look
     }
 }
 
+// The wave ORed onto the grid over the whole plot, the legend, the crosshair, and the copy.
 QImage ReferenceRedraw(GraphModel& m, const GraphLook& look, QSize size, bool cursor) {
     GraphPicture pic;
     pic.ItemLabels[0] = m.Caption;
@@ -171,13 +172,32 @@ QImage ReferenceRedraw(GraphModel& m, const GraphLook& look, QSize size, bool cu
     picture.fill(QColor(128, 128, 128));
     if (m.AutoFit) m.FitVRangeToData();
     pic.InitPic(picture.size());
-    ReferenceGrid(pic, m);
+    QImage grid(pic.LayerWidth, pic.LayerHeight, QImage::Format_RGB32);
+    ReferenceGrid(pic, m, grid);
     ReferenceWave(pic, m, look);
-    pic.CopyGrid();
-    pic.CopyWave();
-    pic.DrawItemLabel(look);
+    pic.CompositeDC = grid.copy();
+    for (int y = std::clamp(pic.Top, 0, pic.LayerHeight);
+         y < std::clamp(pic.Top + pic.PlotHeight, 0, pic.LayerHeight); ++y)
+        for (int x = std::clamp(pic.Left, 0, pic.LayerWidth);
+             x < std::clamp(pic.Left + pic.PlotWidth, 0, pic.LayerWidth); ++x)
+            pic.CompositeDC.setPixel(x, y, pic.CompositeDC.pixel(x, y) | pic.WaveDC.pixel(x, y));
+    {
+        const int left = std::max(pic.PlotWidth - 35, pic.UnitBox.right() + 6);
+        const QRgb background = look.LineEnable ? look.LineColor : look.DotColor;
+        const QRgb text = qRgb(255 - qRed(look.LineColor), 255 - qGreen(look.LineColor),
+                               255 - qBlue(look.LineColor));
+        QPainter p(&pic.CompositeDC);
+        p.setFont(LabelFont());
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(QColor(background));
+        p.setPen(QColor(text));
+        p.drawText(QRect(left, 13, 2000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   pic.ItemLabels[0]);
+    }
     pic.DrawCursor(m, look);
-    pic.RefreshPic(picture);
+    QPainter p(&picture);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(1, 1, pic.CompositeDC);
     return picture;
 }
 
