@@ -232,6 +232,50 @@ Difference Compare(const QImage& a, const QImage& b) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// One line
+// ---------------------------------------------------------------------------------------------
+
+// Every slope and direction, ends on the layer's edges included, as QPainter sets them.
+TEST(GraphThinLineTest, ALineSetsThePixelsQPainterSets) {
+    QImage drawn(97, 61, QImage::Format_RGB32);
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> x(0, drawn.width() - 1);
+    std::uniform_int_distribution<int> y(0, drawn.height() - 1);
+    std::uniform_int_distribution<int> near(-4, 4);
+    const QRgb colour = qRgb(255, 255, 0);
+    int differing = 0;
+    for (int n = 0; n < 6000; ++n) {
+        QPoint a(x(random), y(random));
+        QPoint b(x(random), y(random));
+        if (n % 3 == 1) b = a + QPoint(near(random), y(random) - a.y());  // steep, nearly upright
+        if (n % 3 == 2) b = a + QPoint(near(random), near(random));       // short
+        if (n % 50 == 0) a.setX(0), b.setX(drawn.width() - 1);
+        if (n % 50 == 25) a.setY(drawn.height() - 1), b.setY(0);
+        b.setX(std::clamp(b.x(), 0, drawn.width() - 1));
+        b.setY(std::clamp(b.y(), 0, drawn.height() - 1));
+        drawn.fill(Qt::black);
+        expected.fill(Qt::black);
+        ASSERT_TRUE(DrawThinLine(drawn, a, b, colour));
+        {
+            QPainter p(&expected);
+            p.setPen(QPen(QColor(colour), 1));
+            p.drawLine(a, b);
+        }
+        if (!(drawn == expected) && ++differing <= 5)
+            ADD_FAILURE() << a.x() << "," << a.y() << " to " << b.x() << "," << b.y();
+    }
+    EXPECT_EQ(differing, 0);
+
+    // An end outside the layer is QPainter's to clip; nothing is drawn here.
+    drawn.fill(Qt::black);
+    expected.fill(Qt::black);
+    EXPECT_FALSE(DrawThinLine(drawn, {-1, 5}, {10, 5}, colour));
+    EXPECT_FALSE(DrawThinLine(drawn, {5, 5}, {5, drawn.height()}, colour));
+    EXPECT_TRUE(drawn == expected);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Rings and windows
 // ---------------------------------------------------------------------------------------------
 
