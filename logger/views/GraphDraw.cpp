@@ -130,6 +130,7 @@ private:
             const auto* a = reinterpret_cast<const QRgb*>(drawn[0].constScanLine(row));
             const auto* b = reinterpret_cast<const QRgb*>(drawn[1].constScanLine(row));
             for (int column = 0; column < size.width();) {
+                // The grounds differ, so a pixel the text set is the same in both.
                 if (a[column] == grounds[0] && b[column] == grounds[1]) {
                     ++column;
                     continue;
@@ -138,7 +139,7 @@ private:
                 // Nothing may reach the edge, which might have cut it.
                 if (row == 0 || column == 0 || row == size.height() - 1) return {};
                 const int start = column;
-                while (column < size.width() && a[column] == b[column] && a[column] != grounds[0])
+                while (column < size.width() && a[column] == b[column])
                     ++column;
                 if (column == size.width()) return {};
                 sprite.spans.push_back(

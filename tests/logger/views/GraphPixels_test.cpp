@@ -356,6 +356,15 @@ TEST_F(GraphPixelsTest, AWrappedRingOfNoiseAndOverRangeReadingsInPartOfTheWindow
         ExpectSamePicture(Datalog(level, kStart + 20), look, QSize(602, 402), level == 3);
         ExpectSamePicture(Datalog(level, kStart + 45), look, QSize(300, 200));
     }
+    // A legend whose colours are any at all, those near black and white included.
+    for (const QRgb line : {qRgb(254, 253, 252), qRgb(1, 2, 3), qRgb(0, 0, 0)}) {
+        look.LineColor = line;
+        look.DotColor = qRgb(255, 255, 255) - (line & 0xffffff);
+        for (const bool lineOn : {true, false}) {
+            look.LineEnable = lineOn;
+            ExpectSamePicture(Datalog(2, kStart + 20), look, QSize(602, 402));
+        }
+    }
 }
 
 // Points beyond the plot and the picture: lines that leave it, and a range the readings miss.
