@@ -146,9 +146,8 @@ void BM_FastReadout(benchmark::State& state) {
 }
 BENCHMARK(BM_FastReadout)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// A full ring of 2,097,152 datalog readings at 50,000 a second (about 42 s), reduced and drawn
-// as one 1000 x 700 graph whose range (ten 10 s divisions) holds the whole run.
-void BM_GraphRedrawFullRing(benchmark::State& state) {
+// A full ring of 2,097,152 datalog readings at 50,000 a second (about 42 s), from start.
+GraphSeconds FillRingForGraphs() {
     platform::time::setClock(&platform::time::virtualClock());
     ResetGlobalState();
     InitGlobalDefaults();
@@ -165,6 +164,13 @@ void BM_GraphRedrawFullRing(benchmark::State& state) {
         AppendDatalogRecords(
             std::span<const SampleRecord>(block).first(std::min(room, block.size())));
     }
+    return start;
+}
+
+// The full ring reduced and drawn as one 1000 x 700 graph whose range (ten 10 s divisions) holds
+// the whole run.
+void BM_GraphRedrawFullRing(benchmark::State& state) {
+    const GraphSeconds start = FillRingForGraphs();
     GraphModel model;
     model.Caption = QStringLiteral("Item101");
     model.V_ValueInit(FuncDCV);
@@ -185,6 +191,59 @@ void BM_GraphRedrawFullRing(benchmark::State& state) {
     state.counters["points"] = model.WaveLastIndex;
 }
 BENCHMARK(BM_GraphRedrawFullRing)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The floor of that redraw: one plain pass over the same records, each group of the same
+// buckets reduced to its minimum and maximum value, the groups found beforehand.
+void BM_GraphMinMaxPassFullRing(benchmark::State& state) {
+    const GraphSeconds start = FillRingForGraphs();
+    struct Group {
+        std::int32_t first;
+        std::int32_t count;
+    };
+    // The redraw's buckets: ten-second divisions from the one the range starts in, each closed by
+    // the first record at or after its end, the last by the newest record; each split into the
+    // groups of the reduction.
+    std::vector<Group> groups;
+    constexpr GraphSeconds kDivision = 10;
+    constexpr std::int32_t kHalf = BucketPointLimit / 2;
+    const GraphSeconds aligned = start - (start % kDivision + kDivision) % kDivision;
+    const std::int32_t newest = SampleRingCount - 1;
+    const std::int32_t pastRange = FirstPositionAtOrAfter(start + 10 * kDivision);
+    std::int32_t runStart = FirstPositionAtOrAfter(aligned);
+    for (GraphSeconds end = aligned + kDivision; runStart <= newest; end += kDivision) {
+        std::int32_t closing = FirstPositionAtOrAfter(end);
+        if (closing >= pastRange) {
+            if (pastRange <= newest) break;
+            closing = newest;
+        }
+        const std::int32_t count = closing - runStart + 1;
+        const std::int32_t size = count / kHalf;
+        const std::int32_t n = (2 * count + size) / (2 * size);
+        for (std::int32_t g = 0; g < n; ++g)
+            groups.push_back({runStart + g * size, g == n - 1 ? count - g * size : size});
+        runStart = closing + 1;
+    }
+    std::vector<float> extremes(2 * groups.size());
+    const SampleRecord* ring = SampleRing.data();
+    for (auto _ : state) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const SampleRecord* records = ring + groups[g].first;
+            float low = records[0].Value;
+            float high = low;
+            for (std::int32_t i = 1; i < groups[g].count; ++i) {
+                low = std::min(low, records[i].Value);
+                high = std::max(high, records[i].Value);
+            }
+            extremes[2 * g] = low;
+            extremes[2 * g + 1] = high;
+        }
+        benchmark::DoNotOptimize(extremes.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["records"] = SampleRingCount;
+    state.counters["points"] = static_cast<double>(extremes.size());
+}
+BENCHMARK(BM_GraphMinMaxPassFullRing)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // A scan ring full of 2,097,152 results of 100 tasks (100 a second, about 5.8 hours), sixteen
 // 1000 x 700 graph windows following the live end: one acting refresh tick of all sixteen.

@@ -12,12 +12,15 @@
 #include "platform/ui/Ui.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -53,6 +56,32 @@ QString AskFileName(const char* filter, int& chosen) {
     const QString name = platform::ui::ui().saveFileName(request);
     if (name.isEmpty() || HasFilterEnding(name, request.filter)) return name;
     return name + platform::ui::FilterEnding(request.filter, chosen);
+}
+
+// Whether two names reach the same file: through links, or spelt apart, also while it is missing.
+bool SameFile(const QString& a, const QString& b) {
+    namespace fs = std::filesystem;
+    const fs::path first(QFile::encodeName(a).toStdString());
+    const fs::path second(QFile::encodeName(b).toStdString());
+    std::error_code error;
+    if (fs::equivalent(first, second, error)) return true;
+    std::error_code firstError;
+    std::error_code secondError;
+    const fs::path firstResolved = fs::weakly_canonical(first, firstError);
+    const fs::path secondResolved = fs::weakly_canonical(second, secondError);
+    return !firstError && !secondError && firstResolved == secondResolved;
+}
+
+// Timed saving appends to its file from its own count of what the file holds, so a save that
+// replaced it during the run would have the next append write readings that are there already.
+bool RefuseTimedSaveFile(const QString& path) {
+    if (!SaveTimerEnabled || !AcquisitionRunning || !SameFile(path, TimedSaveFilePath))
+        return false;
+    platform::ui::MsgBox(LanguageText(QStringLiteral("定时保存正在写入该文件，请另选一个文件！"),
+                                      QStringLiteral("Timed saving is writing this file, please "
+                                                     "choose another one!")),
+                         Buttons::OK, Icon::Exclamation, Warnning());
+    return true;
 }
 
 bool MayWriteOver(const QString& path) {
@@ -94,7 +123,7 @@ void frmMain::SaveDataProc(const std::array<std::uint8_t, 3>& formats) {
         return;
     int chosen = 1;
     const QString path = AskFileName(AllFormatsFilter, chosen);
-    if (path.isEmpty() || !MayWriteOver(path)) return;
+    if (path.isEmpty() || RefuseTimedSaveFile(path) || !MayWriteOver(path)) return;
     if (chosen < 1 || chosen > static_cast<int>(formats.size())) return;
 
     SaveFormatCode = formats[static_cast<std::size_t>(chosen - 1)];

@@ -131,26 +131,84 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
     return w > filled_;
 }
 
+namespace {
+
+// Without a count nothing can be read, and what it counts waits in the meter: a request without an
+// answer is asked again, as often as a poll would be. -1 when none came.
+std::int32_t AskDatalogCount() {
+    std::int32_t count = -1;
+    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask)
+        count = QueryDatalogCount();
+    return count;
+}
+
+}  // namespace
+
 void SaveProcessFrm::F_LogFastRate_ReadData() {
     notConverted_ = 0;
     notReceived_ = 0;
     failedInARow_ = 0;
     gaps_.clear();
+    failedBlocks_.clear();
     readFailed_ = false;
-    // Without a count nothing can be read, and the whole run's readings wait in the meter: a
-    // request without an answer is asked again, as often as a poll would be.
-    std::int32_t count = -1;
-    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask)
-        count = QueryDatalogCount();
+    const std::int32_t count = AskDatalogCount();
     if (count < 0) readFailed_ = true;
     readoutTotal_ = std::max(count, 0);
-    const std::int32_t full = readoutTotal_ / ReadoutBlock;
-    const std::int32_t rest = readoutTotal_ % ReadoutBlock;
-    for (std::int32_t k = 0; k <= full; ++k)
-        F_LogFastRate_ReadProcess(k < full ? ReadoutBlock : rest);
+    ReadBlocks(readoutTotal_);
+    // A failed transfer reached no meter, which keeps the readings it asked for behind the ones
+    // the later blocks brought, so the blocks read from one count miss the run's last readings.
+    // The meter counts again what it holds, until every block of a round came through or the
+    // meter has stopped answering.
+    while (!failedBlocks_.empty() && failedInARow_ <= MaxPollMisses)
+        ReadWhatFailedBlocksLeft();
+    for (const ReadoutGap& block : failedBlocks_)
+        notReceived_ += block.missing;
 
     if (readFailed_) ShowLogReadError();
     if (notConverted_ > 0) ShowConvertError();
+}
+
+void SaveProcessFrm::ReadBlocks(std::int32_t readings) {
+    const std::int32_t full = readings / ReadoutBlock;
+    const std::int32_t rest = readings % ReadoutBlock;
+    for (std::int32_t k = 0; k <= full; ++k)
+        F_LogFastRate_ReadProcess(k < full ? ReadoutBlock : rest);
+}
+
+void SaveProcessFrm::ReadWhatFailedBlocksLeft() {
+    const std::vector<ReadoutGap> failed = std::move(failedBlocks_);
+    failedBlocks_.clear();
+    std::int32_t asked = 0;
+    for (const ReadoutGap& block : failed)
+        asked += block.missing;
+    const std::int32_t held = AskDatalogCount();
+    if (held < 0) {
+        // Whether the meter still holds them cannot be told; it has stopped answering.
+        readFailed_ = true;
+        notReceived_ += asked;
+        return;
+    }
+    // Never more than the failed blocks asked for: each round then asks for fewer, or fails
+    // throughout, and the read-out ends.
+    const std::int32_t left = std::min(held, asked);
+    PlaceLostReadings(failed, asked - left);
+    ReadBlocks(left);
+}
+
+void SaveProcessFrm::PlaceLostReadings(const std::vector<ReadoutGap>& failed, std::int32_t lost) {
+    notReceived_ += lost;
+    // The meter counted them as sent though they did not come. Which of the failed blocks it
+    // counted cannot be told apart; the earliest are taken, and the readings after them were
+    // taken that much later.
+    for (const ReadoutGap& block : failed) {
+        if (lost <= 0) break;
+        const ReadoutGap gap{block.index, std::min(lost, block.missing)};
+        lost -= gap.missing;
+        const auto at = std::upper_bound(
+            gaps_.begin(), gaps_.end(), gap.index,
+            [](std::int32_t index, const ReadoutGap& g) { return index < g.index; });
+        gaps_.insert(at, gap);
+    }
 }
 
 void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
@@ -163,18 +221,22 @@ void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
     }
     const std::int32_t before = SampleRingCount;
     const auto words = ReadDatalogWords(std::min(count, ReadoutBlock));
-    // A block that came short or failed leaves the blocks behind it where they were: the read-out
-    // goes on with them, and what this one missed is counted. A failed transfer reached no meter,
-    // which keeps its readings for the blocks behind; those of a short one are lost where they
-    // were, and the readings after them were taken that much later.
-    const auto missing = count - static_cast<std::int32_t>(words.size());
-    notReceived_ += missing;
     const bool failed = LastVisaStatus < 0;
     readFailed_ = readFailed_ || failed;
     failedInARow_ = failed ? failedInARow_ + 1 : 0;
+    if (failed) {
+        // The meter keeps these for a count asked after the planned blocks.
+        failedBlocks_.push_back({SampleRingCount, count});
+        return;
+    }
+    // A block that came short leaves the blocks behind it where they were: the read-out goes on
+    // with them, and what this one missed is counted. The meter counted those as sent, so they
+    // are lost where they were, and the readings after them were taken that much later.
+    const auto missing = count - static_cast<std::int32_t>(words.size());
+    notReceived_ += missing;
     const auto records = ConvertDatalogWords(words, notConverted_);
     AppendDatalogRecords(records);
-    if (!failed && missing > 0) gaps_.push_back({SampleRingCount, missing});
+    if (missing > 0) gaps_.push_back({SampleRingCount, missing});
     for (std::size_t i = 0; i < records.size(); ++i)
         F_Draw_ProcessPic(before + static_cast<std::int32_t>(i), readoutTotal_);
 }

@@ -57,6 +57,12 @@ private:
     void UnloadWindow();
     void SaveTextFile(const QString& path, std::uint8_t format);
     void SaveDatabase(const QString& path, bool scan);
+    // The read-out's blocks of ReadoutBlock readings and the one of the rest, for readings.
+    void ReadBlocks(std::int32_t readings);
+    // Asks the meter what it still holds of what the failed blocks asked for, and reads it.
+    void ReadWhatFailedBlocksLeft();
+    // Counts lost readings that the failed blocks asked for, and marks where they were lost.
+    void PlaceLostReadings(const std::vector<ReadoutGap>& failed, std::int32_t lost);
     // Tells the user how a save went; the window goes first when it went well.
     void ReportSave(bool saved);
 
@@ -75,5 +81,8 @@ private:
     std::int32_t notReceived_ = 0;
     std::int32_t failedInARow_ = 0;
     std::vector<ReadoutGap> gaps_;
+    // Blocks whose transfer failed since the meter last counted: where in the ring their readings
+    // belong, and how many they asked for.
+    std::vector<ReadoutGap> failedBlocks_;
     bool readFailed_ = false;
 };

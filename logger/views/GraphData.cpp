@@ -25,6 +25,13 @@ constexpr TimeBase kTimeBases[] = {
 // numbers, and a thousandth of a division is far below a pixel.
 constexpr double kFitTolerance = 1e-3;
 
+// A fit to samples that are all one value gives them room of this share of the value above and
+// below, at least five of the smallest divisions; at most what ten of the largest hold with
+// room to spare, so the value stays inside whatever the bottom rounds to.
+constexpr double kLoneValueShare = 1e-3;
+constexpr double kLoneValueLeastRoom = 0.005;
+constexpr double kLoneValueMostRoom = 4000;
+
 constexpr float kUnitsPerDivision[MaxVStepIndex + 1] = {
     0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f,  0.2f,  0.5f,  1.0f,
     2.0f,   5.0f,   10.0f,  20.0f, 50.0f, 100.f, 200.f, 500.f, 1000.f};
@@ -685,6 +692,14 @@ void GraphModel::FitVRangeToData() {
         }
         top /= UnitScale;
         bottom /= UnitScale;
+    }
+    // Without a spread the value would become the bottom edge and lie on the frame, under the
+    // ticks; the range is then fitted to a band around it.
+    if (AutoFit && top == bottom) {
+        const double room =
+            std::clamp(std::fabs(top) * kLoneValueShare, kLoneValueLeastRoom, kLoneValueMostRoom);
+        top += room;
+        bottom -= room;
     }
     VBottom = GetViParaFromMaxMin(top, bottom);
     VTop = VBottom + 10 * static_cast<double>(UnitsPerDivision);

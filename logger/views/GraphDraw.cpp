@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -47,15 +50,136 @@ void Write(QPainter& p, int x, int y, const QString& text, QRgb colour, QRgb bac
     p.drawText(QRect(x, y, 2000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
+}  // namespace
+
+// What Write puts into a layer for each text, kept: QPainter lays a text out and rasterises it
+// anew each time, which costs a redraw more than everything else on the grid. A text is kept
+// only when every pixel it sets is the same whatever lay beneath, which two renderings over
+// different grounds show; any other is written through the painter each time.
+class GraphTextCache {
+public:
+    void Write(QImage& layer, QPainter& painter, int x, int y, const QString& text, QRgb colour,
+               QRgb background) {
+        if (painter.font() != font_) {
+            sprites_.clear();
+            font_ = painter.font();
+        }
+        // Labels are few but the times change; the store never grows far.
+        if (sprites_.size() > kMostSprites) sprites_.clear();
+        const Key key{text, colour, background};
+        auto found = sprites_.find(key);
+        if (found == sprites_.end())
+            found = sprites_.emplace(key, Render(text, colour, background)).first;
+        const Sprite& sprite = found->second;
+        if (!sprite.exact) {
+            ::Write(painter, x, y, text, colour, background);
+            return;
+        }
+        for (const Span& span : sprite.spans) {
+            const int row = y + span.dy;
+            if (row < 0 || row >= layer.height()) continue;
+            const int from = std::max(x + span.dx, 0);
+            const int to = std::min(x + span.dx + span.length, layer.width());
+            if (from >= to) continue;
+            auto* out = reinterpret_cast<QRgb*>(layer.scanLine(row));
+            std::copy_n(sprite.pixels.begin() + static_cast<std::ptrdiff_t>(span.first) +
+                            (from - x - span.dx),
+                        to - from, out + from);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostSprites = 512;
+    struct Key {
+        QString text;
+        QRgb colour;
+        QRgb background;
+        bool operator<(const Key& other) const {
+            return std::tie(text, colour, background) <
+                   std::tie(other.text, other.colour, other.background);
+        }
+    };
+    // A row's run of set pixels, from (dx, dy) of the text's corner.
+    struct Span {
+        int dx;
+        int dy;
+        int length;
+        std::size_t first;
+    };
+    struct Sprite {
+        bool exact = false;
+        std::vector<Span> spans;
+        std::vector<QRgb> pixels;
+    };
+
+    Sprite Render(const QString& text, QRgb colour, QRgb background) const {
+        const QFontMetrics metrics(font_);
+        const int margin = metrics.height();
+        const QSize size(metrics.horizontalAdvance(text) + 2 * margin, 3 * metrics.height());
+        const QRgb grounds[2] = {qRgb(1, 2, 3), qRgb(254, 253, 252)};
+        QImage drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            drawn[k] = QImage(size, QImage::Format_RGB32);
+            drawn[k].fill(grounds[k]);
+            QPainter painter(&drawn[k]);
+            painter.setFont(font_);
+            ::Write(painter, margin, margin, text, colour, background);
+        }
+        Sprite sprite;
+        for (int row = 0; row < size.height(); ++row) {
+            const auto* a = reinterpret_cast<const QRgb*>(drawn[0].constScanLine(row));
+            const auto* b = reinterpret_cast<const QRgb*>(drawn[1].constScanLine(row));
+            for (int column = 0; column < size.width();) {
+                // The grounds differ, so a pixel the text set is the same in both.
+                if (a[column] == grounds[0] && b[column] == grounds[1]) {
+                    ++column;
+                    continue;
+                }
+                if (a[column] != b[column]) return {};  // blended with the ground
+                // Nothing may reach the edge, which might have cut it.
+                if (row == 0 || column == 0 || row == size.height() - 1) return {};
+                const int start = column;
+                while (column < size.width() && a[column] == b[column])
+                    ++column;
+                if (column == size.width()) return {};
+                sprite.spans.push_back(
+                    {start - margin, row - margin, column - start, sprite.pixels.size()});
+                sprite.pixels.insert(sprite.pixels.end(), a + start, a + column);
+            }
+        }
+        sprite.exact = true;
+        return sprite;
+    }
+
+    QFont font_;
+    std::map<Key, Sprite> sprites_;
+};
+
+namespace {
+
 void SetPixel(QImage& layer, int x, int y, QRgb colour) {
     if (x < 0 || y < 0 || x >= layer.width() || y >= layer.height()) return;
     reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = colour;
 }
 
-void ScaleLine(QPainter& p, int x, int y, bool horizontal, bool positive) {
-    const int d = positive ? kTickLength : -kTickLength;
-    p.drawLine(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
-}
+// The grid's lines: straight into the layer, and through the painter where they leave it.
+class GridLines {
+public:
+    GridLines(QImage& layer, QPainter& painter) : layer_(layer), painter_(painter) {}
+    void Line(int x1, int y1, int x2, int y2) {
+        if (DrawThinLine(layer_, {x1, y1}, {x2, y2}, kGridColour.rgb())) return;
+        painter_.setPen(kGridColour);
+        painter_.drawLine(x1, y1, x2, y2);
+    }
+    void Tick(int x, int y, bool horizontal, bool positive) {
+        const int d = positive ? kTickLength : -kTickLength;
+        Line(x, y, horizontal ? x + d : x, horizontal ? y : y + d);
+    }
+
+private:
+    QImage& layer_;
+    QPainter& painter_;
+};
 
 void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
     p.drawLine(a, b);
@@ -172,6 +296,11 @@ std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end
     return {GridText{start, first}, GridText{end, last}};
 }
 
+GraphTextCache& GraphPicture::TextCache() {
+    if (!textCache_) textCache_ = std::make_shared<GraphTextCache>();
+    return *textCache_;
+}
+
 void GraphPicture::InitPic(QSize picture) {
     LayerWidth = std::max(picture.width() - 2, 1);
     LayerHeight = std::max(picture.height() - 2, 1);
@@ -180,41 +309,51 @@ void GraphPicture::InitPic(QSize picture) {
     PlotWidth = Right - Left;
     PlotHeight = Bottom - Top;
     const QSize size(LayerWidth, LayerHeight);
-    if (GridDC.size() == size) return;
-    GridDC = QImage(size, QImage::Format_RGB32);
+    if (WaveDC.size() == size) return;
     WaveDC = QImage(size, QImage::Format_RGB32);
-    CompositeDC = QImage(size, QImage::Format_RGB32);
+    waveDrawn_ = WaveDC.rect();
+}
+
+bool GraphPicture::ComposeInside(QImage& picture) {
+    const bool inside = picture.format() == QImage::Format_RGB32 &&
+                        picture.width() == LayerWidth + 2 && picture.height() == LayerHeight + 2;
+    if (inside) {
+        const qsizetype line = picture.bytesPerLine();
+        CompositeDC = QImage(picture.bits() + line + static_cast<qsizetype>(sizeof(QRgb)),
+                             LayerWidth, LayerHeight, line, QImage::Format_RGB32);
+    } else if (composesInside_ || CompositeDC.size() != WaveDC.size()) {
+        CompositeDC = QImage(WaveDC.size(), QImage::Format_RGB32);
+    }
+    composesInside_ = inside;
+    return inside;
 }
 
 void GraphPicture::DrawGrid(GraphModel& m) {
-    GridDC.fill(kBlack);
-    QPainter p(&GridDC);
+    CompositeDC.fill(kBlack);
+    QPainter p(&CompositeDC);
     p.setFont(LabelFont());
-    p.setPen(kGridColour);
-    p.drawLine(Left, Top, Right, Top);
-    p.drawLine(Right, Top, Right, Bottom);
-    p.drawLine(Right, Bottom, Left, Bottom);
-    p.drawLine(Left, Bottom, Left, Top);
+    GridLines lines(CompositeDC, p);
+    GraphTextCache& texts = TextCache();
+    lines.Line(Left, Top, Right, Top);
+    lines.Line(Right, Top, Right, Bottom);
+    lines.Line(Right, Bottom, Left, Bottom);
+    lines.Line(Left, Bottom, Left, Top);
 
     Texts.clear();
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
     for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics())) {
-        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(CompositeDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
     for (int i = 0; i <= 10; ++i) {
         const double x = grid.X[i];
-        if (x >= Left) {
-            p.setPen(kGridColour);
-            p.drawLine(Px(x), Top, Px(x), Bottom);
-        }
-        p.setPen(kGridColour);
+        if (x >= Left) lines.Line(Px(x), Top, Px(x), Bottom);
         for (int j = 1; j <= 10; ++j) {
             const double xm = x + j * static_cast<double>(PlotWidth) / 100;
             if (xm > Left && xm < Right) {
-                ScaleLine(p, Px(xm), Top, false, true);
-                ScaleLine(p, Px(xm), Bottom, false, false);
+                lines.Tick(Px(xm), Top, false, true);
+                lines.Tick(Px(xm), Bottom, false, false);
             }
         }
     }
@@ -225,20 +364,19 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         values[k] = FormatValueLabel(values[k - 1].toDouble() + (m.VTop - m.VBottom) / 10);
     for (int i = 1; i <= 10; ++i) {
         const double y = Top + i * static_cast<double>(PlotHeight) / 10;
-        p.setPen(kGridColour);
-        p.drawLine(Left, Px(y), Right, Px(y));
+        lines.Line(Left, Px(y), Right, Px(y));
         for (int j = 1; j <= 9; ++j) {
             const int yt = Px(y - j * static_cast<double>(PlotHeight) / 100);
-            ScaleLine(p, Right, yt, true, false);
-            ScaleLine(p, Left, yt, true, true);
+            lines.Tick(Right, yt, true, false);
+            lines.Tick(Left, yt, true, true);
             if (j == 5) {
-                ScaleLine(p, Right - 1, yt, true, false);
-                ScaleLine(p, Left + 1, yt, true, true);
+                lines.Tick(Right - 1, yt, true, false);
+                lines.Tick(Left + 1, yt, true, true);
             }
         }
     }
     for (const GridText& label : PlaceValueLabels(values, Left, Top, PlotHeight, p.fontMetrics())) {
-        Write(p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
+        texts.Write(CompositeDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }
 
@@ -246,13 +384,13 @@ void GraphPicture::DrawGrid(GraphModel& m) {
         QLatin1Char('(') + UnitCaption + QLatin1Char(':') + m.UnitText + QLatin1Char(')');
     UnitBox = QRect(QPoint(Left, Px(Top - 19.5)),
                     QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
-    Write(p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
+    texts.Write(CompositeDC, p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
     Texts.push_back({unit, UnitBox});
     const std::array<GridText, 2> range = PlaceRangeTimes(
         DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
         Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
     for (const GridText& time : range) {
-        Write(p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
+        texts.Write(CompositeDC, p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
         Texts.push_back(time);
     }
 }
@@ -268,6 +406,35 @@ void DrawRound(QImage& layer, int x, int y, int size, QRgb colour) {
             SetPixel(layer, xx, yy, colour);
 }
 
+bool DrawThinLine(QImage& layer, QPoint a, QPoint b, QRgb colour) {
+    const QRect inside = layer.rect();
+    if (!inside.contains(a) || !inside.contains(b)) return false;
+    auto* bits = reinterpret_cast<QRgb*>(layer.bits());
+    const qsizetype stride = layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    // One pixel per step along the longer axis, both ends included, drawn from the end with the
+    // lower coordinate on that axis. The other coordinate moves by a 16.16 fixed-point slope
+    // truncated toward zero and starts half a step on when it rises, as QPainter's own does.
+    const bool steep = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
+    if (steep ? a.y() > b.y() : a.x() > b.x()) std::swap(a, b);
+    const int major = steep ? b.y() - a.y() : b.x() - a.x();
+    const int minor = steep ? b.x() - a.x() : b.y() - a.y();
+    const auto slope =
+        major == 0 ? 0
+                   : static_cast<std::int32_t>((static_cast<std::int64_t>(minor) << 16) / major);
+    std::int64_t position = (static_cast<std::int64_t>(steep ? a.x() : a.y()) << 16) +
+                            (slope > 0 ? slope - slope / 2 : 0);
+    if (steep) {
+        QRgb* row = bits + static_cast<qsizetype>(a.y()) * stride;
+        for (int i = 0; i <= major; ++i, row += stride, position += slope)
+            row[position >> 16] = colour;
+    } else {
+        QRgb* column = bits + a.x();
+        for (int i = 0; i <= major; ++i, ++column, position += slope)
+            column[static_cast<qsizetype>(position >> 16) * stride] = colour;
+    }
+    return true;
+}
+
 void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour) {
     SetPixel(layer, x - 1, y - 1, colour);
     SetPixel(layer, x + 1, y - 1, colour);
@@ -277,9 +444,23 @@ void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour) {
 }
 
 void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
-    WaveDC.fill(kBlack);
-    QPainter p(&WaveDC);
-    p.setPen(QPen(QColor(look.LineColor), 1));
+    // Beyond what the last wave drew the layer is black already.
+    for (int y = waveDrawn_.top(); y <= waveDrawn_.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(WaveDC.scanLine(y));
+        std::fill(row + waveDrawn_.left(), row + waveDrawn_.right() + 1, kBlack);
+    }
+    int drawnLeft = LayerWidth;
+    int drawnTop = LayerHeight;
+    int drawnRight = -1;
+    int drawnBottom = -1;
+    const auto drawn = [&](int left, int top, int right, int bottom) {
+        drawnLeft = std::min(drawnLeft, left);
+        drawnTop = std::min(drawnTop, top);
+        drawnRight = std::max(drawnRight, right);
+        drawnBottom = std::max(drawnBottom, bottom);
+    };
+    // A line that leaves the layer is the painter's to clip; it is made for the first such line.
+    std::optional<QPainter> clipping;
     const double pixelsPerSecond = static_cast<double>(PlotWidth) / (m.SecondsPerDivision * 10.0);
     const double span = m.VTop - m.VBottom;
     double x = 0;
@@ -304,27 +485,41 @@ void GraphPicture::DrawWave(const GraphModel& m, const GraphLook& look) {
                              : Bottom - (value / m.UnitScale - m.VBottom) * PlotHeight / span;
         const int ix = Px(x);
         const int iy = Px(y);
-        if (look.LineEnable && !first) p.drawLine(ix, iy, px, py);
-        if (overRange)
+        if (look.LineEnable && !first) {
+            // A clipped line keeps within a pixel of its ends' box; two are allowed.
+            const int reach = DrawThinLine(WaveDC, {ix, iy}, {px, py}, look.LineColor) ? 0 : 2;
+            if (reach > 0) {
+                if (!clipping) {
+                    clipping.emplace(&WaveDC);
+                    clipping->setPen(QPen(QColor(look.LineColor), 1));
+                }
+                clipping->drawLine(ix, iy, px, py);
+            }
+            drawn(std::min(ix, px) - reach, std::min(iy, py) - reach, std::max(ix, px) + reach,
+                  std::max(iy, py) + reach);
+        }
+        if (overRange) {
             DrawOverRangeFlag(WaveDC, ix, iy, look.DotColor);
-        else
+            drawn(ix - 1, iy - 1, ix + 1, iy + 1);
+        } else {
             DrawRound(WaveDC, ix, iy, look.DotPixel, look.DotColor);
+            const int h = look.DotPixel <= 1 ? 0 : look.DotPixel / 2 + look.DotPixel % 2;
+            drawn(ix - h, iy - h, ix + std::max(h - 1, 0), iy + std::max(h - 1, 0));
+        }
         px = ix;
         py = iy;
         first = false;
     }
-}
-
-void GraphPicture::CopyGrid() {
-    std::memcpy(CompositeDC.bits(), GridDC.constBits(),
-                static_cast<std::size_t>(GridDC.sizeInBytes()));
+    waveDrawn_ = QRect(QPoint(drawnLeft, drawnTop), QPoint(drawnRight, drawnBottom))
+                     .intersected(WaveDC.rect());
 }
 
 void GraphPicture::CopyWave() {
-    const int x0 = std::clamp(Left, 0, LayerWidth);
-    const int x1 = std::clamp(Left + PlotWidth, 0, LayerWidth);
-    const int y0 = std::clamp(Top, 0, LayerHeight);
-    const int y1 = std::clamp(Top + PlotHeight, 0, LayerHeight);
+    // Only where the wave drew: elsewhere it is black and would change nothing.
+    const int x0 = std::clamp(Left, waveDrawn_.left(), waveDrawn_.right() + 1);
+    const int x1 = std::clamp(Left + PlotWidth, waveDrawn_.left(), waveDrawn_.right() + 1);
+    const int y0 = std::clamp(Top, waveDrawn_.top(), waveDrawn_.bottom() + 1);
+    const int y1 = std::clamp(Top + PlotHeight, waveDrawn_.top(), waveDrawn_.bottom() + 1);
     for (int y = y0; y < y1; ++y) {
         auto* to = reinterpret_cast<QRgb*>(CompositeDC.scanLine(y));
         const auto* from = reinterpret_cast<const QRgb*>(WaveDC.constScanLine(y));
@@ -342,7 +537,8 @@ void GraphPicture::DrawItemLabel(const GraphLook& look) {
         qRgb(255 - qRed(look.LineColor), 255 - qGreen(look.LineColor), 255 - qBlue(look.LineColor));
     QPainter p(&CompositeDC);
     p.setFont(LabelFont());
-    Write(p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0], text, background);
+    TextCache().Write(CompositeDC, p, LegendRects[0].left(), LegendRects[0].top(), ItemLabels[0],
+                      text, background);
     Texts.push_back({ItemLabels[0], QRect(LegendRects[0].topLeft(),
                                           QSize(p.fontMetrics().horizontalAdvance(ItemLabels[0]),
                                                 p.fontMetrics().height()))});
@@ -385,11 +581,11 @@ void GraphPicture::RefreshPic(QImage& picture) const {
 void GraphPicture::ReDrawPic(GraphModel& m, const GraphLook& look, QImage& picture) {
     if (m.AutoFit) m.FitVRangeToData();
     InitPic(picture.size());
+    const bool inside = ComposeInside(picture);
     DrawGrid(m);
     DrawWave(m, look);
-    CopyGrid();
     CopyWave();
     DrawItemLabel(look);
     DrawCursor(m, look);
-    RefreshPic(picture);
+    if (!inside) RefreshPic(picture);
 }

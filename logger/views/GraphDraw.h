@@ -1,10 +1,12 @@
 #pragma once
 
-// The drawing of a trend graph into three memory layers: the grid (frame, grid lines, ticks, time
-// and value labels, unit and range texts), the wave (points, joining lines, over-range marks) and
-// the composite (grid, wave combined by a bitwise OR inside the plot, legend and crosshair), which
-// reaches the picture in one copy. The layers are kept and reused while the picture keeps its
-// size. Nothing here is a widget.
+// The drawing of a trend graph in two memory layers: the wave (points, joining lines, over-range
+// marks) and the composite, on which the grid (frame, grid lines, ticks, time and value labels,
+// unit and range texts) is drawn, the wave combined with it by a bitwise OR inside the plot, and
+// the legend and crosshair drawn over them. The composite is the picture's inside, within its
+// one-pixel border, so the picture needs no copy of it; a picture of another pixel format gets
+// it in one copy. The wave layer is kept and reused while the picture keeps its size. Nothing here
+// is a widget.
 
 #include "logger/views/GraphData.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // A window's point and line settings, as its GraphSettingRecord holds them.
@@ -54,6 +57,8 @@ std::vector<GridText> PlaceValueLabels(const std::array<QString, 11>& texts, int
 std::array<GridText, 2> PlaceRangeTimes(const QString& start, const QString& end, int startLeft,
                                         int layerWidth, int top, const QFontMetrics& metrics);
 
+class GraphTextCache;
+
 class GraphPicture {
 public:
     // Plot geometry of the last picture drawn.
@@ -66,8 +71,8 @@ public:
     int LayerWidth = 0;
     int LayerHeight = 0;
 
-    QImage GridDC;
     QImage WaveDC;
+    // The picture's inside after a redraw, while that picture lives.
     QImage CompositeDC;
     std::array<QString, 17> ItemLabels;
     // The word before the unit over the plot, in the user's language, and where it was written.
@@ -80,22 +85,36 @@ public:
     int CursorX = 0;
     int CursorY = 0;
 
-    // Sets the geometry for a picture of this size; the layers are made only when the size
+    // Sets the geometry for a picture of this size; the wave layer is made only when the size
     // changed. The picture has a one-pixel border around the layers.
     void InitPic(QSize picture);
+    // Makes the composite the picture's inside where the picture's pixels allow it, else a layer
+    // of its own; true for the inside.
+    bool ComposeInside(QImage& picture);
     void DrawGrid(GraphModel& model);
     void DrawWave(const GraphModel& model, const GraphLook& look);
-    void CopyGrid();
     void CopyWave();
     void DrawItemLabel(const GraphLook& look);
     void DrawCursor(const GraphModel& model, const GraphLook& look);
-    // Copies the composite into the picture, inside its border.
+    // Copies a composite of its own into the picture, inside its border.
     void RefreshPic(QImage& picture) const;
 
     // The whole redraw in its fixed order; the picture must have its final size.
     void ReDrawPic(GraphModel& model, const GraphLook& look, QImage& picture);
+
+private:
+    GraphTextCache& TextCache();
+
+    // The box of the wave layer that the last wave drew into; the rest of the layer is black.
+    QRect waveDrawn_;
+    bool composesInside_ = false;
+    std::shared_ptr<GraphTextCache> textCache_;
 };
 
 // The point marker and the over-range mark, straight into a layer.
 void DrawRound(QImage& layer, int x, int y, int size, QRgb colour);
 void DrawOverRangeFlag(QImage& layer, int x, int y, QRgb colour);
+// Sets the pixels that QPainter sets for the line from a to b with a solid pen one pixel wide and
+// no antialiasing, straight into a layer of 32-bit pixels; false, with nothing drawn, when an end
+// lies outside the layer, where QPainter would clip the line first.
+bool DrawThinLine(QImage& layer, QPoint a, QPoint b, QRgb colour);

@@ -71,6 +71,20 @@ protected:
         });
     }
 
+    // Reply number k (from 1) to request goes wrong as fault says; the others come whole.
+    void FaultReply(std::uint8_t request, int k, Fault fault) {
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
+        auto replies = std::make_shared<int>(0);
+        meter->onVendorIn(request, [this, request, whole, fault, k, replies](
+                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            if (++*replies == k) {
+                meter->onVendorIn(request, whole);
+                FaultNextReply(request, fault);
+            }
+            return meter->vendorInHandler(request)(setup, buffer);
+        });
+    }
+
     // Ticks until the spoilt reply has come.
     void TickUntilFaulted(int limit) {
         const int before = faulted;
@@ -446,8 +460,6 @@ TEST_F(RunsE2e, AFastReadOutGoesOnPastABlockThatCameShortAndTellsWhatItMissedBef
     } const cases[] = {
         {1, Fault::Cut, "Save data? ", "Readings not received: %1", "Datalog stop !", 998, 0},
         {0, Fault::Cut, "是否保存数据？", "未收到的读数: %1", "高速采集停止！", 998, 0},
-        {1, Fault::IoError, "Save data? ", "Readings not received: %1", "Datalog stop !", 1000,
-         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -491,6 +503,50 @@ TEST_F(RunsE2e, AFastReadOutGoesOnPastABlockThatCameShortAndTellsWhatItMissedBef
         EXPECT_TRUE(stamped);
         EXPECT_EQ(paneAtSave, QString::fromUtf8(c.line).arg(c.missed) + QLatin1Char('\n') +
                                   QString::fromUtf8(c.stopped));
+    }
+}
+
+// A failed transfer reaches no meter, which keeps the block's readings behind the ones that the
+// later blocks bring: the read-out reads them after its planned blocks, and none is missing.
+TEST_F(RunsE2e, AFastReadOutReadsWhatAFailedBlockLeftInTheMeterAndEveryReadingKeepsItsTime) {
+    struct Case {
+        std::int16_t rate;
+        std::int32_t perSecond;
+        std::int32_t readings;
+        int failing;  // the block, from 1
+        Fault fault;
+    } const cases[] = {
+        {9, 1000, 5300, 1, Fault::TimedOut},      {9, 1000, 5300, 3, Fault::IoError},
+        {9, 1000, 5300, 6, Fault::TimedOut},      {12, 50000, 150300, 1, Fault::IoError},
+        {12, 50000, 150300, 76, Fault::TimedOut}, {12, 50000, 150300, 151, Fault::IoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perSecond << " a second, block " << c.failing);
+        Datalog(c.rate, StopCount, c.readings);
+        Click("Start");
+        FaultReply(16, c.failing, c.fault);
+        ExpectProgressJob();
+        testenv::Ui().expectBox("Log read data error!");
+        EXPECT_LT(TickWhileRunning(200), 200);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(faulted, 1);
+        faulted = 0;
+
+        EXPECT_EQ(runs->datalog().unread(), 0);
+        EXPECT_FALSE(Pane().Text().contains("Readings not received"))
+            << Pane().Text().toStdString();
+        ExpectDatalogReadings(c.readings);
+        const double t0 = DatalogRecord(0).Time;
+        std::int32_t firstGroup = 0;
+        while (firstGroup < c.readings && DatalogRecord(firstGroup).Time == t0)
+            ++firstGroup;
+        EXPECT_LE(firstGroup, c.perSecond);
+        std::int32_t wrong = 0;
+        for (std::int32_t k = 0; k < c.readings; ++k) {
+            const double seconds = k < firstGroup ? 0 : 1 + (k - firstGroup) / c.perSecond;
+            if (std::abs(DatalogRecord(k).Time - (t0 + seconds * kSecond)) > 1e-9) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
+#include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/MsgFrm.h"
@@ -193,6 +194,69 @@ TEST_F(SaveCommandsTest, ASaveDuringTheRunLeavesTimedSavingItsOwnFile) {
     const std::string text = FileText(timed);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), SampleRingCount);
     EXPECT_EQ(text.rfind("Item101,", 0), 0u);
+}
+
+// Timed saving appends from its own count of what its file holds: a hand save that replaced the
+// file during the run would have the next append write readings that are there already.
+TEST_F(SaveCommandsTest,
+       AHandSaveOntoTheTimedSaveFileDuringTheRunIsRefusedAndEachReadingIsSavedOnce) {
+    struct Case {
+        std::uint8_t language;
+        const char* timed;
+        const char* typed;  // the same file, as the user picks it
+        int filter;
+        const char* refusal;
+    } const cases[] = {
+        {1, "timed.txt", "timed.txt", 1,
+         "Timed saving is writing this file, please choose another one!"},
+        {0, "sub/timed.csv", "sub/../sub/./timed.csv", 3,
+         "定时保存正在写入该文件，请另选一个文件！"},
+        {1, "linked.txt", "link.txt", 2,
+         "Timed saving is writing this file, please choose another one!"},
+    };
+    QDir().mkpath(Path("sub"));
+    QFile::link(Path("linked.txt"), Path("link.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LanguageIndex = 1;
+        Datalog(5, StopInfinite, 0);
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMs = 1000;
+        const QString timed = Path(c.timed);
+        ChooseTimedFile(timed, QString::fromLatin1(c.timed).endsWith(".csv") ? 2 : 1);
+        if (QFile::exists(timed))
+            testenv::Ui().expectBox("Write over the existed file? ", Answer::Yes);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        window->TimerSaveTimer_Timer();
+        ASSERT_GT(SavedSampleCount, 0);
+
+        LanguageIndex = c.language;
+        testenv::Ui().expectBox(c.language == 0 ? "是否保存数据？" : "Save data? ", Answer::Yes);
+        testenv::Ui().expectFile(Path(c.typed), c.filter);
+        testenv::Ui().expectBox(QString::fromUtf8(c.refusal));
+        window->mnuDataSaveAs_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(testenv::Ui().boxes().back().title, c.language == 0 ? "警告" : "Warnning");
+        EXPECT_TRUE(AcquisitionRunning);
+        LanguageIndex = 1;
+
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        window->TimerSaveTimer_Timer();
+        testenv::Ui().expectBox("Operation cutoff!data have been saved!");
+        Click("Stop");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        // Every reading once, in the order of the run.
+        MeasurementLines lines(TimedSaveFormatCode);
+        std::string expected;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            lines.Append(DatalogRecord(k), expected);
+        EXPECT_GT(SampleRingCount, 20);
+        EXPECT_EQ(FileText(timed), expected);
+    }
 }
 
 TEST_F(SaveCommandsTest, AFailedLastAppendOffersTheSaveInsteadOfSayingSaved) {

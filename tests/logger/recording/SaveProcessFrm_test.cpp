@@ -13,9 +13,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 using platform::meter::VendorSetup;
@@ -37,7 +39,7 @@ protected:
         EnsureSampleRingStorage();
         EmptySampleRing();
         meter->onVendorIn(14, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
-            runfixtures::PutU32(buffer, 0, static_cast<std::uint32_t>(held));
+            runfixtures::PutU32(buffer, 0, static_cast<std::uint32_t>(held - sent));
             return 4;
         });
         meter->onVendorIn(16, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
@@ -58,6 +60,19 @@ protected:
             if (++*replies == k)
                 if (const std::optional<int> status = spoil()) return *status;
             return whole(setup, buffer);
+        });
+    }
+
+    // The replies to ReadDatalogSamples numbered in failing (from 1) fail with an I/O error; with
+    // sentFirst the meter has counted their readings as sent, as a transfer that broke on its way
+    // back would leave it.
+    void FailBlocks(std::set<int> failing, bool sentFirst = false) {
+        const auto whole = meter->vendorInHandler(16);
+        auto replies = std::make_shared<int>(0);
+        meter->onVendorIn(16, [=](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            if (!failing.contains(++*replies)) return whole(setup, buffer);
+            if (sentFirst) whole(setup, buffer);
+            return static_cast<int>(VI_ERROR_IO);
         });
     }
 
@@ -159,9 +174,10 @@ TEST_F(SaveProcessFrmTest, ABlockThatFailsOrComesShortIsCountedAndTheReadOutGoes
             return std::nullopt;
         };
     };
-    // A failed transfer reaches no meter, which keeps the block's readings for the next.
+    // A failed transfer reaches no meter, which keeps the block's readings; they come after the
+    // ones the later blocks brought.
     const Case cases[] = {
-        {"failed", [] { return static_cast<int>(VI_ERROR_IO); }, 1500, "Log read data error!"},
+        {"failed", [] { return static_cast<int>(VI_ERROR_IO); }, 2500, "Log read data error!"},
         {"cut", cut(4 * 10 + 3), 1510, nullptr},
         {"empty", cut(0), 1500, nullptr},
     };
@@ -179,10 +195,128 @@ TEST_F(SaveProcessFrmTest, ABlockThatFailsOrComesShortIsCountedAndTheReadOutGoes
         if (c.box) testenv::Ui().expectBox(c.box);
         progress.Timer1_Timer();
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-        EXPECT_EQ(runfixtures::Lengths(*meter, 16), (std::vector<int>{4000, 4000, 2000}));
+        EXPECT_EQ(runfixtures::Lengths(*meter, 16).size(), c.box ? 4u : 3u);
         EXPECT_EQ(SampleRingCount, c.stored);
         EXPECT_EQ(progress.ReadoutNotReceived(), 2500 - c.stored);
     }
+}
+
+// The blocks are planned from one count, so a failed one would leave the run's last readings in
+// the meter: after the planned blocks the meter is asked again, and what it still holds is read.
+TEST_F(SaveProcessFrmTest, WhatFailedBlocksLeftInTheMeterIsReadAfterThePlannedBlocks) {
+    struct Case {
+        const char* what;
+        std::int32_t held;
+        std::set<int> failing;
+        std::vector<int> lengths;
+        std::size_t counts;
+    } const cases[] = {
+        {"the first", 2500, {1}, {4000, 4000, 2000, 4000}, 2},
+        {"a middle one", 2500, {2}, {4000, 4000, 2000, 4000}, 2},
+        {"the last", 2300, {3}, {4000, 4000, 1200, 1200}, 2},
+        {"two", 3300, {1, 3}, {4000, 4000, 4000, 1200, 4000, 4000}, 2},
+        {"one, and again its reading", 2500, {2, 4}, {4000, 4000, 2000, 4000, 4000}, 3},
+        {"only", 700, {1}, {2800, 2800}, 2},
+    };
+    const auto whole = meter->vendorInHandler(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptySampleRing();
+        meter->clearLog();
+        meter->onVendorIn(16, whole);
+        held = c.held;
+        sent = 0;
+        SaveProcessOperation = 1;
+        SaveProcessFrm progress;
+        FailBlocks(c.failing);
+        testenv::Ui().expectBox("Log read data error!");
+        progress.Timer1_Timer();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(runfixtures::Lengths(*meter, 16), c.lengths);
+        EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), c.counts);
+        EXPECT_EQ(SampleRingCount, c.held);
+        EXPECT_EQ(sent, c.held);
+        EXPECT_EQ(progress.ReadoutNotReceived(), 0);
+        EXPECT_TRUE(progress.ReadoutGaps().empty());
+        // The bar ends where a read-out without a failure ends it.
+        const int width = progress.ProcessPic->width();
+        EXPECT_EQ(
+            progress.FilledWidth(),
+            static_cast<int>(std::nearbyint(static_cast<double>(width) / c.held * (c.held - 1))));
+    }
+}
+
+// Only what the meter no longer holds is lost: it counted those readings as sent, so the readings
+// after them were taken that much later.
+TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLeftNowhereAreCountedWhereTheyWereLost) {
+    held = 3500;
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress;
+    FailBlocks({2, 3}, true);
+    testenv::Ui().expectBox("Log read data error!");
+    progress.Timer1_Timer();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), 2u);
+    EXPECT_EQ(SampleRingCount, 1500);
+    EXPECT_EQ(sent, 3500);
+    EXPECT_EQ(progress.ReadoutNotReceived(), 2000);
+    ASSERT_EQ(progress.ReadoutGaps().size(), 2u);
+    EXPECT_EQ(progress.ReadoutGaps()[0].index, 1000);
+    EXPECT_EQ(progress.ReadoutGaps()[0].missing, 1000);
+    EXPECT_EQ(progress.ReadoutGaps()[1].index, 1000);
+    EXPECT_EQ(progress.ReadoutGaps()[1].missing, 1000);
+
+    // One of two failed blocks kept, behind a block that came short: the gaps stay in ring order.
+    EmptySampleRing();
+    meter->clearLog();
+    held = 3500;
+    sent = 0;
+    SaveProcessFrm again;
+    FailBlocks({2, 4});
+    Spoil(16, 3, [this]() -> std::optional<int> {
+        meter->cutNextReply(4 * 100);
+        return std::nullopt;
+    });
+    testenv::Ui().expectBox("Log read data error!");
+    int countAsked = 0;
+    const auto count = meter->vendorInHandler(14);
+    meter->onVendorIn(14, [&](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+        // The second count: the meter has lost one of the two failed blocks' readings.
+        if (++countAsked == 2) sent += 1000;
+        return count(setup, buffer);
+    });
+    again.Timer1_Timer();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(runfixtures::Lengths(*meter, 16), (std::vector<int>{4000, 4000, 4000, 2000, 2000}));
+    EXPECT_EQ(SampleRingCount, 3500 - 1000 - 900);
+    EXPECT_EQ(again.ReadoutNotReceived(), 1900);
+    ASSERT_EQ(again.ReadoutGaps().size(), 2u);
+    EXPECT_EQ(again.ReadoutGaps()[0].index, 1000);
+    EXPECT_EQ(again.ReadoutGaps()[0].missing, 1000);
+    EXPECT_EQ(again.ReadoutGaps()[1].index, 1100);
+    EXPECT_EQ(again.ReadoutGaps()[1].missing, 900);
+}
+
+// A meter that answers no count after a failed block has stopped answering: what the block asked
+// for is not received, and the readings read keep their places.
+TEST_F(SaveProcessFrmTest, ACountThatNeverComesAfterAFailedBlockLeavesItsReadingsNotReceived) {
+    held = 2500;
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress;
+    FailBlocks({2});
+    const auto count = meter->vendorInHandler(14);
+    int asked = 0;
+    meter->onVendorIn(14, [&](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+        return ++asked == 1 ? count(setup, buffer) : static_cast<int>(VI_ERROR_TMO);
+    });
+    testenv::Ui().expectBox("Log read data error!");
+    progress.Timer1_Timer();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(asked, 1 + 21);
+    EXPECT_EQ(runfixtures::Lengths(*meter, 16).size(), 3u);
+    EXPECT_EQ(SampleRingCount, 1500);
+    EXPECT_EQ(progress.ReadoutNotReceived(), 1000);
+    EXPECT_TRUE(progress.ReadoutGaps().empty());
 }
 
 // Up to twenty-one times, as a poll would be.

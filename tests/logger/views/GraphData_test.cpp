@@ -284,6 +284,41 @@ TEST_F(GraphDataTest, AFittedRangeHoldsEveryShownSample) {
     }
 }
 
+// Readings that are all one value (a scan's one reading per task) once made that value the bottom
+// edge, where it lay on the frame under the ticks.
+TEST_F(GraphDataTest, ALoneValueAndEqualValuesAreFittedInsideTheRangeWithRoomAroundThem) {
+    struct Case {
+        std::int16_t function;
+        float value;
+        double shown;  // in the unit the fit chooses
+    } const cases[] = {
+        {FuncDCV, 0.0f, 0.0},      {FuncDCV, 5.0f, 5.0},       {FuncDCV, -3.2f, -3.2},
+        {FuncDCV, 1.0f, 1.0},      {FuncDCI, 0.0004f, 0.0004}, {FuncACV, 230.0f, 230.0},
+        {Func2WR, 1500.0f, 1.5},   {Func2WR, 0.0f, 0.0},       {FuncFREQ, 50000.0f, 50000.0},
+        {FuncFREQ, 1.0e6f, 1.0e6}, {FuncFREQ, 2.5e7f, 2.5e7},  {FuncCAP, -0.002f, -0.002},
+    };
+    for (const Case& c : cases) {
+        for (const int count : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.value << " x" << count);
+            GraphModel m;
+            m.FuncCode = c.function;
+            m.V_ValueInit(c.function);
+            m.VZoomCiInit(c.function);
+            m.ReDimWaveArrays(count + 1);
+            m.WaveFirstIndex = 1;
+            m.WaveLastIndex = count + 1;
+            for (int i = 1; i <= count; ++i)
+                m.WaveValue[static_cast<std::size_t>(i)] = c.value;
+            m.WaveValue[static_cast<std::size_t>(count + 1)] = PlusOverloadValue;
+            m.FitVRangeToData();
+            // At least one division of room on either side.
+            EXPECT_LE(m.VBottom + m.UnitsPerDivision, c.shown);
+            EXPECT_GE(m.VTop - m.UnitsPerDivision, c.shown);
+            EXPECT_NEAR(m.VTop - m.VBottom, 10.0 * m.UnitsPerDivision, 1e-6 * m.UnitsPerDivision);
+        }
+    }
+}
+
 TEST_F(GraphDataTest, AllOverRangeKeepsTheRangeAndValueStepsMoveByDivisions) {
     GraphModel m;
     m.FuncCode = FuncDCV;

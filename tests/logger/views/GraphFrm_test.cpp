@@ -257,6 +257,47 @@ TEST_F(GraphWindowTest, APictureIsSavedAsABitmapUnderTheNameAsTyped) {
     EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "所有文件 (*.bmp)");
 }
 
+// The box of the pixels with all the bits of colour inside the plot of a picture drawn with a
+// one-pixel border, in the layers' coordinates; the legend over the plot's top is left out.
+QRect DrawnInsidePlot(const QImage& picture, QRgb colour, const GraphPicture& geometry) {
+    QRect box;
+    for (int y = geometry.Top + 3; y < geometry.Bottom; ++y)
+        for (int x = geometry.Left; x <= geometry.Right; ++x)
+            if ((picture.pixel(x + 1, y + 1) & colour) == colour) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A scan task's one reading: the fit once made it the bottom edge, where it lay on the frame and
+// the saved picture showed nothing.
+TEST_F(GraphWindowTest, ALoneReadingIsDrawnInsideThePlotAndInTheSavedPicture) {
+    ScanProject(1);
+    testenv::Clock().advance(60000);
+    const std::vector<SampleRecord> lone = {SampleRecord(200, CurrentDateValue(), 2.0f)};
+    AppendScanRecords(lone);
+    testenv::Clock().advance(3000);
+    GraphFrm* graph = Graph("Item200");
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->Model().AutoFit);
+    graph->ReDrawPic();
+    ASSERT_EQ(graph->Model().WaveLastIndex - std::max(graph->Model().WaveFirstIndex, 0), 0);
+    EXPECT_LT(graph->Model().VBottom, 2.0);
+    EXPECT_GT(graph->Model().VTop, 2.0);
+
+    const QString path = testenv::TempFolder() + "/lone.bmp";
+    testenv::Ui().expectFile(path);
+    graph->SavePic_Button_Click();
+    const QImage saved(path, "BMP");
+    ASSERT_FALSE(saved.isNull());
+    GraphPicture geometry;
+    geometry.InitPic(saved.size());
+    const QRect dot = DrawnInsidePlot(saved.convertToFormat(QImage::Format_RGB32),
+                                      graph->Look().DotColor, geometry);
+    // The whole point, clear of the frame.
+    EXPECT_FALSE(dot.isEmpty());
+    EXPECT_LT(dot.bottom() + graph->Look().DotPixel, geometry.Bottom);
+    EXPECT_GT(dot.top() - graph->Look().DotPixel, geometry.Top);
+}
+
 TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {
     ScanProject(1);
     GraphFrm* graph = Graph("Item200");
@@ -360,6 +401,37 @@ TEST(GraphDrawTest, AnOverRangeReadingSitsOnTheTopEdgeAndTheLegendTakesThePointC
     EXPECT_EQ(legend.topLeft(), QPoint(picture.PlotWidth - 35, 13));
     // The legend box's text background is the point colour while the line is off.
     EXPECT_GT(Painted(picture.CompositeDC, look.DotColor).intersected(legend).width(), 20);
+}
+
+TEST(GraphDrawTest, ReadingsAllOfOneValueAreDrawnInsideThePlot) {
+    for (const auto& [count, value] : {std::pair{1, 0.0f}, {4, 0.0f}, {1, 4.0f}, {3, -2.5f}}) {
+        SCOPED_TRACE(testing::Message() << count << " x " << value);
+        GraphModel model;
+        model.WindowStart = 1000;
+        model.WindowEnd = 1010;
+        model.ReDimWaveArrays(count);
+        model.WaveFirstIndex = 1;
+        model.WaveLastIndex = count;
+        for (int i = 1; i <= count; ++i) {
+            model.WaveTime[static_cast<std::size_t>(i)] = 1002 + i;
+            model.WaveValue[static_cast<std::size_t>(i)] = value;
+        }
+        GraphLook look;
+        look.DotColor = qRgb(0, 0, 255);
+        look.DotPixel = 1;
+        look.LineEnable = false;
+        GraphPicture picture;
+        QImage target(602, 402, QImage::Format_RGB32);
+        picture.ReDrawPic(model, look, target);
+        // The points are ORed onto the grid, whose lines they may cross.
+        QRect drawn;
+        for (int y = picture.Top + 2; y < picture.Bottom; ++y)
+            for (int x = picture.Left; x <= picture.Right; ++x)
+                if (qBlue(picture.CompositeDC.pixel(x, y)) == 255) drawn |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(drawn.height(), 1);
+        EXPECT_EQ(drawn.width(), 1 + (count - 1) * picture.PlotWidth / 10);
+    }
 }
 
 // Whether white text lies in the columns [x0, x1) of the rows [y0, y1) of the composite.
