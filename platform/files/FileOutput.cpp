@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -238,27 +239,35 @@ bool ReplacingFile::open() {
         return false;
     // A writer that opens the file by name gets it named at once; where it cannot be linked in
     // (no links on this file system), it is made by name.
-    if (fd_ >= 0 && named_ && !linkUnder()) close();
-    const bool made = (fd_ >= 0 || createNamed(mode)) && takeMode();
+    if (fd_ >= 0 && named_ && linkUnder() != 0) close();
+    const bool made = (fd_ >= 0 || createNamed(mode) == 0) && takeMode();
     if (!made) discard();
     return made;
 }
 
-bool ReplacingFile::createNamed(mode_t mode) {
-    for (int attempt = 0; attempt < NameAttempts && fd_ < 0; ++attempt) {
+// Gives the temporary file a name beside the target that nothing carries yet, by make(path), the
+// journal naming it first. 0, or the error make failed with (EEXIST when no name was free).
+int ReplacingFile::nameTemporary(const std::function<int(const std::string& path)>& make) {
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const std::string path = FreeLeftoverPath(folder_, target_);
-        if (path.empty()) return false;
+        if (path.empty()) break;
         entry_.add(path);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ >= 0) {
+        const int error = make(path);
+        if (error == 0) {
             temporary_ = path;
-            return true;
+            return 0;
         }
-        const int error = errno;
         entry_.release();
-        if (error != EEXIST) return false;
+        if (error != EEXIST) return error;
     }
-    return false;
+    return EEXIST;
+}
+
+int ReplacingFile::createNamed(mode_t mode) {
+    return nameTemporary([&](const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        return fd_ >= 0 ? 0 : errno;
+    });
 }
 
 // The mode a new target is made with, as this folder makes files.
@@ -270,25 +279,13 @@ bool ReplacingFile::takeMode() {
 }
 
 // Gives the unnamed file a temporary name beside the target.
-bool ReplacingFile::linkUnder() {
+int ReplacingFile::linkUnder() {
     const std::string source = ProcName(fd_);
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const std::string path = FreeLeftoverPath(folder_, target_);
-        if (path.empty()) {
-            errno = EEXIST;
-            return false;
-        }
-        entry_.add(path);
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary_ = path;
-            return true;
-        }
-        const int error = errno;
-        entry_.release();
-        errno = error;
-        if (error != EEXIST) return false;
-    }
-    return false;
+    return nameTemporary([&](const std::string& path) {
+        return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
+    });
 }
 
 bool ReplacingFile::commit() {
@@ -311,20 +308,23 @@ bool ReplacingFile::commit() {
 // it cannot be linked at all, its bytes go into a named file.
 bool ReplacingFile::takePlace() {
     if (temporary_.empty()) {
-        if (!replacing_ && ::linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, target_.c_str(),
-                                    AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (!replacing_ && errno != EEXIST && !LinksRefused(errno)) return false;
-        if (!linkUnder() && !copyToNamed()) return false;
+        int error = EEXIST;
+        if (!replacing_) {
+            if (::linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, target_.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            error = errno;
+        }
+        if (error == EEXIST) error = linkUnder();
+        if (error != 0 && !(LinksRefused(error) && copyToNamed())) return false;
     }
     return ::rename(temporary_.c_str(), target_.c_str()) == 0;
 }
 
 bool ReplacingFile::copyToNamed() {
-    if (!LinksRefused(errno)) return false;
     const int unnamed = fd_;
     fd_ = -1;
-    bool copied = createNamed(PrivateMode) && CopyAll(unnamed, fd_);
+    bool copied = createNamed(PrivateMode) == 0 && CopyAll(unnamed, fd_);
     if (copied) {
         ::fchmod(fd_, mode_);
         copied = ::fsync(fd_) == 0;

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,9 +70,10 @@ public:
     bool commit();
 
 private:
-    bool createNamed(mode_t mode);
+    int nameTemporary(const std::function<int(const std::string& path)>& make);
+    int createNamed(mode_t mode);
     bool takeMode();
-    bool linkUnder();
+    int linkUnder();
     bool takePlace();
     bool copyToNamed();
     void discard();

@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,9 +61,8 @@ QString ReachableByName(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter)) return path;
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0) return path;
-    const bool chinese = QLocale().language() == QLocale::Chinese;
     const QString name = QFileInfo(path).fileName();
-    MsgBox(chinese
+    MsgBox(QtChineseInUse()
                ? QStringLiteral("“%1”的名称不是 UTF-8 编码，无法使用。请先重命名该文件或文件夹，"
                                 "或另选一个名称。")
                      .arg(name)

@@ -140,7 +140,9 @@ TEST_F(WriterTest, EveryWriterAndTimedSavingWorkOnAStick) {
                 writer.prepare(*this, writer.sizes.empty() ? 0 : writer.sizes.back());
                 EXPECT_TRUE(Saved(*this, writer, path));
             }
-            if (!writer.sizes.empty()) EXPECT_GT(QFileInfo(path).size(), 0);
+            if (!writer.sizes.empty()) {
+                EXPECT_GT(QFileInfo(path).size(), 0);
+            }
             files << writer.file;
         }
         files.sort();
