@@ -2,6 +2,7 @@
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/MainWindowServices.h"
+#include "platform/files/FileOutput.h"
 
 #include <QHash>
 #include <QIcon>
@@ -214,6 +215,8 @@ private:
     bool connecting_ = false;
     bool polling_ = false;
     bool timedSaveTick_ = false;
+    // The timed-save file, held from the start of a run with timed saving until its end.
+    platform::files::AppendTarget timedSaveFile_;
     // What a run left out, each said once a run.
     struct RunReports {
         bool storeFull = false;

@@ -373,6 +373,7 @@ bool frmMain::RunStartTaken() {
 void frmMain::ClearRunState() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
+    timedSaveFile_.end();
     AcquisitionRunning = FlagFalse;
     DatalogActive = FlagFalse;
 }
@@ -442,6 +443,7 @@ void frmMain::StopButton() {
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
         if (SaveTimerEnabled) AppendTimedDatalog();
+        timedSaveFile_.end();
         // A last append that failed has turned timed saving off: the save is offered instead.
         if (SaveTimerEnabled) {
             Inform(QStringLiteral("操作已中止！数据已保存！"),
@@ -465,6 +467,7 @@ void frmMain::StopButton() {
     EndScanRows(*textFrm());
     ShowScanStopped();
     if (SaveTimerEnabled) AppendTimedScan();
+    timedSaveFile_.end();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
         Inform(QStringLiteral("操作已中止！数据已保存！"),
@@ -631,6 +634,7 @@ void frmMain::EndSlowDatalogRun() {
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
     if (SaveTimerEnabled) AppendTimedDatalog();
+    timedSaveFile_.end();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
         ShowDataSaved();
@@ -654,6 +658,7 @@ void frmMain::EndFastDatalogRun() {
     setFastDatalogDatetime();
     VendorOut(VendorRequest::StopDatalog);
     if (SaveTimerEnabled) AppendTimedDatalog();
+    timedSaveFile_.end();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
         ShowDataSaved();
@@ -673,6 +678,7 @@ void frmMain::EndScanRun() {
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
     if (SaveTimerEnabled) AppendTimedScan();
+    timedSaveFile_.end();
     // A last append that failed has turned timed saving off: the save is offered instead.
     if (SaveTimerEnabled) {
         ShowDataSaved();

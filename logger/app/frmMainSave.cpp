@@ -6,6 +6,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/recording/MeasurementFile.h"
+#include "logger/recording/SaveChecks.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "platform/files/FileOutput.h"
@@ -13,14 +14,11 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -56,40 +54,6 @@ QString AskFileName(const char* filter, int& chosen) {
     const QString name = platform::ui::ui().saveFileName(request);
     if (name.isEmpty() || HasFilterEnding(name, request.filter)) return name;
     return name + platform::ui::FilterEnding(request.filter, chosen);
-}
-
-// Whether two names reach the same file: through links, or spelt apart, also while it is missing.
-bool SameFile(const QString& a, const QString& b) {
-    namespace fs = std::filesystem;
-    const fs::path first(QFile::encodeName(a).toStdString());
-    const fs::path second(QFile::encodeName(b).toStdString());
-    std::error_code error;
-    if (fs::equivalent(first, second, error)) return true;
-    std::error_code firstError;
-    std::error_code secondError;
-    const fs::path firstResolved = fs::weakly_canonical(first, firstError);
-    const fs::path secondResolved = fs::weakly_canonical(second, secondError);
-    return !firstError && !secondError && firstResolved == secondResolved;
-}
-
-// Timed saving appends to its file from its own count of what the file holds, so a save that
-// replaced it during the run would have the next append write readings that are there already.
-bool RefuseTimedSaveFile(const QString& path) {
-    if (!SaveTimerEnabled || !AcquisitionRunning || !SameFile(path, TimedSaveFilePath))
-        return false;
-    platform::ui::MsgBox(LanguageText(QStringLiteral("定时保存正在写入该文件，请另选一个文件！"),
-                                      QStringLiteral("Timed saving is writing this file, please "
-                                                     "choose another one!")),
-                         Buttons::OK, Icon::Exclamation, Warnning());
-    return true;
-}
-
-bool MayWriteOver(const QString& path) {
-    if (!QFileInfo::exists(path)) return true;
-    return platform::ui::MsgBox(LanguageText(QStringLiteral("是否覆盖已存在的文件？"),
-                                             QStringLiteral("Write over the existed file? ")),
-                                Buttons::YesNo, Icon::Information, Warnning(),
-                                DefaultButton::Second) == Answer::Yes;
 }
 
 }  // namespace
@@ -154,8 +118,8 @@ void frmMain::TimerSaveDataLogDataProc() {
     TimedSaveFilePath = path;
     TimedSaveFormatCode = SaveFormatCode;
 
-    // The timed-save file holds the current run only.
-    if (!platform::files::ReplaceFile(path, nullptr, 0)) {
+    // The timed-save file holds the current run only, and is held until the run ends.
+    if (!timedSaveFile_.start(path)) {
         SaveTimerEnabled = FlagFalse;
         TimerSaveTimer->stop();
         platform::ui::MsgBox(LanguageText(QStringLiteral("文件已被打开，请先关闭！"),
@@ -213,11 +177,15 @@ void frmMain::TimerSaveScanDataToCSv(const QString& path) {
     TimedAppend(path, SaveScanCsv);
 }
 
+// Appends only to the file held since the start, which path names; a file that is no longer
+// that one (a stick pulled out, the file deleted, renamed, replaced or cut short) fails timed
+// saving, and nothing is written anywhere else.
 void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     std::int64_t overwritten = 0;
     bool appended = false;
     try {
-        appended = AppendMeasurementFile(path, format, SavedSampleCount, overwritten);
+        appended = timedSaveFile_.holds(QFile::encodeName(path).toStdString()) &&
+                   AppendMeasurementFile(timedSaveFile_, format, SavedSampleCount, overwritten);
     } catch (const std::exception&) {
         appended = false;
     }
@@ -230,6 +198,7 @@ void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     // Timed saving is over for this run; its end offers the save instead.
     SaveTimerEnabled = FlagFalse;
     TimerSaveTimer->stop();
+    timedSaveFile_.end();
     platform::ui::MsgBox(LanguageText(QStringLiteral("定时保存失败，请手动保存数据！"),
                                       QStringLiteral("Timer save failed,please save data by "
                                                      "manual!")),

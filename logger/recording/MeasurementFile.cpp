@@ -465,8 +465,8 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
     return blocks.Write(lines, records, 0, records.Count(), written) && file.commit();
 }
 
-bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_t& saved,
-                           std::int64_t& overwritten) {
+bool AppendMeasurementFile(platform::files::AppendTarget& target, std::uint8_t format,
+                           std::int64_t& saved, std::int64_t& overwritten) {
     const bool scan = IsScanSaveFormat(format);
     const std::int64_t stored = std::max<std::int64_t>(StoredSampleTotal, SampleRingCount);
     const std::int64_t oldest = stored - SampleRingCount;
@@ -475,7 +475,7 @@ bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_
 
     // An append that fails part of the way (a full disk) is taken back, so the file still ends
     // with the last whole save and never with part of a line.
-    platform::files::AppendingFile file(path);
+    platform::files::AppendingFile file(target);
     if (!file.open()) return false;
     const RingRecords records(scan, SampleRingCount);
     MeasurementLines lines(format);

@@ -6,6 +6,7 @@
 // "yyyy-MM-dd hh:mm:ss" (the date alone at midnight), text in UTF-8, lines ending in CR LF.
 
 #include "logger/core/DataDefine.h"
+#include "platform/files/FileOutput.h"
 
 #include <QString>
 
@@ -99,10 +100,10 @@ private:
 bool WriteMeasurementFile(const QString& path, std::uint8_t format,
                           const std::function<void(std::int32_t)>& progress);
 
-// Appends to the file at path (created when missing) the records stored since saved, a count of
-// every record of the run stored so far; saved becomes that count. Records that the ring has
-// overwritten since are skipped and counted in overwritten. A line an earlier append left torn
-// is cut away first. False, with saved unchanged and the file ending in its last whole line,
-// when the file could not be written.
-bool AppendMeasurementFile(const QString& path, std::uint8_t format, std::int64_t& saved,
-                           std::int64_t& overwritten);
+// Appends to the held file of a run the records stored since saved, a count of every record of
+// the run stored so far; saved becomes that count. Records that the ring has overwritten since
+// are skipped and counted in overwritten. A line an earlier append left torn is cut away first.
+// False, with saved unchanged, when the file could not be written (it then ends in its last whole
+// line) or is no longer the file the run has been appending to.
+bool AppendMeasurementFile(platform::files::AppendTarget& file, std::uint8_t format,
+                           std::int64_t& saved, std::int64_t& overwritten);

@@ -2,6 +2,7 @@
 
 #include "logger/core/Function.h"
 #include "logger/core/TimerGuards.h"
+#include "logger/recording/SaveChecks.h"
 #include "logger/views/GraphLayout.h"
 #include "logger/views/PicSetFrm.h"
 #include "platform/files/FileOutput.h"
@@ -529,7 +530,7 @@ void GraphFrm::SavePic_Button_Click() {
     request.filter =
         LanguageText(QStringLiteral("所有文件 (*.bmp)"), QStringLiteral("All Files (*.bmp)"));
     const QString path = platform::ui::ui().saveFileName(request);
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || RefuseTimedSaveFile(path) || !MayWriteOver(path)) return;
     ReDrawSavePic();
     if (!SaveBitmap(ForSavePic, path)) {
         platform::ui::MsgBox(LanguageText(QStringLiteral("图片保存失败！"),

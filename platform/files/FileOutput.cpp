@@ -1,5 +1,6 @@
 #include "platform/files/FileOutput.h"
 
+#include "platform/files/SameFile.h"
 #include "platform/files/SaveJournal.h"
 
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace platform::files {
 
@@ -25,8 +28,15 @@ constexpr std::string_view LeftoverEnding = ".talvo-save";
 constexpr std::size_t RandomLetters = 6;
 constexpr std::string_view Letters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// The target's name in the temporary one is cut so that the whole stays within a name's 255 bytes.
+// What a temporary name adds to the target's: a dot, the letters and the ending.
+constexpr std::size_t NameMarks = 1 + RandomLetters + LeftoverEnding.size();
+// The longest name file systems take, in bytes (ext4, XFS, Btrfs) or UTF-16 units (FAT, exFAT);
+// a name in UTF-8 never has more units than bytes.
+constexpr long LongestName = 255;
+// At most this much of the target's name is kept in the temporary one.
 constexpr std::size_t KeptNameBytes = 200;
+// A character of UTF-8 has at most three bytes after its first.
+constexpr std::size_t MaxFollowingBytes = 3;
 // Names already taken by chance before a free one is found.
 constexpr int NameAttempts = 100;
 // Links followed from the path to the file, as many as the system itself follows.
@@ -65,12 +75,30 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-std::string LeftoverName(const std::string& target) {
+// How much of name a temporary name in folder keeps: within the longest name the folder's file
+// system takes, and never a character of UTF-8 cut in two, which exFAT refuses (EILSEQ).
+std::size_t KeptBytes(const std::string& folder, const std::string& name) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const auto room =
+        static_cast<std::size_t>(longest > 0 ? std::min(longest, LongestName) : LongestName);
+    std::size_t kept =
+        std::min({name.size(), KeptNameBytes, room > NameMarks ? room - NameMarks : 0});
+    const auto following = [&](std::size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t back = 0;
+         back < MaxFollowingBytes && kept > 0 && kept < name.size() && following(kept); ++back)
+        --kept;
+    return kept;
+}
+
+std::string LeftoverName(const std::string& target, std::size_t kept) {
     std::string name = std::filesystem::path(target).filename().string();
-    name.resize(std::min(name.size(), KeptNameBytes));
+    name.resize(std::min(name.size(), kept));
     name += '.';
+    // Drawn from the system each time, so that a process made by fork draws names of its own.
     for (std::size_t k = 0; k < RandomLetters; ++k)
-        name += Letters[QRandomGenerator::global()->bounded(static_cast<int>(Letters.size()))];
+        name += Letters[QRandomGenerator::system()->bounded(static_cast<int>(Letters.size()))];
     name += LeftoverEnding;
     return name;
 }
@@ -155,8 +183,9 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 // A name for a temporary file beside target that nothing in the folder carries yet.
 std::string FreeLeftoverPath(const std::string& folder, const std::string& target) {
+    const std::size_t kept = KeptBytes(folder, std::filesystem::path(target).filename().string());
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        std::string path = InFolder(folder, LeftoverName(target));
+        std::string path = InFolder(folder, LeftoverName(target, kept));
         struct stat taken {};
         if (::lstat(path.c_str(), &taken) != 0 && errno == ENOENT) return path;
     }
@@ -179,6 +208,17 @@ bool CopyAll(int from, int to) {
         }
         at += got;
     }
+}
+
+std::mutex heldMutex;
+// The targets held now, each by the run appending to it.
+std::vector<const AppendTarget*> heldTargets;
+
+bool HeldByARun(const std::string& path) {
+    const std::lock_guard lock(heldMutex);
+    for (const AppendTarget* target : heldTargets)
+        if (target->holds(path)) return true;
+    return false;
 }
 
 }  // namespace
@@ -222,12 +262,19 @@ bool ReplacingFile::open() {
         errno = ELOOP;
         return false;
     }
+    // A run appends to that file from what it has appended so far.
+    if (HeldByARun(target_)) {
+        errno = EBUSY;
+        return false;
+    }
     replacing_ = ::stat(target_.c_str(), &old) == 0;
     if (!replacing_ && errno != ENOENT) return false;
     if (replacing_ && (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0)) return false;
     mode_ = old.st_mode & ModeBits;
     folder_ = FolderOf(target_);
     SweepJournal(folder_);
+    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) return false;
     // Until it is complete, the new file is readable by no one the old one keeps out; a new
     // target is made with the mode files are made with.
     const mode_t mode = replacing_ ? PrivateMode : NewFileMode;
@@ -333,15 +380,21 @@ bool ReplacingFile::copyToNamed() {
     return copied;
 }
 
+// The temporary file is removed through the folder it was made in: with a stick pulled out, its
+// path may lead into a bare mount point, where the name is missing while the file is still on the
+// stick. Its entry goes only once the file is gone from there.
 void ReplacingFile::discard() {
     if (!temporary_.empty()) {
-        if (::unlink(temporary_.c_str()) == 0 || errno == ENOENT)
+        const std::string name = std::filesystem::path(temporary_).filename().string();
+        if (::unlinkat(folderFd_, name.c_str(), 0) == 0 || errno == ENOENT)
             entry_.release();
         else
             entry_.abandon();
     }
     temporary_.clear();
     close();
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 bool ReplaceFile(const QString& path, const char* data, std::size_t size) {
@@ -349,21 +402,74 @@ bool ReplaceFile(const QString& path, const char* data, std::size_t size) {
     return file.open() && file.write(data, size) && file.commit();
 }
 
-AppendingFile::AppendingFile(const QString& path) : path_(NativePath(path)) {}
+AppendTarget::~AppendTarget() {
+    end();
+}
+
+bool AppendTarget::start(const QString& path) {
+    end();
+    const std::string native = AbsolutePath(NativePath(path));
+    if (!ReplaceFile(path, nullptr, 0)) return false;
+    const int fd = OpenRegular(native, O_RDONLY);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    path_ = native;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    length_ = status.st_size;
+    const std::lock_guard lock(heldMutex);
+    fd_ = fd;
+    heldTargets.push_back(this);
+    return true;
+}
+
+void AppendTarget::end() {
+    const std::lock_guard lock(heldMutex);
+    std::erase(heldTargets, this);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool AppendTarget::holds(const std::string& path) const {
+    struct stat status {};
+    if (fd_ < 0) return false;
+    if (::stat(path.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
+        return true;
+    return SameFile(path, path_);
+}
+
+bool IsAppendTarget(const QString& path) {
+    return HeldByARun(AbsolutePath(NativePath(path)));
+}
+
+AppendingFile::AppendingFile(AppendTarget& target) : target_(target) {}
 
 AppendingFile::~AppendingFile() {
     takeBack();
 }
 
+// The held file itself must still be there too: a pulled stick's file system answers no more, or
+// only from what the system keeps of it.
 bool AppendingFile::open() {
-    constexpr int Flags = O_RDWR | O_APPEND;
-    fd_ = OpenRegular(path_, Flags);
-    if (fd_ < 0 && errno == ENOENT) {
-        fd_ = OpenRegular(path_, Flags | O_CREAT | O_EXCL, NewFileMode);
-        created_ = fd_ >= 0;
-    }
+    struct stat held {};
+    if (!target_.held() || ::fstat(target_.fd_, &held) != 0) return false;
+    fd_ = OpenRegular(target_.path_, O_RDWR | O_APPEND);
     struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+        close();
+        return false;
+    }
+    const auto isHeld = [this](const struct stat& file) {
+        return file.st_dev == target_.device_ && file.st_ino == target_.inode_;
+    };
+    if (!isHeld(held) || !isHeld(status) || status.st_size < target_.length_) {
+        close();
+        errno = ESTALE;
+        return false;
+    }
     wholeLength_ = LastWholeLineEnd(fd_, status.st_size);
     if (wholeLength_ < 0 || !CutTo(fd_, status.st_size, wholeLength_)) {
         close();
@@ -373,10 +479,12 @@ bool AppendingFile::open() {
 }
 
 bool AppendingFile::commit() {
-    if (fd_ < 0 || failed_ || ::fsync(fd_) != 0 || (created_ && !SyncFolder(FolderOf(path_)))) {
+    struct stat status {};
+    if (fd_ < 0 || failed_ || ::fsync(fd_) != 0 || ::fstat(fd_, &status) != 0) {
         takeBack();
         return false;
     }
+    target_.length_ = status.st_size;
     close();
     return true;
 }

@@ -46,10 +46,12 @@ protected:
 // - elsewhere (FAT, exFAT, network shares), for a writer that opens it by name itself, and for
 //   the moment between its link and its rename, it is named "<target name>.<letters>.talvo-save"
 //   (IsLeftoverName), and the save's entry in the journal of unfinished saves (SaveJournal.h)
-//   names it before it exists. A save killed then leaves that file, which the next save into the
-//   folder or the next start removes (RemoveLeftovers); no file of the user's is ever taken for it.
+//   names it before it exists. A save killed then, or cut off by a stick pulled out, leaves that
+//   file, which the next save into the folder or the next start removes (RemoveLeftovers), once
+//   the file system it is on is back; no file of the user's is ever taken for it.
 // Nothing here needs the file system to keep a mode, a lock or a link: where it refuses or drops
-// them, the save is made all the same.
+// them, the save is made all the same. A file that a run is appending to (AppendTarget) is never
+// replaced.
 class ReplacingFile : public FileOutput {
 public:
     // named: the writer opens the temporary file by its path (temporaryPath) itself.
@@ -59,7 +61,7 @@ public:
 
     // Removes the leftovers in the target's folder and makes the temporary file. False when the
     // target is no regular file or may not be written (links that go round in a circle name
-    // none), or the folder takes no new file.
+    // none), is the file of an AppendTarget (EBUSY), or the folder takes no new file.
     bool open();
     // The temporary file's path, for a writer that asked for a named one.
     const std::string& temporaryPath() const { return temporary_; }
@@ -80,6 +82,9 @@ private:
 
     std::string target_;
     std::string folder_;
+    // The folder the temporary file is made in, which stays reachable through this even when its
+    // path no longer leads there (a stick pulled out).
+    int folderFd_ = -1;
     std::string temporary_;
     JournalEntry entry_;
     bool named_ = false;
@@ -90,26 +95,62 @@ private:
 // Writes size bytes at data as the file at path, through a ReplacingFile.
 bool ReplaceFile(const QString& path, const char* data, std::size_t size);
 
-// The file at path opened for appending whole lines, created when missing. Opening cuts the file
-// back to its last whole line, so that a line an earlier append left torn (a kill) never stays.
+// The file a run appends to from its start to its end. It is made once, empty, and held open
+// until the run ends, so that every append can tell whether the path still names it: a stick
+// pulled out, or the file deleted, renamed, replaced or cut shorter than what the run appended,
+// fails the append, and the file is never made again in between. While it is held, no
+// ReplacingFile takes its place.
+class AppendTarget {
+public:
+    AppendTarget() = default;
+    ~AppendTarget();
+    AppendTarget(const AppendTarget&) = delete;
+    AppendTarget& operator=(const AppendTarget&) = delete;
+
+    // Makes the file at path empty, replacing a file there whole, and holds it. False when it
+    // could not be made; nothing is held then.
+    bool start(const QString& path);
+    // Lets the file go: the run has ended, or appending to it failed.
+    void end();
+    bool held() const { return fd_ >= 0; }
+    // Whether path (a native one) names the file held.
+    bool holds(const std::string& path) const;
+
+private:
+    friend class AppendingFile;
+
+    std::string path_;
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    // What the run has appended so far, which the file holds at least.
+    off_t length_ = 0;
+};
+
+// Whether the file at path is one a run appends to: by this path or any other that names it,
+// in other capitals on a file system that ignores them too.
+bool IsAppendTarget(const QString& path);
+
+// An append of whole lines to the file of a held AppendTarget. Opening cuts the file back to its
+// last whole line, so that a line an earlier append left torn (a kill) never stays.
 class AppendingFile : public FileOutput {
 public:
-    explicit AppendingFile(const QString& path);
+    explicit AppendingFile(AppendTarget& target);
     // An uncommitted append is taken back.
     ~AppendingFile() override;
 
-    // False when the path names no regular file or it cannot be read and written.
+    // False when the target is not held, or its path no longer names the file held (ESTALE where
+    // another file is there or the file is shorter than what was appended), or it cannot be
+    // read and written.
     bool open();
-    // Syncs what was appended (and the folder of a file the append created); false, with the
-    // append taken back, when it is not on the disk.
+    // Syncs what was appended; false, with the append taken back, when it is not on the disk.
     bool commit();
 
 private:
     void takeBack();
 
-    std::string path_;
+    AppendTarget& target_;
     off_t wholeLength_ = 0;
-    bool created_ = false;
 };
 
 // Whether a file name is one a ReplacingFile gives its named temporary files.

@@ -8,7 +8,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <charconv>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -25,47 +25,33 @@ namespace platform::files {
 
 namespace {
 
-constexpr std::string_view Header = "talvo unfinished save\nboot ";
+// An entry: the header, "device <number>\n" and the path, ended by a zero byte.
+constexpr std::string_view Header = "talvo unfinished save\n";
+constexpr std::string_view DeviceLine = "device ";
+// An entry's name, and the name it has while it is written, before it is locked and whole.
+constexpr std::string_view EntryPrefix = "entry-";
+constexpr std::string_view WritingPrefix = ".entry-";
 // An entry is a few hundred bytes; anything much longer is no entry of ours.
 constexpr std::size_t MaxEntryBytes = 8192;
-constexpr std::size_t RandomLetters = 12;
+constexpr std::size_t RandomLetters = 16;
 constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A sweep may take an entry that is being written before its save has locked it; the save then
+// writes it again under another name.
+constexpr int AddAttempts = 8;
 constexpr mode_t PrivateFolderMode = 0700;
 constexpr mode_t PrivateFileMode = 0600;
 
 std::mutex journalMutex;
 QString chosenFolder;
-// The entries of this process's saves that are still running.
+// The entries of this process's saves that are still running. Their locks already tell, but a
+// lock emulated by a network file system as a POSIX lock belongs to the whole process, which
+// must not take its own saves for ended ones.
 std::set<std::string> ownEntries;
 
-std::string ReadSmallFile(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return bytes;
-    char block[1024];
-    ssize_t got = 0;
-    while (bytes.size() <= MaxEntryBytes &&
-           ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR)))
-        if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
-    ::close(fd);
-    return bytes;
-}
-
-std::string HostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-    std::string host(name);
-    for (char& c : host)
-        if (c == '/') c = '_';
-    return host;
-}
-
-// The folder for this machine: a home folder shared between machines has one for each, since
-// whether a save still runs can only be told on the machine that runs it.
 std::string DefaultFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QFile::encodeName(state).toStdString() + "/talvo/unfinished-saves/" + HostName();
+    return QFile::encodeName(state).toStdString() + "/talvo/unfinished-saves";
 }
 
 std::string Folder() {
@@ -73,87 +59,17 @@ std::string Folder() {
     return chosenFolder.isEmpty() ? DefaultFolder() : QFile::encodeName(chosenFolder).toStdString();
 }
 
-// When a process started, in clock ticks after the boot: with its number it names the process
-// for as long as the machine runs. 0 where /proc cannot tell.
-unsigned long long StartTime(const std::string& pid) {
-    const std::string stat = ReadSmallFile("/proc/" + pid + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    // The fields after the command's name start with the state, field 3; the start time is 22.
-    std::size_t at = close + 1;
-    for (int field = 3; field < 22 && at != std::string::npos; ++field)
-        at = stat.find(' ', at + 1);
-    if (at == std::string::npos) return 0;
-    unsigned long long start = 0;
-    std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), start);
-    return start;
+bool IsOwn(const std::string& name) {
+    const std::lock_guard lock(journalMutex);
+    return ownEntries.count(name) > 0;
 }
 
-// Read each time: a process made by fork starts at its own time.
-unsigned long long OwnStart() {
-    return StartTime("self");
-}
-
-const std::string& BootId() {
-    static const std::string id = [] {
-        std::string text = ReadSmallFile("/proc/sys/kernel/random/boot_id");
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return text;
-    }();
-    return id;
-}
-
-struct Owner {
-    long pid = 0;
-    unsigned long long start = 0;
-};
-
-// "<process number>-<start time>-<random letters>".
-std::optional<Owner> OwnerOf(std::string_view name) {
-    Owner owner;
-    const char* end = name.data() + name.size();
-    auto [afterPid, pidError] = std::from_chars(name.data(), end, owner.pid);
-    if (pidError != std::errc() || afterPid == end || *afterPid != '-' || owner.pid <= 0)
-        return std::nullopt;
-    auto [afterStart, startError] = std::from_chars(afterPid + 1, end, owner.start);
-    if (startError != std::errc() || afterStart == end || *afterStart != '-') return std::nullopt;
-    return owner;
-}
-
-bool StillRuns(const std::string& name, const Owner& owner) {
-    if (owner.pid == ::getpid()) return ownEntries.count(name) > 0;
-    const unsigned long long start = StartTime(std::to_string(owner.pid));
-    if (start != 0) return owner.start == 0 || start == owner.start;
-    // Without /proc the process number alone has to do; a number taken again keeps the entry
-    // until that process ends too.
-    if (OwnStart() == 0) return ::kill(static_cast<pid_t>(owner.pid), 0) == 0 || errno == EPERM;
-    return false;
-}
-
-struct Entry {
-    std::string name;
-    bool running = false;
-    bool whole = false;        // the entry was written to its end
-    bool earlierBoot = false;  // by a process of an earlier boot, which has ended
-    std::string path;
-};
-
-// The path an entry names. An entry cut short was cut while it was written, before its file was
-// made.
-Entry ReadEntry(const std::string& folder, const std::string& name) {
-    Entry entry;
-    entry.name = name;
-    const std::string text = ReadSmallFile(folder + '/' + name);
-    if (!text.starts_with(Header) || text.size() > MaxEntryBytes || text.back() != '\0')
-        return entry;
-    const std::size_t lineEnd = text.find('\n', Header.size());
-    if (lineEnd == std::string::npos) return entry;
-    entry.path = text.substr(lineEnd + 1, text.size() - lineEnd - 2);
-    entry.whole = !entry.path.empty() && entry.path.find('\0') == std::string::npos;
-    entry.earlierBoot =
-        entry.whole && text.compare(Header.size(), lineEnd - Header.size(), BootId()) != 0;
-    return entry;
+void SetOwn(const std::string& name, bool own) {
+    const std::lock_guard lock(journalMutex);
+    if (own)
+        ownEntries.insert(name);
+    else
+        ownEntries.erase(name);
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -161,21 +77,143 @@ std::string FolderOfPath(const std::string& path) {
     return folder.empty() ? std::string(".") : folder;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+bool SyncFolderAt(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
 }
 
-// Removes the file a killed save left at path; true when nothing of it is there any more, false
-// when it must wait (its folder cannot be reached, or the file not removed).
-bool RemoveLeftFile(const std::string& path) {
+// The journal's folder, made private where it is new; a new folder is synced into its parent, so
+// that the entries synced into it are not lost with it.
+bool MakeFolder(const std::string& folder) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) {
+    if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
+    ::chmod(folder.c_str(), PrivateFolderMode);
+    return SyncFolderAt(FolderOfPath(folder));
+}
+
+// Drawn from the system each time: a process made by fork must not draw its parent's names.
+std::string RandomName() {
+    std::string name(EntryPrefix);
+    for (std::size_t k = 0; k < RandomLetters; ++k)
+        name += Letters[QRandomGenerator::system()->bounded(static_cast<int>(Letters.size()))];
+    return name;
+}
+
+// Gives the written entry its name, never in place of another's: false with EEXIST when the name
+// is taken.
+bool NameEntry(const std::string& writing, const std::string& file) {
+    if (::renameat2(AT_FDCWD, writing.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename without replacing (NFS): a link never replaces.
+    return ::link(writing.c_str(), file.c_str()) == 0 && ::unlink(writing.c_str()) == 0;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char block[1024];
+    for (off_t at = 0; bytes.size() <= MaxEntryBytes;) {
+        const ssize_t got = ::pread(fd, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(block, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return bytes;
+}
+
+struct Entry {
+    bool whole = false;  // of our form, with a path
+    bool hasDevice = false;
+    dev_t device = 0;  // of the folder the save wrote into
+    std::string path;
+};
+
+Entry ParseEntry(const std::string& text) {
+    Entry entry;
+    if (!text.starts_with(Header) || text.size() > MaxEntryBytes || text.back() != '\0')
+        return entry;
+    std::string_view rest(text.data() + Header.size(), text.size() - Header.size() - 1);
+    if (rest.starts_with(DeviceLine)) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) return entry;
+        unsigned long long device = 0;
+        const auto [at, error] =
+            std::from_chars(rest.data() + DeviceLine.size(), rest.data() + end, device);
+        entry.hasDevice = error == std::errc() && at == rest.data() + end;
+        entry.device = static_cast<dev_t>(device);
+        rest.remove_prefix(end + 1);
+    }
+    entry.path = std::string(rest);
+    entry.whole = entry.path.starts_with('/') && entry.path.find('\0') == std::string::npos;
+    return entry;
+}
+
+// The entry at file opened and locked, or -1 while its save runs, or when whether it runs cannot
+// be told (the lock cannot be tried). Locked, it is still the entry of that name.
+int LockEnded(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(file.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Removes the file a killed save left; true when nothing of it is left on the file system the save
+// wrote to, false when that cannot be told now. A name missing from the folder says so only
+// where the folder is on that file system still: with the stick pulled out, its mount point may
+// be a bare folder of another one.
+bool RemoveLeftFile(const Entry& entry) {
+    struct stat status {};
+    if (::lstat(entry.path.c_str(), &status) == 0) {
         // Only a regular file was made there; anything else came later and is not ours.
         if (!S_ISREG(status.st_mode)) return true;
-        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+        return ::unlink(entry.path.c_str()) == 0 || errno == ENOENT;
     }
-    return errno == ENOENT && IsFolder(FolderOfPath(path));
+    if (errno != ENOENT) return false;
+    struct stat folder {};
+    return entry.hasDevice && ::stat(FolderOfPath(entry.path).c_str(), &folder) == 0 &&
+           folder.st_dev == entry.device;
+}
+
+// Acts on the entry of a save that has ended: removes its file, where that file lies in folder
+// (any folder when empty) and belongs to no save still running, then the entry.
+void SweepEnded(const std::string& journal, const std::string& name, const std::string& folder,
+                const std::set<std::string>& running) {
+    const std::string file = journal + '/' + name;
+    const int fd = LockEnded(file);
+    if (fd < 0) return;
+    const Entry entry = ParseEntry(ReadAll(fd));
+    bool done = !entry.whole;
+    if (entry.whole && (folder.empty() || FolderOfPath(entry.path) == folder) &&
+        !running.count(entry.path)) {
+        // An entry only ever names a temporary file; one naming anything else is not acted on.
+        done = !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
+               RemoveLeftFile(entry);
+    }
+    if (done) ::unlink(file.c_str());
+    ::close(fd);
 }
 
 }  // namespace
@@ -191,39 +229,53 @@ JournalEntry::~JournalEntry() {
 
 bool JournalEntry::add(const std::string& path) {
     release();
-    const std::string folder = Folder();
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    ::chmod(folder.c_str(), PrivateFolderMode);
-
-    std::string name = std::to_string(::getpid()) + '-' + std::to_string(OwnStart()) + '-';
-    for (std::size_t k = 0; k < RandomLetters; ++k)
-        name += Letters[QRandomGenerator::global()->bounded(static_cast<int>(Letters.size()))];
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    struct stat folder {};
+    if (error || ::stat(FolderOfPath(absolute).c_str(), &folder) != 0) return false;
     std::string text(Header);
-    text += BootId();
+    text += DeviceLine;
+    text += std::to_string(static_cast<unsigned long long>(folder.st_dev));
     text += '\n';
-    text += path;
+    text += absolute;
     text += '\0';
-    if (text.size() > MaxEntryBytes) return false;
+    const std::string journal = Folder();
+    if (text.size() > MaxEntryBytes || !MakeFolder(journal)) return false;
 
-    {
-        const std::lock_guard lock(journalMutex);
-        ownEntries.insert(name);
+    for (int attempt = 0; attempt < AddAttempts; ++attempt) {
+        const std::string name = RandomName();
+        const std::string writing = journal + "/." + name;
+        const std::string file = journal + '/' + name;
+        const int fd = ::open(writing.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              PrivateFileMode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+        // Where the lock cannot be tried (ENOLCK) the entry is written all the same: a sweep
+        // leaves it, and the save itself takes it away.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        SetOwn(name, true);
+        if (WriteAll(fd, text) && ::fsync(fd) == 0 && NameEntry(writing, file)) {
+            if (SyncFolderAt(journal)) {
+                name_ = name;
+                lock_ = fd;
+                return true;
+            }
+            ::unlink(file.c_str());
+            ::close(fd);
+            SetOwn(name, false);
+            return false;
+        }
+        const int failure = errno;
+        ::unlink(writing.c_str());
+        ::close(fd);
+        SetOwn(name, false);
+        // A sweep took the entry before it was locked, or another entry has the name.
+        if (failure != ENOENT && failure != EEXIST) return false;
     }
-    const std::string file = folder + '/' + name;
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PrivateFileMode);
-    const bool written =
-        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (fd >= 0) ::close(fd);
-    if (!written) {
-        if (fd >= 0) ::unlink(file.c_str());
-        const std::lock_guard lock(journalMutex);
-        ownEntries.erase(name);
-        return false;
-    }
-    name_ = name;
-    return true;
+    return false;
 }
 
 void JournalEntry::release() {
@@ -233,50 +285,46 @@ void JournalEntry::release() {
 }
 
 void JournalEntry::abandon() {
-    if (name_.empty()) return;
-    const std::lock_guard lock(journalMutex);
-    ownEntries.erase(name_);
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+    if (!name_.empty()) SetOwn(name_, false);
     name_.clear();
 }
 
 void SweepJournal(const std::string& folder) {
     const std::string journal = Folder();
-    std::vector<Entry> entries;
-    {
-        DIR* dir = ::opendir(journal.c_str());
-        if (!dir) return;
-        while (const dirent* item = ::readdir(dir)) {
-            const std::string name = item->d_name;
-            const std::optional<Owner> owner = OwnerOf(name);
-            if (!owner) continue;
-            Entry entry = ReadEntry(journal, name);
-            {
-                const std::lock_guard lock(journalMutex);
-                // Whatever a process number names now, one of an earlier boot has ended.
-                entry.running = !entry.earlierBoot && StillRuns(name, *owner);
-            }
-            entries.push_back(std::move(entry));
-        }
-        ::closedir(dir);
-    }
-    // Two saves that drew the same name: the file belongs to the one still running.
+    // The files of saves still running, which an ended save that drew the same name must leave,
+    // and the entries of ended saves.
     std::set<std::string> running;
-    for (const Entry& entry : entries)
-        if (entry.running && entry.whole) running.insert(entry.path);
-
-    for (const Entry& entry : entries) {
-        if (entry.running) continue;
-        const std::string file = journal + '/' + entry.name;
-        if (!entry.whole) {
-            ::unlink(file.c_str());
+    std::vector<std::string> ended;
+    DIR* dir = ::opendir(journal.c_str());
+    if (!dir) return;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        const bool writing = name.starts_with(WritingPrefix);
+        if (!writing && !name.starts_with(EntryPrefix)) continue;
+        if (IsOwn(writing ? name.substr(1) : name)) continue;
+        const std::string file = journal + '/' + name;
+        const int fd = LockEnded(file);
+        if (fd >= 0) {
+            // An entry being written names no file yet; unlocked, its save was killed.
+            if (writing)
+                ::unlink(file.c_str());
+            else
+                ended.push_back(name);
+            ::close(fd);
             continue;
         }
-        if (!folder.empty() && FolderOfPath(entry.path) != folder) continue;
-        if (running.count(entry.path)) continue;
-        // An entry only ever names a temporary file; one naming anything else is not acted on.
-        const bool ours = IsLeftoverName(std::filesystem::path(entry.path).filename().string());
-        if (!ours || RemoveLeftFile(entry.path)) ::unlink(file.c_str());
+        if (writing) continue;
+        const int reader = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0) continue;
+        const Entry entry = ParseEntry(ReadAll(reader));
+        if (entry.whole) running.insert(entry.path);
+        ::close(reader);
     }
+    ::closedir(dir);
+    for (const std::string& name : ended)
+        SweepEnded(journal, name, folder, running);
 }
 
 }  // namespace platform::files

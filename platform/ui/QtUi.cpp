@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStringDecoder>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -53,24 +55,57 @@ void KeepTitleWhole(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+bool IsUtf8(const char* name) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(name));
+    return !utf8.hasError();
+}
+
+// Whether Qt shows a name of folder that is not in UTF-8 as name; true too where the folder cannot
+// be read and nothing is there under name's UTF-8 spelling, as nothing then tells.
+bool ShownForAnotherEncoding(const QString& folder, const QString& name) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status) !=
+               0;
+    }
+    bool shown = false;
+    while (const dirent* item = ::readdir(dir))
+        if (!IsUtf8(item->d_name) && QFile::decodeName(item->d_name) == name) {
+            shown = true;
+            break;
+        }
+    ::closedir(dir);
+    return shown;
+}
+
 // A name that a file system holds in another encoding than UTF-8 (an old stick's Latin-1
 // "caf\xe9.txt") reaches Qt with U+FFFD in place of the bytes it cannot read, and written back it
-// names another file: saving would make a second file and opening would find none. Such a choice
-// is refused with a message; a name that really holds U+FFFD names its own file and is kept.
+// names another file: saving would make a second file or write over one that really holds U+FFFD,
+// and opening would find none or that other file. Such a choice, of a file or of a folder on its
+// way, is refused with a message; a name that holds U+FFFD and stands for no other is kept.
 QString ReachableByName(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter)) return path;
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) return path;
-    const QString name = QFileInfo(path).fileName();
-    MsgBox(QtChineseInUse()
-               ? QStringLiteral("“%1”的名称不是 UTF-8 编码，无法使用。请先重命名该文件或文件夹，"
-                                "或另选一个名称。")
-                     .arg(name)
-               : QStringLiteral("The name of \"%1\" is not in UTF-8 and cannot be used. "
-                                "Rename the file or folder first, or choose another name.")
-                     .arg(name),
-           Buttons::OK, Icon::Exclamation);
-    return {};
+    const QStringList names = path.split(QLatin1Char('/'));
+    QString folder = names.front();
+    for (qsizetype k = 1; k < names.size(); ++k) {
+        const QString& name = names[k];
+        if (name.contains(QChar::ReplacementCharacter) &&
+            ShownForAnotherEncoding(folder.isEmpty() ? QStringLiteral("/") : folder, name)) {
+            MsgBox(QtChineseInUse()
+                       ? QStringLiteral("“%1”的名称不是 UTF-8 编码，无法使用。请先重命名该文件或"
+                                        "文件夹，或另选一个名称。")
+                             .arg(name)
+                       : QStringLiteral("The name of \"%1\" is not in UTF-8 and cannot be used. "
+                                        "Rename the file or folder first, or choose another name.")
+                             .arg(name),
+                   Buttons::OK, Icon::Exclamation);
+            return {};
+        }
+        folder += QLatin1Char('/') + name;
+    }
+    return path;
 }
 
 QList<QMessageBox::StandardButton> orderOf(Buttons b) {

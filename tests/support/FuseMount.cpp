@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -15,6 +20,30 @@ constexpr qint64 ImageBytes = 64 * 1024 * 1024;
 constexpr int CommandMs = 30000;
 // Another test may take the free loop device between the look-up and the attach.
 constexpr int LoopAttempts = 5;
+
+// The process of the driver that serves folder: the one whose arguments name it.
+pid_t DriverOf(const QString& folder) {
+    const QByteArray wanted = QFile::encodeName(folder);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            return pid;
+    }
+    return 0;
+}
+
+// Waits until the process numbered pid, no child of this one, has ended.
+bool Ended(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, CommandMs) == 1;
+    ::close(fd);
+    return gone;
+}
 
 bool IsMountPoint(const QString& folder) {
     QFile mounts(QStringLiteral("/proc/self/mounts"));
@@ -29,7 +58,7 @@ const char* FuseMount::Name(Kind kind) {
     return kind == Kind::Vfat ? "vfat through fusefat" : "exFAT through exfat-fuse";
 }
 
-FuseMount::FuseMount(Kind kind) {
+FuseMount::FuseMount(Kind kind) : kind_(kind) {
     if (::geteuid() != 0) {
         reason_ = QStringLiteral("mounting a FUSE file system here needs the superuser");
         return;
@@ -38,40 +67,77 @@ FuseMount::FuseMount(Kind kind) {
         reason_ = QStringLiteral("this machine has no /dev/fuse");
         return;
     }
-    const QString image = dir_.filePath(QStringLiteral("stick.img"));
+    image_ = dir_.filePath(QStringLiteral("stick.img"));
     QDir().mkpath(folder());
     {
-        QFile file(image);
+        QFile file(image_);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(ImageBytes)) {
             ADD_FAILURE() << "no image file could be made";
             return;
         }
     }
     if (kind == Kind::Vfat) {
-        mounted_ = run(QStringLiteral("mkfs.vfat"), {image}) &&
-                   run(QStringLiteral("fusefat"),
-                       {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder()});
+        mounted_ = run(QStringLiteral("mkfs.vfat"), {image_}) && mount();
     } else {
         // exfat-fuse run by the superuser mounts a block device only.
         bool attached = false;
         for (int attempt = 0; attempt < LoopAttempts && !attached; ++attempt)
             attached = run(QStringLiteral("losetup"),
-                           {QStringLiteral("-f"), QStringLiteral("--show"), image}, &loop_);
+                           {QStringLiteral("-f"), QStringLiteral("--show"), image_}, &loop_);
         loop_ = loop_.trimmed();
-        mounted_ = attached && run(QStringLiteral("mkfs.exfat"), {loop_}) &&
-                   run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
+        mounted_ = attached && run(QStringLiteral("mkfs.exfat"), {loop_}) && mount();
     }
-    mounted_ = mounted_ && IsMountPoint(folder());
     if (!mounted_) ADD_FAILURE() << "the " << Name(kind) << " file system could not be mounted";
 }
 
 FuseMount::~FuseMount() {
-    if (mounted_) {
+    if (mounted_ && !pulled_) {
         ::sync();
         if (!run(QStringLiteral("umount"), {folder()}))
             run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
+    } else if (pulled_ && IsMountPoint(folder())) {
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
     }
     if (!loop_.isEmpty()) run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
+}
+
+bool FuseMount::mount() {
+    const bool ran = kind_ == Kind::Vfat
+                         ? run(QStringLiteral("fusefat"),
+                               {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder()})
+                         : run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
+    return ran && IsMountPoint(folder());
+}
+
+void FuseMount::pull(Pull how) {
+    pulled_ = true;
+    if (how == Pull::LazyUnmount) {
+        ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+        return;
+    }
+    const pid_t driver = DriverOf(folder());
+    ASSERT_GT(driver, 0) << "no driver serves " << folder().toStdString();
+    ASSERT_EQ(::kill(driver, SIGKILL), 0);
+    ASSERT_TRUE(Ended(driver)) << "the driver did not end";
+    if (how == Pull::DriverEnded) return;
+    ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+    if (how == Pull::FolderGone) {
+        ASSERT_TRUE(QDir().rmdir(folder()));
+    }
+}
+
+void FuseMount::plugBack() {
+    ASSERT_TRUE(pulled_);
+    // A driver whose mount was taken away lazily ends once nothing is open on it any more.
+    if (const pid_t driver = DriverOf(folder())) {
+        ASSERT_TRUE(Ended(driver));
+    }
+    if (IsMountPoint(folder())) {
+        ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+    }
+    QDir().mkpath(folder());
+    ASSERT_TRUE(mount()) << "the stick could not be mounted again";
+    pulled_ = false;
 }
 
 QString FuseMount::folder() const {

@@ -11,6 +11,11 @@
 class FuseMount {
 public:
     enum class Kind { Vfat, Exfat };
+    // How a stick is pulled out, as a desktop then shows it: its FUSE driver ends and the mount
+    // answers nothing more (ENOTCONN); or the dead mount is also taken away, leaving the mount
+    // point a bare folder; or the mount point is removed too. Or the desktop takes the mount away
+    // lazily first, so that what is open on the stick still reaches it until it is closed.
+    enum class Pull { DriverEnded, BareFolder, FolderGone, LazyUnmount };
 
     explicit FuseMount(Kind kind);
     ~FuseMount();
@@ -25,12 +30,22 @@ public:
     // The mounted file system's top folder.
     QString folder() const;
 
+    // Pulls the stick out: its driver is killed, with whatever it had not written yet (but for a
+    // lazy unmount).
+    void pull(Pull how);
+    // Puts it back, mounted at the same folder.
+    void plugBack();
+
 private:
+    bool mount();
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
     QTemporaryDir dir_;
+    Kind kind_;
+    QString image_;
     QString loop_;
     bool mounted_ = false;
+    bool pulled_ = false;
     QString reason_;
 };
 

@@ -1,5 +1,9 @@
 #include "tests/support/OpenHooks.h"
 
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +14,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +24,7 @@ std::atomic<int> unnamedError{0};
 std::atomic<int> modeError{0};
 std::atomic<int> lockError{0};
 std::atomic<int> linkError{0};
+std::atomic<int> journalLockError{0};
 std::mutex stateMutex;
 std::vector<std::string> madeFiles;
 std::function<void(const std::string&)> afterMade;
@@ -81,6 +88,18 @@ int Guarded(const std::atomic<int>& refusal, Call next) {
     return -1;
 }
 
+// The journal of unfinished saves is in the user's local state folder, whose file system has
+// locks whatever the target's lacks.
+bool InJournal(int fd) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length <= 0) return false;
+    const QByteArray journal = QFile::encodeName(testenv::JournalFolder()) + '/';
+    return std::string_view(path, static_cast<std::size_t>(length))
+        .starts_with(std::string_view(journal.constData(), journal.size()));
+}
+
 using OpenFunction = int (*)(const char*, int, ...);
 using OpenAtFunction = int (*)(int, const char*, int, ...);
 
@@ -139,7 +158,8 @@ extern "C" int fchmodat(int dir, const char* path, mode_t mode, int flags) noexc
 
 extern "C" int flock(int fd, int operation) noexcept {
     static const auto next = Next<int (*)(int, int)>("flock");
-    return Guarded(lockError, [&] { return next(fd, operation); });
+    return Guarded(InJournal(fd) ? journalLockError : lockError,
+                   [&] { return next(fd, operation); });
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {
@@ -175,6 +195,7 @@ OpenHooks::OpenHooks() {
     modeError = 0;
     lockError = 0;
     linkError = 0;
+    journalLockError = 0;
     active = true;
 }
 
@@ -184,12 +205,17 @@ OpenHooks::~OpenHooks() {
     modeError = 0;
     lockError = 0;
     linkError = 0;
+    journalLockError = 0;
     const std::lock_guard lock(stateMutex);
     afterMade = nullptr;
 }
 
 void OpenHooks::refuseUnnamed(int error) {
     unnamedError = error;
+}
+
+void OpenHooks::refuseJournalLocks(int error) {
+    journalLockError = error;
 }
 
 void OpenHooks::model(const FileSystemKind& fs) {

@@ -38,8 +38,11 @@ public:
     // unnamed files (FAT, NFS, the overlayfs of older kernels), EISDIR on a kernel before 3.11. 0
     // lets it through.
     void refuseUnnamed(int error);
-    // From now on every call fails as on a file system of kind fs.
+    // From now on every call fails as on a file system of kind fs; the journal of unfinished saves
+    // keeps its locks, as it lives on the user's local disk.
     void model(const FileSystemKind& fs);
+    // From now on a lock of the journal of unfinished saves cannot be tried, failing with error.
+    void refuseJournalLocks(int error);
     // Called with the path of each file made by name (O_CREAT), once it is made; not again for
     // the files it makes itself.
     void onMade(std::function<void(const std::string&)> call);

@@ -63,6 +63,17 @@ extern "C" int rename(const char* from, const char* to) {
     return result;
 }
 
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                         unsigned int flags) {
+    static const auto next =
+        Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const int result = next(fromDir, from, toDir, to, flags);
+    struct stat status {};
+    if (recording && result == 0 && fstatat(toDir, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        Record(SyncLog::Event::Rename, status);
+    return result;
+}
+
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
     if (LinkRefused()) return -1;

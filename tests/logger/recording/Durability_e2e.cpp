@@ -156,10 +156,11 @@ TEST_F(WriterTest, EveryWriterAndTimedSavingWorkOnAStick) {
         SaveTimerMs = 2000;
         ChooseTimedFile(timed, 2);
         Click("Start");
+        // The poll and the save timer tick while the run lasts.
         for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < 20; ++k)
+            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
                 Tick();
-            window->TimerSaveTimer_Timer();
+            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
         }
         const QByteArray written = Contents(timed);
         EXPECT_GT(SavedSampleCount, 0);

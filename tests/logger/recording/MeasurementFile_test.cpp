@@ -134,13 +134,15 @@ TEST_F(MeasurementFileTest, FullFileAndTimedAppendsGiveTheSameLines) {
     DatalogRing(16, {records.begin(), records.begin() + 4});
 
     const QString timed = Path("timed.csv");
+    platform::files::AppendTarget file;
+    ASSERT_TRUE(file.start(timed));
     std::int64_t saved = 0;
     std::int64_t overwritten = 0;
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogCsv, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogCsv, saved, overwritten));
     EXPECT_EQ(saved, 4);
     AppendDatalogRecords({records.begin() + 4, records.end()});
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogCsv, saved, overwritten));
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogCsv, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogCsv, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogCsv, saved, overwritten));
     EXPECT_EQ(saved, 7);
     EXPECT_EQ(overwritten, 0);
 
@@ -196,16 +198,18 @@ TEST_F(MeasurementFileTest, TimedSavingGoesOnPastTheRingAndCountsWhatWasOverwrit
         records.push_back({101, At(5, 0, i), static_cast<float>(i)});
     DatalogRing(8, {records.begin(), records.begin() + 6});
     const QString timed = Path("timed.txt");
+    platform::files::AppendTarget file;
+    ASSERT_TRUE(file.start(timed));
     std::int64_t saved = 0;
     std::int64_t overwritten = 0;
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogText, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogText, saved, overwritten));
 
     // Five more fit in the ring with room to spare; the ring then wraps past what was saved.
     AppendDatalogRecords({records.begin() + 6, records.begin() + 11});
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogText, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogText, saved, overwritten));
     EXPECT_EQ(saved, 11);
     AppendDatalogRecords({records.begin() + 11, records.end()});
-    ASSERT_TRUE(AppendMeasurementFile(timed, SaveDatalogText, saved, overwritten));
+    ASSERT_TRUE(AppendMeasurementFile(file, SaveDatalogText, saved, overwritten));
     EXPECT_EQ(saved, 20);
     EXPECT_EQ(overwritten, 1);  // reading 11 was gone before its append
 
@@ -236,10 +240,12 @@ TEST_F(MeasurementFileTest, AFailedFullSaveLeavesTheOldFileAsItWas) {
     EXPECT_EQ(FileText(path), "the old lines\r\n");
     EXPECT_FALSE(WriteMeasurementFile(Path("no/such/folder.txt"), SaveDatalogText, {}));
 
+    // A timed-save file that could not be made is appended to never.
+    platform::files::AppendTarget file;
+    EXPECT_FALSE(file.start(Path("no/such/folder.txt")));
     std::int64_t saved = 0;
     std::int64_t overwritten = 0;
-    EXPECT_FALSE(
-        AppendMeasurementFile(Path("no/such/folder.txt"), SaveDatalogText, saved, overwritten));
+    EXPECT_FALSE(AppendMeasurementFile(file, SaveDatalogText, saved, overwritten));
     EXPECT_EQ(saved, 0);
 }
 

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +27,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +40,8 @@ using filechecks::Entries;
 using filechecks::Mode;
 using filechecks::Write;
 using platform::files::AppendingFile;
+using platform::files::AppendTarget;
+using platform::files::IsAppendTarget;
 using platform::files::IsLeftoverName;
 using platform::files::RemoveLeftovers;
 using platform::files::ReplacingFile;
@@ -197,6 +203,34 @@ TEST(ReplacingFile, WhereUnnamedFilesExistNothingNamedIsMadeBeforeTheCommit) {
         ASSERT_TRUE(named.write("db", 2));
         ASSERT_TRUE(named.commit());
         EXPECT_EQ(Entries(folder), (QStringList{"data.csv", "run.db"}));
+    }
+}
+
+// A temporary name keeps as much of the target's name as fits beside its marks, and never part of
+// a character: exFAT refuses a name that is not UTF-8.
+TEST(ReplacingFile, ATemporaryNameKeepsWholeCharactersOfTheTargetsName) {
+    const QString folder = testenv::TempFolder();
+    for (const QString& character : {QString("温"), QString("😀"), QString("é")}) {
+        for (int lead = 0; lead < 4; ++lead) {
+            const int bytes = static_cast<int>(character.toUtf8().size());
+            const QString name =
+                QString(lead, 'a') + character.repeated((250 - lead) / bytes) + ".csv";
+            SCOPED_TRACE(name.toStdString());
+            ReplacingFile file(folder + "/" + name, true);
+            ASSERT_TRUE(file.open());
+            const QByteArray temporary =
+                QByteArray::fromStdString(std::filesystem::path(file.temporaryPath()).filename());
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = utf8(temporary);
+            EXPECT_FALSE(utf8.hasError());
+            EXPECT_LE(temporary.size(), 255);
+            EXPECT_TRUE(IsLeftoverName(temporary.toStdString()));
+            // All but the last character the cut would have split.
+            const qsizetype kept = temporary.size() - 18;
+            EXPECT_TRUE(name.toUtf8().startsWith(temporary.left(kept)));
+            EXPECT_GT(kept, 200 - bytes);
+            EXPECT_LE(kept, 200);
+        }
     }
 }
 
@@ -381,6 +415,99 @@ TEST(Leftovers, NoSweepTakesTheFileOfASaveStillBeingMade) {
     ::close(ready[1]);
 }
 
+// A save in another PID namespace (a sandboxed copy of the program, or a container sharing the
+// home folder) has a process number that says nothing here, often one a process here has too:
+// only the lock it holds on its entry tells that it still runs.
+TEST(Leftovers, ASaveInAnotherPidNamespaceKeepsItsFile) {
+    const QString folder = testenv::TempFolder() + "/sandboxed";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(77);
+        const pid_t inner = fork();
+        if (inner == 0) {
+            ReplacingFile file(folder + "/held", true);
+            char opened = file.open() && getpid() == 1 ? 1 : 0;
+            if (write(ready[1], &opened, 1) != 1 || read(go[0], &opened, 1) != 1) _exit(1);
+            _exit(opened && file.write("held", 4) && file.commit() ? 0 : 2);
+        }
+        int status = 0;
+        if (inner < 0 || waitpid(inner, &status, 0) != inner) _exit(3);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char opened = 0;
+    const bool started = read(ready[0], &opened, 1) == 1;
+    if (started) {
+        EXPECT_EQ(opened, 1);
+        RemoveLeftovers();
+        ASSERT_TRUE(Replace(folder + "/mine", "mine"));
+        EXPECT_EQ(Leftovers(folder).size(), 1);
+        ASSERT_EQ(write(go[1], &opened, 1), 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ::close(go[1]);
+    if (!started && WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Entries(folder), (QStringList{"held", "mine"}));
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// Where a lock in the journal cannot be tried, no sweep can tell whether a save runs: it leaves
+// the entry and its file, which go once a sweep can tell.
+TEST(Leftovers, AnEntryWhoseLockCannotBeTriedIsLeftAsItIs) {
+    const QString folder = testenv::TempFolder();
+    const QString left = killedsaves::LeaveKilledSave(folder + "/run.db", "a killed save's");
+    {
+        OpenHooks hooks;
+        hooks.refuseJournalLocks(ENOLCK);
+        ASSERT_TRUE(Replace(folder + "/other", "saved"));
+        RemoveLeftovers();
+        EXPECT_TRUE(QFileInfo::exists(left));
+        EXPECT_EQ(Entries(testenv::JournalFolder()).size(), 1);
+    }
+    RemoveLeftovers();
+    EXPECT_EQ(Entries(folder), QStringList{"other"});
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// The entry that names a temporary file is on the disk, its folder synced after it took its name,
+// before that name is made: a power cut cannot leave a temporary file that no entry names.
+TEST(Leftovers, TheEntryIsOnTheDiskBeforeTheTemporaryNameIsMade) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        if (fs.unnamed == 0) continue;
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        const QString folder = FolderOn(fs, hooks);
+        const SyncLog log;
+        int named = 0;
+        hooks.onMade([&](const std::string& path) {
+            if (!IsLeftoverName(std::filesystem::path(path).filename().string())) return;
+            const QStringList entries = Entries(testenv::JournalFolder());
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_TRUE(log.DurablyReplaced(testenv::JournalFolder() + "/" + entries[0]));
+            ++named;
+        });
+        for (const bool database : {false, true}) {
+            ReplacingFile file(folder + "/run.csv", database);
+            ASSERT_TRUE(file.open() && file.write("new", 3) && file.commit());
+        }
+        hooks.onMade(nullptr);
+        EXPECT_EQ(named, 2);
+    }
+}
+
 // A link loop names no file: the save is refused as opening it is, and both links stay.
 TEST(ReplaceFile, ALinkLoopIsRefusedAndLeftAsItIs) {
     const QString folder = testenv::TempFolder();
@@ -458,8 +585,10 @@ TEST(AppendingFile, CutsATornLastLineBeforeItAppends) {
         {longLine + QByteArray(6000, 'b'), longLine},
     };
     for (const auto& c : cases) {
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
         Write(path, c.before);
-        AppendingFile file(path);
+        AppendingFile file(target);
         ASSERT_TRUE(file.open());
         ASSERT_TRUE(file.write("5,6\r\n", 5));
         ASSERT_TRUE(file.commit());
@@ -467,42 +596,50 @@ TEST(AppendingFile, CutsATornLastLineBeforeItAppends) {
     }
 }
 
+// Appends line as timed saving does; whether it is on the disk.
+bool Append(AppendTarget& target, const QByteArray& line) {
+    AppendingFile file(target);
+    return file.open() && file.write(line.constData(), line.size()) && file.commit();
+}
+
 TEST(AppendingFile, AppendsOnEveryKindOfFileSystem) {
     for (const FileSystemKind& fs : FileSystemKinds()) {
         SCOPED_TRACE(fs.what);
         OpenHooks hooks;
         const QString path = FolderOn(fs, hooks) + "/timed.csv";
-        for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")}) {
-            AppendingFile file(path);
-            ASSERT_TRUE(file.open());
-            ASSERT_TRUE(file.write(line.constData(), line.size()));
-            ASSERT_TRUE(file.commit());
-        }
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")})
+            ASSERT_TRUE(Append(target, line));
         EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
     }
 }
 
-TEST(AppendingFile, CreatesAMissingFileAndSyncsWhatItAppended) {
+TEST(AppendingFile, TheStartEmptiesTheFileDurablyAndEachAppendSyncsWhatItAdded) {
     const QString path = testenv::TempFolder() + "/timed.txt";
-    const SyncLog log;
+    Write(path, "an earlier run\r\n");
+    AppendTarget target;
     {
-        AppendingFile file(path);
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write("a\r\n", 3));
-        ASSERT_TRUE(file.commit());
+        const SyncLog log;
+        ASSERT_TRUE(target.start(path));
+        EXPECT_TRUE(log.DurablyReplaced(path));
     }
+    EXPECT_EQ(Contents(path), "");
+    const SyncLog log;
+    ASSERT_TRUE(Append(target, "a\r\n"));
     EXPECT_EQ(Contents(path), "a\r\n");
     EXPECT_TRUE(log.Synced(path));
-    EXPECT_TRUE(log.Synced(testenv::TempFolder()));
 }
 
 TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
     FullDisk disk;
     const QString path = disk.folder() + "/timed.csv";
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
     Write(path, "1,2\r\n3,");
     disk.fill(8);
     {
-        AppendingFile file(path);
+        AppendingFile file(target);
         ASSERT_TRUE(file.open());
         EXPECT_FALSE(file.write(QByteArray(100000, 'x').constData(), 100000));
         EXPECT_FALSE(file.commit());
@@ -510,7 +647,7 @@ TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
     disk.free();
     EXPECT_EQ(Contents(path), "1,2\r\n");
     {
-        AppendingFile file(path);
+        AppendingFile file(target);
         ASSERT_TRUE(file.open());
         ASSERT_TRUE(file.write("5,6\r\n", 5));
     }
@@ -522,9 +659,105 @@ TEST(AppendingFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
     const QString pipe = folder + "/pipe";
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& path : {pipe, QString("/dev/zero"), folder}) {
-        AppendingFile file(path);
+        AppendTarget target;
+        EXPECT_FALSE(target.start(path)) << path.toStdString();
+        AppendingFile file(target);
         EXPECT_FALSE(file.open()) << path.toStdString();
     }
+}
+
+// Once the path no longer names the file the run has been appending to, every append fails and
+// nothing is made in its place: the file gone, another file there, the file cut shorter than what
+// was appended, or its folder another one (the mount point of a stick pulled out).
+TEST(AppendingFile, FailsOnceThePathNoLongerNamesTheFileItAppendedTo) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    const QString path = folder + "/timed.csv";
+    const QString aside = testenv::TempFolder() + "/aside";
+    const QByteArray lines = "1,2\r\n3,4\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList left;  // in the folder afterwards
+    } cases[] = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }, {}},
+        {"renamed", [&] { ASSERT_TRUE(QFile::rename(path, folder + "/kept.csv")); }, {"kept.csv"}},
+        {"replaced",
+         [&] {
+             Write(folder + "/new", lines + "5,6\r\n");
+             ASSERT_EQ(::rename(QFile::encodeName(folder + "/new").constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         {"timed.csv"}},
+        {"cut short", [&] { Write(path, "1,2\r\n"); }, {"timed.csv"}},
+        {"folder pulled out",
+         [&] {
+             ASSERT_TRUE(QDir().rename(folder, aside));
+             ASSERT_TRUE(QDir().mkpath(folder));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir(aside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        ASSERT_TRUE(Append(target, "3,4\r\n"));
+        c.change();
+        for (int again = 0; again < 2; ++again) {
+            AppendingFile file(target);
+            EXPECT_FALSE(file.open());
+        }
+        EXPECT_EQ(Entries(folder), c.left);
+        if (QFileInfo::exists(aside)) {
+            EXPECT_EQ(Contents(aside + "/timed.csv"), lines);
+        }
+    }
+    // Lines written after the last append, whole or torn, leave the file the one appended to.
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
+    Write(path, "1,2\r\n3,4\r\n5,");
+    ASSERT_TRUE(Append(target, "7,8\r\n"));
+    EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n7,8\r\n");
+}
+
+// While a run appends to a file, no save replaces it, whatever name it is reached by; once the
+// run lets it go, it is a file like any other.
+TEST(AppendTarget, NoSaveReplacesTheFileARunAppendsTo) {
+    const QString folder = testenv::TempFolder();
+    const QString path = folder + "/Timed.csv";
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
+    ASSERT_TRUE(QFile::link(path, folder + "/link.csv"));
+    ASSERT_EQ(link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(folder + "/second name.csv").constData()),
+              0);
+    QDir(folder).mkdir("sub");
+    for (const QString& name :
+         {path, folder + "/link.csv", folder + "/second name.csv", folder + "/sub/../Timed.csv"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(IsAppendTarget(name));
+        errno = 0;
+        EXPECT_FALSE(Replace(name, "other"));
+        EXPECT_EQ(errno, EBUSY);
+        ReplacingFile database(name, true);
+        EXPECT_FALSE(database.open());
+    }
+    EXPECT_EQ(Contents(path), "1,2\r\n");
+    // Another name in other capitals is another file where the file system tells capitals apart.
+    EXPECT_FALSE(IsAppendTarget(folder + "/timed.csv"));
+    EXPECT_TRUE(Replace(folder + "/timed.csv", "other"));
+    target.end();
+    EXPECT_FALSE(IsAppendTarget(path));
+    EXPECT_TRUE(Replace(path, "saved over"));
+    EXPECT_EQ(Contents(path), "saved over");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saving onto real FAT and exFAT file systems mounted through FUSE, as onto a USB stick: no unnamed
-// files, no modes, no links, names of either case taken for one. Every kind of save works, and a
-// save killed at any of its system calls leaves nothing that the next save or start keeps.
+// files, no modes, no links, names of either case taken for one. Every kind of save works, a save
+// killed at any of its system calls or cut off by the stick pulled out leaves nothing that the next
+// save or start keeps once the stick is back, and appending fails once the stick is pulled.
 
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,11 +21,37 @@ using filechecks::Contents;
 using filechecks::Entries;
 using filechecks::Write;
 using platform::files::AppendingFile;
+using platform::files::AppendTarget;
+using platform::files::IsAppendTarget;
 using platform::files::RemoveLeftovers;
+using platform::files::ReplacingFile;
+using Pull = FuseMount::Pull;
 using saves::Replace;
 using saves::SaveDatabase;
 
 class Sticks : public testing::TestWithParam<FuseMount::Kind> {};
+
+constexpr Pull kPulls[] = {Pull::DriverEnded, Pull::BareFolder, Pull::FolderGone,
+                           Pull::LazyUnmount};
+
+const char* What(Pull how) {
+    switch (how) {
+        case Pull::DriverEnded:
+            return "its driver ended";
+        case Pull::BareFolder:
+            return "a bare mount point left";
+        case Pull::FolderGone:
+            return "the mount point removed";
+        case Pull::LazyUnmount:
+            return "unmounted lazily";
+    }
+    return "";
+}
+
+bool Append(AppendTarget& target, const QByteArray& line) {
+    AppendingFile file(target);
+    return file.open() && file.write(line.constData(), line.size()) && file.commit();
+}
 
 TEST_P(Sticks, EveryKindOfSaveMakesReplacesAndAppends) {
     FuseMount stick(GetParam());
@@ -36,12 +64,10 @@ TEST_P(Sticks, EveryKindOfSaveMakesReplacesAndAppends) {
     ASSERT_TRUE(SaveDatabase(folder + "/run.db"));
     ASSERT_TRUE(SaveDatabase(folder + "/run.db"));
     EXPECT_TRUE(Contents(folder + "/run.db").startsWith("SQLite format 3"));
-    for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")}) {
-        AppendingFile file(folder + "/timed.csv");
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write(line.constData(), line.size()));
-        ASSERT_TRUE(file.commit());
-    }
+    AppendTarget timed;
+    ASSERT_TRUE(timed.start(folder + "/timed.csv"));
+    for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")})
+        ASSERT_TRUE(Append(timed, line));
     EXPECT_EQ(Contents(folder + "/timed.csv"), "1,2\r\n3,4\r\n");
     EXPECT_EQ(Entries(folder), (QStringList{"run.db", "table.csv", "timed.csv"}));
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
@@ -101,6 +127,127 @@ TEST_P(Sticks, AFullStickFailsTheSaveAndKeepsTheOldFile) {
     ASSERT_TRUE(QFile::remove(folder + "/filler"));
     EXPECT_TRUE(Replace(folder + "/table.csv", QByteArray(4 << 20, 'n')));
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// However the stick goes, the next append fails and makes no file anywhere; the stick, once back,
+// holds every line appended before.
+TEST_P(Sticks, AppendingFailsOnceTheStickIsPulledAndWritesNothingElsewhere) {
+    for (const Pull how : kPulls) {
+        SCOPED_TRACE(What(how));
+        FuseMount stick(GetParam());
+        SKIP_WITHOUT_MOUNT(stick);
+        const QString path = stick.folder() + "/timed.csv";
+        AppendTarget timed;
+        ASSERT_TRUE(timed.start(path));
+        ASSERT_TRUE(Append(timed, "1,2\r\n"));
+        ASSERT_TRUE(Append(timed, "3,4\r\n"));
+        stick.pull(how);
+        EXPECT_FALSE(Append(timed, "5,6\r\n"));
+        EXPECT_FALSE(Append(timed, "7,8\r\n"));
+        if (how == Pull::FolderGone) {
+            EXPECT_FALSE(QFileInfo::exists(stick.folder()));
+        } else if (how != Pull::DriverEnded) {
+            EXPECT_EQ(Entries(stick.folder()), QStringList{});
+        }
+        timed.end();
+        stick.plugBack();
+        EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
+        EXPECT_EQ(Entries(stick.folder()), QStringList{"timed.csv"});
+    }
+}
+
+// A save cut off between its temporary file and the rename by the stick pulled out: its file stays
+// on the stick, and its entry with it, also through a start while the stick is out, until the
+// next save into the folder or the next start after the stick is back removes it.
+TEST_P(Sticks, ASaveCutOffByAPulledStickLeavesNothingOnceTheStickIsBack) {
+    for (const Pull how : kPulls) {
+        for (const bool byStart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << What(how) << (byStart ? ", a start" : ", a save"));
+            FuseMount stick(GetParam());
+            SKIP_WITHOUT_MOUNT(stick);
+            const QString target = stick.folder() + "/run.csv";
+            ASSERT_TRUE(Replace(target, "the old file"));
+            {
+                ReplacingFile file(target, byStart);
+                ASSERT_TRUE(file.open());
+                ASSERT_TRUE(file.write(QByteArray(100000, 'n').constData(), 100000));
+                stick.pull(how);
+                EXPECT_FALSE(file.commit());
+            }
+            if (how == Pull::BareFolder || how == Pull::LazyUnmount) {
+                EXPECT_EQ(Entries(stick.folder()), QStringList{});
+            }
+            RemoveLeftovers();
+            // Lazily unmounted, the stick still took the removal of the file.
+            EXPECT_EQ(Entries(testenv::JournalFolder()).size(), how == Pull::LazyUnmount ? 0 : 1);
+            stick.plugBack();
+            QStringList left = {"run.csv"};
+            if (byStart) {
+                RemoveLeftovers();
+            } else {
+                ASSERT_TRUE(Replace(stick.folder() + "/other", "saved"));
+                left.prepend("other");
+            }
+            EXPECT_EQ(Entries(stick.folder()), left);
+            EXPECT_EQ(Contents(target), "the old file");
+            EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+        }
+    }
+}
+
+// Names as long as the stick takes, of characters of several bytes in UTF-8: the temporary name
+// cut from them is whole characters, which exFAT requires.
+// (fusefat takes names in ASCII only.)
+TEST(StickNames, NamesOfManyBytesSaveOnExfatAsShortOnesDo) {
+    FuseMount stick(FuseMount::Kind::Exfat);
+    SKIP_WITHOUT_MOUNT(stick);
+    const QString folder = stick.folder();
+    QStringList names = {QString("温").repeated(66) + ".csv", QString("温").repeated(67) + ".csv",
+                         QString("温").repeated(83) + ".csv", QString("😀").repeated(62) + ".db"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_TRUE(Replace(folder + "/" + name, QByteArray(1000, 'x')));
+            EXPECT_TRUE(SaveDatabase(folder + "/" + name + ".db"));
+        }
+    }
+    QStringList all;
+    for (const QString& name : names)
+        all << name << name + ".db";
+    all.sort();
+    EXPECT_EQ(Entries(folder), all);
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// The stick ignores capitals: the file a run appends to is not written over by any spelling of
+// its name or of its folder's, and other files are saved as ever.
+TEST_P(Sticks, NoSpellingOfTheFileARunAppendsToIsWrittenOver) {
+    FuseMount stick(GetParam());
+    SKIP_WITHOUT_MOUNT(stick);
+    const QString folder = stick.folder();
+    ASSERT_TRUE(QDir(folder).mkdir("Runs"));
+    AppendTarget timed;
+    ASSERT_TRUE(timed.start(folder + "/Runs/TIMED2.CSV"));
+    ASSERT_TRUE(Append(timed, "1,2\r\n"));
+    for (const char* spelling : {"/Runs/TIMED2.CSV", "/Runs/timed2.csv", "/Runs/Timed2.Csv",
+                                 "/RUNS/timed2.CSV", "/runs/TIMED2.csv"}) {
+        SCOPED_TRACE(spelling);
+        const QString path = folder + spelling;
+        EXPECT_TRUE(IsAppendTarget(path));
+        EXPECT_FALSE(Replace(path, "written over"));
+        EXPECT_FALSE(SaveDatabase(path));
+    }
+    EXPECT_FALSE(IsAppendTarget(folder + "/Runs/timed3.csv"));
+    EXPECT_TRUE(Replace(folder + "/runs/timed3.csv", "another"));
+    ASSERT_TRUE(Append(timed, "3,4\r\n"));
+    EXPECT_EQ(Contents(folder + "/Runs/TIMED2.CSV"), "1,2\r\n3,4\r\n");
+    EXPECT_EQ(Entries(folder + "/Runs"), (QStringList{"TIMED2.CSV", "timed3.csv"}));
+    timed.end();
+    // Renamed over in other capitals, the file takes those; the system may still reach the old
+    // file under the old spelling for a while.
+    EXPECT_TRUE(Replace(folder + "/Runs/timed2.csv", "saved over"));
+    EXPECT_EQ(Contents(folder + "/Runs/timed2.csv"), "saved over");
+    EXPECT_EQ(Entries(folder + "/Runs").size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEach, Sticks, testing::ValuesIn(kStickKinds), [](const auto& info) {
