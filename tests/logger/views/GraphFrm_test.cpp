@@ -10,6 +10,7 @@
 #include "logger/views/PicSetFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/FileChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,22 @@ TEST_F(GraphWindowTest, APictureIsSavedAsABitmapUnderTheNameAsTyped) {
     graph->SavePic_Button_Click();
     EXPECT_EQ(testenv::Ui().fileRequests().back().title, "保存");
     EXPECT_EQ(testenv::Ui().fileRequests().back().filter, "所有文件 (*.bmp)");
+}
+
+// As every other save command: a file already there is written over only when the user says so.
+TEST_F(GraphWindowTest, APictureIsSavedOverAFileOnlyWhenTheUserAgrees) {
+    ScanProject(1);
+    GraphFrm* graph = Graph("Item200");
+    const QString path = testenv::TempFolder() + "/trend.bmp";
+    filechecks::Write(path, "the user's");
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        testenv::Ui().expectFile(path);
+        testenv::Ui().expectBox("Write over the existed file? ", answer);
+        graph->SavePic_Button_Click();
+        EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+    EXPECT_EQ(QImage(path, "BMP").size(), QSize(1000, 800));
 }
 
 // The box of the pixels with all the bits of colour inside the plot of a picture drawn with a

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,35 @@ TEST(FileNames, ANameNotInUtf8IsRefusedWithAMessageAndNothingElseIsNamed) {
     EXPECT_EQ(kept.readAll(), "the old contents");
     EXPECT_FALSE(QFile::exists(shown));
     ::unlink(native + "/caf\xe9.txt");
+}
+
+// A name that really holds U+FFFD beside a name of another encoding that Qt shows as the same:
+// neither choice can tell which file is meant, so both are refused and neither file is touched;
+// nor is a file in a folder whose own name is of another encoding.
+TEST(FileNames, ANameShownLikeOneOfAnotherEncodingIsRefused) {
+    const QString folder = testenv::TempFolder();
+    const QByteArray native = QFile::encodeName(folder);
+    MakeRaw(native + "/caf\xe9.txt", "Latin-1");
+    const QString real = folder + QStringLiteral("/caf\uFFFD.txt");
+    filechecks::Write(real, "valid UTF-8");
+    ASSERT_EQ(QFile::decodeName(native + "/caf\xe9.txt"), real);
+    ASSERT_EQ(::mkdir(native + "/old\xe9", 0755), 0);
+    MakeRaw(native + "/old\xe9/inside.txt", "in a Latin-1 folder");
+    const QString inside = QFile::decodeName(native + "/old\xe9") + "/inside.txt";
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        const Chosen same = Choose(save, folder, QFileInfo(real).fileName());
+        EXPECT_TRUE(same.path.isEmpty()) << same.path.toStdString();
+        EXPECT_EQ(same.boxes.size(), 1);
+        const Chosen below = Choose(save, folder, inside);
+        EXPECT_TRUE(below.path.isEmpty()) << below.path.toStdString();
+        EXPECT_FALSE(below.boxes.isEmpty());
+    }
+    EXPECT_EQ(filechecks::Contents(real), "valid UTF-8");
+    // Qt cannot remove what it cannot name.
+    ::unlink(native + "/caf\xe9.txt");
+    ::unlink(native + "/old\xe9/inside.txt");
+    ::rmdir(native + "/old\xe9");
 }
 
 TEST(FileNames, ANameThatHoldsTheReplacementCharacterItselfIsKept) {

@@ -1,0 +1,169 @@
+// Timed saving where the user's desk is not a test bed: the stick pulled out during the run, the
+// file deleted, renamed, replaced or cut short meanwhile, and the timed-save file chosen again by
+// another save command, in other capitals on a stick that ignores them.
+
+#include "logger/app/MainModule.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/SampleRing.h"
+#include "logger/views/GraphFrm.h"
+#include "tests/logger/support/RunFixtures.h"
+#include "tests/support/FileChecks.h"
+#include "tests/support/FuseMount.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Write;
+using platform::ui::Answer;
+using Pull = FuseMount::Pull;
+
+class TimedSavingTest : public runfixtures::RunWindowTest {
+protected:
+    void SetUp() override {
+        RunWindowTest::SetUp();
+        ProjectOpen = FlagTrue;
+    }
+
+    // A datalog of 50 readings a second for six seconds, saved every two seconds into path; the
+    // first append made after a second.
+    void StartAndAppend(const QString& path) {
+        Datalog(6, StopCount, 300, FuncDCV);
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 2000;
+        ChooseTimedFile(path, 2);
+        Click("Start");
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        window->TimerSaveTimer_Timer();
+        ASSERT_GT(SavedSampleCount, 0);
+    }
+
+    // The next append fails with its message, timed saving stops, and the end of the run offers
+    // the save instead of saying the data have been saved.
+    void ExpectTheRunToOfferTheSave() {
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        testenv::Ui().expectBox("Timer save failed,please save data by manual!");
+        window->TimerSaveTimer_Timer();
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+        testenv::Ui().expectBox("Save data? ", Answer::No);
+        EXPECT_LT(TickWhileRunning(500), 500);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        for (const auto& box : testenv::Ui().boxes())
+            EXPECT_FALSE(box.text.contains("saved!")) << box.text.toStdString();
+    }
+
+    static qsizetype Lines(const QString& path) { return Contents(path).count("\r\n"); }
+};
+
+// However the stick goes (its driver ended, its mount point left bare or removed, or taken away
+// lazily), the run says timed saving failed and offers the save, and nothing is written but on
+// the stick, which once back holds every reading appended before.
+TEST_F(TimedSavingTest, APulledStickEndsTimedSavingAndTheRunOffersTheSave) {
+    for (const FuseMount::Kind kind : kStickKinds) {
+        for (const Pull how :
+             {Pull::DriverEnded, Pull::BareFolder, Pull::FolderGone, Pull::LazyUnmount}) {
+            SCOPED_TRACE(testing::Message() << FuseMount::Name(kind) << ", pull " << int(how));
+            FuseMount stick(kind);
+            SKIP_WITHOUT_MOUNT(stick);
+            const QString path = stick.folder() + "/timed.csv";
+            StartAndAppend(path);
+            const std::int64_t saved = SavedSampleCount;
+            stick.pull(how);
+            ExpectTheRunToOfferTheSave();
+            if (how == Pull::FolderGone) {
+                EXPECT_FALSE(QFileInfo::exists(stick.folder()));
+            } else if (how != Pull::DriverEnded) {
+                EXPECT_EQ(Entries(stick.folder()), QStringList{});
+            }
+            stick.plugBack();
+            EXPECT_EQ(Lines(path), saved);
+            EXPECT_EQ(Entries(stick.folder()), QStringList{"timed.csv"});
+        }
+    }
+}
+
+// On any disk: the file deleted, renamed, replaced by another or cut short during the run.
+TEST_F(TimedSavingTest, ATimedSaveFileNoLongerTheRunsEndsTimedSavingAndTheRunOffersTheSave) {
+    const QString folder = testenv::TempFolder() + "/timed";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList left;
+    } cases[] = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }, {}},
+        {"renamed",
+         [&] { ASSERT_TRUE(QFile::rename(path, folder + "/moved.csv")); },
+         {"moved.csv"}},
+        {"replaced",
+         [&] {
+             Write(folder + "/other.csv", Contents(path) + Contents(path));
+             ASSERT_EQ(std::rename(QFile::encodeName(folder + "/other.csv").constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         },
+         {"timed.csv"}},
+        {"cut short", [&] { Write(path, Contents(path).left(40)); }, {"timed.csv"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAndAppend(path);
+        c.change();
+        ExpectTheRunToOfferTheSave();
+        EXPECT_EQ(Entries(folder), c.left);
+        for (const QString& name : Entries(folder))
+            QFile::remove(folder + "/" + name);
+    }
+}
+
+// On a stick that ignores capitals, the timed-save file chosen again in other capitals by Save
+// Data As or by a graph's Save Picture is refused, and the file keeps one line for each reading.
+TEST_F(TimedSavingTest, TheTimedSaveFileInOtherCapitalsIsRefusedByEverySaveCommand) {
+    for (const FuseMount::Kind kind : kStickKinds) {
+        SCOPED_TRACE(FuseMount::Name(kind));
+        FuseMount stick(kind);
+        SKIP_WITHOUT_MOUNT(stick);
+        const QString path = stick.folder() + "/TIMED2.CSV";
+        StartAndAppend(path);
+        const QString refused = "Timed saving is writing this file, please choose another one!";
+
+        testenv::Ui().expectBox("Save data? ", Answer::Yes);
+        testenv::Ui().expectFile(stick.folder() + "/timed2.csv", 3);
+        testenv::Ui().expectBox(refused);
+        window->mnuDataSaveAs_Click();
+
+        window->FormToolbar_ButtonClick("Graph");
+        ASSERT_TRUE(GraphWindows[0]);
+        testenv::Ui().expectFile(stick.folder() + "/Timed2.csv");
+        testenv::Ui().expectBox(refused);
+        GraphWindows[0]->SavePic_Button_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+        testenv::Ui().expectBox("Data have been saved!");
+        while (window->USBReadTime->isActive()) {
+            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
+                Tick();
+            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
+        }
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(Lines(path), 300);
+        EXPECT_EQ(Lines(path), SampleRingCount);
+        EXPECT_EQ(Entries(stick.folder()), QStringList{"TIMED2.CSV"});
+        UnloadGraphWindows();
+    }
+}
+
+}  // namespace
