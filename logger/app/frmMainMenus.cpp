@@ -236,8 +236,10 @@ void frmMain::mnuHelpContents_Click() {
 }
 
 void frmMain::mnuHelpAbout_Click() {
-    platform::ui::MsgBox(QStringLiteral("Version 00.03.00.00  "), platform::ui::Buttons::OK,
-                         platform::ui::Icon::Information, QStringLiteral("Version"));
+    platform::ui::MsgBox(
+        LanguageText(QStringLiteral("版本 00.03.00.00  "), QStringLiteral("Version 00.03.00.00  ")),
+        platform::ui::Buttons::OK, platform::ui::Icon::Information,
+        LanguageText(QStringLiteral("版本"), QStringLiteral("Version")));
 }
 
 void frmMain::mnuFileExit_Click() {

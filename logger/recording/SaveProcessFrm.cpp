@@ -154,6 +154,7 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
     const std::int32_t count = AskDatalogCount();
     if (count < 0) readFailed_ = true;
     readoutTotal_ = std::max(count, 0);
+    meterHolds_ = count;
     ReadBlocks(readoutTotal_);
     // A failed transfer reached no meter, which keeps the readings it asked for behind the ones
     // the later blocks brought, so the blocks read from one count miss the run's last readings.
@@ -182,6 +183,7 @@ void SaveProcessFrm::ReadWhatFailedBlocksLeft() {
     for (const ReadoutGap& block : failed)
         asked += block.missing;
     const std::int32_t held = AskDatalogCount();
+    meterHolds_ = held;
     if (held < 0) {
         // Whether the meter still holds them cannot be told; it has stopped answering.
         readFailed_ = true;
@@ -197,18 +199,46 @@ void SaveProcessFrm::ReadWhatFailedBlocksLeft() {
 
 void SaveProcessFrm::PlaceLostReadings(const std::vector<ReadoutGap>& failed, std::int32_t lost) {
     notReceived_ += lost;
-    // The meter counted them as sent though they did not come. Which of the failed blocks it
-    // counted cannot be told apart; the earliest are taken, and the readings after them were
-    // taken that much later.
+    // The meter counted them as sent though they did not come, at a time its count was not
+    // known. Which of the failed blocks it counted cannot be told apart; the earliest are taken,
+    // and the readings after them were taken that much later.
     for (const ReadoutGap& block : failed) {
         if (lost <= 0) break;
         const ReadoutGap gap{block.index, std::min(lost, block.missing)};
         lost -= gap.missing;
-        const auto at = std::upper_bound(
-            gaps_.begin(), gaps_.end(), gap.index,
-            [](std::int32_t index, const ReadoutGap& g) { return index < g.index; });
-        gaps_.insert(at, gap);
+        MarkGap(gap);
     }
+}
+
+void SaveProcessFrm::SortOutFailedBlock(const ReadoutGap& block) {
+    const std::int32_t before = meterHolds_;
+    if (before < 0) {
+        failedBlocks_.push_back(block);
+        return;
+    }
+    // A transfer that broke on its way back leaves the meter counting the block's readings as
+    // sent: they are lost here, and the readings after them were taken that much later. One that
+    // reached no meter leaves its count as it was, and the readings wait for a later block.
+    meterHolds_ = AskDatalogCount();
+    if (meterHolds_ < 0) {
+        // Whether the meter still holds them cannot be told; it has stopped answering.
+        readFailed_ = true;
+        notReceived_ += block.missing;
+        return;
+    }
+    const std::int32_t lost = std::clamp(before - meterHolds_, 0, block.missing);
+    if (lost > 0) {
+        notReceived_ += lost;
+        MarkGap({block.index, lost});
+    }
+    if (lost < block.missing) failedBlocks_.push_back({block.index, block.missing - lost});
+}
+
+void SaveProcessFrm::MarkGap(const ReadoutGap& gap) {
+    const auto at =
+        std::upper_bound(gaps_.begin(), gaps_.end(), gap.index,
+                         [](std::int32_t index, const ReadoutGap& g) { return index < g.index; });
+    gaps_.insert(at, gap);
 }
 
 void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
@@ -225,10 +255,11 @@ void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
     readFailed_ = readFailed_ || failed;
     failedInARow_ = failed ? failedInARow_ + 1 : 0;
     if (failed) {
-        // The meter keeps these for a count asked after the planned blocks.
-        failedBlocks_.push_back({SampleRingCount, count});
+        SortOutFailedBlock({SampleRingCount, count});
         return;
     }
+    // The meter counts what it sent as read, whether it arrived or not.
+    if (meterHolds_ >= 0) meterHolds_ = std::max(meterHolds_ - count, 0);
     // A block that came short leaves the blocks behind it where they were: the read-out goes on
     // with them, and what this one missed is counted. The meter counted those as sent, so they
     // are lost where they were, and the readings after them were taken that much later.

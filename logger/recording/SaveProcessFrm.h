@@ -63,6 +63,11 @@ private:
     void ReadWhatFailedBlocksLeft();
     // Counts lost readings that the failed blocks asked for, and marks where they were lost.
     void PlaceLostReadings(const std::vector<ReadoutGap>& failed, std::int32_t lost);
+    // Asks the meter's count after a block whose transfer failed: what the meter no longer holds
+    // of it was lost where the block was, what it still holds is read after the planned blocks.
+    void SortOutFailedBlock(const ReadoutGap& block);
+    // Adds a gap in ring order, after those at the same place.
+    void MarkGap(const ReadoutGap& gap);
     // Tells the user how a save went; the window goes first when it went well.
     void ReportSave(bool saved);
 
@@ -80,6 +85,8 @@ private:
     std::int32_t notConverted_ = 0;
     std::int32_t notReceived_ = 0;
     std::int32_t failedInARow_ = 0;
+    // What the meter holds: its last count less the blocks read since; -1 when not known.
+    std::int32_t meterHolds_ = -1;
     std::vector<ReadoutGap> gaps_;
     // Blocks whose transfer failed since the meter last counted: where in the ring their readings
     // belong, and how many they asked for.

@@ -383,8 +383,24 @@ void BaseFrm::SetHeaderCaptions(std::uint8_t language) {
             if (column < static_cast<int>(shown.size()))
                 header->setText(
                     column, SlotHeader(shown[static_cast<std::size_t>(column)], kind, language));
-        // The other language's headers may be wider.
+        // A Timer task's start is written in the regional date form, which goes with the language.
+        WriteCells(kind);
+        // The other language's headers and dates may be wider.
         FitColumns(kind);
+    }
+}
+
+void BaseFrm::WriteCells(std::int16_t kind) {
+    QTreeWidget* list = TaskListView[kind];
+    const std::vector<int> shown = ShownSlots(kind);
+    const int columns = std::min(list->columnCount(), static_cast<int>(shown.size()));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const std::optional<int> row = TaskRowFromItemText(item->text(0), kind);
+        if (!row) continue;
+        const TaskRecord& task = Tasks[kind][*row];
+        for (int column = 1; column < columns; ++column)
+            item->setText(column, CellText(shown[static_cast<std::size_t>(column)], task, kind));
     }
 }
 

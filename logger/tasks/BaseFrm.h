@@ -52,8 +52,8 @@ public:
     void ConfigureButton_Click();
     void TaskListView_MouseUp(std::int16_t index, Qt::MouseButton button);
 
-    // The lists' column headers in a language (Chinese for 0, English otherwise), the rows as
-    // they are.
+    // The lists' column headers in a language (Chinese for 0, English otherwise), and the rows'
+    // cells again in their places, dates in the regional form now in use.
     void SetHeaderCaptions(std::uint8_t language);
 
     void Form_Load();
@@ -91,6 +91,8 @@ private:
     static std::vector<int> ShownSlots(std::int16_t kind);
     // Gives a list's columns their widths for the headers they show.
     void FitColumns(std::int16_t kind);
+    // Writes the cells of a kind's rows again from their tasks, each row where it is.
+    void WriteCells(std::int16_t kind);
     // Add, Insert, Delete, Edit, Up, Down and Configure, in the order of the button row.
     std::array<QPushButton*, 7> CommandButtons() const;
     // The selected row of the shown list when SelectedIndex names one, else nothing after the

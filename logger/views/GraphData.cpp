@@ -505,6 +505,15 @@ void GraphModel::F_GetWaveHScrollValueFromStartTime() {
     ScrollEventsEnabled = true;
 }
 
+void GraphModel::ShowFirstSamples() {
+    WindowStart = FirstSampleTime;
+    // A reading is drawn at the start of its second: one of the range's first second would lie on
+    // the plot's left edge, under the frame. Without readings there is nothing to make room for.
+    if (SampleRingCount > 0) ShiftDivisions(WindowStart, -1);
+    WindowEnd = WindowStart;
+    ShiftDivisions(WindowEnd, 10);
+}
+
 void GraphModel::FollowNow(GraphSeconds now) {
     WindowEnd = now;
     WindowStart = now;

@@ -125,6 +125,8 @@ public:
     void F_GetHScroll_Max(GraphSeconds now);
     void PicLeftRightLimit();
     void F_GetWaveHScrollValueFromStartTime();
+    // The range a graph opens on without a run: from a division before FirstSampleTime.
+    void ShowFirstSamples();
     // The follow-live step of an acting tick: the range ends now.
     void FollowNow(GraphSeconds now);
 

@@ -270,9 +270,7 @@ void GraphFrm::Form_Load() {
         model_.FirstSampleTime = now;
     } else {
         model_.F_GetHScroll_Max(now);
-        model_.WindowStart = model_.FirstSampleTime;
-        model_.WindowEnd = model_.WindowStart;
-        model_.ShiftDivisions(model_.WindowEnd, 10);
+        model_.ShowFirstSamples();
         syncBars();
     }
     FormLoaded = true;

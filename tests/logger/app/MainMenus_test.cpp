@@ -162,23 +162,30 @@ TEST_F(MainMenusTest, WindowMenuCascadesAndTilesTheShownChildren) {
 
 TEST_F(MainMenusTest, HelpOpensTheFileOfTheLanguageOrSaysWhyNotAboutGivesTheVersionAndExitCloses) {
     const QString folder = QCoreApplication::applicationDirPath();
-    const std::pair<std::uint8_t, QString> cases[] = {{0, "/KestrelviewHelp.CHM"},
-                                                      {1, "/KestrelviewHelp_EN.CHM"}};
-    for (const auto& [language, file] : cases) {
-        LanguageIndex = language;
+    struct Case {
+        std::uint8_t language;
+        QString file;
+        QString version;
+        QString versionTitle;
+    };
+    const Case cases[] = {
+        {0, "/KestrelviewHelp.CHM", QStringLiteral("版本 00.03.00.00  "), QStringLiteral("版本")},
+        {1, "/KestrelviewHelp_EN.CHM", "Version 00.03.00.00  ", "Version"}};
+    for (const Case& c : cases) {
+        LanguageIndex = c.language;
         ApplyLanguageToAllForms();
-        EXPECT_EQ(HelpFilePath, folder + file);
+        EXPECT_EQ(HelpFilePath, folder + c.file);
         ASSERT_FALSE(QFileInfo::exists(HelpFilePath));
-        testenv::Ui().expectBox(file.mid(1));
+        testenv::Ui().expectBox(c.file.mid(1));
         window->mnuHelpContents_Click();
         EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::None);
         EXPECT_TRUE(testenv::Ui().boxes().back().title.isEmpty());
-    }
 
-    testenv::Ui().expectBox("Version 00.03.00.00  ");
-    window->mnuHelpAbout_Click();
-    EXPECT_EQ(testenv::Ui().boxes().back().title, "Version");
-    EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Information);
+        testenv::Ui().expectBox(c.version);
+        window->mnuHelpAbout_Click();
+        EXPECT_EQ(testenv::Ui().boxes().back().title, c.versionTitle);
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Information);
+    }
 
     window->show();
     window->mnuFileExit_Click();

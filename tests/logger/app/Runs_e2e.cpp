@@ -550,6 +550,72 @@ TEST_F(RunsE2e, AFastReadOutReadsWhatAFailedBlockLeftInTheMeterAndEveryReadingKe
     }
 }
 
+// A transfer that broke on its way back leaves the meter counting the block's readings as sent:
+// they are lost where that block was, whatever an earlier failed block left in the meter, and
+// every reading after them has the time of its place in the run.
+TEST_F(RunsE2e, ReadingsALaterFailedBlockLostLeaveTheirGapWhereTheyWereLost) {
+    struct Case {
+        std::int16_t rate;
+        std::int32_t perSecond;
+        std::int32_t readings;
+        int kept;  // the block, from 1, that reached no meter
+        int lost;  // the later block sent and lost
+        std::int32_t gapAt;
+        std::int32_t missing;
+    } const cases[] = {
+        {9, 1000, 5300, 2, 4, 2000, 1000},
+        {9, 1000, 5300, 1, 6, 4000, 300},
+        {12, 50000, 150300, 3, 100, 98000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.perSecond << " a second, blocks " << c.kept << " and " << c.lost);
+        Datalog(c.rate, StopCount, c.readings);
+        Click("Start");
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(16);
+        auto replies = std::make_shared<int>(0);
+        meter->onVendorIn(
+            16, [&c, whole, replies](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                const int reply = ++*replies;
+                if (reply == c.kept) return static_cast<int>(VI_ERROR_IO);
+                if (reply == c.lost) {
+                    whole(setup, buffer);
+                    return static_cast<int>(VI_ERROR_TMO);
+                }
+                return whole(setup, buffer);
+            });
+        ExpectProgressJob();
+        testenv::Ui().expectBox("Log read data error!");
+        EXPECT_LT(TickWhileRunning(200), 200);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        meter->onVendorIn(16, whole);
+
+        EXPECT_EQ(runs->datalog().unread(), 0);
+        EXPECT_TRUE(
+            Pane().Text().contains(QStringLiteral("Readings not received: %1").arg(c.missing)))
+            << Pane().Text().toStdString();
+        ASSERT_EQ(SampleRingCount, c.readings - c.missing);
+        const auto placeOf = [&](std::int32_t k) -> std::int64_t {
+            return k < c.gapAt ? k : k + c.missing;
+        };
+        const double t0 = DatalogRecord(0).Time;
+        std::int32_t firstGroup = 0;
+        while (firstGroup < c.gapAt && DatalogRecord(firstGroup).Time == t0)
+            ++firstGroup;
+        ASSERT_LE(firstGroup, c.perSecond);
+        std::int32_t wrong = 0;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+            const std::int64_t place = placeOf(k);
+            const std::int64_t seconds =
+                place < firstGroup ? 0 : 1 + (place - firstGroup) / c.perSecond;
+            if (DatalogRecord(k).Value != DatalogValue(place) ||
+                std::abs(DatalogRecord(k).Time - (t0 + seconds * kSecond)) > 1e-9)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(RunsE2e, AGarbledCountIsNoCountAndNoReadingIsToldAsNotReceived) {
     Datalog(6, StopCount, 1000);  // 50 readings a second
     Click("Start");

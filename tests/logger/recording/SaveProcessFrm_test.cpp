@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 using platform::meter::VendorSetup;
@@ -63,15 +64,16 @@ protected:
         });
     }
 
-    // The replies to ReadDatalogSamples numbered in failing (from 1) fail with an I/O error; with
-    // sentFirst the meter has counted their readings as sent, as a transfer that broke on its way
-    // back would leave it.
-    void FailBlocks(std::set<int> failing, bool sentFirst = false) {
+    // The replies to ReadDatalogSamples numbered in failing (from 1) fail with an I/O error; for
+    // those also in sent the meter has counted their readings as sent, as a transfer that broke on
+    // its way back would leave it.
+    void FailBlocks(std::set<int> failing, std::set<int> sent = {}) {
         const auto whole = meter->vendorInHandler(16);
         auto replies = std::make_shared<int>(0);
         meter->onVendorIn(16, [=](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
-            if (!failing.contains(++*replies)) return whole(setup, buffer);
-            if (sentFirst) whole(setup, buffer);
+            const int reply = ++*replies;
+            if (!failing.contains(reply)) return whole(setup, buffer);
+            if (sent.contains(reply)) whole(setup, buffer);
             return static_cast<int>(VI_ERROR_IO);
         });
     }
@@ -202,7 +204,8 @@ TEST_F(SaveProcessFrmTest, ABlockThatFailsOrComesShortIsCountedAndTheReadOutGoes
 }
 
 // The blocks are planned from one count, so a failed one would leave the run's last readings in
-// the meter: after the planned blocks the meter is asked again, and what it still holds is read.
+// the meter: its count right after the block says it kept them, and after the planned blocks what
+// it still holds is read.
 TEST_F(SaveProcessFrmTest, WhatFailedBlocksLeftInTheMeterIsReadAfterThePlannedBlocks) {
     struct Case {
         const char* what;
@@ -211,12 +214,12 @@ TEST_F(SaveProcessFrmTest, WhatFailedBlocksLeftInTheMeterIsReadAfterThePlannedBl
         std::vector<int> lengths;
         std::size_t counts;
     } const cases[] = {
-        {"the first", 2500, {1}, {4000, 4000, 2000, 4000}, 2},
-        {"a middle one", 2500, {2}, {4000, 4000, 2000, 4000}, 2},
-        {"the last", 2300, {3}, {4000, 4000, 1200, 1200}, 2},
-        {"two", 3300, {1, 3}, {4000, 4000, 4000, 1200, 4000, 4000}, 2},
-        {"one, and again its reading", 2500, {2, 4}, {4000, 4000, 2000, 4000, 4000}, 3},
-        {"only", 700, {1}, {2800, 2800}, 2},
+        {"the first", 2500, {1}, {4000, 4000, 2000, 4000}, 3},
+        {"a middle one", 2500, {2}, {4000, 4000, 2000, 4000}, 3},
+        {"the last", 2300, {3}, {4000, 4000, 1200, 1200}, 3},
+        {"two", 3300, {1, 3}, {4000, 4000, 4000, 1200, 4000, 4000}, 4},
+        {"one, and again its reading", 2500, {2, 4}, {4000, 4000, 2000, 4000, 4000}, 5},
+        {"only", 700, {1}, {2800, 2800}, 3},
     };
     const auto whole = meter->vendorInHandler(16);
     for (const Case& c : cases) {
@@ -252,11 +255,12 @@ TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLeftNowhereAreCountedWhereTheyWer
     held = 3500;
     SaveProcessOperation = 1;
     SaveProcessFrm progress;
-    FailBlocks({2, 3}, true);
+    FailBlocks({2, 3}, {2, 3});
     testenv::Ui().expectBox("Log read data error!");
     progress.Timer1_Timer();
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), 2u);
+    // One count after each failed block; nothing is left to count after the planned blocks.
+    EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), 3u);
     EXPECT_EQ(SampleRingCount, 1500);
     EXPECT_EQ(sent, 3500);
     EXPECT_EQ(progress.ReadoutNotReceived(), 2000);
@@ -281,7 +285,7 @@ TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLeftNowhereAreCountedWhereTheyWer
     int countAsked = 0;
     const auto count = meter->vendorInHandler(14);
     meter->onVendorIn(14, [&](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
-        // The second count: the meter has lost one of the two failed blocks' readings.
+        // The count right after the first failed block: the meter counted its readings as sent.
         if (++countAsked == 2) sent += 1000;
         return count(setup, buffer);
     });
@@ -295,6 +299,48 @@ TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLeftNowhereAreCountedWhereTheyWer
     EXPECT_EQ(again.ReadoutGaps()[0].missing, 1000);
     EXPECT_EQ(again.ReadoutGaps()[1].index, 1100);
     EXPECT_EQ(again.ReadoutGaps()[1].missing, 900);
+}
+
+// Each failed block is placed by the meter's count right after it, whatever the failed blocks
+// before it left in the meter.
+TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLostAreCountedWhereThatBlockWas) {
+    struct Case {
+        const char* what;
+        std::int32_t held;
+        std::set<int> failing;
+        std::set<int> sent;
+        std::vector<std::pair<std::int32_t, std::int32_t>> gaps;  // index, missing
+    } const cases[] = {
+        {"kept, then lost", 4500, {2, 4}, {4}, {{2000, 1000}}},
+        {"lost, then kept", 4500, {2, 4}, {2}, {{1000, 1000}}},
+        {"the short last block lost behind a kept first", 2300, {1, 3}, {3}, {{1000, 300}}},
+        {"lost twice around a kept one", 5500, {1, 3, 5}, {3, 5}, {{1000, 1000}, {2000, 1000}}},
+    };
+    const auto whole = meter->vendorInHandler(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptySampleRing();
+        meter->clearLog();
+        meter->onVendorIn(16, whole);
+        held = c.held;
+        sent = 0;
+        SaveProcessOperation = 1;
+        SaveProcessFrm progress;
+        FailBlocks(c.failing, c.sent);
+        testenv::Ui().expectBox("Log read data error!");
+        progress.Timer1_Timer();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(sent, c.held);
+        std::int32_t lost = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> gaps;
+        for (const ReadoutGap& gap : progress.ReadoutGaps()) {
+            gaps.emplace_back(gap.index, gap.missing);
+            lost += gap.missing;
+        }
+        EXPECT_EQ(gaps, c.gaps);
+        EXPECT_EQ(progress.ReadoutNotReceived(), lost);
+        EXPECT_EQ(SampleRingCount, c.held - lost);
+    }
 }
 
 // A meter that answers no count after a failed block has stopped answering: what the block asked

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -298,6 +299,39 @@ TEST_F(BaseFrmTest, CaptionsFollowTheLanguageAndTheShownTabStays) {
     EXPECT_EQ(CurrentKind, KindExt);
     EXPECT_EQ(List().windowTitle(), QStringLiteral("任务编辑"));
     EXPECT_EQ(List().TaskListView[KindExt]->headerItem()->text(0), QStringLiteral("扫描项目"));
+}
+
+// The regional date form changes with the language: a Timer task's start is written in the new
+// one at once, each row where it was, as a list made afresh would write it.
+TEST_F(BaseFrmTest, ATimerTasksStartFollowsTheLanguageAtOnce) {
+    // A start at midnight shows the date alone, one at 00:01:00 the time too.
+    Fill(KindTimer, 3, 86400);
+    List().ShowKind(KindTimer);
+    List().TaskListView_ColumnClick(KindTimer, 0);  // the latest first
+    QTreeWidget* list = List().TaskListView[KindTimer];
+    const auto cells = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                         list->topLevelItem(i)->text(5);
+        return texts;
+    };
+    ASSERT_TRUE(cells().first().startsWith("Item502="));
+    QStringList shown[2];
+    for (std::uint8_t language : {0, 1}) {
+        LanguageIndex = language;
+        ApplyLanguageToAllForms();
+        shown[language] = cells();
+        List().RefreshTaskListView(KindTimer);
+        EXPECT_EQ(shown[language], cells()) << int{language};
+    }
+    EXPECT_TRUE(shown[1].first().startsWith("Item502="));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(shown[0][i], shown[1][i]) << shown[1][i].toStdString();
+    // No Latin letters (AM, PM) in a Chinese date.
+    for (const QString& cell : shown[0])
+        EXPECT_FALSE(cell.section(QLatin1Char('='), 1).contains(QRegularExpression("[A-Za-z]")))
+            << cell.toStdString();
 }
 
 TEST_F(BaseFrmTest, TabsButtonsAndHeadersAreNeverNarrowerThanTheirCaptions) {

@@ -25,6 +25,9 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 using platform::ui::Answer;
@@ -313,6 +316,60 @@ TEST_F(GraphWindowTest, ALoneReadingIsDrawnInsideThePlotAndInTheSavedPicture) {
     EXPECT_FALSE(dot.isEmpty());
     EXPECT_LT(dot.bottom() + graph->Look().DotPixel, geometry.Bottom);
     EXPECT_GT(dot.top() - graph->Look().DotPixel, geometry.Top);
+}
+
+// A reading is drawn at the start of its second, so a graph that opened on the first reading's
+// second drew a lone reading, or the first of one second's readings, on the plot's left edge.
+TEST_F(GraphWindowTest, AfterARunTheFirstSecondsReadingsAreDrawnInsideThePlot) {
+    struct Case {
+        const char* what;
+        bool scan;
+        int readings;
+    } const cases[] = {
+        {"a lone datalog reading", false, 1},
+        {"datalog readings of one second", false, 5},
+        {"a lone scan reading", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadGraphWindows();
+        EmptySampleRing();
+        testenv::Clock().advance(60000);
+        std::vector<SampleRecord> records;
+        for (int i = 0; i < c.readings; ++i)
+            records.emplace_back(c.scan ? 200 : 101, CurrentDateValue(), 1.0f + 0.1f * i);
+        if (c.scan) {
+            ScanProject(1);
+            AppendScanRecords(records);
+        } else {
+            Datalog(5, StopCount, c.readings);
+            AppendDatalogRecords(records);
+        }
+        testenv::Clock().advance(3000);
+        GraphFrm* graph = Graph(c.scan ? "Item200" : "Item101");
+        ASSERT_NE(graph, nullptr);
+        graph->resize(800, 500);
+        // Points alone: a line would cover part of each.
+        GraphSettings[static_cast<std::size_t>(graph->GraphIndex)].LineEnable = FlagFalse;
+        graph->GraphParameterRefresh();
+        graph->ReDrawPic();
+        const GraphPicture& picture = graph->Picture();
+        // Every point in the plot, clear of its frame, and each one of its own. A point takes on
+        // the colour of a grid line under it; the legend over the plot's top is left out.
+        const QRgb dot = graph->Look().DotColor & RGB_MASK;
+        QRect box;
+        std::set<int> columns;
+        for (int y = picture.Top + 3; y < picture.Bottom; ++y)
+            for (int x = picture.Left; x <= picture.Right; ++x)
+                if ((picture.CompositeDC.pixel(x, y) & dot) == dot) {
+                    box |= QRect(x, y, 1, 1);
+                    columns.insert(x);
+                }
+        EXPECT_FALSE(box.isEmpty());
+        EXPECT_GT(box.left() - graph->Look().DotPixel, picture.Left);
+        EXPECT_LT(box.right() + graph->Look().DotPixel, picture.Right);
+        EXPECT_GE(static_cast<int>(columns.size()), c.readings * graph->Look().DotPixel);
+    }
 }
 
 TEST_F(GraphWindowTest, AFaultyReadShowsOneBoxATickAndTheRefreshGoesOn) {

@@ -167,18 +167,19 @@ TEST_F(GraphsE2e, AfterARunEveryActionStartsFromTheRangeOnScreen) {
     EXPECT_EQ(live->Model().WindowEnd, liveStart + 100);
     EXPECT_GT(WavePixels(*live), 0);
 
-    // A graph opened after the run shows the run's first seconds; its first tick keeps them.
+    // A graph opened after the run shows the run's first seconds, from a division before the
+    // first reading; its first tick keeps them.
     UnloadGraphWindows();
     GraphFrm* later = Graph();
     ASSERT_TRUE(later);
     later->resize(800, 500);
     const GraphSeconds first = SecondsOfDate(DatalogRecord(0).Time);
-    EXPECT_EQ(later->Model().WindowStart, first);
+    EXPECT_EQ(later->Model().WindowStart, first - 1);
     testenv::Clock().advance(1000);
     later->AutoRefreshTimer_Timer();
     EXPECT_FALSE(later->AutoRefreshTimer->isActive());
     QTest::mouseClick(later->ZoomOutButton, Qt::LeftButton);
-    EXPECT_EQ(later->Model().WindowStart, first);
+    EXPECT_EQ(later->Model().WindowStart, first - 1);
     EXPECT_GT(WavePixels(*later), 0);
 }
 
