@@ -16,6 +16,7 @@
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/RefPointRules.h"
 #include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
@@ -708,6 +709,20 @@ void MainFrm::mnuToolsEnableSensor_Click() {
     } else if (!proj.StdSensor && !hasPoints) {
         // A user curve without points would leave the meter converting with nothing.
         return refuse("There is no reference data! ", "没有参考数据! ");
+    }
+    // A table made on another meter, or opened from a file, may hold an input this meter cannot
+    // measure: the meter would convert by a curve it never reaches.
+    if (const int row = proj.StdSensor
+                            ? 0
+                            : FirstRowOverInputLimit(g_RefPoints[slot], g_InstrumentModel,
+                                                     proj.TypeCode, proj.InUnit)) {
+        MsgBox(LangText("Reference point %1 is over the instrument's input limit (%2 %3)! ",
+                        "参考点%1超出仪器的输入上限（%2 %3）! ")
+                   .arg(row)
+                   .arg(InputValueLimit(g_InstrumentModel, proj.TypeCode, proj.InUnit))
+                   .arg(proj.InUnit),
+               Buttons::OK, Icon::Exclamation);
+        return;
     }
     // The meter takes its points in its own unit, as binary numbers: one that is no number there
     // would have it convert through infinity.
