@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSerialPort>
 #include <QStatusBar>
 #include <QStyle>
@@ -475,6 +476,7 @@ void MainFrm::mnuWindowCascade_Click() {
     if (windows.isEmpty()) return;
     QMdiSubWindow* active = MdiArea->activeSubWindow();
     if (windows.removeOne(active)) windows.push_back(active);
+    scrollAreaHome();
     const QRect area = arrangingArea();
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const int steps = static_cast<int>(windows.size()) - 1;
@@ -514,6 +516,7 @@ void MainFrm::tile(Qt::Orientation along) {
     std::vector<QSize> least;
     for (const QMdiSubWindow* w : windows)
         least.push_back(leastSize(*w));
+    scrollAreaHome();
     const std::vector<QRect> places =
         platform::ui::TiledPlaces(arrangingArea(), least, along == Qt::Horizontal,
                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
@@ -528,6 +531,14 @@ void MainFrm::tile(Qt::Orientation along) {
 // The area as it is without scroll bars: arranged windows that fit in it need none.
 QRect MainFrm::arrangingArea() const {
     return QRect(QPoint(0, 0), MdiArea->maximumViewportSize());
+}
+
+// A window is placed in the viewport's coordinates: in an area left scrolled by an arrangement
+// wider than it, a place at the area's top left would land off its origin, and the area would keep
+// a scroll range over nothing.
+void MainFrm::scrollAreaHome() {
+    MdiArea->horizontalScrollBar()->setValue(MdiArea->horizontalScrollBar()->minimum());
+    MdiArea->verticalScrollBar()->setValue(MdiArea->verticalScrollBar()->minimum());
 }
 
 QSize MainFrm::leastSize(const QMdiSubWindow& window) {
