@@ -16,6 +16,7 @@
 #include "sensor/model/CodeModule.h"
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/ProjectSheetFrm.h"
+#include "sensor/windows/RefPointRules.h"
 #include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
 
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSerialPort>
 #include <QStatusBar>
 #include <QStyle>
@@ -474,6 +476,7 @@ void MainFrm::mnuWindowCascade_Click() {
     if (windows.isEmpty()) return;
     QMdiSubWindow* active = MdiArea->activeSubWindow();
     if (windows.removeOne(active)) windows.push_back(active);
+    scrollAreaHome();
     const QRect area = arrangingArea();
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const int steps = static_cast<int>(windows.size()) - 1;
@@ -513,6 +516,7 @@ void MainFrm::tile(Qt::Orientation along) {
     std::vector<QSize> least;
     for (const QMdiSubWindow* w : windows)
         least.push_back(leastSize(*w));
+    scrollAreaHome();
     const std::vector<QRect> places =
         platform::ui::TiledPlaces(arrangingArea(), least, along == Qt::Horizontal,
                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
@@ -527,6 +531,14 @@ void MainFrm::tile(Qt::Orientation along) {
 // The area as it is without scroll bars: arranged windows that fit in it need none.
 QRect MainFrm::arrangingArea() const {
     return QRect(QPoint(0, 0), MdiArea->maximumViewportSize());
+}
+
+// A window is placed in the viewport's coordinates: in an area left scrolled by an arrangement
+// wider than it, a place at the area's top left would land off its origin, and the area would keep
+// a scroll range over nothing.
+void MainFrm::scrollAreaHome() {
+    MdiArea->horizontalScrollBar()->setValue(MdiArea->horizontalScrollBar()->minimum());
+    MdiArea->verticalScrollBar()->setValue(MdiArea->verticalScrollBar()->minimum());
 }
 
 QSize MainFrm::leastSize(const QMdiSubWindow& window) {
@@ -708,6 +720,20 @@ void MainFrm::mnuToolsEnableSensor_Click() {
     } else if (!proj.StdSensor && !hasPoints) {
         // A user curve without points would leave the meter converting with nothing.
         return refuse("There is no reference data! ", "没有参考数据! ");
+    }
+    // A table made on another meter, or opened from a file, may hold an input this meter cannot
+    // measure: the meter would convert by a curve it never reaches.
+    if (const int row = proj.StdSensor
+                            ? 0
+                            : FirstRowOverInputLimit(g_RefPoints[slot], g_InstrumentModel,
+                                                     proj.TypeCode, proj.InUnit)) {
+        MsgBox(LangText("Reference point %1 is over the instrument's input limit (%2 %3)! ",
+                        "参考点%1超出仪器的输入上限（%2 %3）! ")
+                   .arg(row)
+                   .arg(InputValueLimit(g_InstrumentModel, proj.TypeCode, proj.InUnit))
+                   .arg(proj.InUnit),
+               Buttons::OK, Icon::Exclamation);
+        return;
     }
     // The meter takes its points in its own unit, as binary numbers: one that is no number there
     // would have it convert through infinity.

@@ -212,6 +212,8 @@ private:
     bool stillTiled() const;
     // Where Window arranges the project windows, in the area's coordinates.
     QRect arrangingArea() const;
+    // Scrolls the area back to its top left, where its coordinates and its viewport's agree.
+    void scrollAreaHome();
     // The least size a project window can be and still show its page (scrolled).
     static QSize leastSize(const QMdiSubWindow& window);
     void updateClockPanels();

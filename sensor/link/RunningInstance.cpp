@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QWidget>
 
@@ -22,15 +21,18 @@ using platform::ui::MsgBox;
 
 namespace {
 
-// A copy that holds the lock starts listening a moment after it took it; a start that meets the
-// lock in that moment calls again until this bound has passed, and only then says that the copy
-// does not answer.
+// A copy that holds the lock starts listening a moment after it took it, and answers a call as
+// soon as it gets back to its event loop; a start calls again, and waits for the answer, until
+// this bound has passed, and only then says that the copy does not answer.
 constexpr platform::time::Millis kAnswerBoundMs = 1000;
 constexpr platform::time::Millis kCallAgainMs = 50;
-// One call waits no longer than this for the running copy to take it.
+constexpr platform::time::Millis kLookAgainMs = 10;
+// One call waits no longer than this for the system to put it through.
 constexpr int kConnectMs = 100;
-// Removing a dead lock and claiming anew races only with other starts doing the same; a lock that
-// keeps coming back dead after this many removals is not ours to clear.
+// What the running copy says to a call: that it took it.
+constexpr char kAnswer = '!';
+// A name that keeps coming back as something other than a regular file after this many removals
+// is not ours to clear.
 constexpr int kMaxRemovals = 3;
 
 QString pathIn(const QString& folder, const QString& file) {
@@ -38,28 +40,17 @@ QString pathIn(const QString& folder, const QString& file) {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(file);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A process number names a copy of this program only while that process runs this program: a
-// number left by a copy that ended may since belong to anything.
-bool runsThisProgram(qint64 pid) {
-    if (pid <= 0) return false;
-    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    return !exe.isEmpty() &&
-           QFileInfo(exe).fileName() ==
-               QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
-}
-
-// Every copy keeps an exclusive flock on the lock file it made from the moment it made it, before
-// it writes its number there, until it ends.
-bool flockHeld(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+RunningInstance::LockFault faultOf(int error) {
+    switch (error) {
+        case EISDIR:
+            return RunningInstance::LockFault::InTheWay;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return RunningInstance::LockFault::NotAllowed;
+        default:
+            return RunningInstance::LockFault::NoRoom;
+    }
 }
 
 }  // namespace
@@ -67,94 +58,131 @@ bool flockHeld(const QByteArray& path) {
 RunningInstance::RunningInstance(const QString& folder, const QString& name)
     : folder_(folder),
       lockPath_(pathIn(folder, name + QStringLiteral(".lock"))),
-      socketPath_(pathIn(folder, name + QStringLiteral(".socket"))),
-      lock_(lockPath_) {
-    // Never by its age: a copy may run for weeks. Whether a lock is dead is decided here by who
-    // holds it.
-    lock_.setStaleLockTime(0);
+      socketPath_(pathIn(folder, name + QStringLiteral(".socket"))) {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_.nextPendingConnection()) {
-            // The connection is the whole message; nothing is read from the peer.
+            // The call is the whole message; the answer tells the caller it was taken.
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            peer->write(&kAnswer, 1);
+            peer->flush();
             peer->disconnectFromServer();
-            peer->deleteLater();
             emit secondStart();
         }
     });
 }
 
+RunningInstance::~RunningInstance() {
+    server_.close();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
 RunningInstance::Claim RunningInstance::TryClaim() {
     if (folder_.isEmpty()) return Claim::Unchecked;
     const platform::time::Millis deadline = platform::time::Ticks() + kAnswerBoundMs;
-    int removals = 0;
     for (;;) {
-        if (lock_.tryLock(0)) {
-            // The lock is this process's, so a socket left there belongs to a program that ended.
-            QLocalServer::removeServer(socketPath_);
-            server_.setSocketOptions(QLocalServer::UserAccessOption);
-            server_.listen(socketPath_);
-            return Claim::Claimed;
+        switch (takeLock()) {
+            case Lock::Taken:
+                // The lock is this process's, so a socket left there belongs to a copy that ended.
+                QLocalServer::removeServer(socketPath_);
+                server_.setSocketOptions(QLocalServer::UserAccessOption);
+                server_.listen(socketPath_);
+                return Claim::Claimed;
+            case Lock::Failed:
+                return Claim::Unchecked;
+            case Lock::Held:
+                break;
         }
-        // Only a lock held by a live process says that the program runs; a lock that could not be
-        // written (no room, no permission) says nothing about it.
-        if (lock_.error() != QLockFile::LockFailedError) return Claim::Unchecked;
-        if (answers()) return Claim::Answered;
-        if (!holderLives()) {
-            if (removals++ < kMaxRemovals && removeDeadLock()) continue;
-            return Claim::Unchecked;
+        switch (call(deadline)) {
+            case Call::Answered:
+                return Claim::Answered;
+            case Call::Silent:
+                return Claim::NoAnswer;
+            case Call::NotListening:
+                break;
         }
         if (platform::time::Ticks() >= deadline) return Claim::NoAnswer;
         platform::time::SleepMs(kCallAgainMs);
     }
 }
 
-bool RunningInstance::answers() {
+// Locks the lock file, making it when there is none. Whoever locks it first runs; a copy that
+// ended, however it ended, holds it no longer. The process number written once the lock is held
+// is only what another start names to the user.
+RunningInstance::Lock RunningInstance::takeLock() {
+    const QByteArray path = QFile::encodeName(lockPath_);
+    const auto failed = [this](int error) {
+        fault_ = faultOf(error);
+        return Lock::Failed;
+    };
+    for (int removals = 0; removals <= kMaxRemovals; ++removals) {
+        struct stat named {};
+        if (::lstat(path.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            if (S_ISDIR(named.st_mode)) return failed(EISDIR);
+            // A link goes, never what it leads to.
+            if (::unlink(path.constData()) != 0 && errno != ENOENT) return failed(errno);
+            continue;
+        }
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // Something else took the name since it was looked at: look again.
+            if (errno == ELOOP || errno == ENXIO) continue;
+            return failed(errno);
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error == EWOULDBLOCK ? Lock::Held : failed(error);
+        }
+        const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+        const ssize_t written =
+            ::ftruncate(fd, 0) != 0
+                ? -1
+                : ::pwrite(fd, pid.constData(), static_cast<std::size_t>(pid.size()), 0);
+        if (written != pid.size()) {
+            // A copy that cannot say who it is would be named as nobody: no lock is made.
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return failed(error);
+        }
+        lockFd_ = fd;
+        return Lock::Taken;
+    }
+    return failed(EISDIR);
+}
+
+// The system puts a call through to a copy that listens whether or not the copy runs: only its
+// answer says that it took the call.
+RunningInstance::Call RunningInstance::call(platform::time::Millis deadline) {
     QLocalSocket running;
     running.connectToServer(socketPath_);
-    if (!running.waitForConnected(kConnectMs)) return false;
-    running.disconnectFromServer();
-    return true;
-}
-
-// A live copy holds its lock file's flock, and has written its process number there unless it is
-// in the moment between making the file and writing it. A link, or any other kind of file, is no
-// lock of ours.
-bool RunningInstance::holderLives() const {
-    const QByteArray path = QFile::encodeName(lockPath_);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return flockHeld(path) || runsThisProgram(HolderPid());
-}
-
-// Removes the name only: a link goes, never what it points to, and nothing is written. A regular
-// file is removed under its own flock and only while the name still leads to it, so a start that
-// removes a dead lock never removes the lock another start has just made in its place.
-bool RunningInstance::removeDeadLock() const {
-    const QByteArray path = QFile::encodeName(lockPath_);
-    struct stat named {};
-    if (::lstat(path.constData(), &named) != 0) return errno == ENOENT;
-    if (!S_ISREG(named.st_mode)) return ::unlink(path.constData()) == 0 || errno == ENOENT;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT;
-    bool removed = false;
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && sameFile(opened, named) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat now {};
-        removed = ::lstat(path.constData(), &now) != 0 || !sameFile(now, opened) ||
-                  ::unlink(path.constData()) == 0;
-    } else {
-        // Another start holds it now: the claim is tried again and finds it live.
-        removed = true;
+    if (!running.waitForConnected(kConnectMs)) return Call::NotListening;
+    for (;;) {
+        if (running.bytesAvailable() > 0 || running.waitForReadyRead(0)) return Call::Answered;
+        // Hung up without a word: it may have ended, and its lock may be free now.
+        if (running.state() == QLocalSocket::UnconnectedState) return Call::NotListening;
+        if (platform::time::Ticks() >= deadline) return Call::Silent;
+        platform::time::SleepMs(kLookAgainMs);
     }
-    ::close(fd);
-    return removed;
 }
 
 qint64 RunningInstance::HolderPid() const {
+    const int fd = ::open(QFile::encodeName(lockPath_).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
     qint64 pid = 0;
-    QString host;
-    QString app;
-    return lock_.getLockInfo(&pid, &host, &app) ? pid : 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pid = pid * 10 + (text[i] - '0');
+    return pid;
 }
 
 bool StartHere(RunningInstance& instance) {
@@ -177,10 +205,10 @@ bool StartHere(RunningInstance& instance) {
     QString why;
     if (instance.Folder().isEmpty())
         why = LangText("there is no runtime folder", "没有运行时文件夹");
-    else if (instance.LockError() == QLockFile::LockFailedError)
+    else if (instance.Fault() == RunningInstance::LockFault::InTheWay)
         why = LangText("a file of that name is in the way and cannot be removed",
                        "同名文件占用了该位置且无法删除");
-    else if (instance.LockError() == QLockFile::PermissionError)
+    else if (instance.Fault() == RunningInstance::LockFault::NotAllowed)
         why = LangText("writing there is not allowed", "没有写入权限");
     else
         why = LangText("the disk may be full", "磁盘可能已满");

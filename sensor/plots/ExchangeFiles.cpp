@@ -261,7 +261,7 @@ QByteArray RefPointFileText(const RefTable& table, int n, int filterIndex) {
     return QByteArray::fromStdString(out);
 }
 
-RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
+RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex, double inputLimit) {
     const bool csv = filterIndex != FilterText;
     RefPointImport in;
     ListReader reader(bytes);
@@ -305,6 +305,8 @@ RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex) {
         if (!ValueMagnitudeAccepted(*x)) return refuse(RefPointImport::OutOfRange);
         // The table holds each X once: a second point at the same X has no place in the model.
         if (!xs.insert(*x).second) return refuse(RefPointImport::RepeatedInput);
+        // A point the meter cannot measure would be sent to it all the same.
+        if (inputLimit >= 0 && std::fabs(*x) > inputLimit) return refuse(RefPointImport::OverLimit);
         const auto yItem = reader.NumberItem();
         if (!yItem) return fail(RefPointImport::Incomplete);
         const std::optional<double> y = numberOf(*yItem);

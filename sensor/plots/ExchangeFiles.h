@@ -48,6 +48,7 @@ struct RefPointImport {
         BadCount,       // the first line holds no count of points and nothing else (empty file too)
         BadNumber,      // an input or output value that is not a number
         OutOfRange,     // a value the point editor would refuse (ValueMagnitudeAccepted)
+        OverLimit,      // an input value over the meter's input limit
         RepeatedInput,  // an input value an earlier point of the file has
         BadSegment,     // a segment flag that is neither True nor False
         BadAlgorithm,   // an algorithm that is neither 0 nor 1
@@ -65,8 +66,10 @@ struct RefPointImport {
 inline constexpr int RefPointFileLines = MaxRefPoints + 1;
 inline constexpr qint64 MaxRefPointFileBytes = 2048 * RefPointFileLines;
 
-// Reads a whole file into a fresh table: every item is checked before anything is accepted.
-RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex);
+// Reads a whole file into a fresh table: every item is checked before anything is accepted, by
+// the rules the point editor stores a row by. inputLimit: the largest input magnitude the meter
+// takes in the project's input unit, negative when it sets none.
+RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex, double inputLimit);
 
 // The measured-data file of a recording: a header of the units, then one line per sample with the
 // time (reading plot's Index × Period), the reading and the sensor value. A missed reading's line

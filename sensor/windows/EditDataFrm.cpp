@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
+
 using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
@@ -250,7 +252,8 @@ void EditDataFrm::Form_Load() {
         NOTxt->setText(QString::number(g_EditRow));
         HScroll1->setValue(g_EditRow);
     }
-    HScroll1->setMaximum(MaxRefPoints);
+    // The scroll bar reaches the rows the row box takes, as the arrows do.
+    HScroll1->setMaximum(std::max(minRow_, maxRow_));
     HScroll1->setMinimum(minRow_);
     (VolTxt->isEnabled() ? static_cast<QWidget*>(VolTxt) : SegmentOpt[0])->setFocus();
 }
@@ -314,19 +317,21 @@ void EditDataFrm::LoadRow(int r) {
 
 // Shows a row the user has to correct.
 void EditDataFrm::showRow(int r) {
-    {
-        const QSignalBlocker quiet(HScroll1);
-        HScroll1->setValue(r);
-    }
     NOTxt->setText(QString::number(r));
     LoadRow(Row());
 }
 
+// The scroll bar stands at the row shown, however the row was reached, so that its steps go on
+// from there as the arrows' do.
 void EditDataFrm::NOTxt_Change() {
     const int row = Row();
     const int clamped = row >= maxRow_ ? maxRow_ : row < minRow_ ? minRow_ : row;
-    if (clamped != row || NOTxt->text() != QString::number(row))
+    if (clamped != row || NOTxt->text() != QString::number(row)) {
         NOTxt->setText(QString::number(clamped));
+        return;
+    }
+    const QSignalBlocker quiet(HScroll1);
+    HScroll1->setValue(row);
 }
 
 // A row stepped to is entered from its input value, wherever the focus was left in the last one.

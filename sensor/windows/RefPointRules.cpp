@@ -41,6 +41,13 @@ bool WithinInputLimit(double x, int model, std::int32_t typeCode, const QString&
     return limit < 0 || std::fabs(x) <= limit;
 }
 
+int FirstRowOverInputLimit(const RefTable& table, int model, std::int32_t typeCode,
+                           const QString& inUnit) {
+    for (int r = 1; r <= MaxRefPoints; ++r)
+        if (table[r].Used && !WithinInputLimit(table[r].X, model, typeCode, inUnit)) return r;
+    return 0;
+}
+
 RowFinding CheckStoredRows(const RefTable& work, const std::set<int>& rows, int model,
                            std::int32_t typeCode, const QString& inUnit) {
     for (int r : rows) {

@@ -26,6 +26,9 @@ ValueTextFault CheckValueText(const QString& text);
 // the model, type or unit sets no limit.
 double InputValueLimit(int model, std::int32_t typeCode, const QString& inUnit);
 bool WithinInputLimit(double x, int model, std::int32_t typeCode, const QString& inUnit);
+// The first used row of a table whose input is over that limit; 0 when none is.
+int FirstRowOverInputLimit(const RefTable& table, int model, std::int32_t typeCode,
+                           const QString& inUnit);
 
 enum class RowFault { None, Exceeded, Duplicate, OverLimit };
 struct RowFinding {

@@ -15,6 +15,7 @@
 #include "sensor/plots/PlotNavigation.h"
 #include "sensor/windows/LoadLanguageCode.h"
 #include "sensor/windows/PicColorrizeFrm.h"
+#include "sensor/windows/RefPointRules.h"
 #include "sensor/windows/SensorProjFrm.h"
 
 #include <QBuffer>
@@ -58,8 +59,9 @@ void refuseTooLarge() {
     exclaim("The file is too large or is not a regular file! ", "文件过大或不是普通文件! ");
 }
 
-// Why an import takes no table: the line at fault leads every refusal of a point.
-QString importRefusal(const RefPointImport& in) {
+// Why an import takes no table: the line at fault leads every refusal of a point. The limit is the
+// meter's, in the project's input unit.
+QString importRefusal(const RefPointImport& in, double inputLimit, const QString& inUnit) {
     const QString line = LangText("Line %1: ", "第%1行: ").arg(in.line);
     switch (in.result) {
         case RefPointImport::Accepted:
@@ -76,6 +78,12 @@ QString importRefusal(const RefPointImport& in) {
                               "The input or output value is out of range (0, or 1E-9 to "
                               "1.2E8 in size)! ",
                               "输入值或输出值超出范围（应为0，或绝对值在1E-9到1.2E8之间）! ");
+        case RefPointImport::OverLimit:
+            return line + LangText(
+                              "The input value is over the instrument's input limit (%1 "
+                              "%2)! ",
+                              "输入值超出仪器的输入上限（%1 %2）! ")
+                              .arg(QString::number(inputLimit), inUnit);
         case RefPointImport::RepeatedInput:
             return line + LangText("One reference dot has two value! ", "一个参考点有两个值! ");
         case RefPointImport::BadSegment:
@@ -566,11 +574,14 @@ void SensorProjFrm::ImportAresBtn_MouseClick() {
         case platform::files::ReadResult::TooLarge:
             return refuseTooLarge();
     }
-    const RefPointImport in = ParseRefPointFile(bytes, filter);
+    // The table takes what the point editor would take on the meter in use.
+    const SensorProj& proj = g_SensorProj[slot];
+    const double limit = InputValueLimit(g_InstrumentModel, proj.TypeCode, proj.InUnit);
+    const RefPointImport in = ParseRefPointFile(bytes, filter, limit);
     // Points beyond the lines read are not missing from the file: its lines are too long.
     if (cut && in.result == RefPointImport::Incomplete) return refuseTooLarge();
     if (in.result != RefPointImport::Accepted) {
-        MsgBox(importRefusal(in), Buttons::OK, Icon::Exclamation);
+        MsgBox(importRefusal(in, limit, proj.InUnit), Buttons::OK, Icon::Exclamation);
         return;
     }
     CopyRefPoints(g_RefPoints[slot], g_RefPointsUndo[slot]);

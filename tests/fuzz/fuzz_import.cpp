@@ -18,6 +18,9 @@
 
 namespace {
 
+// The bench's project measures voltage, for which the meter sets no input limit.
+constexpr double kNoInputLimit = -1;
+
 struct Bench {
     std::unique_ptr<MainFrm> main;
     QTemporaryDir dir;
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Ui().expectFile(path, filter);
     form.ImportAresBtn_MouseClick();
 
-    if (ParseRefPointFile(bytes, filter).result != RefPointImport::Accepted) {
+    if (ParseRefPointFile(bytes, filter, kNoInputLimit).result != RefPointImport::Accepted) {
         FUZZ_CHECK(fuzz::Ui().boxes().size() == 1);
         FUZZ_CHECK(SameTable(g_RefPoints[b.slot], table));
         FUZZ_CHECK(SameTable(g_RefPointsUndo[b.slot], undo));
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RefTable taken = g_RefPoints[b.slot];
     const int n = UsedRows(taken);
     const QByteArray exported = RefPointFileText(taken, n, filter);
-    const RefPointImport again = ParseRefPointFile(exported, filter);
+    const RefPointImport again = ParseRefPointFile(exported, filter, kNoInputLimit);
     FUZZ_CHECK(again.result == RefPointImport::Accepted || n == 0);
     if (again.result == RefPointImport::Accepted)
         FUZZ_CHECK(RefPointFileText(again.table, again.count, filter) == exported);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -412,6 +413,41 @@ TEST_F(MainWindow, TenArrangedWindowsCanBeReachedInASmallWindow) {
     for (qsizetype i = 0; i < windows.size(); ++i)
         for (qsizetype j = i + 1; j < windows.size(); ++j)
             EXPECT_NE(windows[i]->pos(), windows[j]->pos()) << i << " and " << j;
+}
+
+// A tiling wider than the area leaves it scrolled; a cascade from there places every window as a
+// cascade from the unscrolled area does, and leaves nothing to scroll to.
+TEST_F(MainWindow, ACascadeFromAScrolledAreaIsTheCascadeOfAnUnscrolledOne) {
+    auto c = ConnectTo("qt7758");
+    main->show();
+    main->setGeometry(QRect(0, 0, 800, 600));
+    for (int i = 0; i < MaxProjects; ++i)
+        NewProject();
+    QMdiArea* area = main->MdiArea;
+    main->mnuWindowCascade_Click();
+    QCoreApplication::processEvents();
+    std::vector<QRect> cascaded;
+    for (const QMdiSubWindow* w : area->subWindowList())
+        cascaded.push_back(w->geometry());
+
+    for (void (MainFrm::*tile)() :
+         {&MainFrm::mnuWindowTileVertical_Click, &MainFrm::mnuWindowTileHorizontal_Click}) {
+        (main.get()->*tile)();
+        QCoreApplication::processEvents();
+        QScrollBar* along = area->horizontalScrollBar()->maximum() > 0 ? area->horizontalScrollBar()
+                                                                       : area->verticalScrollBar();
+        ASSERT_GT(along->maximum(), 0);
+        along->setValue(along->maximum());
+        QCoreApplication::processEvents();
+
+        main->mnuWindowCascade_Click();
+        QCoreApplication::processEvents();
+        const QList<QMdiSubWindow*> windows = area->subWindowList();
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(windows[i]->geometry(), cascaded[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // Qt's own boxes and file dialogs as a Chinese user meets them, with the window at the screen's

@@ -268,4 +268,43 @@ TEST_F(Download, TheCommandRefusesWhatCannotBeSent) {
     EXPECT_FALSE(g_InstrumentSensorMode);
 }
 
+// The QT7768 measures at most 0.22 A: a DC-current table made for another meter, or opened from a
+// file, may hold a point over that. Such a point is named and nothing is sent; a point at the
+// limit, or the same table on the QT7758, goes out.
+TEST_F(Download, APointOverTheMetersInputLimitIsNamedAndNothingIsSent) {
+    const struct {
+        const char* kind;
+        double x;
+        const char* box;  // none: the dialog opens and sends
+    } cases[] = {
+        {"qt7768", 250, "Reference point 3 is over the instrument's input limit (220 mA)! "},
+        {"qt7768", -220.5, "Reference point 1 is over the instrument's input limit (220 mA)! "},
+        {"qt7768", 220, nullptr},
+        {"qt7758", 250, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto link = ConnectTo(c.kind);
+        const int slot = NewProject(Choice("DCI", "mA"));
+        if (c.x < 0)
+            SetRows(slot, {{c.x, 2, true}, {0, 0}, {100, 1}});
+        else
+            SetRows(slot, {{0, 0, true}, {100, 1}, {c.x, 2}});
+        main->mnuPopEditDataApply_Click();
+        ASSERT_TRUE(g_ProjInfo[slot].CurveApplied) << c.kind;
+        bool shown = false;
+        if (c.box)
+            testenv::Ui().expectBox(QLatin1String(c.box));
+        else
+            testenv::Ui().expectModal([&](QDialog& d) {
+                shown = true;
+                static_cast<SendProjFrm&>(d).ComSend_Click();
+                return d.result();
+            });
+        main->mnuToolsEnableSensor_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << c.kind << " " << c.x;
+        EXPECT_EQ(shown, !c.box) << c.kind << " " << c.x;
+        EXPECT_EQ(VendorOuts(*link.meter).empty(), c.box != nullptr) << c.kind << " " << c.x;
+    }
+}
+
 }  // namespace

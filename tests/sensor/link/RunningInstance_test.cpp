@@ -9,17 +9,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
 #include <QWidget>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,10 +30,6 @@ const QString kName = QStringLiteral("Tallowprobe");
 
 QString LockPath(const QString& folder) {
     return QDir(folder).filePath(kName + QStringLiteral(".lock"));
-}
-
-QString SocketPath(const QString& folder) {
-    return QDir(folder).filePath(kName + QStringLiteral(".socket"));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -54,16 +53,22 @@ qint64 EndedProcess() {
     return pid;
 }
 
-// The virtual clock, which also runs `at` once when the time it stands for has come.
+// The virtual clock, installed while it lives. A test that runs both the running copy and a later
+// start in its one process lets the copy take calls while the start waits for its answer, as the
+// copy's own process would; it also runs `at` once when the time it stands for has come.
 class ClockWithEvent final : public platform::time::Clock {
 public:
-    ClockWithEvent(platform::time::Millis when, std::function<void()> at)
-        : when_(when), at_(std::move(at)) {}
+    explicit ClockWithEvent(platform::time::Millis when = 0, std::function<void()> at = {})
+        : when_(when), at_(std::move(at)) {
+        platform::time::setClock(this);
+    }
+    ~ClockWithEvent() override { platform::time::setClock(&testenv::Clock()); }
     platform::time::Millis now() override { return testenv::Clock().now(); }
     platform::time::Millis ticks() override { return testenv::Clock().ticks(); }
     void sleep(platform::time::Millis ms) override {
         testenv::Clock().advance(ms);
         if (at_ && testenv::Clock().ticks() >= when_) std::exchange(at_, nullptr)();
+        QCoreApplication::processEvents();
     }
 
 private:
@@ -92,6 +97,7 @@ private:
 // second start does not run and says nothing. Once the first has ended, a start runs again.
 TEST(RunningInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) {
     g_CurrentLang = 1;
+    ClockWithEvent clock;
     const QString folder = testenv::TempFolder();
     auto first = std::make_unique<RunningInstance>(folder, kName);
     ASSERT_TRUE(StartHere(*first));
@@ -164,6 +170,7 @@ TEST(RunningInstance, ALockHeldWithoutAnAnswerIsNamedAndThisStartEnds) {
 // lock nor written.
 TEST(RunningInstance, ALockThatNoLiveCopyHoldsIsTakenOver) {
     g_CurrentLang = 1;
+    ClockWithEvent clock;
     const struct {
         const char* what;
         QByteArray content;  // of the lock file, or of the link's target
@@ -195,8 +202,12 @@ TEST(RunningInstance, ALockThatNoLiveCopyHoldsIsTakenOver) {
         EXPECT_FALSE(QFileInfo(LockPath(folder)).isSymLink()) << c.what;
         EXPECT_EQ(RunningInstance(folder, kName).TryClaim(), RunningInstance::Claim::Answered)
             << c.what;
-        if (c.link && !c.content.isNull()) EXPECT_EQ(ReadFile(target), c.content) << c.what;
-        if (c.link && c.content.isNull()) EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
+        if (c.link && !c.content.isNull()) {
+            EXPECT_EQ(ReadFile(target), c.content) << c.what;
+        }
+        if (c.link && c.content.isNull()) {
+            EXPECT_FALSE(QFileInfo::exists(target)) << c.what;
+        }
     }
 }
 
@@ -205,21 +216,20 @@ TEST(RunningInstance, ALockThatNoLiveCopyHoldsIsTakenOver) {
 TEST(RunningInstance, ASecondStartWaitsForTheFirstToListen) {
     g_CurrentLang = 1;
     const QString folder = testenv::TempFolder();
-    QLockFile held(LockPath(folder));
-    ASSERT_TRUE(held.tryLock(0));
-    QLocalServer first;
+    auto locked = std::make_unique<MakingLock>(LockPath(folder));
+    ASSERT_TRUE(locked->made());
+    RunningInstance first(folder, kName);
     int calls = 0;
-    QObject::connect(&first, &QLocalServer::newConnection, [&] { ++calls; });
-    ClockWithEvent clock(400, [&] { ASSERT_TRUE(first.listen(SocketPath(folder))); });
-    platform::time::setClock(&clock);
+    QObject::connect(&first, &RunningInstance::secondStart, [&] { ++calls; });
+    ClockWithEvent clock(400, [&] {
+        locked.reset();
+        ASSERT_EQ(first.TryClaim(), RunningInstance::Claim::Claimed);
+    });
     RunningInstance second(folder, kName);
     EXPECT_FALSE(StartHere(second));
-    platform::time::setClock(&testenv::Clock());
     EXPECT_TRUE(testenv::Ui().boxes().empty());
     EXPECT_GE(testenv::Clock().ticks(), 400);
     EXPECT_LT(testenv::Clock().ticks(), 1000);
-    for (int i = 0; i < 100 && calls == 0; ++i)
-        QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
 }
 
@@ -237,6 +247,175 @@ TEST(RunningInstance, ALockBeingMadeIsNotTakenOver) {
     EXPECT_GE(testenv::Clock().ticks(), 1000);
     EXPECT_TRUE(QFileInfo::exists(LockPath(folder)));
     EXPECT_EQ(ReadFile(LockPath(folder)), QByteArray());
+}
+
+// What a copy of the program does once it holds the lock, in a process of its own.
+enum class Afterwards {
+    Stops,    // stopped (SIGSTOP): it runs no more, though the system takes calls for it
+    Blocks,   // blocked, as on a stalled stick: it never gets back to its event loop
+    Answers,  // runs its event loop
+};
+
+// A copy of the program started in a child process: it claims, says how it fared, and goes on as
+// told until the test ends it.
+class CopyInChild {
+public:
+    CopyInChild(const QString& folder, Afterwards then) {
+        int told[2];
+        int hold[2];
+        if (::pipe(told) != 0 || ::pipe(hold) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(told[0]);
+            ::close(hold[1]);
+            RunningInstance copy(folder, kName);
+            const char claim = static_cast<char>(copy.TryClaim());
+            if (::write(told[1], &claim, 1) != 1) ::_exit(1);
+            char c;
+            switch (then) {
+                case Afterwards::Stops:
+                    ::raise(SIGSTOP);
+                    break;
+                case Afterwards::Blocks:
+                    while (::read(hold[0], &c, 1) < 0) {
+                    }
+                    break;
+                case Afterwards::Answers:
+                    for (;;)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char claim = -1;
+        if (pid_ > 0 && ::read(told[0], &claim, 1) == 1)
+            claim_ = static_cast<RunningInstance::Claim>(claim);
+        ::close(told[0]);
+        int status = 0;
+        if (pid_ > 0 && then == Afterwards::Stops) ::waitpid(pid_, &status, WUNTRACED);
+    }
+    ~CopyInChild() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(hold_);
+    }
+    qint64 pid() const { return pid_; }
+    std::optional<RunningInstance::Claim> claim() const { return claim_; }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    std::optional<RunningInstance::Claim> claim_;
+};
+
+// The system takes a call into a listening copy's queue whether the copy runs or not: a copy
+// that is stopped, or stuck where it never gets back to its event loop, has not answered. The start
+// names it within the bound and ends, and the copy is left as it was.
+TEST(RunningInstance, ACopyThatHoldsTheLockButIsStuckIsNamed) {
+    g_CurrentLang = 1;
+    for (const Afterwards then : {Afterwards::Stops, Afterwards::Blocks}) {
+        const QString folder = testenv::TempFolder() + QStringLiteral("/%1").arg(int(then));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        CopyInChild first(folder, then);
+        ASSERT_EQ(first.claim(), RunningInstance::Claim::Claimed);
+        testenv::Ui().expectBox(QStringLiteral("Tallowprobe is already running (process %1) but "
+                                               "does not answer")
+                                    .arg(first.pid()));
+        const platform::time::Millis before = testenv::Clock().ticks();
+        RunningInstance second(folder, kName);
+        EXPECT_FALSE(StartHere(second));
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << int(then);
+        EXPECT_LE(testenv::Clock().ticks() - before, 1000) << int(then);
+        EXPECT_EQ(::kill(static_cast<pid_t>(first.pid()), 0), 0) << int(then);
+    }
+}
+
+// A copy in its own process that runs takes the call and answers within the bound: the start ends
+// without a word. The wait is in real time, as the copy's is.
+TEST(RunningInstance, ACopyInAnotherProcessAnswers) {
+    g_CurrentLang = 1;
+    const QString folder = testenv::TempFolder();
+    CopyInChild first(folder, Afterwards::Answers);
+    ASSERT_EQ(first.claim(), RunningInstance::Claim::Claimed);
+    platform::time::setClock(nullptr);
+    RunningInstance second(folder, kName);
+    const RunningInstance::Claim claim = second.TryClaim();
+    platform::time::setClock(&testenv::Clock());
+    EXPECT_EQ(claim, RunningInstance::Claim::Answered);
+}
+
+// A start in the moment between making the lock file and locking it: another start that meets the
+// file then must leave it where it is, or the first locks a file no longer there and runs beside
+// the other.
+TEST(RunningInstance, ALockFileNotYetLockedStaysWhereItsMakerLocksIt) {
+    g_CurrentLang = 1;
+    const QString folder = testenv::TempFolder();
+    const int maker = ::open(QFile::encodeName(LockPath(folder)).constData(),
+                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(maker, 0);
+    RunningInstance other(folder, kName);
+    EXPECT_EQ(other.TryClaim(), RunningInstance::Claim::Claimed);
+    EXPECT_NE(::flock(maker, LOCK_EX | LOCK_NB), 0);
+    ::close(maker);
+}
+
+// Starts at one moment, each in its own process, many times over: exactly one runs each time, and
+// every other one ends (the one that runs takes no call here, so they end by the bound).
+TEST(RunningInstance, OfStartsAtOneMomentExactlyOneRuns) {
+    constexpr int kStarts = 6;
+    constexpr int kRounds = 30;
+    const QString folder = testenv::TempFolder();
+    for (int round = 0; round < kRounds; ++round) {
+        int go[2];
+        int told[2];
+        int hold[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kStarts; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                ::close(told[0]);
+                ::close(hold[1]);
+                char c;
+                while (::read(go[0], &c, 1) < 0) {
+                }
+                RunningInstance start(folder, kName);
+                const char claim = static_cast<char>(start.TryClaim());
+                if (::write(told[1], &claim, 1) != 1) ::_exit(1);
+                // Each start keeps its lock, if it has one, until all have claimed.
+                while (::read(hold[0], &c, 1) < 0) {
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(told[1]);
+        ::close(hold[0]);
+        ::close(go[1]);  // all start now
+        int claimed = 0;
+        int ended = 0;
+        for (int i = 0; i < kStarts; ++i) {
+            char claim = -1;
+            ASSERT_EQ(::read(told[0], &claim, 1), 1);
+            claimed += claim == static_cast<char>(RunningInstance::Claim::Claimed);
+            ended += claim == static_cast<char>(RunningInstance::Claim::Answered) ||
+                     claim == static_cast<char>(RunningInstance::Claim::NoAnswer);
+        }
+        ::close(hold[1]);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+        ::close(told[0]);
+        ASSERT_EQ(claimed, 1) << "round " << round;
+        ASSERT_EQ(ended, kStarts - 1) << "round " << round;
+    }
 }
 
 // A name that is no lock and cannot be removed (a folder) blocks no start: the program says that

@@ -8,6 +8,9 @@
 
 namespace {
 
+// A project for which the meter sets no input limit.
+constexpr double kNoLimit = -1;
+
 // "·" in the expected texts stands for one blank.
 std::string dots(std::string s) {
     std::string out;
@@ -115,7 +118,8 @@ TEST(ExchangeFiles, ImportReadsBackEveryTableTheExportWrites) {
     const RefTable t = tableOf(rows);
     const int n = static_cast<int>(rows.size());
     for (int filter : {FilterCsv, FilterText}) {
-        const RefPointImport in = ParseRefPointFile(RefPointFileText(t, n, filter), filter);
+        const RefPointImport in =
+            ParseRefPointFile(RefPointFileText(t, n, filter), filter, kNoLimit);
         ASSERT_EQ(in.result, RefPointImport::Accepted) << filter;
         ASSERT_EQ(in.count, n);
         for (int r = 1; r <= n; ++r) {
@@ -171,11 +175,40 @@ TEST(ExchangeFiles, ImportRefusesAWholeFileForAnyBadItemAndNamesItsLine) {
         {" 2 \r\n 1   2   True   0 \r\n", FilterText, R::Incomplete, 0},
     };
     for (const Case& c : cases) {
-        const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter);
+        const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter, kNoLimit);
         EXPECT_EQ(in.result, c.result) << c.file;
         EXPECT_EQ(in.line, c.line) << c.file;
         EXPECT_EQ(in.count, 0) << c.file;
         EXPECT_FALSE(in.table[1].Used) << c.file;
+    }
+}
+
+// The meter's input limit is one of the editor's rules: an input value over it in either sign is
+// refused with its line, one at the limit is taken, and without a limit any size the editor
+// takes is taken.
+TEST(ExchangeFiles, ImportRefusesAnInputOverTheMetersLimitAndNamesItsLine) {
+    using R = RefPointImport;
+    const struct {
+        const char* file;
+        int filter;
+        double limit;
+        R::Result result;
+        int line;
+    } cases[] = {
+        {"3,,,\r\n0,0,True,0\r\n.5,1,False,0\r\n3,2,False,0\r\n", FilterCsv, 0.22, R::OverLimit, 3},
+        {"2,,,\r\n-.23,0,True,0\r\n.1,1,False,0\r\n", FilterCsv, 0.22, R::OverLimit, 2},
+        {" 2 \r\n 0   0   True   0 \r\n 220.000001   1   False   1 \r\n", FilterText, 220,
+         R::OverLimit, 3},
+        {"2,,,\r\n-.22,0,True,0\r\n.22,1,False,0\r\n", FilterCsv, 0.22, R::Accepted, 0},
+        {" 2 \r\n 0   0   True   0 \r\n 220000   1   False   1 \r\n", FilterText, 220000,
+         R::Accepted, 0},
+        {"2,,,\r\n0,0,True,0\r\n3,1,False,0\r\n", FilterCsv, kNoLimit, R::Accepted, 0},
+    };
+    for (const auto& c : cases) {
+        const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter, c.limit);
+        EXPECT_EQ(in.result, c.result) << c.file;
+        EXPECT_EQ(in.line, c.line) << c.file;
+        EXPECT_EQ(in.table[1].Used, c.result == R::Accepted) << c.file;
     }
 }
 
@@ -184,7 +217,7 @@ TEST(ExchangeFiles, ImportTakesTheFirstFiveHundredPointsAndQuotedTexts) {
     for (int i = 0; i < 600; ++i)
         file += QByteArray::number(i) + ", " + QByteArray::number(2 * i) +
                 (i == 0 ? ",\"True\",0\r\n" : ",false,1\r\n");
-    const RefPointImport in = ParseRefPointFile(file, FilterCsv);
+    const RefPointImport in = ParseRefPointFile(file, FilterCsv, kNoLimit);
     ASSERT_EQ(in.result, RefPointImport::Accepted);
     EXPECT_EQ(in.count, MaxRefPoints);
     EXPECT_TRUE(in.table[1].SegmentPoint);

@@ -219,6 +219,69 @@ TEST_F(PointEditor, ModifyStopsAtTheLastPointAndEmptiedRowsLeaveTheTable) {
     EXPECT_EQ(Xs(g_RefPoints[slot]), (std::vector<double>{0, 2.123456789}));
 }
 
+// The arrows and the scroll bar beside them step through the same rows, each on from where the
+// other left the row: in Modify the table's points, in Add the rows from the first free one on.
+TEST_F(PointEditor, TheArrowsAndTheScrollBarStepThroughTheSameRows) {
+    ConnectModel("qt7768");
+    const int slot = ProjectWithRows(TenRows());
+    using Step = std::pair<const char*, std::function<void(EditDataFrm&)>>;
+    const auto up = [](EditDataFrm& d) { d.UpDown1Up->click(); };
+    const auto down = [](EditDataFrm& d) { d.UpDown1Down->click(); };
+    const auto bar = [](QAbstractSlider::SliderAction action) {
+        return [action](EditDataFrm& d) { d.HScroll1->triggerAction(action); };
+    };
+    const auto fill = [](const char* x) { return [x](EditDataFrm& d) { Type(d, x, "1"); }; };
+    const struct {
+        bool modify;
+        int first;  // the row the editor opens at
+        int least;
+        int most;
+        std::vector<std::pair<Step, int>> steps;  // a step, and the row it leads to
+    } cases[] = {
+        {true,
+         4,
+         1,
+         10,
+         {{{"up", up}, 5},
+          {{"up", up}, 6},
+          {{"bar on", bar(QAbstractSlider::SliderSingleStepAdd)}, 7},
+          {{"down", down}, 6},
+          {{"bar back", bar(QAbstractSlider::SliderSingleStepSub)}, 5},
+          {{"bar to its end", bar(QAbstractSlider::SliderToMaximum)}, 10},
+          {{"up from the last point", up}, 10},
+          {{"down", down}, 9},
+          {{"bar to its start", bar(QAbstractSlider::SliderToMinimum)}, 1},
+          {{"down from the first point", down}, 1}}},
+        {false,
+         11,
+         11,
+         MaxRefPoints,
+         {{{"fill", fill("45")}, 11},
+          {{"up", up}, 12},
+          {{"fill", fill("55")}, 12},
+          {{"up", up}, 13},
+          {{"bar back", bar(QAbstractSlider::SliderSingleStepSub)}, 12},
+          {{"down", down}, 11},
+          {{"down from the first free row", down}, 11},
+          {{"bar on", bar(QAbstractSlider::SliderSingleStepAdd)}, 12}}},
+    };
+    for (const auto& c : cases) {
+        Form(slot).EditDataView->clearSelection();
+        if (c.modify) Form(slot).EditDataView->topLevelItem(c.first - 1)->setSelected(true);
+        auto d = c.modify ? ModifyDialog(c.first) : AddDialog(slot);
+        EXPECT_EQ(d->HScroll1->minimum(), c.least) << c.modify;
+        EXPECT_EQ(d->HScroll1->maximum(), c.most) << c.modify;
+        EXPECT_EQ(d->HScroll1->value(), c.first) << c.modify;
+        for (const auto& [step, row] : c.steps) {
+            step.second(*d);
+            EXPECT_EQ(d->Row(), row) << c.modify << " " << step.first;
+            EXPECT_EQ(d->HScroll1->value(), row) << c.modify << " " << step.first;
+        }
+        // The rows stepped through show what they hold.
+        if (!c.modify) EXPECT_EQ(d->VolTxt->text(), QStringLiteral("55.0"));
+    }
+}
+
 // The boxes show a stored value rounded to six decimals. Looking at a row (Modify and OK, leaving
 // its boxes, stepping through every row) changes none of its values; a typed value is stored as
 // typed.

@@ -570,6 +570,45 @@ TEST_F(Plots, EveryImportThatTakesNoTableSaysWhyInOneBox) {
     EXPECT_EQ(testenv::Ui().boxes().size(), std::size(cases));
 }
 
+// A DC-current table from a file is held to the connected meter's input limit as the point editor
+// holds a typed one: on the QT7768 an input over 0.22 A refuses the file and names its line, on the
+// QT7758 the same file comes in whole.
+TEST_F(Plots, AnImportTakesOnlyInputsTheConnectedMeterMeasures) {
+    const QString path =
+        WrittenFile("amps.CSV", "3,,,\r\n0,0,True,0\r\n.5,1,False,0\r\n3,2,False,0\r\n");
+    const struct {
+        const char* kind;
+        int lang;
+        const char* box;  // none: the table is taken
+    } cases[] = {
+        {"qt7768", 1, "Line 3: The input value is over the instrument's input limit (0.22 A)! "},
+        {"qt7768", 0, "第3行: 输入值超出仪器的输入上限（0.22 A）! "},
+        {"qt7758", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto link = ConnectTo(c.kind);
+        const int slot = NewProject(Choice("DCI", "A"));
+        SensorProjFrm& f = Form(slot);
+        SetRows(slot, {{0.1, 7, true}});
+        g_CurrentLang = c.lang;
+        const std::size_t shown = testenv::Ui().boxes().size();
+        testenv::Ui().expectFile(path, FilterCsv);
+        if (c.box) testenv::Ui().expectBox(QString::fromUtf8(c.box));
+        f.ImportAresBtn_MouseClick();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << c.kind;
+        EXPECT_EQ(testenv::Ui().boxes().size() - shown, c.box ? 1u : 0u) << c.kind;
+        if (c.box) {
+            EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), 1) << c.kind;
+            EXPECT_EQ(g_RefPoints[slot][1].X, 0.1) << c.kind;
+            EXPECT_FALSE(f.UndoAresBtn->isEnabled()) << c.kind;
+        } else {
+            EXPECT_EQ(LastRefPointIndex(g_RefPoints[slot]), 3) << c.kind;
+            EXPECT_EQ(g_RefPoints[slot][3].X, 3) << c.kind;
+        }
+        g_CurrentLang = 1;
+    }
+}
+
 TEST_F(Plots, TheImportReadsTheFileChosenWhateverItsEnding) {
     const int slot = NewProject();
     const QString chosen = WrittenFile("points.dat", "2,,,\r\n1,2,True,0\r\n3,4,False,0\r\n");
