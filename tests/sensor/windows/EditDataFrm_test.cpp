@@ -278,7 +278,9 @@ TEST_F(PointEditor, TheArrowsAndTheScrollBarStepThroughTheSameRows) {
             EXPECT_EQ(d->HScroll1->value(), row) << c.modify << " " << step.first;
         }
         // The rows stepped through show what they hold.
-        if (!c.modify) EXPECT_EQ(d->VolTxt->text(), QStringLiteral("55.0"));
+        if (!c.modify) {
+            EXPECT_EQ(d->VolTxt->text(), QStringLiteral("55.0"));
+        }
     }
 }
 

@@ -97,10 +97,12 @@ TEST_F(ProjectWindow, NoControlCoversAnotherAtAnySizeAndASmallPageScrolls) {
             ASSERT_NE(scroll, nullptr);
             const QSize least = f.CurrentPage()->minimumSizeHint();
             const QSize shown = scroll->viewport()->size();
-            if (least.width() > shown.width())
+            if (least.width() > shown.width()) {
                 EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible()) << page;
-            if (least.height() > shown.height())
+            }
+            if (least.height() > shown.height()) {
                 EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << page;
+            }
         }
     }
     EXPECT_TRUE(walker.Faults().empty()) << walker.Report().toStdString();
