@@ -78,6 +78,24 @@ protected:
         });
     }
 
+    // A fresh read-out of readings the meter holds, its replies to ReadDatalogSamples put back to
+    // whole; the progress window made next runs it.
+    void FreshReadOut(const auto& whole, std::int32_t readings) {
+        EmptySampleRing();
+        meter->clearLog();
+        meter->onVendorIn(16, whole);
+        held = readings;
+        sent = 0;
+        SaveProcessOperation = 1;
+    }
+
+    // Runs the read-out to its end, which says that reading failed.
+    static void RunFailing(SaveProcessFrm& progress) {
+        testenv::Ui().expectBox("Log read data error!");
+        progress.Timer1_Timer();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+
     std::shared_ptr<runfixtures::SimMeter> meter;
     std::int32_t held = 0;
     std::int32_t sent = 0;
@@ -186,12 +204,7 @@ TEST_F(SaveProcessFrmTest, ABlockThatFailsOrComesShortIsCountedAndTheReadOutGoes
     const auto whole = meter->vendorInHandler(16);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EmptySampleRing();
-        meter->clearLog();
-        meter->onVendorIn(16, whole);
-        held = 2500;
-        sent = 0;
-        SaveProcessOperation = 1;
+        FreshReadOut(whole, 2500);
         SaveProcessFrm progress;
         Spoil(16, 2, c.spoil);
         if (c.box) testenv::Ui().expectBox(c.box);
@@ -224,17 +237,10 @@ TEST_F(SaveProcessFrmTest, WhatFailedBlocksLeftInTheMeterIsReadAfterThePlannedBl
     const auto whole = meter->vendorInHandler(16);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EmptySampleRing();
-        meter->clearLog();
-        meter->onVendorIn(16, whole);
-        held = c.held;
-        sent = 0;
-        SaveProcessOperation = 1;
+        FreshReadOut(whole, c.held);
         SaveProcessFrm progress;
         FailBlocks(c.failing);
-        testenv::Ui().expectBox("Log read data error!");
-        progress.Timer1_Timer();
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        RunFailing(progress);
         EXPECT_EQ(runfixtures::Lengths(*meter, 16), c.lengths);
         EXPECT_EQ(runfixtures::Lengths(*meter, 14).size(), c.counts);
         EXPECT_EQ(SampleRingCount, c.held);
@@ -319,17 +325,10 @@ TEST_F(SaveProcessFrmTest, ReadingsAFailedBlockLostAreCountedWhereThatBlockWas) 
     const auto whole = meter->vendorInHandler(16);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EmptySampleRing();
-        meter->clearLog();
-        meter->onVendorIn(16, whole);
-        held = c.held;
-        sent = 0;
-        SaveProcessOperation = 1;
+        FreshReadOut(whole, c.held);
         SaveProcessFrm progress;
         FailBlocks(c.failing, c.sent);
-        testenv::Ui().expectBox("Log read data error!");
-        progress.Timer1_Timer();
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        RunFailing(progress);
         EXPECT_EQ(sent, c.held);
         std::int32_t lost = 0;
         std::vector<std::pair<std::int32_t, std::int32_t>> gaps;
