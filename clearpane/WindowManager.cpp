@@ -34,7 +34,10 @@ Owned<Reply> Own(Reply* reply) {
 }
 
 xcb_connection_t* Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Other platforms may offer the X11 interface too (offscreen, for its OpenGL) without windows
+    // on an X server.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 

@@ -147,4 +147,19 @@ void ReleaseButton(int button) {
     Fake(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button));
 }
 
+bool WaitUntilThePointerIsFree() {
+    return QTest::qWaitFor([] {
+        const auto grab = Own(xcb_grab_pointer_reply(
+            X().c,
+            xcb_grab_pointer(X().c, 0, X().root, XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr));
+        if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
+        xcb_ungrab_pointer(X().c, XCB_CURRENT_TIME);
+        X().sync();
+        return true;
+    });
+}
+
 }  // namespace desktop

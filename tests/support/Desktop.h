@@ -45,4 +45,8 @@ void MovePointer(QPoint to);
 void PressButton(int button);
 void ReleaseButton(int button);
 
+// Waits, within a bound, until no one holds the pointer (a window manager carrying a window holds
+// it until the carrying ends); false when it stays held.
+bool WaitUntilThePointerIsFree();
+
 }  // namespace desktop

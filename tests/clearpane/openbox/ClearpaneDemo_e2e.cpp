@@ -30,15 +30,18 @@ protected:
         ASSERT_EQ(desktop::Area(host).topLeft(), kPlaced);
     }
 
-    // Moves the pointer to `to` and on, a pixel to and fro, until the badge stands at `expected`:
-    // the window manager takes a move over only a moment after it is asked to. Returns where the
-    // badge stands when it does, or when the wait ends.
+    // Moves the pointer to `to`, a pixel to and fro until the badge starts to move (the window
+    // manager takes a move over a moment after it is asked to, and the pointer's moves before that
+    // are lost on it), then waits for the badge to stand at `expected`. Returns where it stands
+    // then, or when the wait ends.
     QPoint CarryTo(QPoint to, QPoint expected) {
+        const QPoint start = desktop::Area(host).topLeft();
         (void)QTest::qWaitFor([&] {
             desktop::MovePointer(to + QPoint(1, 0));
             desktop::MovePointer(to);
-            return desktop::Area(host).topLeft() == expected;
+            return desktop::Area(host).topLeft() != start;
         });
+        (void)QTest::qWaitFor([&] { return desktop::Area(host).topLeft() == expected; });
         return desktop::Area(host).topLeft();
     }
 
@@ -89,7 +92,9 @@ TEST_F(FreshDemo, TheSystemMenusMoveCarriesTheBadgeFromWhereItWasChosen) {
 
     const QPoint by(-70, 90);
     EXPECT_EQ(CarryTo(entry + by, kPlaced + by), kPlaced + by);
+    // The next click ends the move: the pointer then goes without the badge.
     Click(kLeft);
+    ASSERT_TRUE(desktop::WaitUntilThePointerIsFree());
     desktop::MovePointer(entry);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.pos() == kPlaced + by; }))
         << host.x() << "," << host.y();
