@@ -64,8 +64,12 @@ TEST_F(StartOnTheDesktop, TheFramedMainWindowStandsWithinTheScreen) {
         ASSERT_TRUE(desktop::WaitForFrame(*window));
         ASSERT_FALSE(desktop::Frame(*window).isNull());
 
-        const bool within =
-            QTest::qWaitFor([&] { return work.contains(desktop::FramedArea(*window)); });
+        // Once Qt knows where the window stands, nothing it asked for from an older idea of the
+        // place can still move it.
+        const bool within = QTest::qWaitFor([&] {
+            return window->geometry() == desktop::Area(*window) &&
+                   work.contains(desktop::FramedArea(*window));
+        });
         const QRect framed = desktop::FramedArea(*window);
         EXPECT_TRUE(within) << framed.x() << "," << framed.y() << " " << framed.width() << "x"
                             << framed.height();
