@@ -46,5 +46,11 @@ while [[ ${line:-} != managing ]]; do
     without_desktop "openbox did not start: $(tail -n 2 "$home/openbox.log" | tr '\n' ' ')"
 done
 
+# Qt's X11 platform reads the keyboard map through libxkbcommon-x11, which hands strndup names
+# that end at the length it gives, not at a terminating zero: allowed, but not under
+# AddressSanitizer's strict string checks, which the sanitizer builds turn on.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 QT_QPA_PLATFORM=xcb "${program[@]}"
 exit $?
