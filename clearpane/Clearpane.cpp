@@ -375,7 +375,8 @@ bool Clearpane::startDrag(QWidget* receiver, QMouseEvent* e) {
         return true;
     }
     drag_ = PressDrag;
-    // Taken from where the press fell on the host, which holds wherever Qt takes the host to be.
+    // The pointer's place on the host, from the press itself: right even where Qt's idea of the
+    // host's place on the screen lags behind.
     const QPoint frame = parent_->geometry().topLeft() - parent_->pos();
     dragOffset_ = receiver->mapTo(parent_, e->position().toPoint()) + frame;
     return true;
