@@ -1,5 +1,7 @@
 #include "clearpane/Clearpane.h"
 
+#include "clearpane/WindowManager.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QCoreApplication>
@@ -296,7 +298,7 @@ bool Clearpane::eventFilter(QObject* watched, QEvent* e) {
                 endDrag();
                 return true;
             }
-            return startDrag(static_cast<QMouseEvent*>(e));
+            return startDrag(parent_, static_cast<QMouseEvent*>(e));
         case QEvent::MouseMove:
             if (drag_ != NoDrag) {
                 dragTo(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
@@ -339,7 +341,7 @@ void Clearpane::snapDesignSize() {
 }
 
 void Clearpane::mousePressEvent(QMouseEvent* e) {
-    if (!startDrag(e)) QWidget::mousePressEvent(e);
+    if (!startDrag(this, e)) QWidget::mousePressEvent(e);
 }
 
 void Clearpane::mouseMoveEvent(QMouseEvent* e) {
@@ -358,25 +360,25 @@ void Clearpane::mouseReleaseEvent(QMouseEvent* e) {
 
 // A left press drags the host: through the window manager where it can, by following the
 // pointer ourselves where it cannot.
-bool Clearpane::startDrag(QMouseEvent* e) {
+bool Clearpane::startDrag(QWidget* receiver, QMouseEvent* e) {
     if (designMode_ || !parent_ || disabled_ || e->button() != Qt::LeftButton) return false;
     const bool drags = autoDrag_ == Always || (autoDrag_ == WhenTransparent && transparent_);
     if (!drags) return false;
     QWindow* window = parent_->windowHandle();
-    if (window && window->startSystemMove()) {
+    if (window && clearpane::StartCarry(*window, clearpane::Carry::Drag, e->globalPosition())) {
         // The window manager keeps the release, so the widget that took the press is told the
         // click is over.
-        QWidget* receiver = this->rect().contains(mapFromGlobal(e->globalPosition().toPoint()))
-                                ? static_cast<QWidget*>(this)
-                                : parent_;
-        const QPointF local = receiver->mapFromGlobal(e->globalPosition());
         QCoreApplication::postEvent(
-            receiver, new QMouseEvent(QEvent::MouseButtonRelease, local, e->globalPosition(),
-                                      Qt::LeftButton, Qt::NoButton, e->modifiers()));
+            receiver,
+            new QMouseEvent(QEvent::MouseButtonRelease, e->position(), e->globalPosition(),
+                            Qt::LeftButton, Qt::NoButton, e->modifiers()));
         return true;
     }
     drag_ = PressDrag;
-    dragOffset_ = e->globalPosition().toPoint() - parent_->pos();
+    // The pointer's place on the host, from the press itself: right even where Qt's idea of the
+    // host's place on the screen lags behind.
+    const QPoint frame = parent_->geometry().topLeft() - parent_->pos();
+    dragOffset_ = receiver->mapTo(parent_, e->position().toPoint()) + frame;
     return true;
 }
 
@@ -423,10 +425,15 @@ void Clearpane::wordSysMenu() {
     }
 }
 
+QPoint Clearpane::hostOrigin() const {
+    if (QWindow* window = parent_->windowHandle())
+        if (const auto origin = clearpane::ScreenOrigin(*window)) return *origin;
+    return parent_->mapToGlobal(QPoint(0, 0));
+}
+
 void Clearpane::popupSysMenu(int flags, std::optional<int> x, std::optional<int> y) {
     if (disabled_ || designMode_ || !parent_) return;
-    QPoint at =
-        (!x && !y) ? QCursor::pos() : parent_->mapToGlobal(QPoint(x.value_or(0), y.value_or(0)));
+    QPoint at = (!x && !y) ? QCursor::pos() : hostOrigin() + QPoint(x.value_or(0), y.value_or(0));
     QMenu* menu = systemMenu();
     // The host may have changed its language since the menu was last shown.
     wordSysMenu();
@@ -485,15 +492,14 @@ void Clearpane::runSysCommand(int command) {
             break;
         case Move:
         case Size: {
-            const bool system =
-                window &&
-                (command == Move ? window->startSystemMove()
-                                 : window->startSystemResize(Qt::RightEdge | Qt::BottomEdge));
-            if (system) break;
+            // From the pointer as it is now, on the menu's entry, not where the menu was opened.
+            const QPoint pointer = QCursor::pos();
+            const auto carry = command == Move ? clearpane::Carry::Move : clearpane::Carry::Size;
+            if (window && clearpane::StartCarry(*window, carry, pointer)) break;
             // Without the window manager's help the window follows the pointer until the next
             // click.
             drag_ = command == Move ? MenuMove : MenuSize;
-            dragOffset_ = QCursor::pos() - parent_->pos();
+            dragOffset_ = pointer - parent_->pos();
             hostTracked_ = parent_->hasMouseTracking();
             parent_->setMouseTracking(true);  // no button is down while it follows
             parent_->grabMouse();

@@ -141,10 +141,13 @@ private:
     void checkAlone();
     void applyParentRegion();
     void removeParentRegion();
-    bool startDrag(QMouseEvent* e);
+    // `receiver` took the press: the host, or the control on it.
+    bool startDrag(QWidget* receiver, QMouseEvent* e);
     void dragTo(const QPoint& globalPos);
     void endDrag();
     void runSysCommand(int command);
+    // The host's top-left corner on the screen, as the window system has it.
+    QPoint hostOrigin() const;
     // The system menu's entries in the language of Qt's texts as they stand.
     void wordSysMenu();
     void snapDesignSize();

@@ -18,6 +18,7 @@
 #include "logger/views/TextFrm.h"
 #include "platform/files/FileOutput.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/WindowPlacement.h"
@@ -165,7 +166,8 @@ void frmMain::MDIForm_Load() {
     setWindowTitle(QString::fromLatin1(MainCaption));
     SetMainMenuCaptions();
     show();
-    keepOnScreen();
+    // The placement did not hold the frame the window manager puts around the window.
+    platform::ui::KeepOnScreen(*this);
     SysInit();
     // Saves that never finished may have left their temporary files behind.
     platform::files::RemoveLeftovers();
@@ -197,17 +199,6 @@ void frmMain::applyPlacement() {
     }
     move(bounds.topLeft());
     resize(bounds.size());
-}
-
-void frmMain::keepOnScreen() {
-    // Shown, the window has its frame, which the placement does not hold.
-    const QScreen* shownOn = screen();
-    if (!shownOn) return;
-    const QRect framed = frameGeometry();
-    const QRect fitted = platform::ui::FitIntoScreen(framed, {}, shownOn->availableGeometry());
-    if (fitted == framed) return;
-    move(fitted.topLeft());
-    resize(fitted.size() - (framed.size() - size()));
 }
 
 void frmMain::SysInit() {

@@ -192,10 +192,8 @@ private:
     // The save questions with the formats of the three filter entries.
     void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
     void TimedAppend(const QString& path, std::uint8_t format);
-    // The stored placement, or the first start's, fitted into the screen the window opens on;
-    // once shown, fitted again with its frame.
+    // The stored placement, or the first start's, fitted into the screen the window opens on.
     void applyPlacement();
-    void keepOnScreen();
     // The message pane's height in a window of this height: its designed height, but no more than
     // its share, so that a small window keeps room for the child windows.
     int messagePaneHeight(int windowHeight) const;

@@ -1,5 +1,7 @@
 #include "platform/ui/QtFileDialog.h"
 
+#include "platform/ui/KeepOnScreen.h"
+
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -47,8 +49,8 @@ public:
     }
 };
 
-// The size, type and date columns as wide as their texts; the dialog grows, within its screen,
-// where the names would keep too little beside them.
+// The size, type and date columns as wide as their texts; the dialog grows, within its screen and
+// with its frame, where the names would keep too little beside them.
 void FitColumns(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!view) return;
@@ -62,7 +64,8 @@ void FitColumns(QFileDialog& dialog) {
     if (missing <= 0) return;
     const QScreen* screen = dialog.screen();
     const int widest = screen ? screen->availableGeometry().width() : dialog.width() + missing;
-    dialog.resize(std::min(dialog.width() + missing, widest), dialog.height());
+    // Grown to the right, it may reach beyond the screen's edge.
+    ResizeOnScreen(dialog, QSize(std::min(dialog.width() + missing, widest), dialog.height()));
 }
 
 QString StartPath(const FileDialogRequest& r) {
@@ -88,6 +91,10 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     dialog.setProxyModel(new InTheProgramsLanguage(&dialog));
+    // Made before Qt places it over its parent, the dialog is placed and later resized by its own
+    // corner, which a window manager keeps where it is asked to. Placed first, it would be moved by
+    // its frame's corner, and Qt, not knowing the frame yet, may ask for the wrong one.
+    dialog.winId();
 
     // The list fills as the folder is read, in the background: the columns follow.
     QTimer fit;
@@ -107,6 +114,8 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
                          qOverload<>(&QTimer::start));
     }
     fit.start();
+    // Placed before the window manager framed it, the dialog may stand partly beyond the screen.
+    QTimer::singleShot(0, &dialog, [&dialog] { KeepOnScreen(dialog); });
 
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (r.selectedFilter) {

@@ -1,0 +1,146 @@
+#include "platform/ui/ManagedPlace.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+// _NET_MOVERESIZE_WINDOW's first number: the gravity that makes x and y the frame's corner, that
+// x, y, width and height are all given, and that an application asks.
+constexpr std::uint32_t kNorthWestGravity = 1;
+constexpr std::uint32_t kAllGiven = 0xF << 8;
+constexpr std::uint32_t kFromApplication = 1 << 12;
+// More atoms than any window manager announces.
+constexpr std::uint32_t kMostSupported = 4096;
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply) {
+    return {reply, &std::free};
+}
+
+struct Server {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_window_t root = XCB_WINDOW_NONE;
+};
+
+// The X server and the window's own and root windows there; empty where Qt does not run on X11 or
+// the window has no native window yet.
+std::optional<Server> ServerOf(const QWidget& window) {
+    // Other platforms may offer the X11 interface too (offscreen, for its OpenGL) without windows
+    // on an X server.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow* handle = window.windowHandle();
+    if (!x11 || !x11->connection() || !handle || !handle->handle()) return std::nullopt;
+    Server s{x11->connection(), static_cast<xcb_window_t>(handle->winId())};
+    const auto geometry =
+        Own(xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, s.window), nullptr));
+    if (!geometry) return std::nullopt;
+    s.root = geometry->root;
+    return s;
+}
+
+xcb_atom_t Atom(const Server& s, const char* name) {
+    const auto reply = Own(xcb_intern_atom_reply(
+        s.c, xcb_intern_atom(s.c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The 32-bit numbers of a property, of `type`; none when it is not set.
+std::vector<std::uint32_t> Numbers(const Server& s, xcb_window_t on, const char* name,
+                                   xcb_atom_t type, std::uint32_t most) {
+    const auto reply = Own(xcb_get_property_reply(
+        s.c, xcb_get_property(s.c, 0, on, Atom(s, name), type, 0, most), nullptr));
+    if (!reply || reply->type != type || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+bool Announced(const Server& s, const char* name) {
+    const xcb_atom_t wanted = Atom(s, name);
+    for (const std::uint32_t atom :
+         Numbers(s, s.root, "_NET_SUPPORTED", XCB_ATOM_ATOM, kMostSupported))
+        if (atom == wanted) return true;
+    return false;
+}
+
+// The X server counts in device pixels, scaled about the screen's corner; Qt in logical ones.
+struct Scale {
+    QPointF corner;
+    qreal ratio = 1;
+
+    explicit Scale(const QWidget& window)
+        : corner(window.screen() ? QPointF(window.screen()->geometry().topLeft()) : QPointF()),
+          ratio(window.windowHandle() ? window.windowHandle()->devicePixelRatio() : 1) {}
+
+    QPoint toQt(QPoint device) const {
+        return ((QPointF(device) - corner) / ratio + corner).toPoint();
+    }
+    QPoint toDevice(QPoint logical) const {
+        return ((QPointF(logical) - corner) * ratio + corner).toPoint();
+    }
+    int toQt(std::uint32_t device) const { return qRound(device / ratio); }
+    std::uint32_t toDevice(int logical) const {
+        return static_cast<std::uint32_t>(qRound(logical * ratio));
+    }
+};
+
+}  // namespace
+
+std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
+    const std::optional<Server> s = ServerOf(window);
+    if (!s) return std::nullopt;
+    const auto attributes = Own(
+        xcb_get_window_attributes_reply(s->c, xcb_get_window_attributes(s->c, s->window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    // Set by the window manager as it takes the window over; left, right, top, bottom.
+    const auto sides = Numbers(*s, s->window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+    if (sides.size() != 4) return std::nullopt;
+    const auto corner = Own(xcb_translate_coordinates_reply(
+        s->c, xcb_translate_coordinates(s->c, s->window, s->root, 0, 0), nullptr));
+    const auto geometry =
+        Own(xcb_get_geometry_reply(s->c, xcb_get_geometry(s->c, s->window), nullptr));
+    if (!corner || !geometry) return std::nullopt;
+    const Scale scale(window);
+    return ManagedPlace{QRect(scale.toQt(QPoint(corner->dst_x, corner->dst_y)),
+                              QSize(scale.toQt(geometry->width), scale.toQt(geometry->height))),
+                        QMargins(scale.toQt(sides[0]), scale.toQt(sides[2]), scale.toQt(sides[1]),
+                                 scale.toQt(sides[3]))};
+}
+
+bool AskWindowManagerToPlace(const QWidget& window, QPoint frameCorner, QSize size) {
+    const std::optional<Server> s = ServerOf(window);
+    if (!s || !Announced(*s, "_NET_MOVERESIZE_WINDOW")) return false;
+    const Scale scale(window);
+    const QPoint at = scale.toDevice(frameCorner);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = s->window;
+    message.type = Atom(*s, "_NET_MOVERESIZE_WINDOW");
+    message.data.data32[0] = kNorthWestGravity | kAllGiven | kFromApplication;
+    message.data.data32[1] = static_cast<std::uint32_t>(at.x());
+    message.data.data32[2] = static_cast<std::uint32_t>(at.y());
+    message.data.data32[3] = scale.toDevice(size.width());
+    message.data.data32[4] = scale.toDevice(size.height());
+    xcb_send_event(s->c, 0, s->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(s->c);
+    return true;
+}
+
+}  // namespace platform::ui

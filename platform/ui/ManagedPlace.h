@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+class QWidget;
+
+// A top-level window's place as an X11 window manager has it, and asking the window manager to
+// put it elsewhere.
+//
+// Qt learns a window's place and frame from the window system's notices, some of which come before
+// the window manager has framed the window, and it moves a window by its own or by its frame's
+// corner depending on how the window was first placed. Until its notices settle, Qt's idea of the
+// frame may be empty and a move it asks for may land a frame's width or a title bar's height away
+// from the place meant (a dialog's title bar above the screen). Here the place is read from the X
+// server and the window manager is told the frame's corner itself (EWMH _NET_MOVERESIZE_WINDOW).
+namespace platform::ui {
+
+struct ManagedPlace {
+    QRect area;      // the window's own area, without its frame
+    QMargins frame;  // what the frame adds around it (nothing for a frameless window)
+};
+
+// The window's place once an X11 window manager has taken it over (shown and framed it), in Qt's
+// screen coordinates; empty before that, and where the window system is not X11 or its window
+// manager does not tell.
+std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window);
+
+// Asks the X11 window manager to put the window's frame at `frameCorner` and give the window
+// `size`. False where the window system is not X11 or its window manager cannot be asked so.
+bool AskWindowManagerToPlace(const QWidget& window, QPoint frameCorner, QSize size);
+
+}  // namespace platform::ui

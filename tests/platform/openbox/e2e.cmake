@@ -1,0 +1,1 @@
+include(${PROJECT_SOURCE_DIR}/tests/support/openbox_e2e.cmake)

@@ -1,0 +1,165 @@
+#include "tests/support/Desktop.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace desktop {
+
+namespace {
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply) {
+    return {reply, &std::free};
+}
+
+// A connection of the test's own, beside Qt's, so that nothing here changes what Qt sees.
+struct Server {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+
+    Server() {
+        int number = 0;
+        c = xcb_connect(nullptr, &number);
+        if (xcb_connection_has_error(c)) return;
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (; screens.rem && number > 0; --number)
+            xcb_screen_next(&screens);
+        if (screens.rem) root = screens.data->root;
+    }
+    ~Server() { xcb_disconnect(c); }
+
+    bool ok() const { return root != XCB_WINDOW_NONE; }
+
+    xcb_atom_t atom(const char* name) const {
+        const auto reply = Own(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+
+    // Up to `count` numbers of a CARDINAL property; fewer when it holds fewer.
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* name, int count) const {
+        const auto reply =
+            Own(xcb_get_property_reply(c,
+                                       xcb_get_property(c, 0, window, atom(name), XCB_ATOM_CARDINAL,
+                                                        0, static_cast<std::uint32_t>(count)),
+                                       nullptr));
+        if (!reply || reply->format != 32) return {};
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    // Waits until the server has carried out every request sent so far.
+    void sync() const { Own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+};
+
+const Server& X() {
+    static const Server server;
+    return server;
+}
+
+xcb_window_t Id(const QWidget& window) {
+    return static_cast<xcb_window_t>(window.winId());
+}
+
+bool Viewable(const QWidget& window) {
+    const auto reply = Own(xcb_get_window_attributes_reply(
+        X().c, xcb_get_window_attributes(X().c, Id(window)), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Set by the window manager as it takes the window over, even for a window it gives no frame.
+std::optional<QMargins> Extents(const QWidget& window) {
+    // Left, right, top, bottom.
+    const auto sides = X().cardinals(Id(window), "_NET_FRAME_EXTENTS", 4);
+    if (sides.size() < 4) return std::nullopt;
+    return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
+}
+
+void Fake(std::uint8_t type, std::uint8_t detail, QPoint at = {}) {
+    ASSERT_TRUE(X().ok());
+    xcb_test_fake_input(X().c, type, detail, XCB_CURRENT_TIME,
+                        type == XCB_MOTION_NOTIFY ? X().root : xcb_window_t(XCB_WINDOW_NONE),
+                        static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0);
+    X().sync();
+}
+
+}  // namespace
+
+void OnTheDesktop::SetUp() {
+    const QString missing = qEnvironmentVariable("TALVO_NO_DESKTOP");
+    if (!missing.isEmpty()) GTEST_SKIP() << "no desktop here: " << missing.toStdString();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "not run on a desktop (tests/support/under_openbox.sh starts one)";
+    ASSERT_TRUE(X().ok()) << "the X server of the desktop does not answer";
+}
+
+bool Shown(const QWidget& window) {
+    return Viewable(window);
+}
+
+QRect WorkArea() {
+    const auto area = X().cardinals(X().root, "_NET_WORKAREA", 4);
+    if (area.size() < 4) return {};
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+QRect Area(const QWidget& window) {
+    const auto corner = Own(xcb_translate_coordinates_reply(
+        X().c, xcb_translate_coordinates(X().c, Id(window), X().root, 0, 0), nullptr));
+    const auto size =
+        Own(xcb_get_geometry_reply(X().c, xcb_get_geometry(X().c, Id(window)), nullptr));
+    if (!corner || !size) return {};
+    return QRect(corner->dst_x, corner->dst_y, size->width, size->height);
+}
+
+QMargins Frame(const QWidget& window) {
+    return Extents(window).value_or(QMargins());
+}
+
+QRect FramedArea(const QWidget& window) {
+    return Area(window).marginsAdded(Frame(window));
+}
+
+bool WaitForFrame(const QWidget& window) {
+    return QTest::qWaitFor([&] { return Viewable(window) && Extents(window).has_value(); });
+}
+
+void MovePointer(QPoint to) {
+    Fake(XCB_MOTION_NOTIFY, 0, to);
+}
+
+void PressButton(int button) {
+    Fake(XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button));
+}
+
+void ReleaseButton(int button) {
+    Fake(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button));
+}
+
+bool WaitUntilThePointerIsFree() {
+    return QTest::qWaitFor([] {
+        const auto grab = Own(xcb_grab_pointer_reply(
+            X().c,
+            xcb_grab_pointer(X().c, 0, X().root, XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr));
+        if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
+        xcb_ungrab_pointer(X().c, XCB_CURRENT_TIME);
+        X().sync();
+        return true;
+    });
+}
+
+}  // namespace desktop

@@ -1,0 +1,52 @@
+#pragma once
+
+// The desktop that support/under_openbox.sh gives a test program: an X server with openbox
+// managing it. Each value is read from the X server itself, as the user sees it, never from what
+// Qt remembers of its windows. Pixels are the X server's; the tests run at a scale of one.
+
+#include <gtest/gtest.h>
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace desktop {
+
+// Runs a test on the desktop, or skips it with the reason none could start here.
+class OnTheDesktop : public testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// The screen's area free of panels, as the window manager announces it.
+QRect WorkArea();
+
+// Whether the window stands on the screen (mapped, with all it lies in).
+bool Shown(const QWidget& window);
+
+// The window's own area on the screen, without its frame.
+QRect Area(const QWidget& window);
+
+// The frame the window manager put around the window; empty until it did.
+QMargins Frame(const QWidget& window);
+
+// The window's area with its frame.
+QRect FramedArea(const QWidget& window);
+
+// Waits, within a bound, until the window manager has taken the shown window over and put it into
+// its frame (an empty one for a frameless window); false when it did not.
+bool WaitForFrame(const QWidget& window);
+
+// The pointer and its buttons, worked through the X server as a user works them.
+void MovePointer(QPoint to);
+void PressButton(int button);
+void ReleaseButton(int button);
+
+// Waits, within a bound, until no one holds the pointer (a window manager carrying a window holds
+// it until the carrying ends); false when it stays held.
+bool WaitUntilThePointerIsFree();
+
+}  // namespace desktop
