@@ -1,4 +1,5 @@
 #include "platform/meter/Link.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/Ui.h"
 #include "sensor/app/MainFrm.h"
@@ -32,5 +33,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &RunningInstance::secondStart, &window,
                      [&window] { BringToFront(window); });
     window.show();
+    // The frame guessed before the window was shown is corrected once the window manager has
+    // added the real one.
+    platform::ui::KeepOnScreen(window);
     return QApplication::exec();
 }
