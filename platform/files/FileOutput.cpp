@@ -1,5 +1,6 @@
 #include "platform/files/FileOutput.h"
 
+#include "platform/files/Folders.h"
 #include "platform/files/SameFile.h"
 #include "platform/files/SaveJournal.h"
 
@@ -51,11 +52,6 @@ std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
 // The file a path names once its links are followed; a link to nothing names the file that
 // writing through it makes.
 std::string LinkTarget(const std::string& path) {
@@ -101,17 +97,6 @@ std::string LeftoverName(const std::string& target, std::size_t kept) {
         name += Letters[QRandomGenerator::system()->bounded(static_cast<int>(Letters.size()))];
     name += LeftoverEnding;
     return name;
-}
-
-bool SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder the user may write but not read (a drop box) cannot be opened to be synced: the
-    // file is in its place all the same, and the system writes the folder out in its own time.
-    if (fd < 0) return errno == EACCES;
-    // Some file systems keep folders in a way that has nothing to sync.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
 }
 
 // The length of the file up to and with its last line end; 0 when it has none, -1 when it could

@@ -1,6 +1,7 @@
 #include "platform/files/SaveJournal.h"
 
 #include "platform/files/FileOutput.h"
+#include "platform/files/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,19 +73,6 @@ void SetOwn(const std::string& name, bool own) {
         ownEntries.erase(name);
 }
 
-std::string FolderOfPath(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
-bool SyncFolderAt(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
-}
-
 // The journal's folder, made private where it is new; a new folder is synced into its parent, so
 // that the entries synced into it are not lost with it.
 bool MakeFolder(const std::string& folder) {
@@ -94,7 +82,7 @@ bool MakeFolder(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     if (error) return false;
     ::chmod(folder.c_str(), PrivateFolderMode);
-    return SyncFolderAt(FolderOfPath(folder));
+    return SyncFolder(FolderOf(folder));
 }
 
 // Drawn from the system each time: a process made by fork must not draw its parent's names.
@@ -193,7 +181,7 @@ bool RemoveLeftFile(const Entry& entry) {
     }
     if (errno != ENOENT) return false;
     struct stat folder {};
-    return entry.hasDevice && ::stat(FolderOfPath(entry.path).c_str(), &folder) == 0 &&
+    return entry.hasDevice && ::stat(FolderOf(entry.path).c_str(), &folder) == 0 &&
            folder.st_dev == entry.device;
 }
 
@@ -206,7 +194,7 @@ void SweepEnded(const std::string& journal, const std::string& name, const std::
     if (fd < 0) return;
     const Entry entry = ParseEntry(ReadAll(fd));
     bool done = !entry.whole;
-    if (entry.whole && (folder.empty() || FolderOfPath(entry.path) == folder) &&
+    if (entry.whole && (folder.empty() || FolderOf(entry.path) == folder) &&
         !running.count(entry.path)) {
         // An entry only ever names a temporary file; one naming anything else is not acted on.
         done = !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
@@ -232,7 +220,7 @@ bool JournalEntry::add(const std::string& path) {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(path, error).string();
     struct stat folder {};
-    if (error || ::stat(FolderOfPath(absolute).c_str(), &folder) != 0) return false;
+    if (error || ::stat(FolderOf(absolute).c_str(), &folder) != 0) return false;
     std::string text(Header);
     text += DeviceLine;
     text += std::to_string(static_cast<unsigned long long>(folder.st_dev));
@@ -258,7 +246,7 @@ bool JournalEntry::add(const std::string& path) {
         }
         SetOwn(name, true);
         if (WriteAll(fd, text) && ::fsync(fd) == 0 && NameEntry(writing, file)) {
-            if (SyncFolderAt(journal)) {
+            if (SyncFolder(journal)) {
                 name_ = name;
                 lock_ = fd;
                 return true;
