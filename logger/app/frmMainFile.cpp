@@ -4,6 +4,7 @@
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/ProjectFile.h"
+#include "logger/recording/SaveChecks.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/ProjectPaths.h"
 #include "platform/ui/Ui.h"
@@ -137,13 +138,7 @@ void frmMain::mnuFileSaveAs_Click() {
         name += ending.isEmpty() ? QStringLiteral(".mpj") : ending;
     }
 
-    if (QFileInfo::exists(name)) {
-        const Answer answer = platform::ui::MsgBox(
-            LanguageText(QStringLiteral("是否覆盖已存在的文件？"),
-                         QStringLiteral("Write over the existed file? ")),
-            Buttons::YesNo, Icon::Information, Warnning(), platform::ui::DefaultButton::Second);
-        if (answer != Answer::Yes) return;
-    }
+    if (!MayWriteOver(name)) return;
     if (!SaveProjectFile(name)) return;
     // An exported image is no copy of the project: the project stays with its .mpj file, and
     // its edits still wait to be saved there.

@@ -3,6 +3,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/MainWindowServices.h"
 #include "logger/core/ProjectFile.h"
+#include "logger/recording/SaveChecks.h"
 #include "logger/tasks/BaseFrm.h"
 #include "logger/ui/FolderBrowserFrm.h"
 #include "logger/ui/FolderList.h"
@@ -338,14 +339,7 @@ void ProjectFrm::CreateNewProject() {
     ProjectFolder = StripTrailingSeparators(ProjectFolder);
     ProjectPath = NewProjectPath(ProjectFolder, name);
 
-    if (QFileInfo(ProjectPath).exists()) {
-        const auto answer =
-            platform::ui::MsgBox(LanguageText(QStringLiteral("是否覆盖已存在的文件？"),
-                                              QStringLiteral("Write over the existed file? ")),
-                                 platform::ui::Buttons::YesNo, platform::ui::Icon::Information,
-                                 Warnning(), platform::ui::DefaultButton::Second);
-        if (answer != platform::ui::Answer::Yes) return;
-    }
+    if (!MayWriteOver(ProjectPath)) return;
     ForgetPreviousDatalogChoices();
     // The old file is replaced only once the new one is complete; a failed write leaves it as it
     // was.
