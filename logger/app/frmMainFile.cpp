@@ -10,7 +10,6 @@
 #include "platform/ui/Ui.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
