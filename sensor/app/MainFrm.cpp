@@ -354,17 +354,23 @@ void MainFrm::TimerInit_Timer() {
     if (g_ShowProjectWindow) ShowProjectSheet();
 }
 
-// One question before anything is closed: asked project by project, a Cancel at the recording
-// project would come after the others were gone.
+// Every question before anything is closed: asked project by project, a Cancel at the recording
+// project, or at the second project with changes, would come after others were gone. Projects
+// with unsaved changes are each asked about by name in place of the question for all.
 bool MainFrm::MDIForm_QueryUnload() {
-    if (g_ProjectCount >= 1 &&
-        MsgBox(g_Measuring
-                   ? LangText("Measuring is running, the action will stop measuring and "
-                              "remove all projects! ",
-                              "测量正在进行，此操作将停止测量并移除所有工程! ")
-                   : LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
-               Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
-        return false;
+    if (g_ProjectCount >= 1) {
+        const bool removeAll = g_Measuring || !AnyUnsavedChanges();
+        if (removeAll &&
+            MsgBox(
+                g_Measuring
+                    ? LangText("Measuring is running, the action will stop measuring and "
+                               "remove all projects! ",
+                               "测量正在进行，此操作将停止测量并移除所有工程! ")
+                    : LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
+                Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
+            return false;
+        if (!OfferToSaveAll()) return false;
+    }
     DeviceChoice->close();
     if (g_Measuring) {
         EndRunningMeasurement();
@@ -388,7 +394,8 @@ void MainFrm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Exit is a close like the close box's: a recording or open projects are not dropped unasked.
+// Exit is a close like the close box's: a recording, open projects or unsaved changes are not
+// dropped unasked.
 void MainFrm::mnuFileExit_Click() {
     close();
 }

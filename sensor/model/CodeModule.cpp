@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
@@ -387,7 +388,7 @@ void SetUpProjectSlot(int slot, const QString& name, const QString& openedFrom) 
     Windows().SetUpProjectWindow(slot, windowTexts(slot, true));
 
     info.Saved = opened;
-    info.Modified = false;
+    info.FileText = SensorProjectFileText(p, g_RefPoints[slot]);
     info.SavePath = openedFrom;
     info.OpenPath = openedFrom;
     info.FirstNode = nextFirstNode();
@@ -432,7 +433,6 @@ bool ApplySensorProperties(const SensorPropertyInput& input) {
     clearCurvePoints(g_RefCurve[slot]);
     Windows().ResetProjectWindow(slot, windowTexts(slot, false));
     info.Saved = false;
-    info.Modified = false;
     info.OpenPath.clear();
     if (g_ShowProjectWindow) showTreeFailure(Windows().SetNodeText(info.FirstNode, info.Name));
     g_ProjectSetupDone = true;
@@ -480,12 +480,16 @@ void CloseSelectedProject() {
     if (slot >= 0) Windows().CloseProjectWindow(slot);
 }
 
+// Projects with unsaved changes are each asked about by name, in place of the one question for
+// all; every answer comes before the first project closes, so a Cancel keeps them all.
 void CloseAllProjects() {
     if (g_ProjectCount < 1) return;
-    if (MsgBox(LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
-               Buttons::OKCancel, Icon::None,
-               LangText("Warning", "警告")) != platform::ui::Answer::OK)
+    if (AnyUnsavedChanges()) {
+        if (!OfferToSaveAll()) return;
+    } else if (MsgBox(LangText("The action will remove all projects! ", "此操作将移除所有工程! "),
+                      Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK) {
         return;
+    }
     g_ClosingAll = true;
     for (int slot = 0; slot < MaxProjects; ++slot)
         if (g_ProjectUsed[slot]) Windows().CloseProjectWindow(slot);
@@ -509,4 +513,37 @@ void ReleaseProjectSlot(int slot) {
     --g_ProjectCount;
     Windows().RefreshToolbarState();
     Windows().RefreshMenuState();
+}
+
+bool UnsavedChanges(int slot) {
+    return slot >= 0 && slot < MaxProjects && g_ProjectUsed[slot] &&
+           SensorProjectFileText(g_SensorProj[slot], g_RefPoints[slot]) !=
+               g_ProjInfo[slot].FileText;
+}
+
+bool AnyUnsavedChanges() {
+    for (int slot = 0; slot < MaxProjects; ++slot)
+        if (UnsavedChanges(slot)) return true;
+    return false;
+}
+
+bool OfferToSave(int slot) {
+    if (!UnsavedChanges(slot)) return true;
+    switch (MsgBox(
+        LangText("The project \"%1\" has been changed, save it? ", "工程“%1”已被修改，是否保存？")
+            .arg(g_ProjInfo[slot].Name),
+        Buttons::YesNoCancel, Icon::None, LangText("Warning", "警告"))) {
+        case Answer::Yes:
+            return SaveProject(slot);
+        case Answer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool OfferToSaveAll() {
+    for (int slot = 0; slot < MaxProjects; ++slot)
+        if (!OfferToSave(slot)) return false;
+    return true;
 }

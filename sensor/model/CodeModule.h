@@ -2,6 +2,7 @@
 
 #include "platform/sensorformula/SensorFormula.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -110,7 +111,10 @@ struct ProjInfo {
     std::int16_t FirstNode = 0;
     std::int16_t NodeSpan = DefaultNodeSpan;
     bool Saved = false;
-    bool Modified = false;
+    // What the project's file holds as the last Save, Save As or Open left it, or, for a project
+    // never saved, as the project was created: the project has unsaved changes while its file
+    // written now would differ from it.
+    QByteArray FileText;
     QString SavePath;
     QString OpenPath;
     QString Name;
@@ -291,6 +295,17 @@ void CloseAllProjects();
 int FindFreeProjectSlot();  // -1 when every slot is used
 // What closing a project window does to its slot's records once the close is agreed.
 void ReleaseProjectSlot(int slot);
+// Whether an open project's sensor definition or reference table differ from what its file holds
+// (see ProjInfo::FileText), whichever command changed them.
+bool UnsavedChanges(int slot);
+bool AnyUnsavedChanges();
+// Before a project with unsaved changes closes: asks, naming it, whether to save it. Yes saves it
+// as File > Save does. True when the close may go on: nothing to save, saved, or No; false on
+// Cancel or when the save did not happen.
+bool OfferToSave(int slot);
+// OfferToSave for every open project in slot order, stopping at the first that keeps the close
+// from going on (false then): every answer is given before anything closes.
+bool OfferToSaveAll();
 
 // ================================================================================================
 // Link and acquisition: the transport, the link state, the running measurement and the download.

@@ -221,7 +221,8 @@ void reportSaveFailure(const QString& path) {
 }
 
 // Writes the slot's project through a temporary file in the same folder, so the file that was
-// there stays whole until the new one is complete. Reports every failure.
+// there stays whole until the new one is complete. Reports every failure. Once written, the
+// project's changes are on disk, whether in its own file or in a copy.
 bool writeProjectFile(int slot, const QString& path) {
     const QByteArray text = SensorProjectFileText(g_SensorProj[slot], g_RefPoints[slot]);
     g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
@@ -230,6 +231,7 @@ bool writeProjectFile(int slot, const QString& path) {
         reportSaveFailure(path);
         return false;
     }
+    g_ProjInfo[slot].FileText = text;
     return true;
 }
 
@@ -337,11 +339,11 @@ QString ProjectBaseName(const QString& path) {
     return point < 0 ? name : name.left(point);
 }
 
-void SaveProject(int slot) {
+bool SaveProject(int slot) {
     ProjInfo& info = g_ProjInfo[slot];
     if (info.SavePath.isEmpty()) {
         const QString chosen = askSaveFile("Save project as...", "工程另存为...");
-        if (chosen.isEmpty()) return;
+        if (chosen.isEmpty()) return false;
         const bool bound = boundToOpenProject(chosen);
         info.SavePath = chosen;
         const bool exists = PathExists(chosen);
@@ -350,42 +352,42 @@ void SaveProject(int slot) {
                               "同名工程已经打开，保存失败! ");
             info.SavePath.clear();
             dialogFileName().clear();
-            return;
+            return false;
         }
         if (exists && MsgBox(LangText("The file has existed, wether replace it? ",
                                       "文件已经存在，是否替换? "),
                              Buttons::OKCancel) != Answer::OK) {
             info.SavePath.clear();
             dialogFileName().clear();
-            return;
+            return false;
         }
     }
-    if (!writeProjectFile(slot, info.SavePath)) return;
+    if (!writeProjectFile(slot, info.SavePath)) return false;
     const QString fileName = QFileInfo(info.SavePath).fileName();
     if (fileName.contains(QLatin1Char('.'))) info.Name = ProjectBaseName(info.SavePath);
     info.Saved = true;
-    info.Modified = false;
     Windows().SetProjectCaption(slot, info.Name);
     Windows().SetNodeText(info.FirstNode, info.Name);
+    return true;
 }
 
-void SaveProjectAs(int slot) {
+bool SaveProjectAs(int slot) {
     const QString chosen = askSaveFile("Save project As...", "工程另存为...");
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     const bool exists = PathExists(chosen);
     if (boundToOpenProject(chosen) || (exists && nameTaken(ProjectBaseName(chosen)))) {
         refuseSameProject("The same project already opened,save failed! ",
                           "同名工程已经打开，保存失败! ");
         dialogFileName().clear();
-        return;
+        return false;
     }
     if (exists &&
         MsgBox(LangText("The file has existed, replace it? ", "文件已经存在，是否替换? "),
                Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK) {
         dialogFileName().clear();
-        return;
+        return false;
     }
-    writeProjectFile(slot, chosen);
+    return writeProjectFile(slot, chosen);
 }
 
 void OpenProject() {

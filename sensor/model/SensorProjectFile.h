@@ -40,10 +40,12 @@ bool PathExists(const QString& path);
 // The file name without its folder and without everything from its first point on.
 QString ProjectBaseName(const QString& path);
 
-// Saves a slot's project, asking for a file when it has none.
-void SaveProject(int slot);
+// Saves a slot's project, asking for a file when it has none. False when it was not saved:
+// cancelled, refused or failed (the failure shown).
+bool SaveProject(int slot);
 // Writes a copy of a slot's project to a file the user chooses; the project keeps its own file.
-void SaveProjectAs(int slot);
+// False as for SaveProject.
+bool SaveProjectAs(int slot);
 // Lets the user choose a project file and opens it in the first free slot.
 void OpenProject();
 

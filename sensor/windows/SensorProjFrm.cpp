@@ -386,18 +386,28 @@ int SensorProjFrm::SelectedRefRow() const {
     return current ? EditDataView->indexOfTopLevelItem(current) + 1 : 0;
 }
 
+// A project with unsaved changes is offered to be saved in place of the plain question; the
+// recording ends only once every question has been answered, so a Cancel keeps it running.
+// Closing all projects has asked about their changes before the first window closed.
 bool SensorProjFrm::Form_QueryUnload() {
-    if (EndAresBtn->isEnabled()) {
-        if (MsgBox(LangText("Measuring is running, the action will stop and remove this project! ",
-                            "测量正在进行，此操作将停止测量并移除此工程! "),
-                   Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
+    const bool recording = EndAresBtn->isEnabled();
+    if (recording &&
+        MsgBox(LangText("Measuring is running, the action will stop and remove this project! ",
+                        "测量正在进行，此操作将停止测量并移除此工程! "),
+               Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) != Answer::OK)
+        return false;
+    if (!g_ClosingAll) {
+        if (UnsavedChanges(Slot())) {
+            if (!OfferToSave(Slot())) return false;
+        } else if (!recording &&
+                   MsgBox(LangText("The action will remove this project!", "此操作将移除此工程!"),
+                          Buttons::OKCancel, Icon::None,
+                          LangText("Warning", "警告")) != Answer::OK) {
             return false;
-        EndAresBtn_MouseClick();
-        return true;
+        }
     }
-    if (g_ClosingAll) return true;
-    return MsgBox(LangText("The action will remove this project!", "此操作将移除此工程!"),
-                  Buttons::OKCancel, Icon::None, LangText("Warning", "警告")) == Answer::OK;
+    if (recording) EndAresBtn_MouseClick();
+    return true;
 }
 
 void SensorProjFrm::Form_Unload() {

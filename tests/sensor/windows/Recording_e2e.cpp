@@ -726,28 +726,40 @@ TEST_F(Recording, TabLeavesThePeriodBoxAndAppliesThePeriod) {
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
+// The project's table was set after it was made, so it is also offered to be saved; the recording
+// ends only once both questions let the close go on.
 TEST_F(Recording, ClosingTheRecordingWindowAsksAndEndsTheRecording) {
     auto c = ConnectTo("qt7758");
     const int slot = AppliedProject();
     Form(slot).RecordAresBtn_MouseClick();
     const char* question = "Measuring is running, the action will stop and remove this project! ";
+    const QString save = QStringLiteral("The project \"Project-1\" has been changed, save it? ");
     testenv::Ui().expectBox(QLatin1String(question), Answer::Cancel);
     main->CloseProjectWindow(slot);
     EXPECT_TRUE(g_Measuring);
     EXPECT_TRUE(g_ProjectUsed[slot]);
 
     testenv::Ui().expectBox(QLatin1String(question), Answer::OK);
+    testenv::Ui().expectBox(save, Answer::Cancel);
+    main->CloseProjectWindow(slot);
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_TRUE(g_ProjectUsed[slot]);
+
+    testenv::Ui().expectBox(QLatin1String(question), Answer::OK);
+    testenv::Ui().expectBox(save, Answer::No);
     main->CloseProjectWindow(slot);
     EXPECT_FALSE(g_Measuring);
     EXPECT_FALSE(g_ProjectUsed[slot]);
     EXPECT_EQ(g_ProjectForms[slot], nullptr);
 }
 
-// Closing the program during a recording asks once, before any project is closed: Cancel keeps
-// every project and the recording, whether the close box or File > Exit asked.
+// Closing the program during a recording asks before any project is closed: Cancel keeps every
+// project and the recording, whether the close box or File > Exit asked, and at the question for
+// the recording project's unsaved table as well.
 TEST_F(Recording, ClosingTheProgramDuringARecordingAsksBeforeAnythingCloses) {
     const QString question = QStringLiteral(
         "Measuring is running, the action will stop measuring and remove all projects! ");
+    const QString save = QStringLiteral("The project \"Project-2\" has been changed, save it? ");
     auto c = ConnectTo("qt7758");
     const int other = NewProject();
     const int slot = AppliedProject();
@@ -765,14 +777,21 @@ TEST_F(Recording, ClosingTheProgramDuringARecordingAsksBeforeAnythingCloses) {
         EXPECT_FALSE(g_ClosingAll) << exit;
         EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("Warning"));
     }
+    testenv::Ui().expectBox(question, Answer::OK);
+    testenv::Ui().expectBox(save, Answer::Cancel);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(g_Measuring);
+    EXPECT_EQ(g_ProjectCount, 2);
+    EXPECT_FALSE(g_ClosingAll);
     Tick(slot);
     EXPECT_EQ(g_MeasView[slot].Count, 3);
 
     testenv::Ui().expectBox(question, Answer::OK);
+    testenv::Ui().expectBox(save, Answer::No);
     main->mnuFileExit->trigger();
     EXPECT_FALSE(g_Measuring);
     EXPECT_EQ(g_ProjectCount, 0);
-    EXPECT_EQ(testenv::Ui().boxes().size(), 3u);
+    EXPECT_EQ(testenv::Ui().boxes().size(), 6u);
 }
 
 }  // namespace
