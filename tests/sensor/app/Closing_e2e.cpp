@@ -1,5 +1,6 @@
 #include "sensor/model/SensorProjectFile.h"
 #include "sensor/plots/ExchangeFiles.h"
+#include "sensor/windows/ProjectSheetFrm.h"
 #include "sensor/windows/SendProjFrm.h"
 
 #include "tests/sensor/windows/WindowsTestSupport.h"
@@ -117,26 +118,32 @@ protected:
 const std::vector<double> kOldXs = {0, 1, 2};
 const std::vector<double> kNewXs = {0, 5, 6, 7};
 
-// The close box of a project with changes asks, naming it, whether to save it, in the program's
-// language: Yes saves it and closes, No closes without saving, Cancel keeps it as it was.
+// The close box of a project with changes, or the project pane's Close Project, asks, naming it,
+// whether to save it, in the program's language: Yes saves it and closes, No closes without
+// saving, Cancel keeps it as it was.
 TEST_F(ClosingTest, TheCloseBoxOfAProjectWithChangesOffersToSaveIt) {
     main->show();
     const struct {
         Button answer;
         int language;
+        bool fromPane;
         const char* text;
         const char* title;
         bool closed;
         bool saved;
     } cases[] = {
-        {QMessageBox::Yes, 1, "The project \"Case1\" has been changed, save it? ", "Warning", true,
-         true},
-        {QMessageBox::No, 1, "The project \"Case2\" has been changed, save it? ", "Warning", true,
-         false},
-        {QMessageBox::Cancel, 1, "The project \"Case3\" has been changed, save it? ", "Warning",
-         false, false},
-        {QMessageBox::Yes, 0, "工程“Case4”已被修改，是否保存？", "警告", true, true},
-        {QMessageBox::Cancel, 0, "工程“Case5”已被修改，是否保存？", "警告", false, false},
+        {QMessageBox::Yes, 1, false, "The project \"Case1\" has been changed, save it? ", "Warning",
+         true, true},
+        {QMessageBox::No, 1, false, "The project \"Case2\" has been changed, save it? ", "Warning",
+         true, false},
+        {QMessageBox::Cancel, 1, false, "The project \"Case3\" has been changed, save it? ",
+         "Warning", false, false},
+        {QMessageBox::Yes, 0, false, "工程“Case4”已被修改，是否保存？", "警告", true, true},
+        {QMessageBox::Cancel, 0, false, "工程“Case5”已被修改，是否保存？", "警告", false, false},
+        {QMessageBox::Yes, 1, true, "The project \"Case6\" has been changed, save it? ", "Warning",
+         true, true},
+        {QMessageBox::Cancel, 1, true, "The project \"Case7\" has been changed, save it? ",
+         "Warning", false, false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -145,7 +152,13 @@ TEST_F(ClosingTest, TheCloseBoxOfAProjectWithChangesOffersToSaveIt) {
         g_CurrentLang = c.language;
         const int slot = ChangedProject(name.c_str());
         Answering user(*main, {c.answer});
-        CloseBox(slot);
+        if (c.fromPane) {
+            main->ProjectSheet->SelectNode(g_ProjInfo[slot].FirstNode);
+            main->ProjectSheet->mnuCloseProject->trigger();
+            DeleteClosedWindows();
+        } else {
+            CloseBox(slot);
+        }
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(user.boxes[0].title, QString::fromUtf8(c.title));
