@@ -163,7 +163,7 @@ private:
     ShapeKey drawnKey_;          // the picture the control was last asked to draw
     QWidget* parent_ = nullptr;  // the hooked host, set once the control runs on it
     QMenu* menu_ = nullptr;
-    // How the host follows the pointer when the window manager does not move it.
+    // How the host follows the pointer when the window system does not move it.
     enum DragMode { NoDrag, PressDrag, MenuMove, MenuSize };
     DragMode drag_ = NoDrag;
     bool hostTracked_ = false;  // the host's own mouse tracking, put back after a menu move
