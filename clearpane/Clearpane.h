@@ -28,6 +28,9 @@ class QMenu;
 // - Shaping makes the pixels of the picture that differ from maskColor the host's visible and
 //   clickable area, and sizes the host so that it is exactly the picture. An X11 window manager
 //   draws its frame outside the host: a host that wants no frame sets Qt::FramelessWindowHint.
+//   A Wayland compositor cuts no window to a shape: there the host shows only its shape, and what
+//   is behind through the rest, when it is translucent. A host that is always shaped sets
+//   Qt::WA_TranslucentBackground before it is shown (under X11 the shape hides the rest anyway).
 // - The host is shaped when the control is first shown or its properties are read (whichever comes
 //   first), at every activation of the host, at every refresh() and every assignment of
 //   transparent. A new maskColor or picture takes effect at the next of these.

@@ -2,6 +2,7 @@
 // windows: a drag on the badge is the compositor's move, asked with the press that starts it.
 
 #include "clearpane/Clearpane.h"
+#include "clearpane/demo/DemoHost.h"
 #include "tests/support/Compositor.h"
 #include "tests/support/Desktop.h"
 
@@ -12,6 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -138,6 +142,63 @@ TEST_F(WestonClient, TheSystemMenusMoveIsLeftToTheCompositor) {
         desktop::MovePointer(to);
     EXPECT_FALSE(QTest::qWaitFor([&] { return badge.pos() != placed; }, 300));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// The demo's badge on the output: the place where the output shows its picture pixel for pixel,
+// save under its close button and the pointer; empty while it shows nowhere.
+std::optional<QPoint> FindDemo(const QImage& shown, const DemoHost& demo) {
+    const QImage picture = demo.property("picture").value<QPixmap>().toImage();
+    const QRgb see = Clearpane::DefaultMaskColor;
+    QRect covered;
+    for (const QWidget* child : demo.findChildren<QWidget*>())
+        if (child != demo.pane()) covered |= child->geometry();
+    std::vector<QPoint> body;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & RGB_MASK) != see && !covered.contains(x, y))
+                body.emplace_back(x, y);
+    // The pointer's sprite may hide a few pixels.
+    const std::size_t hidden = body.size() / 100;
+    const QPoint anchor = body[body.size() / 2];
+    const QRgb mark = picture.pixel(anchor);
+    for (int y = anchor.y(); y + picture.height() - anchor.y() <= shown.height(); ++y) {
+        for (int x = anchor.x(); x + picture.width() - anchor.x() <= shown.width(); ++x) {
+            if (shown.pixel(x, y) != mark) continue;
+            const QPoint at(x - anchor.x(), y - anchor.y());
+            std::size_t wrong = 0;
+            for (const QPoint p : body)
+                if (shown.pixel(at + p) != picture.pixel(p) && ++wrong > hidden) break;
+            if (wrong <= hidden) return at;
+        }
+    }
+    return std::nullopt;
+}
+
+// The demo's badge shows on the compositor as it does under X11: its see-through corners show what
+// is behind it, not a window's background.
+using WestonDemo = compositor::OnTheCompositor;
+
+TEST_F(WestonDemo, ItsSeeThroughPartsShowWhatIsBehindIt) {
+    const QImage behind = compositor::Output();
+    DemoHost demo;
+    demo.show();
+    std::optional<QPoint> at;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (at = FindDemo(compositor::Output(), demo)).has_value(); }));
+    const QImage shown = compositor::Output();
+    const QImage picture = demo.property("picture").value<QPixmap>().toImage();
+    int seeThrough = 0;
+    int hidden = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((picture.pixel(x, y) & RGB_MASK) != Clearpane::DefaultMaskColor) continue;
+            ++seeThrough;
+            const QPoint p = *at + QPoint(x, y);
+            if (shown.pixel(p) != behind.pixel(p)) ++hidden;
+        }
+    }
+    ASSERT_GT(seeThrough, 0);
+    EXPECT_LE(hidden, seeThrough / 100) << hidden << " of " << seeThrough << " hidden";
 }
 
 }  // namespace
