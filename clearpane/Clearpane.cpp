@@ -358,16 +358,16 @@ void Clearpane::mouseReleaseEvent(QMouseEvent* e) {
         QWidget::mouseReleaseEvent(e);
 }
 
-// A left press drags the host: through the window manager where it can, by following the
-// pointer ourselves where it cannot.
+// A left press drags the host: through the window system where it can (the X11 window manager, a
+// Wayland compositor), by following the pointer ourselves where it cannot.
 bool Clearpane::startDrag(QWidget* receiver, QMouseEvent* e) {
     if (designMode_ || !parent_ || disabled_ || e->button() != Qt::LeftButton) return false;
     const bool drags = autoDrag_ == Always || (autoDrag_ == WhenTransparent && transparent_);
     if (!drags) return false;
     QWindow* window = parent_->windowHandle();
     if (window && clearpane::StartCarry(*window, clearpane::Carry::Drag, e->globalPosition())) {
-        // The window manager keeps the release, so the widget that took the press is told the
-        // click is over.
+        // The window system keeps the release, so the widget that took the press is told the click
+        // is over.
         QCoreApplication::postEvent(
             receiver,
             new QMouseEvent(QEvent::MouseButtonRelease, e->position(), e->globalPosition(),
@@ -496,7 +496,7 @@ void Clearpane::runSysCommand(int command) {
             const QPoint pointer = QCursor::pos();
             const auto carry = command == Move ? clearpane::Carry::Move : clearpane::Carry::Size;
             if (window && clearpane::StartCarry(*window, carry, pointer)) break;
-            // Without the window manager's help the window follows the pointer until the next
+            // Without the window system's help the window follows the pointer until the next
             // click.
             drag_ = command == Move ? MenuMove : MenuSize;
             dragOffset_ = pointer - parent_->pos();

@@ -28,6 +28,9 @@ class QMenu;
 // - Shaping makes the pixels of the picture that differ from maskColor the host's visible and
 //   clickable area, and sizes the host so that it is exactly the picture. An X11 window manager
 //   draws its frame outside the host: a host that wants no frame sets Qt::FramelessWindowHint.
+//   A Wayland compositor cuts no window to a shape: there the host shows only its shape, and what
+//   is behind through the rest, when it is translucent. A host that is always shaped sets
+//   Qt::WA_TranslucentBackground before it is shown (under X11 the shape hides the rest anyway).
 // - The host is shaped when the control is first shown or its properties are read (whichever comes
 //   first), at every activation of the host, at every refresh() and every assignment of
 //   transparent. A new maskColor or picture takes effect at the next of these.
@@ -163,7 +166,7 @@ private:
     ShapeKey drawnKey_;          // the picture the control was last asked to draw
     QWidget* parent_ = nullptr;  // the hooked host, set once the control runs on it
     QMenu* menu_ = nullptr;
-    // How the host follows the pointer when the window manager does not move it.
+    // How the host follows the pointer when the window system does not move it.
     enum DragMode { NoDrag, PressDrag, MenuMove, MenuSize };
     DragMode drag_ = NoDrag;
     bool hostTracked_ = false;  // the host's own mouse tracking, put back after a menu move

@@ -33,10 +33,14 @@ Owned<Reply> Own(Reply* reply) {
     return Owned<Reply>(reply, &std::free);
 }
 
+bool IsX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 xcb_connection_t* Connection() {
     // Other platforms may offer the X11 interface too (offscreen, for its OpenGL) without windows
     // on an X server.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    if (!IsX11()) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
@@ -82,9 +86,17 @@ QPoint FromDevice(const QWindow& window, QPoint device) {
     return ((QPointF(device) - corner) / window.devicePixelRatio() + corner).toPoint();
 }
 
+// Qt asks the window system itself with the serial of the latest press, which is what a Wayland
+// compositor needs to know which press carries the window.
+bool StartCarryByQt(QWindow& window, Carry carry) {
+    if (carry == Carry::Size) return window.startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+    return window.startSystemMove();
+}
+
 }  // namespace
 
 bool StartCarry(QWindow& window, Carry carry, QPointF pointer) {
+    if (!IsX11()) return window.handle() && StartCarryByQt(window, carry);
     xcb_connection_t* c = Connection();
     if (!c || !window.handle()) return false;
     const auto id = static_cast<xcb_window_t>(window.winId());

@@ -46,6 +46,9 @@ QPixmap BadgePicture() {
 }  // namespace
 
 DemoHost::DemoHost() : QWidget(nullptr, Qt::FramelessWindowHint) {
+    // The badge is always shaped: where the window system cuts no shape (Wayland), its
+    // see-through corners show what is behind only through a translucent window.
+    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Clearpane"));
     setProperty("picture", BadgePicture());
     pane_ = new Clearpane(this);
