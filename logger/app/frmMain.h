@@ -173,6 +173,9 @@ private:
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
+    // The end of the run of the open project: timers off, the status line, the last append or the
+    // offer to save.
+    void EndRun();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();

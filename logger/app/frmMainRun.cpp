@@ -158,10 +158,9 @@ void frmMain::SingleButton() {
     VendorOut(VendorRequest::SingleTrigger);
     if (LastVisaStatus >= 0) return;
     USBconnect();
-    if (LastVisaStatus < 0) {
-        USBReadTime->stop();
-        AcquisitionRunning = FlagFalse;
-    }
+    // A meter that is gone ends the run here as its own end would: its readings kept or offered,
+    // and the timed-save file let go.
+    if (LastVisaStatus < 0 && AcquisitionRunning) EndRun();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,6 +620,15 @@ void frmMain::AnimateRunStatus(int phase) {
     static const QColor Colours[] = {Red, Blue, Green};
     MessageLogSetStatus(QStringLiteral("高速采集运行中 ") + Dots[phase],
                         QStringLiteral("Datalog is running ") + Dots[phase], Colours[phase]);
+}
+
+void frmMain::EndRun() {
+    if (ProjectType == ProjectModeScan)
+        EndScanRun();
+    else if (IsFastRate())
+        EndFastDatalogRun();
+    else
+        EndSlowDatalogRun();
 }
 
 void frmMain::EndSlowDatalogRun() {
