@@ -18,6 +18,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
+#include <QApplication>
 #include <QRandomGenerator>
 
 #include <array>
@@ -88,6 +89,14 @@ void ShowDataSaved() {
 
 bool IsFastRate() {
     return DataLogConfig.RateIndex >= FirstFastRate;
+}
+
+// A run's end says how its readings were kept or asks whether to save them. It waits while a job
+// of the progress window runs, since the poll goes on beside it, and while a box or dialog is
+// open, since its question would come on top and take the Enter meant for the box below (the
+// poll goes on during any box that is not its own). It ends on the first tick after them.
+bool RunEndWaits() {
+    return SaveJobRunning || QApplication::activeModalWidget() != nullptr;
 }
 
 // The text commands of the handshake for the datalog functions that have them.
@@ -632,8 +641,7 @@ void frmMain::EndRun() {
 }
 
 void frmMain::EndSlowDatalogRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     ShowDatalogStopped();
@@ -652,8 +660,7 @@ void frmMain::EndSlowDatalogRun() {
 }
 
 void frmMain::EndFastDatalogRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     ShowDatalogStopped();
@@ -677,8 +684,7 @@ void frmMain::EndFastDatalogRun() {
 }
 
 void frmMain::EndScanRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
     ShowScanStopped();

@@ -1,6 +1,7 @@
 // Timed saving where the user's desk is not a test bed: the stick pulled out during the run, the
-// file deleted, renamed, replaced or cut short meanwhile, and the timed-save file chosen again by
-// another save command, in other capitals on a stick that ignores them.
+// file deleted, renamed, replaced or cut short meanwhile, the timed-save file chosen again by
+// another save command, in other capitals on a stick that ignores them, and the end of a run that
+// comes while the warning of a failed append is open.
 
 #include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
@@ -9,12 +10,15 @@
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>
@@ -164,6 +168,40 @@ TEST_F(TimedSavingTest, TheTimedSaveFileInOtherCapitalsIsRefusedByEverySaveComma
         EXPECT_EQ(Entries(stick.folder()), QStringList{"TIMED2.CSV"});
         UnloadGraphWindows();
     }
+}
+
+// A run that ends while the warning of a failed append is open (the poll goes on during it) asks
+// whether to save once the warning is closed, never over it: the Enter the user meant for the
+// warning closes the warning.
+TEST_F(TimedSavingTest, TheRunsEndAsksToSaveOnlyOnceTheWarningOfAFailedAppendIsClosed) {
+    const QString folder = testenv::TempFolder() + "/warned";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    StartAndAppend(path);
+    ASSERT_TRUE(QFile::remove(path));
+    for (int k = 0; k < 10; ++k)
+        Tick();
+
+    QStringList boxes;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        boxes << box->text();
+        if (boxes.size() == 1) {
+            // Under the warning the meter finishes the run, and the poll reads it all.
+            TickWhileRunning(60);
+            EXPECT_EQ(SampleRingCount, 300);
+            EXPECT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_FALSE(box->isVisible());
+    });
+    window->TimerSaveTimer_Timer();
+    ASSERT_EQ(boxes, QStringList{"Timer save failed,please save data by manual!"});
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_LT(TickWhileRunning(10), 10);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(boxes, QStringList({"Timer save failed,please save data by manual!", "Save data? "}));
 }
 
 }  // namespace
