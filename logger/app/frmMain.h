@@ -108,7 +108,8 @@ public:
     void mnuHelpAbout_Click();
     void mnuFileExit_Click();
     void tbToolBar_ButtonClick(const QString& key);
-    // Prints the active child window, after the printer dialog; nothing without one.
+    // Prints the active child window, after the printer dialog; nothing without one, and never into
+    // the file timed saving appends to.
     void mnuFilePrint_Click();
 
     // The connection state, "USB connected" or "USB not connected", which panel 1 of the status
@@ -173,6 +174,9 @@ private:
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
+    // The end of the run of the open project: timers off, the status line, the last append or the
+    // offer to save.
+    void EndRun();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();

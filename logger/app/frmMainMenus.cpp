@@ -5,6 +5,7 @@
 #include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
+#include "logger/recording/SaveChecks.h"
 #include "logger/ui/OptionFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "platform/ui/Ui.h"
@@ -266,6 +267,10 @@ void frmMain::mnuFilePrint_Click() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     if (platform::ui::RunModal(dialog) != QDialog::Accepted) return;
+    // A print to a file writes it whole. The print dialog has asked before writing over a file
+    // there; the timed-save file is never written over, by whatever name the dialog was given.
+    const QString output = printer.outputFileName();
+    if (!output.isEmpty() && RefuseTimedSaveFile(output)) return;
 
     // The window as it shows on the screen, as large as the page takes it.
     const QPixmap picture = active->widget()->grab();

@@ -18,6 +18,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
+#include <QApplication>
 #include <QRandomGenerator>
 
 #include <array>
@@ -90,6 +91,14 @@ bool IsFastRate() {
     return DataLogConfig.RateIndex >= FirstFastRate;
 }
 
+// A run's end says how its readings were kept or asks whether to save them. It waits while a job
+// of the progress window runs, since the poll goes on beside it, and while a box or dialog is
+// open, since its question would come on top and take the Enter meant for the box below (the
+// poll goes on during any box that is not its own). It ends on the first tick after them.
+bool RunEndWaits() {
+    return SaveJobRunning || QApplication::activeModalWidget() != nullptr;
+}
+
 // The text commands of the handshake for the datalog functions that have them.
 bool DatalogFunctionCommands(std::int16_t function, QString& functionCommand,
                              QString& measureCommand) {
@@ -158,10 +167,9 @@ void frmMain::SingleButton() {
     VendorOut(VendorRequest::SingleTrigger);
     if (LastVisaStatus >= 0) return;
     USBconnect();
-    if (LastVisaStatus < 0) {
-        USBReadTime->stop();
-        AcquisitionRunning = FlagFalse;
-    }
+    // A meter that is gone ends the run here as its own end would: its readings kept or offered,
+    // and the timed-save file let go.
+    if (LastVisaStatus < 0 && AcquisitionRunning) EndRun();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,9 +631,17 @@ void frmMain::AnimateRunStatus(int phase) {
                         QStringLiteral("Datalog is running ") + Dots[phase], Colours[phase]);
 }
 
+void frmMain::EndRun() {
+    if (ProjectType == ProjectModeScan)
+        EndScanRun();
+    else if (IsFastRate())
+        EndFastDatalogRun();
+    else
+        EndSlowDatalogRun();
+}
+
 void frmMain::EndSlowDatalogRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     ShowDatalogStopped();
@@ -644,8 +660,7 @@ void frmMain::EndSlowDatalogRun() {
 }
 
 void frmMain::EndFastDatalogRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     ShowDatalogStopped();
@@ -669,8 +684,7 @@ void frmMain::EndFastDatalogRun() {
 }
 
 void frmMain::EndScanRun() {
-    // A save job lets the poll run; the run ends on the first tick after the job.
-    if (SaveJobRunning) return;
+    if (RunEndWaits()) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
     ShowScanStopped();

@@ -8,9 +8,11 @@
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/FileChecks.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include <map>
 #include <utility>
 
+using filechecks::Contents;
 using platform::meter::ScanResult;
 using platform::meter::SimMeter;
 using platform::meter::VendorSetup;
@@ -304,6 +307,84 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringAScanEndsTheRun) {
     EXPECT_EQ(SampleRingCount, stored);
     for (int row = 1; row <= 2; ++row)
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
+}
+
+// A Single that finds the meter gone, with no retry, ends the run as the meter's own end does: the
+// poll and the save timer stop, the status line says so, and the readings are kept: the last
+// append made and the timed-save file let go, or the save offered.
+TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
+    const QString timed = testenv::TempFolder() + "/single.csv";
+    const struct {
+        const char* what;
+        bool scan;
+        bool timedSaving;
+        const char* status;
+        const char* told;
+    } cases[] = {
+        {"a scan with timed saving", true, true, "Scan stop !", "Data have been saved!"},
+        {"a scan", true, false, "Scan stop !", "Save data? "},
+        {"a datalog with timed saving", false, true, "Datalog stop !", "Data have been saved!"},
+        {"a datalog", false, false, "Datalog stop !", "Save data? "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A reading, an append, and a reading after it.
+        const auto read = [&](std::int32_t count) {
+            if (c.scan) {
+                Click("Single");
+                TickUntilStored(count, 50);
+            } else {
+                for (int i = 0; i < 5; ++i)
+                    Tick();
+            }
+        };
+        if (c.scan) {
+            ScanProject();
+            AddTask(KindManual, 1, FuncDCV, 1, 1);
+            ScanSave.TimerSave = c.timedSaving;
+        } else {
+            Datalog(5, StopInfinite, 0);
+            DataLogSave.TimerSave = c.timedSaving;
+        }
+        if (c.timedSaving) {
+            ChooseTimedFile(timed, 2);
+            SaveTimerMinutes = 0;
+            SaveTimerMs = 1000;
+        }
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        read(1);
+        if (c.timedSaving) window->TimerSaveTimer_Timer();
+        read(2);
+        // Readings that only the end can still append.
+        if (c.timedSaving) ASSERT_GT(SampleRingCount, SavedSampleCount);
+
+        meter->unplug();
+        testenv::Ui().expectBox("USB can not connect，retry? ", Answer::No);
+        testenv::Ui().expectBox(c.told, Answer::No);
+        Click("Single");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+        EXPECT_TRUE(Pane().Text().startsWith(c.status)) << Pane().Text().toStdString();
+        if (c.timedSaving) {
+            EXPECT_EQ(Contents(timed).count("\r\n"), SampleRingCount);
+            // The file is the user's again: Save Data As may write over it.
+            testenv::Ui().expectBox("Save data? ", Answer::Yes);
+            testenv::Ui().expectFile(timed, 3);
+            testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+            window->mnuDataSaveAs_Click();
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            QFile::remove(timed);
+        }
+
+        meter->plugIn();
+        testenv::Ui().expectBox("USB connected! ");
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
 }
 
 TEST_F(RunsE2e, OneFaultyScanStateReplyLeavesTheRunGoingAndEveryResultIsStored) {

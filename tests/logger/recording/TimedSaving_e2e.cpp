@@ -1,23 +1,38 @@
 // Timed saving where the user's desk is not a test bed: the stick pulled out during the run, the
-// file deleted, renamed, replaced or cut short meanwhile, and the timed-save file chosen again by
-// another save command, in other capitals on a stick that ignores them.
+// file deleted, renamed, replaced or cut short meanwhile, the timed-save file chosen again by
+// another save command or printed to, in other capitals on a stick that ignores them or through
+// links, and the end of a run that comes while the warning of a failed append is open.
 
 #include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/GraphFrm.h"
+#include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +77,55 @@ protected:
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
         for (const auto& box : testenv::Ui().boxes())
             EXPECT_FALSE(box.text.contains("saved!")) << box.text.toStdString();
+    }
+
+    // Ticks and appends until the run has ended by itself, which says the data have been saved.
+    void RunToItsEnd() {
+        testenv::Ui().expectBox("Data have been saved!");
+        while (window->USBReadTime->isActive()) {
+            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
+                Tick();
+            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
+        }
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+
+    // File > Print of the text list in Qt's own print dialog, played as a user does: the entry
+    // that prints to a PDF file chosen, name typed, Print pressed, and every question the boxes
+    // then ask answered Yes (or No), the others closed with OK. A dialog left open for another
+    // name is cancelled. Returns the texts of the boxes in the order they opened.
+    QStringList PrintThroughTheDialog(const QString& name, bool yes) {
+        window->show();
+        QMdiSubWindow* list = nullptr;
+        for (QMdiSubWindow* child : window->mdiArea()->subWindowList())
+            if (child->widget() == window->textFrm()) list = child;
+        EXPECT_NE(list, nullptr);
+        window->mdiArea()->setActiveSubWindow(list);
+
+        QStringList boxes;
+        testenv::RealDialogs real([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes << box->text();
+                QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                if (!answer) answer = box->button(QMessageBox::Ok);
+                ASSERT_NE(answer, nullptr);
+                QTest::mouseClick(answer, Qt::LeftButton);
+                return;
+            }
+            ASSERT_NE(qobject_cast<QPrintDialog*>(&dialog), nullptr);
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(printers && file && buttons);
+            testenv::ChooseByKeys(printers, "Print to File (PDF)");
+            file->selectAll();
+            QTest::keyClicks(file, name);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (dialog.isVisible())
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        window->tbToolBar_ButtonClick("Print");
+        return boxes;
     }
 
     static qsizetype Lines(const QString& path) { return Contents(path).count("\r\n"); }
@@ -152,18 +216,122 @@ TEST_F(TimedSavingTest, TheTimedSaveFileInOtherCapitalsIsRefusedByEverySaveComma
         GraphWindows[0]->SavePic_Button_Click();
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 
-        testenv::Ui().expectBox("Data have been saved!");
-        while (window->USBReadTime->isActive()) {
-            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
-                Tick();
-            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
-        }
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        RunToItsEnd();
         EXPECT_EQ(Lines(path), 300);
         EXPECT_EQ(Lines(path), SampleRingCount);
         EXPECT_EQ(Entries(stick.folder()), QStringList{"TIMED2.CSV"});
         UnloadGraphWindows();
     }
+}
+
+// Print writes its PDF file whole, so it never prints into the timed-save file, by whatever name
+// the print dialog is given: other capitals on a stick, a symbolic or a hard link. Nothing is
+// printed, and the run goes on appending to the file. Another file there is asked about once,
+// by the print dialog itself, and written over only on Yes.
+TEST_F(TimedSavingTest, PrintRefusesTheTimedSaveFileAndAsksOnceBeforeWritingOverAnother) {
+    const QString refused = "Timed saving is writing this file, please choose another one!";
+    const QString disk = testenv::TempFolder() + "/print";
+    ASSERT_TRUE(QDir().mkpath(disk));
+    enum class Outcome { Refused, WrittenOver, Kept };
+    const auto other = [](const QString& folder) {
+        Write(folder + "/other.pdf", "the user's own");
+    };
+    const struct {
+        const char* what;
+        std::optional<FuseMount::Kind> stick;
+        const char* printed;
+        std::function<void(const QString& folder)> prepare;
+        bool yes;
+        Outcome outcome;
+    } cases[] = {
+        {"vfat, other capitals", FuseMount::Kind::Vfat, "TIMED.CSV", {}, true, Outcome::Refused},
+        {"exFAT, other capitals", FuseMount::Kind::Exfat, "Timed.Csv", {}, true, Outcome::Refused},
+        {"a symbolic link", std::nullopt, "link.pdf",
+         [](const QString& folder) {
+             ASSERT_TRUE(QFile::link(folder + "/timed.csv", folder + "/link.pdf"));
+         },
+         true, Outcome::Refused},
+        {"a hard link", std::nullopt, "hard.pdf",
+         [](const QString& folder) {
+             ASSERT_EQ(::link(QFile::encodeName(folder + "/timed.csv").constData(),
+                              QFile::encodeName(folder + "/hard.pdf").constData()),
+                       0);
+         },
+         true, Outcome::Refused},
+        {"another file, Yes", std::nullopt, "other.pdf", other, true, Outcome::WrittenOver},
+        {"another file, No", std::nullopt, "other.pdf", other, false, Outcome::Kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<FuseMount> stick;
+        if (c.stick) {
+            stick.emplace(*c.stick);
+            SKIP_WITHOUT_MOUNT(*stick);
+        }
+        const QString folder = stick ? stick->folder() : disk;
+        const QString path = folder + "/timed.csv";
+        const QString printed = folder + "/" + c.printed;
+        StartAndAppend(path);
+        if (c.prepare) c.prepare(folder);
+        const QStringList entries = Entries(folder);
+        const QByteArray timed = Contents(path);
+        const QByteArray before = Contents(printed);
+
+        QStringList boxes = PrintThroughTheDialog(printed, c.yes);
+        const bool refusedLast = !boxes.isEmpty() && boxes.last() == refused;
+        EXPECT_EQ(refusedLast, c.outcome == Outcome::Refused) << boxes.join(" | ").toStdString();
+        if (refusedLast) boxes.removeLast();
+        // One question before a file there is written over: the print dialog's own.
+        EXPECT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes.value(0).contains(printed)) << boxes.value(0).toStdString();
+        EXPECT_EQ(Entries(folder), entries);
+        EXPECT_TRUE(Contents(path) == timed) << "the timed-save file was written";
+        if (c.outcome == Outcome::WrittenOver) {
+            EXPECT_TRUE(Contents(printed).startsWith("%PDF"));
+        } else {
+            EXPECT_TRUE(Contents(printed) == before) << "the file was written over";
+        }
+
+        RunToItsEnd();
+        EXPECT_EQ(Lines(path), 300);
+        EXPECT_EQ(Lines(path), SampleRingCount);
+        for (const QString& name : Entries(disk))
+            QFile::remove(disk + "/" + name);
+    }
+}
+
+// A run that ends while the warning of a failed append is open (the poll goes on during it) asks
+// whether to save once the warning is closed, never over it: the Enter the user meant for the
+// warning closes the warning.
+TEST_F(TimedSavingTest, TheRunsEndAsksToSaveOnlyOnceTheWarningOfAFailedAppendIsClosed) {
+    const QString folder = testenv::TempFolder() + "/warned";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    StartAndAppend(path);
+    ASSERT_TRUE(QFile::remove(path));
+    for (int k = 0; k < 10; ++k)
+        Tick();
+
+    QStringList boxes;
+    testenv::RealDialogs real([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        boxes << box->text();
+        if (boxes.size() == 1) {
+            // Under the warning the meter finishes the run, and the poll reads it all.
+            TickWhileRunning(60);
+            EXPECT_EQ(SampleRingCount, 300);
+            EXPECT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_FALSE(box->isVisible());
+    });
+    window->TimerSaveTimer_Timer();
+    ASSERT_EQ(boxes, QStringList{"Timer save failed,please save data by manual!"});
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_LT(TickWhileRunning(10), 10);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(boxes, QStringList({"Timer save failed,please save data by manual!", "Save data? "}));
 }
 
 }  // namespace
