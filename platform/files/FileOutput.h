@@ -60,9 +60,10 @@ public:
     // An uncommitted file is thrown away.
     ~ReplacingFile() override;
 
-    // Removes the leftovers in the target's folder and makes the temporary file. False when the
-    // target is no regular file or may not be written (links that go round in a circle name
-    // none), is the file of an AppendTarget (EBUSY), or the folder takes no new file.
+    // Clears away what unfinished saves left in the target's folder (SweepJournal) and makes the
+    // temporary file. False when the target is no regular file or may not be written (links that
+    // go round in a circle name none), is the file of an AppendTarget (EBUSY), or the folder takes
+    // no new file.
     bool open();
     // The temporary file's path, for a writer that asked for a named one.
     const std::string& temporaryPath() const { return temporary_; }
@@ -139,8 +140,8 @@ private:
     std::string tail_;
 };
 
-// Whether the file at path is one a run appends to: by this path or any other that names it,
-// in other capitals on a file system that ignores them too.
+// Whether path names a file a run appends to now: by this path or any other that names it, in
+// other capitals on a file system that ignores them too.
 bool IsAppendTarget(const QString& path);
 
 // An append of whole lines to the file of a held AppendTarget. Before it writes, its entry in the
@@ -176,8 +177,9 @@ private:
 
 // Whether a file name is one a ReplacingFile gives its named temporary files.
 bool IsLeftoverName(std::string_view name);
-// Removes the temporary files that saves which never finished left, wherever they are (at a
-// program's start). A file that a save is still writing, in this process or another, is left alone.
+// Removes the temporary files that saves which never finished left, and cuts away what appends
+// that never finished left of themselves, wherever they are (at a program's start). A file that a
+// save is still writing, in this process or another, is left alone.
 void RemoveLeftovers();
 
 }  // namespace platform::files
