@@ -1,5 +1,6 @@
 #include "platform/files/FileOutput.h"
 
+#include "platform/files/FileBytes.h"
 #include "platform/files/Folders.h"
 #include "platform/files/SameFile.h"
 #include "platform/files/SaveJournal.h"
@@ -42,8 +43,10 @@ constexpr std::size_t MaxFollowingBytes = 3;
 constexpr int NameAttempts = 100;
 // Links followed from the path to the file, as many as the system itself follows.
 constexpr int MaxLinkHops = 40;
-// The tail of a file read at a time while looking for its last whole line.
-constexpr off_t TailBlock = 4096;
+// How much of what a run appended is kept to tell its file as the run left it, and of what an
+// append writes first to tell what it left of itself: more than a line, a few KiB at most, read
+// back at each append.
+constexpr std::size_t RunBytesKept = 4096;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t ModeBits = 07777;
@@ -99,25 +102,14 @@ std::string LeftoverName(const std::string& target, std::size_t kept) {
     return name;
 }
 
-// The length of the file up to and with its last line end; 0 when it has none, -1 when it could
-// not be read.
-off_t LastWholeLineEnd(int fd, off_t size) {
-    char tail[TailBlock];
-    for (off_t end = size; end > 0;) {
-        const off_t start = std::max<off_t>(0, end - TailBlock);
-        const auto wanted = static_cast<std::size_t>(end - start);
-        if (::pread(fd, tail, wanted, start) != static_cast<ssize_t>(wanted)) return -1;
-        for (std::size_t k = wanted; k > 0; --k)
-            if (tail[k - 1] == '\n') return start + static_cast<off_t>(k);
-        end = start;
+// Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
+void KeepLast(std::string& kept, const char* data, std::size_t size) {
+    if (size >= RunBytesKept) {
+        kept.assign(data + size - RunBytesKept, RunBytesKept);
+        return;
     }
-    return 0;
-}
-
-// Cuts a file of size bytes back to length. Only a file that is longer is cut: fusefat refuses to
-// set a file to the length it has.
-bool CutTo(int fd, off_t size, off_t length) {
-    return size <= length || ::ftruncate(fd, length) == 0;
+    kept.append(data, size);
+    if (kept.size() > RunBytesKept) kept.erase(0, kept.size() - RunBytesKept);
 }
 
 // Opens a path that must name a regular file without waiting: a named pipe would otherwise hold
@@ -402,9 +394,11 @@ bool AppendTarget::start(const QString& path) {
         return false;
     }
     path_ = native;
+    file_ = AbsolutePath(LinkTarget(native));
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
+    tail_.clear();
     const std::lock_guard lock(heldMutex);
     fd_ = fd;
     heldTargets.push_back(this);
@@ -418,12 +412,30 @@ void AppendTarget::end() {
     fd_ = -1;
 }
 
-bool AppendTarget::holds(const std::string& path) const {
+bool AppendTarget::namesHeld(const std::string& path) const {
     struct stat status {};
-    if (fd_ < 0) return false;
-    if (::stat(path.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
-        return true;
-    return SameFile(path, path_);
+    return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ &&
+           status.st_ino == inode_;
+}
+
+// Through FUSE each spelling of a name may get an inode number of its own: another spelling of
+// the run's path names the held file only while the run's path itself does.
+bool AppendTarget::holds(const std::string& path) const {
+    return fd_ >= 0 && (namesHeld(path) || (namesHeld(path_) && SameFile(path, path_)));
+}
+
+// The held file opened anew by its path; -1 where it cannot be, with ESTALE where the path names
+// another file now.
+int AppendTarget::openHeld(int flags) const {
+    const int fd = OpenRegular(path_, flags);
+    if (fd < 0) return -1;
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    if (known && status.st_dev == device_ && status.st_ino == inode_) return fd;
+    const int error = known ? ESTALE : errno;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 bool IsAppendTarget(const QString& path) {
@@ -437,48 +449,85 @@ AppendingFile::~AppendingFile() {
 }
 
 // The held file itself must still be there too: a pulled stick's file system answers no more, or
-// only from what the system keeps of it.
+// only from what the system keeps of it. Nothing is cut or written before the file is known to be
+// as the run left it.
 bool AppendingFile::open() {
     struct stat held {};
     if (!target_.held() || ::fstat(target_.fd_, &held) != 0) return false;
-    fd_ = OpenRegular(target_.path_, O_RDWR | O_APPEND);
-    struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
-        close();
-        return false;
-    }
-    const auto isHeld = [this](const struct stat& file) {
-        return file.st_dev == target_.device_ && file.st_ino == target_.inode_;
-    };
-    if (!isHeld(held) || !isHeld(status) || status.st_size < target_.length_) {
-        close();
+    if (held.st_dev != target_.device_ || held.st_ino != target_.inode_) {
         errno = ESTALE;
         return false;
     }
-    wholeLength_ = LastWholeLineEnd(fd_, status.st_size);
-    if (wholeLength_ < 0 || !CutTo(fd_, status.st_size, wholeLength_)) {
+    fd_ = target_.openHeld(O_RDWR | O_APPEND);
+    if (fd_ < 0) return false;
+    const Found asLeft = EndsWith(fd_, target_.length_, target_.tail_);
+    if (asLeft != Found::Same) {
         close();
+        if (asLeft == Found::Other) errno = ESTALE;
         return false;
     }
+    startLength_ = target_.length_;
+    tail_ = target_.tail_;
     return true;
 }
 
+// The entry goes on the disk before the first byte does.
+bool AppendingFile::write(const char* data, std::size_t size) {
+    if (size > 0 && head_.empty() && fd_ >= 0 && !failed_) {
+        head_.assign(data, std::min(size, RunBytesKept));
+        // Without an entry the append goes on, as a save does: what a kill or a stick pulled out
+        // left of it would then stay.
+        entry_.addAppend(target_.file_, {startLength_, target_.tail_, head_});
+    }
+    if (!FileOutput::write(data, size)) return false;
+    appended_ += static_cast<off_t>(size);
+    KeepLast(tail_, data, size);
+    return true;
+}
+
+// What the file holds once written is read through a descriptor opened for it: fusefat reads a
+// file through a descriptor that has written to it as the file was when that one was opened.
 bool AppendingFile::commit() {
-    struct stat status {};
-    if (fd_ < 0 || failed_ || ::fsync(fd_) != 0 || ::fstat(fd_, &status) != 0) {
+    if (fd_ < 0 || failed_ || ::fsync(fd_) != 0) {
         takeBack();
         return false;
     }
-    target_.length_ = status.st_size;
     close();
+    const int reader = target_.openHeld(O_RDONLY);
+    const Found asWritten = reader < 0 ? (errno == ESTALE ? Found::Other : Found::Unread)
+                                       : EndsWith(reader, startLength_ + appended_, tail_);
+    if (reader >= 0) ::close(reader);
+    if (asWritten == Found::Unread || (asWritten == Found::Same && !entry_.release())) {
+        takeBack();
+        return false;
+    }
+    head_.clear();
+    if (asWritten == Found::Other) {
+        // Another writer changed the file meanwhile: it is no longer the run's alone, and nothing
+        // of it is cut.
+        entry_.release();
+        errno = ESTALE;
+        return false;
+    }
+    target_.length_ = startLength_ + appended_;
+    target_.tail_ = std::move(tail_);
     return true;
 }
 
+// Only what this append wrote is cut away, where the file still holds it after the run's bytes;
+// where the file cannot be reached, its entry is left to the sweeps.
 void AppendingFile::takeBack() {
-    struct stat status {};
-    if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && CutTo(fd_, status.st_size, wholeLength_))
-        ::fsync(fd_);
     close();
+    if (head_.empty()) return;
+    const int fd = target_.openHeld(O_RDWR);
+    const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
+                                 : CutUnfinishedAppend(fd, {startLength_, target_.tail_, head_});
+    if (fd >= 0) ::close(fd);
+    if (mended == Mended::Unreached)
+        entry_.abandon();
+    else
+        entry_.release();
+    head_.clear();
 }
 
 bool IsLeftoverName(std::string_view name) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// Writing files so that nothing is lost. A file is replaced whole or not at all, an append never
-// leaves part of a line behind, and a write the caller is told went well is on the disk. Every
-// write goes straight to the system and is checked there: no failure can wait in a buffer until
-// after the new file has taken the old one's place. A symbolic link is written through to the
-// file it names, which keeps its mode.
+// Writing files so that nothing is lost. A file is replaced whole or not at all, an append goes
+// on only onto the file as the run left it and never leaves part of a line behind once the file
+// can be reached, and a write the caller is told went well is on the disk. Every write goes
+// straight to the system and is checked there: no failure can wait in a buffer until after the
+// new file has taken the old one's place. A symbolic link is written through to the file it
+// names, which keeps its mode.
 
 #include "platform/files/SaveJournal.h"
 
@@ -28,7 +29,7 @@ public:
     FileOutput& operator=(const FileOutput&) = delete;
 
     // Writes all size bytes at data: false when any of them failed (a full disk), and from then on.
-    bool write(const char* data, std::size_t size);
+    virtual bool write(const char* data, std::size_t size);
     // The open file, for hints to the system about the bytes written.
     int handle() const { return fd_; }
 
@@ -59,9 +60,10 @@ public:
     // An uncommitted file is thrown away.
     ~ReplacingFile() override;
 
-    // Removes the leftovers in the target's folder and makes the temporary file. False when the
-    // target is no regular file or may not be written (links that go round in a circle name
-    // none), is the file of an AppendTarget (EBUSY), or the folder takes no new file.
+    // Clears away what unfinished saves left in the target's folder (SweepJournal) and makes the
+    // temporary file. False when the target is no regular file or may not be written (links that
+    // go round in a circle name none), is the file of an AppendTarget (EBUSY), or the folder takes
+    // no new file.
     bool open();
     // The temporary file's path, for a writer that asked for a named one.
     const std::string& temporaryPath() const { return temporary_; }
@@ -96,9 +98,13 @@ private:
 bool ReplaceFile(const QString& path, const char* data, std::size_t size);
 
 // The file a run appends to from its start to its end. It is made once, empty, and held open
-// until the run ends, so that every append can tell whether the path still names it: a stick
-// pulled out, or the file deleted, renamed, replaced or cut shorter than what the run appended,
-// fails the append, and the file is never made again in between. While it is held, no
+// until the run ends, so that every append can tell whether the path still names it, and the
+// run keeps the last few KiB it wrote, so that every append can tell whether the file is still
+// as the run left it: its length what the run appended, ending in those bytes. A file system's
+// identity alone can lie: a file is written over in place under its inode, and a case-blind FUSE
+// driver hands another file over under the held inode number. A stick pulled out, or the file
+// deleted, renamed, replaced, written in place or cut short, fails the append before anything
+// is cut or written, and the file is never made again in between. While it is held, no
 // ReplacingFile takes its place.
 class AppendTarget {
 public:
@@ -113,50 +119,67 @@ public:
     // Lets the file go: the run has ended, or appending to it failed.
     void end();
     bool held() const { return fd_ >= 0; }
-    // Whether path (a native one) names the file held.
+    // Whether path (a native one) names the file held now: once it is deleted, or deleted and
+    // made anew by another program, no name does.
     bool holds(const std::string& path) const;
 
 private:
     friend class AppendingFile;
 
+    bool namesHeld(const std::string& path) const;
+    int openHeld(int flags) const;
+
     std::string path_;
+    // The file the path names, its links followed: what the journal of unfinished saves names.
+    std::string file_;
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    // What the run has appended so far, which the file holds at least.
+    // What the run has appended so far, and the last bytes of it.
     off_t length_ = 0;
+    std::string tail_;
 };
 
-// Whether the file at path is one a run appends to: by this path or any other that names it,
-// in other capitals on a file system that ignores them too.
+// Whether path names a file a run appends to now: by this path or any other that names it, in
+// other capitals on a file system that ignores them too.
 bool IsAppendTarget(const QString& path);
 
-// An append of whole lines to the file of a held AppendTarget. Opening cuts the file back to its
-// last whole line, so that a line an earlier append left torn (a kill) never stays.
+// An append of whole lines to the file of a held AppendTarget. Before it writes, its entry in the
+// journal of unfinished saves records where it begins, so that what a kill, or a stick pulled out
+// before the take-back could reach it, leaves of it is cut away by the next save into the folder
+// or the next start, once the file can be reached.
 class AppendingFile : public FileOutput {
 public:
     explicit AppendingFile(AppendTarget& target);
     // An uncommitted append is taken back.
     ~AppendingFile() override;
 
-    // False when the target is not held, or its path no longer names the file held (ESTALE where
-    // another file is there or the file is shorter than what was appended), or it cannot be
-    // read and written.
+    // False when the target is not held, or its path no longer names the file held, or the file is
+    // not as the run left it (ESTALE, and the file is left as it is), or it cannot be read and
+    // written.
     bool open();
-    // Syncs what was appended; false, with the append taken back, when it is not on the disk.
+    bool write(const char* data, std::size_t size) override;
+    // Syncs what was appended; false when it is not on the disk, with the append taken back, or
+    // when another writer changed the file meanwhile (ESTALE, the file left as it is).
     bool commit();
 
 private:
     void takeBack();
 
     AppendTarget& target_;
-    off_t wholeLength_ = 0;
+    JournalEntry entry_;
+    // Where the append began, and what it has written.
+    off_t startLength_ = 0;
+    off_t appended_ = 0;
+    std::string head_;
+    std::string tail_;
 };
 
 // Whether a file name is one a ReplacingFile gives its named temporary files.
 bool IsLeftoverName(std::string_view name);
-// Removes the temporary files that saves which never finished left, wherever they are (at a
-// program's start). A file that a save is still writing, in this process or another, is left alone.
+// Removes the temporary files that saves which never finished left, and cuts away what appends
+// that never finished left of themselves, wherever they are (at a program's start). A file that a
+// save is still writing, in this process or another, is left alone.
 void RemoveLeftovers();
 
 }  // namespace platform::files

@@ -1,5 +1,6 @@
 #include "platform/files/SaveJournal.h"
 
+#include "platform/files/FileBytes.h"
 #include "platform/files/FileOutput.h"
 #include "platform/files/Folders.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -26,14 +28,21 @@ namespace platform::files {
 
 namespace {
 
-// An entry: the header, "device <number>\n" and the path, ended by a zero byte.
+// A replacing save's entry: the header, "device <number>\n" and the path, ended by a zero byte.
 constexpr std::string_view Header = "talvo unfinished save\n";
 constexpr std::string_view DeviceLine = "device ";
+// An append's entry: its header, the lines "device", "length", "before" and "head", each with a
+// number, the path ended by a zero byte, then as many bytes as "before" and "head" say.
+constexpr std::string_view AppendHeader = "talvo unfinished append\n";
+constexpr std::string_view LengthLine = "length ";
+constexpr std::string_view BeforeLine = "before ";
+constexpr std::string_view HeadLine = "head ";
 // An entry's name, and the name it has while it is written, before it is locked and whole.
 constexpr std::string_view EntryPrefix = "entry-";
 constexpr std::string_view WritingPrefix = ".entry-";
-// An entry is a few hundred bytes; anything much longer is no entry of ours.
-constexpr std::size_t MaxEntryBytes = 8192;
+// An entry is a path and at most two pieces of a few KiB of a file; anything much longer is no
+// entry of ours.
+constexpr std::size_t MaxEntryBytes = 16384;
 constexpr std::size_t RandomLetters = 16;
 constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
 // A sweep may take an entry that is being written before its save has locked it; the save then
@@ -128,15 +137,58 @@ std::string ReadAll(int fd) {
 
 struct Entry {
     bool whole = false;  // of our form, with a path
+    bool append = false;
     bool hasDevice = false;
     dev_t device = 0;  // of the folder the save wrote into
     std::string path;
+    AppendStart start;  // of an append
 };
+
+std::string NumberLine(std::string_view key, unsigned long long number) {
+    return std::string(key) + std::to_string(number) + '\n';
+}
+
+// Takes "<key><number>\n" from the front of rest.
+bool TakeNumber(std::string_view& rest, std::string_view key, unsigned long long& number) {
+    const std::size_t end = rest.find('\n');
+    if (!rest.starts_with(key) || end == std::string_view::npos) return false;
+    const auto [at, error] = std::from_chars(rest.data() + key.size(), rest.data() + end, number);
+    if (error != std::errc() || at != rest.data() + end) return false;
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+Entry ParseAppendEntry(std::string_view rest) {
+    Entry entry;
+    unsigned long long device = 0;
+    unsigned long long length = 0;
+    unsigned long long before = 0;
+    unsigned long long head = 0;
+    if (!TakeNumber(rest, DeviceLine, device) || !TakeNumber(rest, LengthLine, length) ||
+        !TakeNumber(rest, BeforeLine, before) || !TakeNumber(rest, HeadLine, head))
+        return entry;
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos || before > rest.size() || head > rest.size() ||
+        rest.size() - end - 1 != before + head ||
+        length > static_cast<unsigned long long>(std::numeric_limits<off_t>::max()))
+        return entry;
+    entry.path = std::string(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    entry.append = true;
+    entry.hasDevice = true;
+    entry.device = static_cast<dev_t>(device);
+    entry.start = {static_cast<off_t>(length), std::string(rest.substr(0, before)),
+                   std::string(rest.substr(before))};
+    entry.whole = entry.path.starts_with('/');
+    return entry;
+}
 
 Entry ParseEntry(const std::string& text) {
     Entry entry;
-    if (!text.starts_with(Header) || text.size() > MaxEntryBytes || text.back() != '\0')
-        return entry;
+    if (text.size() > MaxEntryBytes) return entry;
+    if (text.starts_with(AppendHeader))
+        return ParseAppendEntry(std::string_view(text).substr(AppendHeader.size()));
+    if (!text.starts_with(Header) || text.back() != '\0') return entry;
     std::string_view rest(text.data() + Header.size(), text.size() - Header.size() - 1);
     if (rest.starts_with(DeviceLine)) {
         const std::size_t end = rest.find('\n');
@@ -168,21 +220,39 @@ int LockEnded(const std::string& file) {
     return -1;
 }
 
-// Removes the file a killed save left; true when nothing of it is left on the file system the save
-// wrote to, false when that cannot be told now. A name missing from the folder says so only
-// where the folder is on that file system still: with the stick pulled out, its mount point may
-// be a bare folder of another one.
-bool RemoveLeftFile(const Entry& entry) {
-    struct stat status {};
-    if (::lstat(entry.path.c_str(), &status) == 0) {
-        // Only a regular file was made there; anything else came later and is not ours.
-        if (!S_ISREG(status.st_mode)) return true;
-        return ::unlink(entry.path.c_str()) == 0 || errno == ENOENT;
-    }
-    if (errno != ENOENT) return false;
+// Whether the folder of the entry's file is on the file system the save wrote to: only there does
+// a name missing from it say that the file is gone. With the stick pulled out, its mount point
+// may be a bare folder of another one.
+bool FolderOnItsFileSystem(const Entry& entry) {
     struct stat folder {};
     return entry.hasDevice && ::stat(FolderOf(entry.path).c_str(), &folder) == 0 &&
            folder.st_dev == entry.device;
+}
+
+// Removes the file a killed save left; true when nothing of it is left on the file system the save
+// wrote to, false when that cannot be told now.
+bool RemoveLeftFile(const Entry& entry) {
+    struct stat status {};
+    if (::lstat(entry.path.c_str(), &status) != 0)
+        return errno == ENOENT && FolderOnItsFileSystem(entry);
+    // Only a regular file was made there; anything else came later and is not ours.
+    if (!S_ISREG(status.st_mode)) return true;
+    return ::unlink(entry.path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Cuts away what an unfinished append left of itself; true once the file can be told mended,
+// changed by another or gone, false while it cannot be reached.
+bool MendAppend(const Entry& entry) {
+    struct stat status {};
+    if (::lstat(entry.path.c_str(), &status) != 0)
+        return errno == ENOENT && FolderOnItsFileSystem(entry);
+    // Only a regular file was appended to; anything else came later and is not ours.
+    if (!S_ISREG(status.st_mode)) return true;
+    const int fd = ::open(entry.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool reached = CutUnfinishedAppend(fd, entry.start) != Mended::Unreached;
+    ::close(fd);
+    return reached;
 }
 
 // Acts on the entry of a save that has ended: removes its file, where that file lies in folder
@@ -196,12 +266,26 @@ void SweepEnded(const std::string& journal, const std::string& name, const std::
     bool done = !entry.whole;
     if (entry.whole && (folder.empty() || FolderOf(entry.path) == folder) &&
         !running.count(entry.path)) {
-        // An entry only ever names a temporary file; one naming anything else is not acted on.
-        done = !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
-               RemoveLeftFile(entry);
+        // A replacing save's entry only ever names a temporary file; one naming anything else is
+        // not acted on.
+        done = entry.append
+                   ? MendAppend(entry)
+                   : !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
+                         RemoveLeftFile(entry);
     }
     if (done) ::unlink(file.c_str());
     ::close(fd);
+}
+
+// The absolute path, and the line naming the file system its folder is on; empty when the folder
+// cannot be reached.
+std::string AbsoluteOnDevice(const std::string& path, std::string& deviceLine) {
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    struct stat folder {};
+    if (error || ::stat(FolderOf(absolute).c_str(), &folder) != 0) return {};
+    deviceLine = NumberLine(DeviceLine, static_cast<unsigned long long>(folder.st_dev));
+    return absolute;
 }
 
 }  // namespace
@@ -217,19 +301,33 @@ JournalEntry::~JournalEntry() {
 
 bool JournalEntry::add(const std::string& path) {
     release();
-    std::error_code error;
-    const std::string absolute = std::filesystem::absolute(path, error).string();
-    struct stat folder {};
-    if (error || ::stat(FolderOf(absolute).c_str(), &folder) != 0) return false;
-    std::string text(Header);
-    text += DeviceLine;
-    text += std::to_string(static_cast<unsigned long long>(folder.st_dev));
-    text += '\n';
+    std::string device;
+    const std::string absolute = AbsoluteOnDevice(path, device);
+    if (absolute.empty()) return false;
+    return write(std::string(Header) + device + absolute + '\0');
+}
+
+bool JournalEntry::addAppend(const std::string& path, const AppendStart& start) {
+    release();
+    std::string device;
+    const std::string absolute = AbsoluteOnDevice(path, device);
+    if (absolute.empty()) return false;
+    std::string text(AppendHeader);
+    text += device;
+    text += NumberLine(LengthLine, static_cast<unsigned long long>(start.length));
+    text += NumberLine(BeforeLine, start.before.size());
+    text += NumberLine(HeadLine, start.head.size());
     text += absolute;
     text += '\0';
+    text += start.before;
+    text += start.head;
+    durable_ = write(text);
+    return durable_;
+}
+
+bool JournalEntry::write(const std::string& text) {
     const std::string journal = Folder();
     if (text.size() > MaxEntryBytes || !MakeFolder(journal)) return false;
-
     for (int attempt = 0; attempt < AddAttempts; ++attempt) {
         const std::string name = RandomName();
         const std::string writing = journal + "/." + name;
@@ -266,10 +364,13 @@ bool JournalEntry::add(const std::string& path) {
     return false;
 }
 
-void JournalEntry::release() {
-    if (name_.empty()) return;
-    ::unlink((Folder() + '/' + name_).c_str());
+bool JournalEntry::release() {
+    if (name_.empty()) return true;
+    const std::string journal = Folder();
+    const bool gone = ::unlink((journal + '/' + name_).c_str()) == 0 || errno == ENOENT;
+    const bool durable = durable_;
     abandon();
+    return gone && (!durable || SyncFolder(journal));
 }
 
 void JournalEntry::abandon() {
@@ -277,6 +378,25 @@ void JournalEntry::abandon() {
     lock_ = -1;
     if (!name_.empty()) SetOwn(name_, false);
     name_.clear();
+    durable_ = false;
+}
+
+Mended CutUnfinishedAppend(int fd, const AppendStart& start) {
+    const auto mended = [](Found found) {
+        return found == Found::Unread ? Mended::Unreached : Mended::Changed;
+    };
+    const off_t length = FreshLength(fd);
+    if (length < 0) return Mended::Unreached;
+    if (length < start.length) return Mended::Changed;
+    const Found before =
+        HoldsAt(fd, start.length - static_cast<off_t>(start.before.size()), start.before);
+    if (before != Found::Same) return mended(before);
+    if (length == start.length) return Mended::Whole;
+    // Only what follows as the append began is taken for the append.
+    const Found head = BeginsWith(fd, start.length, start.head);
+    if (head != Found::Same) return mended(head);
+    return ::ftruncate(fd, start.length) == 0 && ::fsync(fd) == 0 ? Mended::Whole
+                                                                  : Mended::Unreached;
 }
 
 void SweepJournal(const std::string& folder) {

@@ -1,7 +1,7 @@
 // What makes a save last: every writer replaces its file synced, in a way a power cut cannot
 // undo, writes through a link to its target and keeps the file's mode; the temporary files of
-// saves that never finished go with the next save into their folder; a timed append never
-// leaves a torn line.
+// saves that never finished go with the next save into their folder; a timed append adds whole
+// lines only, and never after a line it did not write.
 
 #include "platform/files/FileOutput.h"
 #include "tests/logger/recording/Writers.h"
@@ -93,7 +93,9 @@ TEST_F(WriterTest, AFileSavedUnderANameLikeOursStays) {
     EXPECT_EQ(Entries(folder), (QStringList{"scan.csv", "trend.bmp.aBcDeF.talvo-save"}));
 }
 
-TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {
+// A torn line the run did not write (another program's) makes the file no longer the run's: the
+// append fails, and leaves it as it is.
+TEST_F(WriterTest, ATimedAppendSyncsWhatItAddedAndNeverGoesOnAfterATornLineNotTheRuns) {
     const QString path = testenv::TempFolder() + "/timed.csv";
     Datalog(6, StopCount, 3000, FuncDCV);  // 50 readings a second
     DataLogSave.TimerSave = FlagTrue;
@@ -107,8 +109,6 @@ TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {
     const QByteArray whole = Contents(path);
     ASSERT_TRUE(whole.endsWith("\r\n"));
 
-    // An append killed partway through its last line.
-    Write(path, whole + "Item101,2024-05-06 07:0");
     for (int i = 0; i < 20; ++i)
         Tick();
     const SyncLog log;
@@ -123,6 +123,16 @@ TEST_F(WriterTest, ATimedAppendCutsATornLastLineAwayAndSyncsWhatItAdded) {
         EXPECT_TRUE(added[k].startsWith("Item101,") && added[k].count("Item") == 1)
             << added[k].toStdString();
     EXPECT_EQ(added.size() - 1, SavedSampleCount - whole.count('\n'));
+
+    const QByteArray torn = after + "Item101,2024-05-06 07:0";
+    Write(path, torn);
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    testenv::Ui().expectBox("Timer save failed,please save data by manual!");
+    window->TimerSaveTimer_Timer();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    EXPECT_EQ(Contents(path), torn);
 }
 
 // Onto a USB stick (FAT or exFAT through FUSE): every writer makes and replaces its file with

@@ -569,37 +569,94 @@ TEST(ReplacingFile, AnOrdinaryUserSavesWithoutPrivilegesAlsoIntoADropBox) {
     }
 }
 
-// The torn ends an append killed partway can leave, and what is kept of each.
-TEST(AppendingFile, CutsATornLastLineBeforeItAppends) {
-    const QString path = testenv::TempFolder() + "/timed.csv";
-    const QByteArray longLine = QByteArray(5000, 'a') + "\r\n";
-    const struct {
-        QByteArray before;
-        QByteArray kept;
-    } cases[] = {
-        {"", ""},
-        {"1,2\r\n", "1,2\r\n"},
-        {"1,2\r\n3,", "1,2\r\n"},
-        {"1,2\r\n3,4\r", "1,2\r\n"},
-        {"torn", ""},
-        {longLine + QByteArray(6000, 'b'), longLine},
-    };
-    for (const auto& c : cases) {
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        Write(path, c.before);
-        AppendingFile file(target);
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write("5,6\r\n", 5));
-        ASSERT_TRUE(file.commit());
-        EXPECT_EQ(Contents(path), c.kept + "5,6\r\n") << c.before.left(20).toStdString();
-    }
-}
-
 // Appends line as timed saving does; whether it is on the disk.
 bool Append(AppendTarget& target, const QByteArray& line) {
     AppendingFile file(target);
     return file.open() && file.write(line.constData(), line.size()) && file.commit();
+}
+
+ino_t Inode(const QString& path) {
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Another program that writes the file in place keeps its inode. The file is the run's only
+// while its length is what the run appended and it ends in the bytes the run wrote last, across
+// its appends; any other file fails every append, and nothing of it is cut or written.
+TEST(AppendingFile, GoesOnOnlyOntoTheFileAsTheRunLeftIt) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    // More than a few KiB, in two appends.
+    const QByteArray longLine = QByteArray(5000, 'a') + "\r\n";
+    const QByteArray run = longLine + "1,2\r\n";
+    QByteArray inTheLongLine = run;
+    inTheLongLine[3000] = 'b';
+    const struct {
+        const char* what;
+        QByteArray written;
+    } cases[] = {
+        {"whole lines added", run + "3,4\r\n"},
+        {"a torn line added", run + "3,"},
+        {"another file, longer", "%PDF-1.4\n" + QByteArray(6000, 'p')},
+        {"the same length, its last line other", run.left(run.size() - 3) + "9\r\n"},
+        {"the same length, a byte of the first append other", inTheLongLine},
+        {"shorter, whole lines", longLine},
+        {"shorter, torn", run.left(run.size() - 3)},
+        {"emptied", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, longLine));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        const ino_t inode = Inode(path);
+        Write(path, c.written);
+        ASSERT_EQ(Inode(path), inode);
+        for (int again = 0; again < 2; ++again) {
+            AppendingFile file(target);
+            errno = 0;
+            EXPECT_FALSE(file.open());
+            EXPECT_EQ(errno, ESTALE);
+        }
+        EXPECT_EQ(Contents(path), c.written);
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// An append killed at any of its calls, a line of it in two writes: what it left of itself goes
+// with the next save into the folder or the next start, and with it every torn line; the lines
+// appended before it stay.
+TEST(AppendingFile, AnAppendKilledAtAnyCallLeavesNoTornLineAfterTheNextSaveOrStart) {
+    const QString folder = testenv::TempFolder();
+    const QString path = folder + "/timed.csv";
+    const QByteArray before = "1,2\r\n3,4\r\n";
+    const QByteArray after = before + "5,6\r\n7,8\r\n";
+    AppendTarget target;
+    const auto begin = [&] {
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, before));
+    };
+    begin();
+    const auto append = [&] {
+        AppendingFile file(target);
+        return file.open() && file.write("5,6\r\n7,", 7) && file.write("8\r\n", 3) && file.commit();
+    };
+    int cut = 0;
+    const int kills = killedsaves::KillAtEveryCall(append, [&](int call) {
+        SCOPED_TRACE(call);
+        cut += Contents(path) != before && Contents(path) != after;
+        if (call % 2 == 0) {
+            RemoveLeftovers();
+        } else {
+            ASSERT_TRUE(Replace(folder + "/other", "saved"));
+        }
+        const QByteArray now = Contents(path);
+        EXPECT_TRUE(now == before || now == after) << now.toStdString();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+        begin();
+    });
+    EXPECT_GT(kills, 10);
+    EXPECT_GT(cut, 0);
 }
 
 TEST(AppendingFile, AppendsOnEveryKindOfFileSystem) {
@@ -636,7 +693,7 @@ TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
     const QString path = disk.folder() + "/timed.csv";
     AppendTarget target;
     ASSERT_TRUE(target.start(path));
-    Write(path, "1,2\r\n3,");
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
     disk.fill(8);
     {
         AppendingFile file(target);
@@ -652,6 +709,9 @@ TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
         ASSERT_TRUE(file.write("5,6\r\n", 5));
     }
     EXPECT_EQ(Contents(path), "1,2\r\n");
+    ASSERT_TRUE(Append(target, "3,4\r\n"));
+    EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
 TEST(AppendingFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
@@ -716,15 +776,6 @@ TEST(AppendingFile, FailsOnceThePathNoLongerNamesTheFileItAppendedTo) {
             EXPECT_EQ(Contents(aside + "/timed.csv"), lines);
         }
     }
-    // Lines written after the last append, whole or torn, leave the file the one appended to.
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
-    AppendTarget target;
-    ASSERT_TRUE(target.start(path));
-    ASSERT_TRUE(Append(target, "1,2\r\n"));
-    Write(path, "1,2\r\n3,4\r\n5,");
-    ASSERT_TRUE(Append(target, "7,8\r\n"));
-    EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n7,8\r\n");
 }
 
 // While a run appends to a file, no save replaces it, whatever name it is reached by; once the
@@ -758,6 +809,51 @@ TEST(AppendTarget, NoSaveReplacesTheFileARunAppendsTo) {
     EXPECT_FALSE(IsAppendTarget(path));
     EXPECT_TRUE(Replace(path, "saved over"));
     EXPECT_EQ(Contents(path), "saved over");
+}
+
+// A name is held only while it names the file held: once that is deleted, or deleted and made
+// anew by another program, every save to the name works, and the run's appends fail. A second
+// name of the held file still names it.
+TEST(AppendTarget, ANameIsHeldOnlyWhileItNamesTheFileHeld) {
+    const QString folder = testenv::TempFolder();
+    QDir(folder).mkdir("sub");
+    const QString path = folder + "/Timed.csv";
+    const QString second = folder + "/second name.csv";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+        {"deleted and made anew",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             Write(path, "another program's\r\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
+                  0);
+        c.change();
+        for (const QString& name : {path, folder + "/sub/../Timed.csv"}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(IsAppendTarget(name));
+            EXPECT_FALSE(target.holds(QFile::encodeName(name).toStdString()));
+        }
+        EXPECT_TRUE(IsAppendTarget(second));
+        EXPECT_FALSE(Replace(second, "other"));
+        EXPECT_FALSE(Append(target, "3,4\r\n"));
+        EXPECT_TRUE(Replace(path, "saved"));
+        EXPECT_EQ(Contents(path), "saved");
+        EXPECT_TRUE(saves::SaveDatabase(path));
+        EXPECT_TRUE(Contents(path).startsWith("SQLite format 3"));
+        EXPECT_EQ(Contents(second), "1,2\r\n");
+        target.end();
+        ASSERT_TRUE(QFile::remove(second));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Saving onto real FAT and exFAT file systems mounted through FUSE, as onto a USB stick: no unnamed
 // files, no modes, no links, names of either case taken for one. Every kind of save works, a save
 // killed at any of its system calls or cut off by the stick pulled out leaves nothing that the next
-// save or start keeps once the stick is back, and appending fails once the stick is pulled.
+// save or start keeps once the stick is back, appending fails once the stick is pulled or the file
+// is no longer the run's, and an append cut off by a pull leaves no torn line once the stick is
+// back.
 
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
@@ -13,7 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -248,6 +256,114 @@ TEST_P(Sticks, NoSpellingOfTheFileARunAppendsToIsWrittenOver) {
     EXPECT_TRUE(Replace(folder + "/Runs/timed2.csv", "saved over"));
     EXPECT_EQ(Contents(folder + "/Runs/timed2.csv"), "saved over");
     EXPECT_EQ(Entries(folder + "/Runs").size(), 2);
+}
+
+// A stick pulled out in the middle of an append, after part of it, ending in a torn line, reached
+// the stick: the append fails, its take-back cannot reach the stick, a start while it is out
+// leaves the part there, and once the stick is back the next save into its folder or the next
+// start cuts it away. (Taken away lazily, the stick still takes the rest of the append through
+// the open file, but the append can no longer tell by its path that it is there.)
+TEST_P(Sticks, AnAppendCutOffByAPulledStickLeavesNoTornLineOnceTheStickIsBack) {
+    const QByteArray before = "1,2\r\n3,4\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 1000; ++k)
+        lines += "5," + QByteArray::number(k) + "\r\n";
+    const QByteArray part = lines.left(lines.indexOf('\n', 4000) + 3);
+    for (const Pull how : kPulls) {
+        for (const bool byStart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << What(how) << (byStart ? ", a start" : ", a save"));
+            FuseMount stick(GetParam());
+            SKIP_WITHOUT_MOUNT(stick);
+            const QString path = stick.folder() + "/timed.csv";
+            AppendTarget timed;
+            ASSERT_TRUE(timed.start(path));
+            ASSERT_TRUE(Append(timed, before));
+            {
+                AppendingFile file(timed);
+                ASSERT_TRUE(file.open());
+                ASSERT_TRUE(file.write(part.constData(), part.size()));
+                ASSERT_EQ(::fsync(file.handle()), 0);
+                stick.pull(how);
+                const QByteArray rest = lines.mid(part.size());
+                EXPECT_FALSE(file.write(rest.constData(), rest.size()) && file.commit());
+            }
+            timed.end();
+            RemoveLeftovers();
+            EXPECT_EQ(Entries(testenv::JournalFolder()).size(), 1);
+            stick.plugBack();
+            QStringList left = {"timed.csv"};
+            if (byStart) {
+                RemoveLeftovers();
+            } else {
+                ASSERT_TRUE(Replace(stick.folder() + "/other", "saved"));
+                left.prepend("other");
+            }
+            EXPECT_EQ(Contents(path), before);
+            EXPECT_EQ(Entries(stick.folder()), left);
+            EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+        }
+    }
+}
+
+// Another program renames its file onto the run's in other capitals: fusefat then opens the other
+// file by the run's spelling, under the held inode number. Nothing of the other file is cut or
+// written, as the stick holds it once put back. (exfat-fuse ends at such a rename onto a file
+// held open, as if the stick were pulled out.)
+TEST(StickNames, AFileRenamedOntoTheRunsInOtherCapitalsIsNeitherAppendedToNorCut) {
+    FuseMount stick(FuseMount::Kind::Vfat);
+    SKIP_WITHOUT_MOUNT(stick);
+    const QString folder = stick.folder();
+    AppendTarget timed;
+    ASSERT_TRUE(timed.start(folder + "/timed.csv"));
+    ASSERT_TRUE(Append(timed, "1,2\r\n"));
+    QByteArray other;
+    for (int k = 0; k < 8000; ++k)
+        other += QByteArray::number(k).rightJustified(10, '0') + "\r\n";
+    ASSERT_EQ(other.size(), 96000);
+    Write(folder + "/OTHER.CSV", other);
+    ASSERT_EQ(std::rename(QFile::encodeName(folder + "/OTHER.CSV").constData(),
+                          QFile::encodeName(folder + "/TIMED.CSV").constData()),
+              0);
+    for (const QByteArray& line : {QByteArray("3,4\r\n"), QByteArray("5,6\r\n")})
+        EXPECT_FALSE(Append(timed, line));
+    timed.end();
+    stick.pull(Pull::LazyUnmount);
+    stick.plugBack();
+    EXPECT_EQ(Entries(folder), QStringList{"TIMED.CSV"});
+    EXPECT_EQ(Contents(folder + "/TIMED.CSV"), other);
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// On a stick that ignores capitals too, a name is held only while it names the file held: once
+// that is deleted, or deleted and made anew by another program in other capitals, every save to
+// any spelling of it works, and the run's appends fail.
+TEST_P(Sticks, ANameIsHeldOnlyWhileItNamesTheFileHeld) {
+    const struct {
+        const char* what;
+        const char* madeAnew;  // by another program, or nothing
+    } cases[] = {{"deleted", nullptr}, {"deleted and made anew", "timed2.csv"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FuseMount stick(GetParam());
+        SKIP_WITHOUT_MOUNT(stick);
+        const QString folder = stick.folder();
+        AppendTarget timed;
+        ASSERT_TRUE(timed.start(folder + "/TIMED2.CSV"));
+        ASSERT_TRUE(Append(timed, "1,2\r\n"));
+        ASSERT_TRUE(QFile::remove(folder + "/TIMED2.CSV"));
+        if (c.madeAnew) Write(folder + "/" + c.madeAnew, "another program's\r\n");
+        for (const char* spelling : {"/TIMED2.CSV", "/timed2.csv", "/Timed2.Csv"}) {
+            SCOPED_TRACE(spelling);
+            EXPECT_FALSE(IsAppendTarget(folder + spelling));
+            EXPECT_TRUE(Replace(folder + spelling, spelling));
+            EXPECT_TRUE(SaveDatabase(folder + spelling));
+        }
+        EXPECT_FALSE(Append(timed, "3,4\r\n"));
+        // Until the run lets it go, the driver keeps the deleted file under a hidden name.
+        timed.end();
+        EXPECT_EQ(Entries(folder).size(), 1) << Entries(folder).join('|').toStdString();
+        EXPECT_TRUE(Contents(folder + "/timed2.csv").startsWith("SQLite format 3"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEach, Sticks, testing::ValuesIn(kStickKinds), [](const auto& info) {

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the writers and the journal of unfinished saves read back of a file to tell whether it is
+// still the one they left. Both are asked of the file system now, never of what the system keeps
+// of the file: a FUSE driver may hand another file over under the same inode.
+
+#include <sys/types.h>
+
+#include <string_view>
+
+namespace platform::files {
+
+enum class Found {
+    Same,    // the file holds what was asked
+    Other,   // it holds something else
+    Unread,  // it could not be read (a stick pulled out)
+};
+
+// The length of the file open at fd, or -1 when it cannot be told.
+off_t FreshLength(int fd);
+
+// Whether the file open at fd holds bytes at offset at.
+Found HoldsAt(int fd, off_t at, std::string_view bytes);
+
+// Whether what the file open at fd holds from offset at begins as bytes does: all of bytes, or as
+// much as it holds there, at least one byte. A FUSE driver ended in the middle of a write may
+// leave a file whose length says more than it holds.
+Found BeginsWith(int fd, off_t at, std::string_view bytes);
+
+// Whether the file open at fd is length bytes long and ends with last.
+Found EndsWith(int fd, off_t length, std::string_view last);
+
+}  // namespace platform::files

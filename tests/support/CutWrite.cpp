@@ -1,0 +1,72 @@
+#include "tests/support/CutWrite.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<bool> done{false};
+std::mutex stateMutex;
+std::string folderPrefix;
+std::atomic<std::size_t> cutAfter{0};
+std::function<void(int)> afterCut;
+// What then does (run a program, say) writes too, uncut.
+thread_local bool inCall = false;
+
+bool InFolder(int fd) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    const std::lock_guard lock(stateMutex);
+    return length > 0 &&
+           std::string_view(path, static_cast<std::size_t>(length)).starts_with(folderPrefix);
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (!armed || inCall || size <= cutAfter || !InFolder(fd) || !armed.exchange(false))
+        return next(fd, data, size);
+    inCall = true;
+    const ssize_t put = next(fd, data, cutAfter);
+    std::function<void(int)> then;
+    {
+        const std::lock_guard lock(stateMutex);
+        then = afterCut;
+    }
+    if (then) then(fd);
+    done = true;
+    inCall = false;
+    return put;
+}
+
+CutWrite::CutWrite(const QString& folder, std::size_t after, std::function<void(int fd)> then) {
+    {
+        const std::lock_guard lock(stateMutex);
+        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
+        cutAfter = after;
+        afterCut = std::move(then);
+    }
+    done = false;
+    armed = true;
+}
+
+CutWrite::~CutWrite() {
+    armed = false;
+    const std::lock_guard lock(stateMutex);
+    afterCut = nullptr;
+}
+
+bool CutWrite::cut() const {
+    return done;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+// A write cut off partway, as a stick pulled out in the middle of one leaves it. While a CutWrite
+// lives, the first write of more than after bytes to a file in folder (or below it) hands only its
+// first after bytes to the system, then calls then with the file's descriptor, and returns what
+// the system took: the writer goes on with the rest as it goes on after any short write, and meets
+// whatever then did. Only one lives at a time.
+class CutWrite {
+public:
+    CutWrite(const QString& folder, std::size_t after, std::function<void(int fd)> then);
+    ~CutWrite();
+    CutWrite(const CutWrite&) = delete;
+    CutWrite& operator=(const CutWrite&) = delete;
+
+    // Whether a write was cut.
+    bool cut() const;
+};
