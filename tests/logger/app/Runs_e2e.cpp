@@ -357,7 +357,9 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
         if (c.timedSaving) window->TimerSaveTimer_Timer();
         read(2);
         // Readings that only the end can still append.
-        if (c.timedSaving) ASSERT_GT(SampleRingCount, SavedSampleCount);
+        if (c.timedSaving) {
+            ASSERT_GT(SampleRingCount, SavedSampleCount);
+        }
 
         meter->unplug();
         testenv::Ui().expectBox("USB can not connect，retry? ", Answer::No);

@@ -32,37 +32,8 @@ using filechecks::Write;
 using platform::ui::Answer;
 using Pull = FuseMount::Pull;
 
-class TimedSavingChangedTest : public runfixtures::RunWindowTest {
+class TimedSavingChangedTest : public runfixtures::TimedRunTest {
 protected:
-    void SetUp() override {
-        RunWindowTest::SetUp();
-        ProjectOpen = FlagTrue;
-    }
-
-    // A datalog of 50 readings a second for six seconds, saved every two seconds into path; the
-    // first append made after a second.
-    void StartAndAppend(const QString& path) {
-        Datalog(6, StopCount, 300, FuncDCV);
-        DataLogSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 2000;
-        ChooseTimedFile(path, 2);
-        Click("Start");
-        for (int k = 0; k < 10; ++k)
-            Tick();
-        window->TimerSaveTimer_Timer();
-        ASSERT_GT(SavedSampleCount, 0);
-    }
-
-    // The rest of the run, with an append every two seconds while timed saving lasts.
-    void RunToItsEnd() {
-        while (window->USBReadTime->isActive()) {
-            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
-                Tick();
-            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
-        }
-    }
-
     // The run's readings as a save writes them.
     static QByteArray Readings() {
         const QString path = testenv::TempFolder() + "/readings.csv";
@@ -166,7 +137,7 @@ TEST_F(TimedSavingChangedTest, ARunIsSaidSavedOnlyWhereItsFileHoldsItsReadings) 
             } else {
                 testenv::Ui().expectBox("Timer save failed,please save data by manual!");
             }
-            RunToItsEnd();
+            AppendUntilTheRunEnds();
             EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
             EXPECT_EQ(SaidSaved(from), stillTheRuns);
             if (stillTheRuns) {

@@ -42,28 +42,8 @@ using filechecks::Write;
 using platform::ui::Answer;
 using Pull = FuseMount::Pull;
 
-class TimedSavingTest : public runfixtures::RunWindowTest {
+class TimedSavingTest : public runfixtures::TimedRunTest {
 protected:
-    void SetUp() override {
-        RunWindowTest::SetUp();
-        ProjectOpen = FlagTrue;
-    }
-
-    // A datalog of 50 readings a second for six seconds, saved every two seconds into path; the
-    // first append made after a second.
-    void StartAndAppend(const QString& path) {
-        Datalog(6, StopCount, 300, FuncDCV);
-        DataLogSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 2000;
-        ChooseTimedFile(path, 2);
-        Click("Start");
-        for (int k = 0; k < 10; ++k)
-            Tick();
-        window->TimerSaveTimer_Timer();
-        ASSERT_GT(SavedSampleCount, 0);
-    }
-
     // The next append fails with its message, timed saving stops, and the end of the run offers
     // the save instead of saying the data have been saved.
     void ExpectTheRunToOfferTheSave() {
@@ -82,11 +62,7 @@ protected:
     // Ticks and appends until the run has ended by itself, which says the data have been saved.
     void RunToItsEnd() {
         testenv::Ui().expectBox("Data have been saved!");
-        while (window->USBReadTime->isActive()) {
-            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
-                Tick();
-            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
-        }
+        AppendUntilTheRunEnds();
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     }
 

@@ -173,6 +173,15 @@ protected:
         testenv::Ui().expectFile(path, filter);
     }
 
+    // Ticks, and appends every two seconds while timed saving lasts, until the run has ended.
+    void AppendUntilTheRunEnds() {
+        while (window->USBReadTime->isActive()) {
+            for (int k = 0; k < 20 && window->USBReadTime->isActive(); ++k)
+                Tick();
+            if (window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
+        }
+    }
+
     // A datalog project's settings.
     void Datalog(std::int16_t rate, std::uint8_t stopMode, std::int32_t endCount,
                  std::int16_t function = FuncDCV, std::int16_t range = 1) {
@@ -283,6 +292,29 @@ protected:
     std::shared_ptr<SimMeter> meter;
     std::shared_ptr<platform::meter::SimRuns> runs;
     std::unique_ptr<frmMain> window;
+};
+
+// A datalog of 50 readings a second for six seconds in an open project, saved every two seconds.
+class TimedRunTest : public RunWindowTest {
+protected:
+    void SetUp() override {
+        RunWindowTest::SetUp();
+        ProjectOpen = FlagTrue;
+    }
+
+    // Starts the run saving into path; the first append made after a second.
+    void StartAndAppend(const QString& path) {
+        Datalog(6, StopCount, 300, FuncDCV);
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 2000;
+        ChooseTimedFile(path, 2);
+        Click("Start");
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        window->TimerSaveTimer_Timer();
+        ASSERT_GT(SavedSampleCount, 0);
+    }
 };
 
 }  // namespace runfixtures
