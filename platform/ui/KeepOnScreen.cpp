@@ -140,6 +140,8 @@ void Watch(QWidget& window) {
     if (!handle || LeftToTheSystem(window) ||
         handle->findChild<PlaceWatch*>(QLatin1String(kWatching), Qt::FindDirectChildrenOnly))
         return;
+    // Fitted at once only.
+    if (FramerOf(window) == Framer::Nobody) return;
     const Place place = PlaceOf(window);
     if (place.framed && (!place.byWindowManager || Settled(window, place))) return;
     new PlaceWatch(window, *handle);

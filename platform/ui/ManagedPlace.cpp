@@ -69,6 +69,15 @@ std::vector<std::uint32_t> Numbers(const Server& s, xcb_window_t on, const char*
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The check window a running window manager names on the root window, and on itself, so that the
+// name a window manager left behind when it ended does not count.
+bool WindowManagerRuns(const Server& s) {
+    const auto named = Numbers(s, s.root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1) return false;
+    const auto itself = Numbers(s, named[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    return itself.size() == 1 && itself[0] == named[0];
+}
+
 bool Announced(const Server& s, const char* name) {
     const xcb_atom_t wanted = Atom(s, name);
     for (const std::uint32_t atom :
@@ -99,6 +108,12 @@ struct Scale {
 };
 
 }  // namespace
+
+Framer FramerOf(const QWidget& window) {
+    const std::optional<Server> s = ServerOf(window);
+    if (!s) return Framer::Platform;
+    return WindowManagerRuns(*s) ? Framer::WindowManager : Framer::Nobody;
+}
 
 std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
     const std::optional<Server> s = ServerOf(window);

@@ -20,6 +20,16 @@ class QWidget;
 // server and the window manager is told the frame's corner itself (EWMH _NET_MOVERESIZE_WINDOW).
 namespace platform::ui {
 
+// Who puts a frame around a top-level window.
+enum class Framer {
+    WindowManager,  // an X11 window manager, which tells the place it gave (PlaceByWindowManager)
+    Nobody,         // no window manager runs on the X server: no frame ever comes
+    Platform,       // another window system: Qt learns the frame itself
+};
+
+// Who frames the window; an X11 window manager is known by its EWMH check window.
+Framer FramerOf(const QWidget& window);
+
 struct ManagedPlace {
     QRect area;      // the window's own area, without its frame
     QMargins frame;  // what the frame adds around it (nothing for a frameless window)
