@@ -1,5 +1,6 @@
 #include "platform/ui/ManagedPlace.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -134,6 +135,31 @@ std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
                               QSize(scale.toQt(geometry->width), scale.toQt(geometry->height))),
                         QMargins(scale.toQt(sides[0]), scale.toQt(sides[2]), scale.toQt(sides[1]),
                                  scale.toQt(sides[3]))};
+}
+
+bool TellsOfPlace(const QWidget& window, const QByteArray& eventType, const void* message) {
+    if (eventType != "xcb_generic_event_t" || !message) return false;
+    const QWindow* handle = window.windowHandle();
+    if (!handle || !handle->handle()) return false;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // Without the bit that marks a notice sent by another client (the window manager's own).
+    switch (event->response_type & 0x7F) {
+        case XCB_CONFIGURE_NOTIFY:
+            return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id;
+        case XCB_REPARENT_NOTIFY:
+            return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == id;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id;
+        case XCB_EXPOSE:
+            // Shown once all it lies in is mapped: its frame too.
+            return reinterpret_cast<const xcb_expose_event_t*>(event)->window == id;
+        case XCB_PROPERTY_NOTIFY:
+            // The frame's extents among them.
+            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == id;
+        default:
+            return false;
+    }
 }
 
 bool AskWindowManagerToPlace(const QWidget& window, QPoint frameCorner, QSize size) {
