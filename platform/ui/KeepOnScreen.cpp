@@ -84,9 +84,9 @@ bool Settled(const QWidget& window, const Place& place) {
                 QPoint(place.shown.width(), place.shown.height()));
 }
 
-// Requests the window manager answers with a notice, which brings the watch back: a window manager
-// that never shows Qt the place it gives is not asked without end.
-constexpr int kMostAsks = 8;
+// The window manager answers each request with a notice, which brings the watch back: one that
+// never shows Qt the place it gives is not asked again without end.
+constexpr int kMostAsksAgain = 8;
 
 // Watches the window until its frame is known and its place has settled within the screen, and
 // fits it again whenever it stands beyond the screen meanwhile.
@@ -112,7 +112,7 @@ public:
     // The size last asked for, which the window manager may not have made yet.
     void askedFor(QSize size) { size_ = size; }
     // The window manager, having framed the window, was just asked for its place.
-    void askedWindowManager() { ++asks_; }
+    void askedWindowManager() { asked_ = true; }
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
@@ -148,13 +148,14 @@ private:
         if (LeftToTheSystem(window_)) return;
         const Place place = PlaceOf(window_, size_);
         if (!place.byWindowManager) return;
-        if (asks_ > 0 && Settled(window_, place)) {
+        if (asked_ && Settled(window_, place)) {
             stop();
             return;
         }
         // Asked again where the place fits but Qt does not know it, the window manager tells Qt.
-        if (asks_ == kMostAsks) return;
-        ++asks_;
+        if (asked_ && asksAgain_ == kMostAsksAgain) return;
+        if (asked_) ++asksAgain_;
+        asked_ = true;
         FitWithFrame(window_, true, size_);
     }
 
@@ -175,7 +176,8 @@ private:
     QWindow& handle_;
     const Framer framer_;
     std::optional<QSize> size_;
-    int asks_ = 0;  // since the window manager framed the window
+    bool asked_ = false;  // since the window manager framed the window
+    int asksAgain_ = 0;
     bool checkDue_ = false;
 };
 
