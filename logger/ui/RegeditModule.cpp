@@ -382,9 +382,11 @@ void ApplyLanguageToAllForms() {
     for (GraphFrm* graph : GraphWindows) {
         if (!graph) continue;
         graph->SetGraphButtonTips();
-        // Captions of the other language may be wider: the window is laid out and drawn again.
+        // Captions of the other language may be wider: the window is laid out and drawn again,
+        // and brought back within the area should it reach beyond it then.
         graph->SetGraphCaptions();
         graph->Form_Resize();
+        graph->FitIntoArea();
     }
 }
 

@@ -3,12 +3,16 @@
 #include "platform/ui/ManagedPlace.h"
 #include "platform/ui/WindowPlacement.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
+#include <optional>
 
 namespace platform::ui {
 
@@ -25,11 +29,12 @@ struct Place {
     bool byWindowManager = false;  // read from the window manager
 };
 
-Place PlaceOf(const QWidget& window) {
+// `size`: the size last asked for, which the window manager may not have made yet; else the one
+// Qt knows.
+Place PlaceOf(const QWidget& window, std::optional<QSize> size = std::nullopt) {
     if (const auto managed = PlaceByWindowManager(window))
-        // The size last asked for may not be made yet.
-        return {QRect(managed->area.topLeft(), window.size()), managed->area, managed->frame, true,
-                true};
+        return {QRect(managed->area.topLeft(), size.value_or(window.size())), managed->area,
+                managed->frame, true, true};
     const QRect area = window.geometry();
     const QRect framed = window.frameGeometry();
     const QMargins frame(area.left() - framed.left(), area.top() - framed.top(),
@@ -50,18 +55,19 @@ QRect Fitted(const QWidget& window, const QRect& framed, const QMargins& frame) 
 }
 
 // `ask`: the window manager is asked for the place even where it stands within the screen, so that
-// it wins over what Qt asked for just before (a size), whichever corner Qt gave.
-void FitWithFrame(QWidget& window, bool ask = false) {
-    if (LeftToTheSystem(window)) return;
-    const Place place = PlaceOf(window);
+// it wins over what Qt asked for just before (a size), whichever corner Qt gave. True where the
+// window manager was asked.
+bool FitWithFrame(QWidget& window, bool ask = false, std::optional<QSize> size = std::nullopt) {
+    if (LeftToTheSystem(window)) return false;
+    const Place place = PlaceOf(window, size);
     const QRect framed = place.area.marginsAdded(place.frame);
     const QRect fitted = Fitted(window, framed, place.frame);
-    if (fitted == framed && !ask) return;
+    if (fitted == framed && !ask) return false;
     const QRect area = fitted.marginsRemoved(place.frame);
     if (area != window.geometry()) window.setGeometry(area);
     // Qt may ask for a place by the frame's corner where it means the window's, or the other way
     // round, while its idea of the frame lags behind; this request says which, and comes after.
-    if (place.byWindowManager) AskWindowManagerToPlace(window, fitted.topLeft(), area.size());
+    return place.byWindowManager && AskWindowManagerToPlace(window, fitted.topLeft(), area.size());
 }
 
 // The window stands as fitted as it can be, and Qt knows where: no request of Qt's made from an
@@ -78,17 +84,35 @@ bool Settled(const QWidget& window, const Place& place) {
                 QPoint(place.shown.width(), place.shown.height()));
 }
 
+// The window manager answers each request with a notice, which brings the watch back: one that
+// never shows Qt the place it gives is not asked again without end.
+constexpr int kMostAsksAgain = 8;
+
 // Watches the window until its frame is known and its place has settled within the screen, and
-// fits it again whenever the window manager shows it beyond the screen meanwhile: the window
-// manager frames a window only after it is shown, and takes Qt's and our requests in turn, some
-// of them made before the frame was known.
-class PlaceWatch final : public QObject {
+// fits it again whenever it stands beyond the screen meanwhile.
+//
+// Under an X11 window manager only the window manager's word counts, read whenever the X server
+// tells of a change to the window: Qt learns of the frame from notices that come before the window
+// manager has placed the window, its idea of the place may lag behind, and it reports no move that
+// lands where it last asked. The window manager frames a window only after it is shown, and takes
+// Qt's and our requests in turn, some of them made before the frame was known and from an older
+// idea of the place: once it has framed the window it is asked for the fitted place once more, so
+// that the last request it takes is ours. Elsewhere Qt learns the frame itself and places the
+// window by it.
+class PlaceWatch final : public QObject, public QAbstractNativeEventFilter {
 public:
-    PlaceWatch(QWidget& window, QWindow& handle)
-        : QObject(&handle), window_(window), handle_(handle) {
+    PlaceWatch(QWidget& window, QWindow& handle, Framer framer)
+        : QObject(&handle), window_(window), handle_(handle), framer_(framer) {
         setObjectName(QLatin1String(kWatching));
         handle.installEventFilter(this);
+        if (framer_ == Framer::WindowManager)
+            QCoreApplication::instance()->installNativeEventFilter(this);
     }
+
+    // The size last asked for, which the window manager may not have made yet.
+    void askedFor(QSize size) { size_ = size; }
+    // The window manager, having framed the window, was just asked for its place.
+    void askedWindowManager() { asked_ = true; }
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
@@ -96,7 +120,7 @@ public:
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::UpdateRequest:
-                check();
+                if (framer_ == Framer::Platform) checkByQt();
                 break;
             case QEvent::Hide:
                 stop();
@@ -107,55 +131,91 @@ public:
         return false;
     }
 
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (!checkDue_ && TellsOfPlace(window_, eventType, message)) {
+            // Once Qt has taken the notice in too.
+            checkDue_ = true;
+            QTimer::singleShot(0, this, [this] {
+                checkDue_ = false;
+                checkByWindowManager();
+            });
+        }
+        return false;
+    }
+
 private:
-    void check() {
+    void checkByWindowManager() {
         if (LeftToTheSystem(window_)) return;
-        const Place place = PlaceOf(window_);
-        if (!place.framed) return;
-        if (!place.byWindowManager) {
-            // Qt learnt the frame itself; it places the window by it.
-            stop();
-            FitWithFrame(window_);
-            return;
-        }
-        if (Settled(window_, place)) {
+        const Place place = PlaceOf(window_, size_);
+        if (!place.byWindowManager) return;
+        if (asked_ && Settled(window_, place)) {
             stop();
             return;
         }
+        // Asked again where the place fits but Qt does not know it, the window manager tells Qt.
+        if (asked_ && asksAgain_ == kMostAsksAgain) return;
+        if (asked_) ++asksAgain_;
+        asked_ = true;
+        FitWithFrame(window_, true, size_);
+    }
+
+    void checkByQt() {
+        if (LeftToTheSystem(window_) || !PlaceOf(window_).framed) return;
+        stop();
         FitWithFrame(window_);
     }
 
     void stop() {
         setObjectName(QString());
         handle_.removeEventFilter(this);
+        QCoreApplication::instance()->removeNativeEventFilter(this);
         deleteLater();
     }
 
     QWidget& window_;
     QWindow& handle_;
+    const Framer framer_;
+    std::optional<QSize> size_;
+    bool asked_ = false;  // since the window manager framed the window
+    int asksAgain_ = 0;
+    bool checkDue_ = false;
 };
 
-void Watch(QWidget& window) {
+// `size`: the size just asked for, if any; `asked`: whether the window manager was just asked for
+// the place.
+void Watch(QWidget& window, std::optional<QSize> size, bool asked) {
     QWindow* handle = window.windowHandle();
-    if (!handle || LeftToTheSystem(window) ||
-        handle->findChild<PlaceWatch*>(QLatin1String(kWatching), Qt::FindDirectChildrenOnly))
-        return;
-    const Place place = PlaceOf(window);
-    if (place.framed && (!place.byWindowManager || Settled(window, place))) return;
-    new PlaceWatch(window, *handle);
+    if (!handle || LeftToTheSystem(window)) return;
+    auto* watch =
+        handle->findChild<PlaceWatch*>(QLatin1String(kWatching), Qt::FindDirectChildrenOnly);
+    if (!watch) {
+        const Framer framer = FramerOf(window);
+        // Fitted at once only.
+        if (framer == Framer::Nobody) return;
+        if (framer == Framer::Platform &&
+            (PlaceOf(window).framed || window.windowFlags().testFlag(Qt::FramelessWindowHint)))
+            return;
+        // A window manager that has framed the window may still take requests Qt made before:
+        // asked now, it answers with the place it gives in the end.
+        if (framer == Framer::WindowManager && !asked && PlaceByWindowManager(window))
+            asked = FitWithFrame(window, true, size);
+        watch = new PlaceWatch(window, *handle, framer);
+    }
+    if (size) watch->askedFor(*size);
+    if (asked) watch->askedWindowManager();
 }
 
 }  // namespace
 
 void KeepOnScreen(QWidget& window) {
-    FitWithFrame(window);
-    Watch(window);
+    const bool asked = FitWithFrame(window);
+    Watch(window, std::nullopt, asked);
 }
 
 void ResizeOnScreen(QWidget& window, QSize size) {
     window.resize(size);
-    FitWithFrame(window, true);
-    Watch(window);
+    const bool asked = FitWithFrame(window, true, size);
+    Watch(window, size, asked);
 }
 
 }  // namespace platform::ui

@@ -1,5 +1,6 @@
 #include "platform/ui/ManagedPlace.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -69,6 +70,15 @@ std::vector<std::uint32_t> Numbers(const Server& s, xcb_window_t on, const char*
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The check window a running window manager names on the root window, and on itself, so that the
+// name a window manager left behind when it ended does not count.
+bool WindowManagerRuns(const Server& s) {
+    const auto named = Numbers(s, s.root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1) return false;
+    const auto itself = Numbers(s, named[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
+    return itself.size() == 1 && itself[0] == named[0];
+}
+
 bool Announced(const Server& s, const char* name) {
     const xcb_atom_t wanted = Atom(s, name);
     for (const std::uint32_t atom :
@@ -100,6 +110,12 @@ struct Scale {
 
 }  // namespace
 
+Framer FramerOf(const QWidget& window) {
+    const std::optional<Server> s = ServerOf(window);
+    if (!s) return Framer::Platform;
+    return WindowManagerRuns(*s) ? Framer::WindowManager : Framer::Nobody;
+}
+
 std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
     const std::optional<Server> s = ServerOf(window);
     if (!s) return std::nullopt;
@@ -119,6 +135,31 @@ std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
                               QSize(scale.toQt(geometry->width), scale.toQt(geometry->height))),
                         QMargins(scale.toQt(sides[0]), scale.toQt(sides[2]), scale.toQt(sides[1]),
                                  scale.toQt(sides[3]))};
+}
+
+bool TellsOfPlace(const QWidget& window, const QByteArray& eventType, const void* message) {
+    if (eventType != "xcb_generic_event_t" || !message) return false;
+    const QWindow* handle = window.windowHandle();
+    if (!handle || !handle->handle()) return false;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // Without the bit that marks a notice sent by another client (the window manager's own).
+    switch (event->response_type & 0x7F) {
+        case XCB_CONFIGURE_NOTIFY:
+            return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == id;
+        case XCB_REPARENT_NOTIFY:
+            return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == id;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == id;
+        case XCB_EXPOSE:
+            // Shown once all it lies in is mapped: its frame too.
+            return reinterpret_cast<const xcb_expose_event_t*>(event)->window == id;
+        case XCB_PROPERTY_NOTIFY:
+            // The frame's extents among them.
+            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == id;
+        default:
+            return false;
+    }
 }
 
 bool AskWindowManagerToPlace(const QWidget& window, QPoint frameCorner, QSize size) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QByteArray;
 class QWidget;
 
 // A top-level window's place as an X11 window manager has it, and asking the window manager to
@@ -20,6 +21,16 @@ class QWidget;
 // server and the window manager is told the frame's corner itself (EWMH _NET_MOVERESIZE_WINDOW).
 namespace platform::ui {
 
+// Who puts a frame around a top-level window.
+enum class Framer {
+    WindowManager,  // an X11 window manager, which tells the place it gave (PlaceByWindowManager)
+    Nobody,         // no window manager runs on the X server: no frame ever comes
+    Platform,       // another window system: Qt learns the frame itself
+};
+
+// Who frames the window; an X11 window manager is known by its EWMH check window.
+Framer FramerOf(const QWidget& window);
+
 struct ManagedPlace {
     QRect area;      // the window's own area, without its frame
     QMargins frame;  // what the frame adds around it (nothing for a frameless window)
@@ -29,6 +40,10 @@ struct ManagedPlace {
 // screen coordinates; empty before that, and where the window system is not X11 or its window
 // manager does not tell.
 std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window);
+
+// Whether a native event, as Qt hands it to its native event filters, is the X server's notice of a
+// change to the window's place, size, frame or mapping: what the window manager does to it.
+bool TellsOfPlace(const QWidget& window, const QByteArray& eventType, const void* message);
 
 // Asks the X11 window manager to put the window's frame at `frameCorner` and give the window
 // `size`. False where the window system is not X11 or its window manager cannot be asked so.

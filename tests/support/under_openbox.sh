@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Runs a test program on a desktop of its own: an 800 x 600 screen of an X server in memory (Xvfb),
-# managed by openbox, as a user's small screen is. Listing the tests needs no desktop. Where none
-# can start here, the program runs on the offscreen platform, told why in TALVO_NO_DESKTOP, and its
-# tests skip with that reason.
+# managed by openbox, as a user's small screen is; with --no-window-manager first, the same screen
+# with no window manager running on it. Listing the tests needs no desktop. Where none can start
+# here, the program runs on the offscreen platform, told why in TALVO_NO_DESKTOP, and its tests skip
+# with that reason.
 set -uo pipefail
 
+managed=1
+if [[ ${1:-} == --no-window-manager ]]; then
+  managed=0
+  shift
+fi
 program=("$@")
 for arg in "${program[@]}"; do
   [[ $arg == --gtest_list_tests ]] && exec "${program[@]}"
@@ -16,7 +22,7 @@ without_desktop() {
 }
 
 command -v Xvfb >/dev/null || without_desktop "Xvfb is not installed"
-command -v openbox >/dev/null || without_desktop "openbox is not installed"
+((managed)) && ! command -v openbox >/dev/null && without_desktop "openbox is not installed"
 home=$(mktemp -d) || without_desktop "no temporary folder for the desktop"
 pids=()
 finish() {
@@ -38,13 +44,15 @@ read -r -t "$bound" -u "$xvfb" display ||
 export DISPLAY=":$display"
 
 # openbox runs its start-up command, on its own output, once it manages the screen.
-exec {openbox}< <(exec env XDG_CONFIG_HOME="$home" XDG_CACHE_HOME="$home" \
-  openbox --sm-disable --startup "echo managing" 2>"$home/openbox.log")
-pids+=($!)
-while [[ ${line:-} != managing ]]; do
-  read -r -t "$bound" -u "$openbox" line ||
-    without_desktop "openbox did not start: $(tail -n 2 "$home/openbox.log" | tr '\n' ' ')"
-done
+if ((managed)); then
+  exec {openbox}< <(exec env XDG_CONFIG_HOME="$home" XDG_CACHE_HOME="$home" \
+    openbox --sm-disable --startup "echo managing" 2>"$home/openbox.log")
+  pids+=($!)
+  while [[ ${line:-} != managing ]]; do
+    read -r -t "$bound" -u "$openbox" line ||
+      without_desktop "openbox did not start: $(tail -n 2 "$home/openbox.log" | tr '\n' ' ')"
+  done
+fi
 
 # Qt's X11 platform reads the keyboard map through libxkbcommon-x11, which hands strndup names
 # that end at the length it gives, not at a terminating zero: allowed, but not under

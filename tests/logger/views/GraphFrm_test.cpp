@@ -6,6 +6,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
 #include "logger/tasks/BaseFrm.h"
+#include "logger/ui/RegeditModule.h"
 #include "logger/views/GraphDraw.h"
 #include "logger/views/PicSetFrm.h"
 #include "logger/views/TextFrm.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,6 +115,68 @@ TEST_F(GraphWindowTest, ARestoredGraphHasItsDesignedSizeOrTheAreas) {
         const QRect area = window->mdiArea()->viewport()->rect();
         EXPECT_EQ(frame->size(), QSize(820, 560).boundedTo(area.size())) << mainSize.width();
         EXPECT_TRUE(area.contains(frame->geometry())) << mainSize.width();
+    }
+}
+
+// A language switch gives the main window's and the graphs' captions other room, so the area and
+// a graph's least size change: a graph that stood within the area, alone or in a tile, stands
+// within it again afterwards, whichever way the switch goes.
+TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
+    // Whatever happens, the tests after this one start in English.
+    struct BackToEnglish {
+        ~BackToEnglish() {
+            LanguageIndex = 1;
+            ApplyLanguageToAllForms();
+        }
+    } backToEnglish;
+    ScanProject(2);
+    window->resize(800, 600);
+    window->show();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* what;
+        void (frmMain::*arrange)();
+    } arrangements[] = {
+        {"alone", nullptr},
+        // The task list above, the first graph below it within the area, the other a tile the
+        // area scrolls to; side by side, the tiles are wider than the area at this size.
+        {"tiled one above the other", &frmMain::mnuWindowTileHorizontal_Click},
+    };
+    for (const auto& arranged : arrangements) {
+        for (const std::uint8_t from : {std::uint8_t{1}, std::uint8_t{0}}) {
+            SCOPED_TRACE(std::string(arranged.what) +
+                         (from == 1 ? ", to Chinese" : ", to English"));
+            LanguageIndex = from;
+            ApplyLanguageToAllForms();
+            settle();
+            for (const char* item : {"Item200", "Item201"})
+                ASSERT_NE(Graph(item), nullptr);
+            if (arranged.arrange) (window.get()->*arranged.arrange)();
+            settle();
+            QMdiArea* area = window->mdiArea();
+            std::vector<QMdiSubWindow*> within;
+            for (QMdiSubWindow* frame : area->subWindowList())
+                if (qobject_cast<GraphFrm*>(frame->widget()) &&
+                    area->viewport()->rect().contains(frame->geometry()))
+                    within.push_back(frame);
+            ASSERT_FALSE(within.empty());
+
+            LanguageIndex = 1 - from;
+            ApplyLanguageToAllForms();
+            settle();
+            for (QMdiSubWindow* frame : within) {
+                const QRect place = frame->geometry();
+                EXPECT_TRUE(area->viewport()->rect().contains(place))
+                    << frame->windowTitle().toStdString() << " at " << place.x() << "," << place.y()
+                    << " " << place.width() << "x" << place.height() << " in "
+                    << area->viewport()->width() << "x" << area->viewport()->height();
+            }
+            for (const QPointer<GraphFrm>& graph : GraphWindows)
+                if (graph) frmMain::UnloadChild(graph);
+        }
     }
 }
 
