@@ -15,30 +15,6 @@ namespace compositor {
 
 namespace {
 
-// The X server the output is shown on, through a connection of the test's own.
-struct Server {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
-
-    Server() {
-        int number = 0;
-        c = xcb_connect(nullptr, &number);
-        if (xcb_connection_has_error(c)) return;
-        auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (; screens.rem && number > 0; --number)
-            xcb_screen_next(&screens);
-        if (screens.rem) root = screens.data->root;
-    }
-    ~Server() { xcb_disconnect(c); }
-
-    bool ok() const { return root != XCB_WINDOW_NONE; }
-};
-
-const Server& X() {
-    static const Server server;
-    return server;
-}
-
 // The output's window stands at the screen's corner (support/under_weston.sh), and the screen
 // reaches past it on the right and below.
 constexpr QSize kOutput(800, 600);
@@ -68,7 +44,8 @@ void OnTheCompositor::SetUp() {
         GTEST_SKIP() << "not a client of a Wayland compositor (platform "
                      << QGuiApplication::platformName().toStdString()
                      << "; tests/support/under_weston.sh starts one with Qt's Wayland platform)";
-    ASSERT_TRUE(X().ok()) << "the X server showing the compositor's output does not answer";
+    ASSERT_NE(desktop::Connection(), nullptr)
+        << "the X server showing the compositor's output does not answer";
     // weston follows the pointer from the moment it comes into the output.
     desktop::MovePointer(kOffTheOutput);
     desktop::MovePointer(QPoint(kOutput.width() - 1, kOutput.height() - 1));
@@ -78,8 +55,8 @@ void OnTheCompositor::SetUp() {
 QImage Output() {
     const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
         xcb_get_image_reply(
-            X().c,
-            xcb_get_image(X().c, XCB_IMAGE_FORMAT_Z_PIXMAP, X().root, 0, 0,
+            desktop::Connection(),
+            xcb_get_image(desktop::Connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, desktop::Root(), 0, 0,
                           std::uint16_t(kOutput.width()), std::uint16_t(kOutput.height()), ~0u),
             nullptr),
         &std::free);

@@ -104,6 +104,14 @@ void OnTheDesktop::SetUp() {
     ASSERT_TRUE(X().ok()) << "the X server of the desktop does not answer";
 }
 
+xcb_connection_t* Connection() {
+    return X().ok() ? X().c : nullptr;
+}
+
+std::uint32_t Root() {
+    return X().root;
+}
+
 bool Shown(const QWidget& window) {
     return Viewable(window);
 }

@@ -11,7 +11,10 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+
 class QWidget;
+struct xcb_connection_t;
 
 namespace desktop {
 
@@ -20,6 +23,11 @@ class OnTheDesktop : public testing::Test {
 protected:
     void SetUp() override;
 };
+
+// The test's own connection to the X server, beside Qt's, and the server's root window: null and
+// 0 where the server does not answer.
+xcb_connection_t* Connection();
+std::uint32_t Root();
 
 // The screen's area free of panels, as the window manager announces it.
 QRect WorkArea();
