@@ -12,36 +12,11 @@ if [[ ${1:-} == --no-window-manager ]]; then
   shift
 fi
 program=("$@")
-for arg in "${program[@]}"; do
-  [[ $arg == --gtest_list_tests ]] && exec "${program[@]}"
-done
+reason=TALVO_NO_DESKTOP
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_screen.sh"
 
-without_desktop() {
-  TALVO_NO_DESKTOP="$1" QT_QPA_PLATFORM=offscreen "${program[@]}"
-  exit $?
-}
-
-command -v Xvfb >/dev/null || without_desktop "Xvfb is not installed"
-((managed)) && ! command -v openbox >/dev/null && without_desktop "openbox is not installed"
-home=$(mktemp -d) || without_desktop "no temporary folder for the desktop"
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait
-  rm -rf "$home"
-}
-trap finish EXIT
-
-# Each tells on its output when it is ready, read with a bound; its output ends if it fails first.
-readonly bound=30
-
-# The server chooses a free display and writes its number once it takes connections.
-exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>"$home/xvfb.log")
-pids+=($!)
-read -r -t "$bound" -u "$xvfb" display ||
-  without_desktop "Xvfb did not start: $(tail -n 2 "$home/xvfb.log" | tr '\n' ' ')"
-export DISPLAY=":$display"
+((managed)) && ! command -v openbox >/dev/null && without "openbox is not installed"
+start_xvfb 800x600
 
 # openbox runs its start-up command, on its own output, once it manages the screen.
 if ((managed)); then
@@ -50,7 +25,7 @@ if ((managed)); then
   pids+=($!)
   while [[ ${line:-} != managing ]]; do
     read -r -t "$bound" -u "$openbox" line ||
-      without_desktop "openbox did not start: $(tail -n 2 "$home/openbox.log" | tr '\n' ' ')"
+      without "openbox did not start: $(tail -n 2 "$home/openbox.log" | tr '\n' ' ')"
   done
 fi
 

@@ -8,37 +8,13 @@
 set -uo pipefail
 
 program=("$@")
-for arg in "${program[@]}"; do
-  [[ $arg == --gtest_list_tests ]] && exec "${program[@]}"
-done
+reason=TALVO_NO_COMPOSITOR
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_screen.sh"
 
-without_compositor() {
-  TALVO_NO_COMPOSITOR="$1" QT_QPA_PLATFORM=offscreen "${program[@]}"
-  exit $?
-}
-
-command -v Xvfb >/dev/null || without_compositor "Xvfb is not installed"
-command -v weston >/dev/null || without_compositor "weston is not installed"
-# The compositor's sockets live in a runtime folder of the run's own, closed to other users.
-home=$(mktemp -d) || without_compositor "no temporary folder for the compositor"
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait
-  rm -rf "$home"
-}
-trap finish EXIT
-
-readonly bound=30
-
+command -v weston >/dev/null || without "weston is not installed"
 # The X screen is larger than weston's output, which stands at its corner: the pointer can then
 # come into the output from outside, as weston must see it do before it follows the pointer.
-exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$home/xvfb.log")
-pids+=($!)
-read -r -t "$bound" -u "$xvfb" display ||
-  without_compositor "Xvfb did not start: $(tail -n 2 "$home/xvfb.log" | tr '\n' ' ')"
-export DISPLAY=":$display"
+start_xvfb 1024x768
 
 # A plain desktop: no panel or on-screen keyboard in the tests' way, a background of one colour,
 # windows shown and the desktop started with no fading or zooming, and no screen blanking.
@@ -56,6 +32,7 @@ focus-animation=none
 path=
 EOF
 
+# The compositor's sockets live in a runtime folder of the run's own, closed to other users.
 export XDG_RUNTIME_DIR="$home"
 socket=talvo-tests
 weston --config="$home/weston.ini" --backend=x11-backend.so --use-pixman \
@@ -69,7 +46,7 @@ for ((tenth = 0; tenth < bound * 10; ++tenth)); do
   sleep 0.1
 done
 [[ -S $home/$socket ]] ||
-  without_compositor "weston did not start: $(tail -n 2 "$home/weston.log" | tr '\n' ' ')"
+  without "weston did not start: $(tail -n 2 "$home/weston.log" | tr '\n' ' ')"
 export WAYLAND_DISPLAY="$socket"
 
 # Qt takes the next platform in the list when it cannot load one (its Wayland plugin may be
