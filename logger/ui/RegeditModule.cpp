@@ -13,6 +13,7 @@
 #include "logger/ui/ProjectFrm.h"
 #include "logger/views/GraphFrm.h"
 #include "logger/views/PicSetFrm.h"
+#include "platform/ui/AreaFit.h"
 #include "platform/ui/DeviceChoiceFrm.h"
 #include "platform/ui/QtTranslations.h"
 
@@ -24,6 +25,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 QString HelpFilePath;
@@ -363,6 +366,12 @@ void SetMainMenuCaptions(QWidget& window, std::uint8_t language) {
 }
 
 void ApplyLanguageToAllForms() {
+    // The windows that stand within the main window's area stand within it in the other language
+    // too, whose captions take other room there and in the main window.
+    QWidget* main = MainWidget();
+    QMdiArea* area = main ? main->findChild<QMdiArea*>() : nullptr;
+    std::optional<platform::ui::AreaPlaces> within;
+    if (area) within.emplace(*area);
     // Qt's texts and dates first: the lists and the tree below write dates by them.
     platform::ui::UseQtChinese(LanguageIndex == 0);
     SetBaseFrmCaptions();
@@ -382,12 +391,11 @@ void ApplyLanguageToAllForms() {
     for (GraphFrm* graph : GraphWindows) {
         if (!graph) continue;
         graph->SetGraphButtonTips();
-        // Captions of the other language may be wider: the window is laid out and drawn again,
-        // and brought back within the area should it reach beyond it then.
+        // Captions of the other language may be wider: the window is laid out and drawn again.
         graph->SetGraphCaptions();
         graph->Form_Resize();
-        graph->FitIntoArea();
     }
+    if (within) within->FitBackLater();
 }
 
 void SetBaseFrmCaptions() {

@@ -7,15 +7,11 @@
 #include "logger/views/PicSetFrm.h"
 #include "platform/files/FileOutput.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/WindowPlacement.h"
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,8 +34,6 @@ constexpr int kHourBarDesignMax = 9600;
 // From the window's top and left edges to the plot picture.
 constexpr int kPictureMargin = 10;
 constexpr int kButtonSize = 40;
-// Fittings of a window into the area after a language switch, while the area changes its size.
-constexpr int kMostFitPasses = 4;
 // The picture a saved graph is drawn at (15000 x 12000 twips at 96 dots per inch).
 const QSize kSavePictureSize(1000, 800);
 
@@ -115,44 +109,6 @@ bool SaveBitmap(const QImage& image, const QString& path) {
     return image.save(&buffer, "BMP") &&
            platform::files::ReplaceFile(path, bytes.constData(),
                                         static_cast<std::size_t>(bytes.size()));
-}
-
-// A graph window to be fitted into the main window's area after a language switch, with its place
-// before the switch.
-struct AreaFit {
-    QPointer<QMdiSubWindow> frame;
-    QRect wanted;
-};
-
-std::vector<AreaFit>& PendingAreaFits() {
-    static std::vector<AreaFit> fits;
-    return fits;
-}
-
-bool LeftAsItIs(const QMdiSubWindow& frame) {
-    return frame.isHidden() || frame.isMaximized() || frame.isMinimized();
-}
-
-// Each layout asks the one above it to lay out again by a posted request, the area takes its size
-// from the main window's, and its scroll bars come and go with the windows' places: the windows
-// are fitted again until the area keeps its size, a few times at most.
-void FitPendingIntoArea(QMdiArea& area) {
-    std::vector<AreaFit> fits;
-    fits.swap(PendingAreaFits());
-    for (int pass = 0; pass < kMostFitPasses && !fits.empty(); ++pass) {
-        const QSize was = area.viewport()->size();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const AreaFit& fit : fits) {
-            if (!fit.frame || fit.frame->mdiArea() != &area || LeftAsItIs(*fit.frame)) continue;
-            const QSize least = fit.frame->minimumSizeHint().expandedTo(fit.frame->minimumSize());
-            const QRect fitted = platform::ui::FitIntoScreen(
-                QRect(fit.wanted.topLeft(), fit.wanted.size().expandedTo(least)), {},
-                area.viewport()->rect(), least);
-            if (fitted != fit.frame->geometry()) fit.frame->setGeometry(fitted);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (area.viewport()->size() == was) return;
-    }
 }
 
 }  // namespace
@@ -412,17 +368,6 @@ void GraphFrm::Form_Resize() {
          {V_Scroll_Up_Button, V_Scroll_Dn_Button, H_Scroll_Left_Button, H_Scroll_Right_Button})
         button->raise();
     ReDrawPic();
-}
-
-void GraphFrm::FitIntoArea() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    // A tile the area scrolls to keeps its place.
-    if (!area || LeftAsItIs(*frame) || !area->viewport()->rect().contains(frame->geometry()))
-        return;
-    PendingAreaFits().push_back({frame, frame->geometry()});
-    // Once every window has its captions in the other language.
-    QTimer::singleShot(0, area, [area] { FitPendingIntoArea(*area); });
 }
 
 GraphLayoutInput GraphFrm::layoutInput() const {

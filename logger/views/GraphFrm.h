@@ -76,10 +76,6 @@ public:
     void RefreshRange();
 
     void Form_Resize();
-    // After a language switch: a window that stood within the main window's area stands within it
-    // again once the main window has been laid out in the other language (its captions, and the
-    // main window's, may take other room), shrunk no further than its least size.
-    void FitIntoArea();
     void AutoRefreshTimer_Timer();
     void AutoRefreshCheck_Click();
     void ZoomFitSelfCheck_Click();

@@ -24,8 +24,10 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,10 +120,11 @@ TEST_F(GraphWindowTest, ARestoredGraphHasItsDesignedSizeOrTheAreas) {
     }
 }
 
-// A language switch gives the main window's and the graphs' captions other room, so the area and
-// a graph's least size change: a graph that stood within the area, alone or in a tile, stands
-// within it again afterwards, whichever way the switch goes.
-TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
+// A language switch gives the main window's and the windows' captions other room, so the area and
+// a window's least size change: every window that stood within the area, alone, restored after a
+// maximised one or in a tile, stands within it again afterwards, whichever way the switch goes, and
+// an area that showed no scroll bars shows none then.
+TEST_F(GraphWindowTest, WindowsWithinTheAreaStayWithinItAfterALanguageSwitch) {
     // Whatever happens, the tests after this one start in English.
     struct BackToEnglish {
         ~BackToEnglish() {
@@ -129,7 +132,6 @@ TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
             ApplyLanguageToAllForms();
         }
     } backToEnglish;
-    ScanProject(2);
     window->resize(800, 600);
     window->show();
     const auto settle = [] {
@@ -138,12 +140,21 @@ TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
     };
     const struct {
         const char* what;
-        void (frmMain::*arrange)();
+        bool scan;
+        std::function<void(frmMain&)> arrange;
     } arrangements[] = {
-        {"alone", nullptr},
+        {"a graph alone", true, {}},
+        // The graph opened over the maximised text list takes that state; restored, both fill
+        // the area, as the text list does that opened in an area of this size.
+        {"the text list and a graph restored", false,
+         [](frmMain& main) {
+             main.mdiArea()->activeSubWindow()->showNormal();
+             qobject_cast<QMdiSubWindow*>(main.textFrm()->parentWidget())
+                 ->setGeometry(main.mdiArea()->viewport()->rect());
+         }},
         // The task list above, the first graph below it within the area, the other a tile the
         // area scrolls to; side by side, the tiles are wider than the area at this size.
-        {"tiled one above the other", &frmMain::mnuWindowTileHorizontal_Click},
+        {"tiled one above the other", true, &frmMain::mnuWindowTileHorizontal_Click},
     };
     for (const auto& arranged : arrangements) {
         for (const std::uint8_t from : {std::uint8_t{1}, std::uint8_t{0}}) {
@@ -151,18 +162,28 @@ TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
                          (from == 1 ? ", to Chinese" : ", to English"));
             LanguageIndex = from;
             ApplyLanguageToAllForms();
+            if (arranged.scan) {
+                ScanProject(2);
+            } else {
+                Datalog(5, StopInfinite, 0);
+                DataLogConfig.ItemNo = 1;
+                window->InitProjectWindows();
+            }
             settle();
-            for (const char* item : {"Item200", "Item201"})
+            const std::vector<const char*> items =
+                arranged.scan ? std::vector{"Item200", "Item201"} : std::vector{"Item101"};
+            for (const char* item : items)
                 ASSERT_NE(Graph(item), nullptr);
-            if (arranged.arrange) (window.get()->*arranged.arrange)();
+            if (arranged.arrange) arranged.arrange(*window);
             settle();
             QMdiArea* area = window->mdiArea();
             std::vector<QMdiSubWindow*> within;
             for (QMdiSubWindow* frame : area->subWindowList())
-                if (qobject_cast<GraphFrm*>(frame->widget()) &&
-                    area->viewport()->rect().contains(frame->geometry()))
+                if (frame->isVisible() && area->viewport()->rect().contains(frame->geometry()))
                     within.push_back(frame);
             ASSERT_FALSE(within.empty());
+            const bool scrolled =
+                area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
 
             LanguageIndex = 1 - from;
             ApplyLanguageToAllForms();
@@ -173,6 +194,10 @@ TEST_F(GraphWindowTest, AGraphWithinTheAreaStaysWithinItAfterALanguageSwitch) {
                     << frame->windowTitle().toStdString() << " at " << place.x() << "," << place.y()
                     << " " << place.width() << "x" << place.height() << " in "
                     << area->viewport()->width() << "x" << area->viewport()->height();
+            }
+            if (!scrolled) {
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible());
             }
             for (const QPointer<GraphFrm>& graph : GraphWindows)
                 if (graph) frmMain::UnloadChild(graph);
