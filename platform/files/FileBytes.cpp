@@ -9,17 +9,6 @@
 
 namespace platform::files {
 
-off_t FreshLength(int fd) {
-    struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) != 0 ||
-        !(status.stx_mask & STATX_SIZE))
-        return -1;
-    return static_cast<off_t>(status.stx_size);
-}
-
-namespace {
-
-// Reads up to size bytes at offset at, stopping where the file ends; false on a failure.
 bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size) {
     bytes.resize(size);
     std::size_t done = 0;
@@ -35,7 +24,13 @@ bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size) {
     return true;
 }
 
-}  // namespace
+off_t FreshLength(int fd) {
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) != 0 ||
+        !(status.stx_mask & STATX_SIZE))
+        return -1;
+    return static_cast<off_t>(status.stx_size);
+}
 
 Found HoldsAt(int fd, off_t at, std::string_view bytes) {
     std::string read;

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform::files {
@@ -15,6 +17,9 @@ enum class Found {
     Other,   // it holds something else
     Unread,  // it could not be read (a stick pulled out)
 };
+
+// Reads up to size bytes at offset at into bytes, fewer where the file ends; false on a failure.
+bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size);
 
 // The length of the file open at fd, or -1 when it cannot be told.
 off_t FreshLength(int fd);

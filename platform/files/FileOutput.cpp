@@ -466,7 +466,6 @@ bool AppendingFile::open() {
         if (asLeft == Found::Other) errno = ESTALE;
         return false;
     }
-    startLength_ = target_.length_;
     tail_ = target_.tail_;
     return true;
 }
@@ -477,7 +476,7 @@ bool AppendingFile::write(const char* data, std::size_t size) {
         head_.assign(data, std::min(size, RunBytesKept));
         // Without an entry the append goes on, as a save does: what a kill or a stick pulled out
         // left of it would then stay.
-        entry_.addAppend(target_.file_, {startLength_, target_.tail_, head_});
+        entry_.addAppend(target_.file_, {target_.length_, target_.tail_, head_});
     }
     if (!FileOutput::write(data, size)) return false;
     appended_ += static_cast<off_t>(size);
@@ -495,7 +494,7 @@ bool AppendingFile::commit() {
     close();
     const int reader = target_.openHeld(O_RDONLY);
     const Found asWritten = reader < 0 ? (errno == ESTALE ? Found::Other : Found::Unread)
-                                       : EndsWith(reader, startLength_ + appended_, tail_);
+                                       : EndsWith(reader, target_.length_ + appended_, tail_);
     if (reader >= 0) ::close(reader);
     if (asWritten == Found::Unread || (asWritten == Found::Same && !entry_.release())) {
         takeBack();
@@ -509,7 +508,7 @@ bool AppendingFile::commit() {
         errno = ESTALE;
         return false;
     }
-    target_.length_ = startLength_ + appended_;
+    target_.length_ += appended_;
     target_.tail_ = std::move(tail_);
     return true;
 }
@@ -521,7 +520,7 @@ void AppendingFile::takeBack() {
     if (head_.empty()) return;
     const int fd = target_.openHeld(O_RDWR);
     const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
-                                 : CutUnfinishedAppend(fd, {startLength_, target_.tail_, head_});
+                                 : CutUnfinishedAppend(fd, {target_.length_, target_.tail_, head_});
     if (fd >= 0) ::close(fd);
     if (mended == Mended::Unreached)
         entry_.abandon();

@@ -168,8 +168,7 @@ private:
 
     AppendTarget& target_;
     JournalEntry entry_;
-    // Where the append began, and what it has written.
-    off_t startLength_ = 0;
+    // What the append has written after the run's length (the target's, until the commit).
     off_t appended_ = 0;
     std::string head_;
     std::string tail_;

@@ -122,16 +122,10 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// An entry as far as one of ours can reach, and a byte beyond.
 std::string ReadAll(int fd) {
     std::string bytes;
-    char block[1024];
-    for (off_t at = 0; bytes.size() <= MaxEntryBytes;) {
-        const ssize_t got = ::pread(fd, block, sizeof block, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(block, static_cast<std::size_t>(got));
-        at += got;
-    }
+    if (!ReadAt(fd, 0, bytes, MaxEntryBytes + 1)) bytes.clear();
     return bytes;
 }
 
