@@ -2,7 +2,8 @@
 // one poll tick of 5,000 readings (a 100 ms tick at 50,000 readings a second), and the read-out
 // and time stamping of a full fast datalog; the trend graphs over a full ring: one datalog
 // graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and the saving of a
-// full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows.
+// full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows;
+// a timed append of 1,000 readings beside a plain write and sync of the same bytes.
 
 #include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
@@ -19,6 +20,7 @@
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/db/Database.h"
+#include "platform/files/FileOutput.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
@@ -33,6 +35,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -461,6 +466,74 @@ void BM_SqliteBareInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SqliteBareInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// ---------------------------------------------------------------------------------------------
+// Timed saving
+// ---------------------------------------------------------------------------------------------
+
+// Where the two benchmarks below write: the folder TALVO_BENCH_FOLDER names (a stick's, say), or a
+// temporary folder on the disk.
+QString AppendFolder() {
+    const QString chosen = qEnvironmentVariable("TALVO_BENCH_FOLDER");
+    return chosen.isEmpty() ? SaveFolder().path() : chosen;
+}
+
+// The CSV lines of 1,000 readings, as one timed append at 1,000 readings a second writes them.
+const std::string& ThousandLines() {
+    static const std::string bytes = [] {
+        FillRingForSaving();
+        MeasurementLines lines(SaveDatalogCsv);
+        std::string text;
+        for (std::int32_t k = 0; k < 1000; ++k)
+            lines.Append(SampleRing[static_cast<std::size_t>(k)], text);
+        return text;
+    }();
+    return bytes;
+}
+
+// One timed append of 1,000 readings onto the run's file: the checks that the file is still as the
+// run left it, the record in the journal of unfinished saves, the write and the sync.
+void BM_TimedAppend1000(benchmark::State& state) {
+    const std::string& bytes = ThousandLines();
+    platform::files::AppendTarget target;
+    if (!target.start(AppendFolder() + QStringLiteral("/timed.csv"))) {
+        state.SkipWithError("the timed-save file cannot be made");
+        return;
+    }
+    for (auto _ : state) {
+        platform::files::AppendingFile file(target);
+        if (!file.open() || !file.write(bytes.data(), bytes.size()) || !file.commit()) {
+            state.SkipWithError("an append failed");
+            break;
+        }
+    }
+    target.end();
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_TimedAppend1000)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+
+// The same bytes written to the end of an open file and synced, nothing more.
+void BM_BareWriteFsync1000(benchmark::State& state) {
+    const std::string& bytes = ThousandLines();
+    const QByteArray path = QFile::encodeName(AppendFolder() + QStringLiteral("/bare.csv"));
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        state.SkipWithError("the file cannot be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::fsync(fd) != 0) {
+            state.SkipWithError("a write failed");
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(path.constData());
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_BareWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,10 +44,12 @@ constexpr std::size_t MaxFollowingBytes = 3;
 constexpr int NameAttempts = 100;
 // Links followed from the path to the file, as many as the system itself follows.
 constexpr int MaxLinkHops = 40;
-// How much of what a run appended is kept to tell its file as the run left it, and of what an
-// append writes first to tell what it left of itself: more than a line, a few KiB at most, read
-// back at each append.
+// How much of what a run appended is kept to tell its file as the run left it: more than a line,
+// a few KiB at most, read back at each append.
 constexpr std::size_t RunBytesKept = 4096;
+// An append goes to the file in parts of about this much, so that what it holds in memory and
+// what its record in the journal lists stay small however much it appends.
+constexpr std::size_t PartBytes = 4 << 20;
 constexpr mode_t NewFileMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t ModeBits = 07777;
@@ -398,7 +401,18 @@ bool AppendTarget::start(const QString& path) {
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
+    digest_ = {};
     tail_.clear();
+    unfinished_ = false;
+    anotherWrote_ = false;
+    // Watched by the descriptor, the file watched is the one held, whatever its path names now.
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ >= 0 && ::inotify_add_watch(notices_, ProcName(fd).c_str(), IN_MODIFY) < 0) {
+        ::close(notices_);
+        notices_ = -1;
+    }
+    // Without a record the run goes on, as a save does: what a kill left of an append would stay.
+    record_.addRun(file_);
     const std::lock_guard lock(heldMutex);
     fd_ = fd;
     heldTargets.push_back(this);
@@ -406,10 +420,43 @@ bool AppendTarget::start(const QString& path) {
 }
 
 void AppendTarget::end() {
-    const std::lock_guard lock(heldMutex);
-    std::erase(heldTargets, this);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    {
+        const std::lock_guard lock(heldMutex);
+        std::erase(heldTargets, this);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    if (notices_ >= 0) ::close(notices_);
+    notices_ = -1;
+    if (unfinished_)
+        record_.abandon();
+    else
+        record_.release();
+    unfinished_ = false;
+}
+
+bool AppendTarget::writtenByAnother() {
+    if (notices_ < 0) return anotherWrote_;
+    alignas(inotify_event) char events[4096];
+    bool& written = anotherWrote_;
+    for (;;) {
+        const ssize_t got = ::read(notices_, events, sizeof events);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            // Notices lost to a full queue were notices of writes too.
+            if (event->mask & (IN_MODIFY | IN_Q_OVERFLOW)) written = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return written;
+}
+
+void AppendTarget::letNoticesGo() {
+    const bool before = anotherWrote_;
+    writtenByAnother();
+    anotherWrote_ = before;
 }
 
 bool AppendTarget::namesHeld(const std::string& path) const {
@@ -454,7 +501,8 @@ AppendingFile::~AppendingFile() {
 bool AppendingFile::open() {
     struct stat held {};
     if (!target_.held() || ::fstat(target_.fd_, &held) != 0) return false;
-    if (held.st_dev != target_.device_ || held.st_ino != target_.inode_) {
+    if (held.st_dev != target_.device_ || held.st_ino != target_.inode_ ||
+        target_.writtenByAnother()) {
         errno = ESTALE;
         return false;
     }
@@ -466,67 +514,96 @@ bool AppendingFile::open() {
         if (asLeft == Found::Other) errno = ESTALE;
         return false;
     }
+    written_ = {};
+    written_.committed = target_.length_;
+    written_.committedDigest = target_.digest_.value();
+    digest_ = target_.digest_;
     tail_ = target_.tail_;
     return true;
 }
 
-// The entry goes on the disk before the first byte does.
+// A part ends with a line, so that a part made durable before the next one never ends in a torn
+// line.
 bool AppendingFile::write(const char* data, std::size_t size) {
-    if (size > 0 && head_.empty() && fd_ >= 0 && !failed_) {
-        head_.assign(data, std::min(size, RunBytesKept));
-        // Without an entry the append goes on, as a save does: what a kill or a stick pulled out
-        // left of it would then stay.
-        entry_.addAppend(target_.file_, {target_.length_, target_.tail_, head_});
+    if (fd_ < 0 || failed_) return false;
+    pending_.append(data, size);
+    if (pending_.size() < PartBytes) return true;
+    const std::size_t line = pending_.rfind('\n');
+    return line == std::string::npos || writePart(line + 1, false);
+}
+
+// The record says what the part may leave before its first byte goes out. A part that is not the
+// last is synced before the next one's record, which counts it among the run's bytes.
+bool AppendingFile::writePart(std::size_t size, bool last) {
+    UnfinishedAppend part;
+    part.committed = written_.end();
+    part.committedDigest = digest_.value();
+    part.add(pending_.data(), size);
+    written_.knownAt = part.committed;
+    written_.known = std::string_view(pending_).substr(0, size);
+    if (!target_.record_.markAppend(part)) target_.record_.markIdle();
+    written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
+    if (!FileOutput::write(pending_.data(), size) || (!last && ::fdatasync(fd_) != 0)) {
+        failed_ = true;
+        return false;
     }
-    if (!FileOutput::write(data, size)) return false;
-    appended_ += static_cast<off_t>(size);
-    KeepLast(tail_, data, size);
+    digest_.add(pending_.data(), size);
+    KeepLast(tail_, pending_.data(), size);
+    written_.known = {};
+    pending_.erase(0, size);
     return true;
 }
 
-// What the file holds once written is read through a descriptor opened for it: fusefat reads a
-// file through a descriptor that has written to it as the file was when that one was opened.
+// Only the length and the path are asked again after the sync, no bytes read: a write by another
+// program meanwhile that leaves the length as the run's is told by the system before the next
+// append.
 bool AppendingFile::commit() {
-    if (fd_ < 0 || failed_ || ::fsync(fd_) != 0) {
+    if (fd_ < 0 || failed_ || (!pending_.empty() && !writePart(pending_.size(), true)) ||
+        ::fsync(fd_) != 0) {
         takeBack();
         return false;
     }
+    const off_t length = FreshLength(fd_);
     close();
-    const int reader = target_.openHeld(O_RDONLY);
-    const Found asWritten = reader < 0 ? (errno == ESTALE ? Found::Other : Found::Unread)
-                                       : EndsWith(reader, target_.length_ + appended_, tail_);
-    if (reader >= 0) ::close(reader);
-    if (asWritten == Found::Unread || (asWritten == Found::Same && !entry_.release())) {
+    target_.letNoticesGo();
+    // Taken away lazily, a stick still takes what is written through the open file, but the run
+    // can no longer reach the file by its path.
+    if (length < 0 || !target_.namesHeld(target_.path_)) {
         takeBack();
         return false;
     }
-    head_.clear();
-    if (asWritten == Found::Other) {
+    target_.record_.markIdle();
+    const bool asWritten = length == written_.end();
+    if (asWritten) {
+        target_.length_ = written_.end();
+        target_.digest_ = digest_;
+        target_.tail_ = std::move(tail_);
+    }
+    written_.pieces.clear();
+    if (!asWritten) {
         // Another writer changed the file meanwhile: it is no longer the run's alone, and nothing
         // of it is cut.
-        entry_.release();
         errno = ESTALE;
         return false;
     }
-    target_.length_ += appended_;
-    target_.tail_ = std::move(tail_);
     return true;
 }
 
-// Only what this append wrote is cut away, where the file still holds it after the run's bytes;
-// where the file cannot be reached, its entry is left to the sweeps.
+// Only what this append wrote is cut away, where the file still holds nothing but the run's bytes
+// and pieces of it; where the file cannot be reached, the record is left to the sweeps.
 void AppendingFile::takeBack() {
     close();
-    if (head_.empty()) return;
-    const int fd = target_.openHeld(O_RDWR);
-    const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
-                                 : CutUnfinishedAppend(fd, {target_.length_, target_.tail_, head_});
-    if (fd >= 0) ::close(fd);
-    if (mended == Mended::Unreached)
-        entry_.abandon();
-    else
-        entry_.release();
-    head_.clear();
+    if (!written_.pieces.empty()) {
+        const int fd = target_.openHeld(O_RDWR);
+        const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
+                                     : CutUnfinishedAppend(fd, written_);
+        if (fd >= 0) ::close(fd);
+        target_.letNoticesGo();
+        target_.unfinished_ = mended == Mended::Unreached;
+        if (!target_.unfinished_) target_.record_.markIdle();
+    }
+    written_ = {};
+    pending_.clear();
 }
 
 bool IsLeftoverName(std::string_view name) {

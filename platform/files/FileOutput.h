@@ -7,6 +7,7 @@
 // new file has taken the old one's place. A symbolic link is written through to the file it
 // names, which keeps its mode.
 
+#include "platform/files/Digest.h"
 #include "platform/files/SaveJournal.h"
 
 #include <QString>
@@ -98,14 +99,17 @@ private:
 bool ReplaceFile(const QString& path, const char* data, std::size_t size);
 
 // The file a run appends to from its start to its end. It is made once, empty, and held open
-// until the run ends, so that every append can tell whether the path still names it, and the
-// run keeps the last few KiB it wrote, so that every append can tell whether the file is still
-// as the run left it: its length what the run appended, ending in those bytes. A file system's
-// identity alone can lie: a file is written over in place under its inode, and a case-blind FUSE
-// driver hands another file over under the held inode number. A stick pulled out, or the file
-// deleted, renamed, replaced, written in place or cut short, fails the append before anything
-// is cut or written, and the file is never made again in between. While it is held, no
-// ReplacingFile takes its place.
+// until the run ends, so that every append can tell whether the path still names it. Between two
+// appends of the run no other program may write into it: the system tells the run of every write
+// made through it (not of writes through a memory mapping, nor of those another machine makes
+// into a network share), and every append fails after one. What the system cannot tell, an
+// append sees by the file's length, which must be what the run appended, and by its last few KiB,
+// which must be the run's. A file system's identity alone can lie: a file is written over in
+// place under its inode, and a case-blind FUSE driver hands another file over under the held
+// inode number. A stick pulled out, or the file deleted, renamed, replaced, written or cut short,
+// fails the append before anything is cut or written, and the file is never made again in
+// between. While it is held, no ReplacingFile takes its place. The run keeps its record in the
+// journal of unfinished saves from start to end (SaveJournal.h).
 class AppendTarget {
 public:
     AppendTarget() = default;
@@ -116,7 +120,8 @@ public:
     // Makes the file at path empty, replacing a file there whole, and holds it. False when it
     // could not be made; nothing is held then.
     bool start(const QString& path);
-    // Lets the file go: the run has ended, or appending to it failed.
+    // Lets the file go: the run has ended, or appending to it failed. An append whose take-back
+    // could not reach the file leaves the run's record for the sweeps.
     void end();
     bool held() const { return fd_ >= 0; }
     // Whether path (a native one) names the file held now: once it is deleted, or deleted and
@@ -128,6 +133,10 @@ private:
 
     bool namesHeld(const std::string& path) const;
     int openHeld(int flags) const;
+    // Whether the system told of a write into the file since the notices were last let go, now
+    // or at an earlier call: once another program wrote into it, the file is no longer the run's.
+    bool writtenByAnother();
+    void letNoticesGo();
 
     std::string path_;
     // The file the path names, its links followed: what the journal of unfinished saves names.
@@ -135,19 +144,27 @@ private:
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    // What the run has appended so far, and the last bytes of it.
+    // The system's notices of writes into the held file; -1 where it gives none.
+    int notices_ = -1;
+    bool anotherWrote_ = false;
+    // What the run has appended so far, its digest and its last bytes.
     off_t length_ = 0;
+    Digest digest_;
     std::string tail_;
+    JournalEntry record_;
+    // An append was cut off where its take-back could not reach the file.
+    bool unfinished_ = false;
 };
 
 // Whether path names a file a run appends to now: by this path or any other that names it, in
 // other capitals on a file system that ignores them too.
 bool IsAppendTarget(const QString& path);
 
-// An append of whole lines to the file of a held AppendTarget. Before it writes, its entry in the
-// journal of unfinished saves records where it begins, so that what a kill, or a stick pulled out
-// before the take-back could reach it, leaves of it is cut away by the next save into the folder
-// or the next start, once the file can be reached.
+// An append of whole lines to the file of a held AppendTarget. What is handed to write() goes to
+// the file in parts of a few MiB, each ending with a line; before a part's first byte, the run's
+// record in the journal of unfinished saves says what the part may leave, so that what a kill, or
+// a stick pulled out before the take-back could reach it, leaves of it is cut away by the next
+// save into the folder or the next start, once the file can be reached.
 class AppendingFile : public FileOutput {
 public:
     explicit AppendingFile(AppendTarget& target);
@@ -159,21 +176,24 @@ public:
     // written.
     bool open();
     bool write(const char* data, std::size_t size) override;
-    // Syncs what was appended; false when it is not on the disk, with the append taken back, or
-    // when another writer changed the file meanwhile (ESTALE, the file left as it is).
+    // Writes what is left and syncs what was appended; false when it is not on the disk, with the
+    // append taken back, or when another writer changed the file's length meanwhile (ESTALE, the
+    // file left as it is).
     bool commit();
 
 private:
+    bool writePart(std::size_t size, bool last);
     void takeBack();
 
     AppendTarget& target_;
-    JournalEntry entry_;
-    // What the append has written after the run's length (the target's, until the commit).
-    off_t appended_ = 0;
-    std::string head_;
+    // Handed over and not yet written.
+    std::string pending_;
+    // What the append has written after the run's length (the target's, until the commit): its
+    // pieces, and with the run's bytes, their digest and last bytes.
+    UnfinishedAppend written_;
+    Digest digest_;
     std::string tail_;
 };
-
 // Whether a file name is one a ReplacingFile gives its named temporary files.
 bool IsLeftoverName(std::string_view name);
 // Removes the temporary files that saves which never finished left, and cuts away what appends

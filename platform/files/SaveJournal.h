@@ -7,24 +7,32 @@
 // that folder or the next start acts on it, and then takes the entry away. There are two kinds:
 // - a replacing save names its temporary file before that name exists in the target's folder;
 //   the file, if still there, is removed;
-// - an append of whole lines names its file, the file's length before the append, the file's
-//   last bytes before that length and the first bytes the append writes; what the append left of
-//   itself is cut away (CutUnfinishedAppend), so that no torn line stays behind.
+// - a run that appends whole lines to one file keeps one record from its start to its end. Before
+//   each part of an append it writes into that record where the run's own bytes end, a digest of
+//   them, and a digest of each piece of what it is about to append. What an unfinished append
+//   left of itself is cut away (CutUnfinishedAppend) only where the file is exactly the run's
+//   bytes followed by pieces of that append, or zeros where the append's data never arrived: no
+//   torn line stays behind, and no file the user made or completed at that name is ever cut.
 //
 // The journal lives in the user's local state folder, because nothing in the target's folder can
 // tell a killed save's file from a user's: a USB stick or a network share may refuse or drop
 // modes, locks and links, and a user's file may carry any name, mode or link count. A file is
 // only ever removed under the exact name an entry gave it before it was made, and only ever cut
-// where it holds the bytes its entry recorded. Only the lock tells whether a save still runs: it
-// holds for a save in another PID namespace (a sandboxed copy of the program, a container) or on
-// another machine sharing the home folder, where a process number or a boot says nothing. An
-// entry whose lock cannot be tried at all is left as it is.
+// where it holds what its entry proves was written by the append and never finished. Only the
+// lock tells whether a save still runs: it holds for a save in another PID namespace (a
+// sandboxed copy of the program, a container) or on another machine sharing the home folder,
+// where a process number or a boot says nothing. An entry whose lock cannot be tried at all is
+// left as it is.
 
 #include <QString>
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::files {
 
@@ -32,12 +40,32 @@ namespace platform::files {
 // ~/.local/state) "/talvo/unfinished-saves".
 void SetJournalFolder(const QString& folder);
 
-// Where an append of whole lines began: the file's length then, its last bytes before that
-// length, and the first bytes the append wrote there.
-struct AppendStart {
-    off_t length = 0;
-    std::string before;
-    std::string head;
+// Appended bytes are told apart in pieces: one ends at every multiple of PieceBytes of the file,
+// and where a part of an append ends. A write that a kill or a pulled stick cut off ends where a
+// piece does: the system hands a write to the file a page at a time, and a stick keeps or loses
+// it a sector at a time.
+constexpr off_t PieceBytes = 512;
+
+struct AppendPiece {
+    off_t end = 0;  // in the file
+    std::uint64_t digest = 0;
+};
+
+// What an append under way may leave of itself: the run's own bytes up to committed, with their
+// digest, then the append's pieces, from committed on.
+struct UnfinishedAppend {
+    off_t committed = 0;
+    std::uint64_t committedDigest = 0;
+    std::vector<AppendPiece> pieces;
+
+    // Where the append's own bytes are still at hand, in the process that wrote them: those from
+    // knownAt on. Part of a piece among them is told by them.
+    off_t knownAt = 0;
+    std::string_view known;
+
+    off_t end() const { return pieces.empty() ? committed : pieces.back().end; }
+    // Adds the pieces of the size bytes at data, which go into the file at end().
+    void add(const char* data, std::size_t size);
 };
 
 // One save's entry. It stays on the disk when the save is killed; a save that ends in any other
@@ -54,35 +82,45 @@ public:
     // when no entry could be written: the save may go on, but a kill would then leave its file
     // behind.
     bool add(const std::string& path);
-    // The same for an append to the file at path that begins as start says; a kill would then
-    // leave part of the append behind.
-    bool addAppend(const std::string& path, const AppendStart& start);
-    // Takes the entry away: its file has been renamed or removed, or its append has ended whole
-    // or been taken back. An append's entry is gone from the disk when this returns true: come
-    // back after a power cut, it would cut away what the append saved.
+    // A run's record of the file at path, which it appends to: written once, durably, saying that
+    // no append is under way, and held locked until released or abandoned. False when no record
+    // could be written: the run may go on, but a kill would then leave part of an append behind.
+    bool addRun(const std::string& path);
+    // Writes in place of a run's record that the append described is under way, and syncs it:
+    // false when it is not on the disk.
+    bool markAppend(const UnfinishedAppend& append);
+    // Writes in place of a run's record that no append is under way. Not synced: come back after a
+    // power cut, the record names an append that ended whole, which no sweep cuts.
+    void markIdle();
+    // Takes the entry away: its file has been renamed or removed, or its run has ended with no
+    // append left unfinished.
     bool release();
     // Leaves the entry for a later sweep: its file is there, or cannot be told gone.
     void abandon();
 
 private:
     bool write(const std::string& text);
+    bool rewrite(const std::string& text, bool sync);
 
     std::string name_;
     int lock_ = -1;
-    bool durable_ = false;
+    // Of a run's record: the path and the line naming its folder's file system.
+    std::string runPath_;
+    std::string deviceLine_;
 };
 
 // What CutUnfinishedAppend found.
 enum class Mended {
     Whole,      // the file ends where the append began: nothing of it was there, or it is cut away
-    Changed,    // the file is not the one the append was made to, and is left as it is
+    Changed,    // the file holds more or other than the append left (the whole append, another
+                // program's bytes, the user's file), and is left as it is
     Unreached,  // it could not be read or cut now
 };
 
-// Cuts the file open at fd back to start.length, where an append begun there may have left part of
-// itself (a kill, a stick pulled out): only where the file still holds start.before right before
-// that length, and what follows it begins with start.head, the append's own first bytes.
-Mended CutUnfinishedAppend(int fd, const AppendStart& start);
+// Cuts the file open at fd back to append.committed where it holds the run's own bytes up to
+// there and, after them, nothing but pieces of the append, some of them zeros that the data never
+// reached, and not the whole append as it was written.
+Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append);
 
 // Acts on what killed saves left in folder (the folder's path as the saves named it), or
 // everywhere when folder is empty, and takes their entries away. A save still running, in this

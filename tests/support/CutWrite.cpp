@@ -3,14 +3,18 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace {
+
+constexpr off_t SectorBytes = 512;
 
 std::atomic<bool> armed{false};
 std::atomic<bool> done{false};
@@ -38,7 +42,13 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (!armed || inCall || size <= cutAfter || !InFolder(fd) || !armed.exchange(false))
         return next(fd, data, size);
     inCall = true;
-    const ssize_t put = next(fd, data, cutAfter);
+    // A write to a file opened for appending goes to its end.
+    struct stat status {};
+    const off_t at = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    const off_t sectorEnd =
+        (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
+    const std::size_t cut = std::min(static_cast<std::size_t>(sectorEnd - at), size - 1);
+    const ssize_t put = next(fd, data, cut);
     std::function<void(int)> then;
     {
         const std::lock_guard lock(stateMutex);

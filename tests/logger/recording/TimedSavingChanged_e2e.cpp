@@ -50,7 +50,14 @@ protected:
     }
 };
 
-enum class Change { PrintedOver, SameLengthOtherBytes, CutShorter, RenamedOntoInCapitals };
+enum class Change {
+    PrintedOver,
+    SameLengthOtherBytes,
+    CutShorter,
+    RenamedOntoInCapitals,
+    EightBytesInPlace,
+    LineWrittenBackInPlace,
+};
 
 const char* What(Change change) {
     switch (change) {
@@ -62,23 +69,37 @@ const char* What(Change change) {
             return "written over shorter";
         case Change::RenamedOntoInCapitals:
             return "another file renamed onto it in other capitals";
+        case Change::EightBytesInPlace:
+            return "8 bytes near its start written in place";
+        case Change::LineWrittenBackInPlace:
+            return "its text written back in place, a line other";
     }
     return "";
 }
 
+// Writes bytes over the file at path from its start, neither cutting it nor making it anew: as
+// dd conv=notrunc does, or an editor that writes its text back in place.
+void WriteInPlace(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // Another program changes the file during the run, on the local disk and on sticks of both kinds:
 // written over in place (a print to a PDF file of its name, longer than what was appended; other
-// bytes at the same length; fewer bytes), or its own file of 96,000 bytes renamed onto it in
-// other capitals. Where the chosen file is no longer the run's, the next append fails with its
-// message and the run's end offers the save; where it still is (capitals told apart), the run
-// saves every reading there. Never is the run said saved while its file is not its readings, and
-// the other program's file stays as its write left it.
+// bytes at the same length; fewer bytes; a few bytes or a line far before the last ones the run
+// wrote, the length kept), or its own file of 96,000 bytes renamed onto it in other capitals. Where
+// the chosen file is no longer the run's, the next append fails with its message and the run's end
+// offers the save; where it still is (capitals told apart), the run saves every reading there.
+// Never is the run said saved while its file is not its readings, and the other program's file
+// stays as its write left it.
 TEST_F(TimedSavingChangedTest, ARunIsSaidSavedOnlyWhereItsFileHoldsItsReadings) {
     const std::optional<FuseMount::Kind> places[] = {std::nullopt, FuseMount::Kind::Vfat,
                                                      FuseMount::Kind::Exfat};
     for (const auto& place : places) {
         for (const Change change : {Change::PrintedOver, Change::SameLengthOtherBytes,
-                                    Change::CutShorter, Change::RenamedOntoInCapitals}) {
+                                    Change::CutShorter, Change::RenamedOntoInCapitals,
+                                    Change::EightBytesInPlace, Change::LineWrittenBackInPlace}) {
             // exfat-fuse itself ends at a rename onto a file held open: a stick pulled out.
             if (place == FuseMount::Kind::Exfat && change == Change::RenamedOntoInCapitals)
                 continue;
@@ -96,6 +117,15 @@ TEST_F(TimedSavingChangedTest, ARunIsSaidSavedOnlyWhereItsFileHoldsItsReadings) 
             const QString path = folder + "/timed.csv";
             const std::size_t from = testenv::Ui().boxes().size();
             StartAndAppend(path);
+            const bool inPlace =
+                change == Change::EightBytesInPlace || change == Change::LineWrittenBackInPlace;
+            if (inPlace) {
+                // More than the few KiB the run checks at the file's end.
+                for (int k = 0; k < 40; ++k)
+                    Tick();
+                window->TimerSaveTimer_Timer();
+                ASSERT_GT(Contents(path).size(), 6000);
+            }
 
             const QByteArray runs = Contents(path);
             QString others = path;
@@ -116,12 +146,22 @@ TEST_F(TimedSavingChangedTest, ARunIsSaidSavedOnlyWhereItsFileHoldsItsReadings) 
                         bytes += QByteArray::number(k).rightJustified(10, '0') + "\r\n";
                     others = folder + "/TIMED.CSV";
                     break;
+                case Change::EightBytesInPlace:
+                    bytes.replace(100, 8, "dd wrote");
+                    break;
+                case Change::LineWrittenBackInPlace: {
+                    const qsizetype line = bytes.indexOf('\n', 200) + 1;
+                    bytes[line + 5] = bytes[line + 5] == '1' ? '2' : '1';
+                    break;
+                }
             }
             if (change == Change::RenamedOntoInCapitals) {
                 Write(folder + "/OTHER.CSV", bytes);
                 ASSERT_EQ(std::rename(QFile::encodeName(folder + "/OTHER.CSV").constData(),
                                       QFile::encodeName(others).constData()),
                           0);
+            } else if (inPlace) {
+                WriteInPlace(path, bytes);
             } else {
                 Write(path, bytes);
             }
@@ -154,9 +194,10 @@ TEST_F(TimedSavingChangedTest, ARunIsSaidSavedOnlyWhereItsFileHoldsItsReadings) 
     }
 }
 
-// A stick pulled out in the middle of an append, after part of it, ending in a torn line, reached
-// the stick: timed saving fails and the run's end offers the save. Once the stick is back, the
-// next start, or the next save into its folder, leaves the file with the lines appended before.
+// A stick pulled out in the middle of an append, after some sectors of it, ending in a torn line,
+// reached the stick: timed saving fails and the run's end offers the save. Once the stick is back,
+// the next start, or the next save into its folder, leaves the file with the lines appended
+// before.
 TEST_F(TimedSavingChangedTest, APullInTheMiddleOfAnAppendLeavesNoTornLineOnceTheStickIsBack) {
     for (const FuseMount::Kind kind : kStickKinds) {
         for (const Pull how :
@@ -194,7 +235,15 @@ TEST_F(TimedSavingChangedTest, APullInTheMiddleOfAnAppendLeavesNoTornLineOnceThe
                     window->mnuDataSaveAs_Click();
                     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
                 }
-                EXPECT_EQ(Contents(path), before);
+                const QByteArray now = Contents(path);
+                if (how == Pull::LazyUnmount) {
+                    // Taken away lazily, the stick took the whole append through the open file:
+                    // that stays, as any whole append does.
+                    EXPECT_TRUE(now.size() > before.size() && now.endsWith("\r\n") &&
+                                Readings().startsWith(now));
+                } else {
+                    EXPECT_EQ(now, before);
+                }
                 EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
             }
         }

@@ -7,6 +7,7 @@
 
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
+#include "tests/support/CutWrite.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/KilledSaves.h"
@@ -78,6 +79,7 @@ TEST_P(Sticks, EveryKindOfSaveMakesReplacesAndAppends) {
         ASSERT_TRUE(Append(timed, line));
     EXPECT_EQ(Contents(folder + "/timed.csv"), "1,2\r\n3,4\r\n");
     EXPECT_EQ(Entries(folder), (QStringList{"run.db", "table.csv", "timed.csv"}));
+    timed.end();
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
@@ -258,20 +260,26 @@ TEST_P(Sticks, NoSpellingOfTheFileARunAppendsToIsWrittenOver) {
     EXPECT_EQ(Entries(folder + "/Runs").size(), 2);
 }
 
-// A stick pulled out in the middle of an append, after part of it, ending in a torn line, reached
-// the stick: the append fails, its take-back cannot reach the stick, a start while it is out
-// leaves the part there, and once the stick is back the next save into its folder or the next
-// start cuts it away. (Taken away lazily, the stick still takes the rest of the append through
-// the open file, but the append can no longer tell by its path that it is there.)
+// A stick pulled out in the middle of an append, after some sectors of it, ending in a torn line,
+// reached the stick: the append fails, its take-back cannot reach the stick, and a start while it
+// is out leaves the part there. Once the stick is back, the next save into its folder or the next
+// start cuts away what the append left, also where the stick kept the file's new length but not
+// its data (zeros), and leaves what the user put there since: the run's complete save copied
+// over it, or the file mended by hand. (Taken away lazily, the stick still takes the rest of the
+// append through the open file, but the append can no longer tell by its path that it is there:
+// the whole append stays.)
 TEST_P(Sticks, AnAppendCutOffByAPulledStickLeavesNoTornLineOnceTheStickIsBack) {
     const QByteArray before = "1,2\r\n3,4\r\n";
     QByteArray lines;
     for (int k = 0; k < 1000; ++k)
         lines += "5," + QByteArray::number(k) + "\r\n";
-    const QByteArray part = lines.left(lines.indexOf('\n', 4000) + 3);
+    const QByteArray saved = before + lines + "5,1000\r\n";
+    enum class Then { AsLeft, Zeros, SavedOver, Mended };
     for (const Pull how : kPulls) {
-        for (const bool byStart : {false, true}) {
-            SCOPED_TRACE(testing::Message() << What(how) << (byStart ? ", a start" : ", a save"));
+        for (const Then then : {Then::AsLeft, Then::Zeros, Then::SavedOver, Then::Mended}) {
+            const bool byStart = then == Then::AsLeft || then == Then::SavedOver;
+            SCOPED_TRACE(testing::Message() << What(how) << ", then " << int(then)
+                                            << (byStart ? ", a start" : ", a save"));
             FuseMount stick(GetParam());
             SKIP_WITHOUT_MOUNT(stick);
             const QString path = stick.folder() + "/timed.csv";
@@ -281,28 +289,93 @@ TEST_P(Sticks, AnAppendCutOffByAPulledStickLeavesNoTornLineOnceTheStickIsBack) {
             {
                 AppendingFile file(timed);
                 ASSERT_TRUE(file.open());
-                ASSERT_TRUE(file.write(part.constData(), part.size()));
-                ASSERT_EQ(::fsync(file.handle()), 0);
-                stick.pull(how);
-                const QByteArray rest = lines.mid(part.size());
-                EXPECT_FALSE(file.write(rest.constData(), rest.size()) && file.commit());
+                const CutWrite cut(stick.folder(), 4000, [&](int fd) {
+                    ::fsync(fd);
+                    stick.pull(how);
+                });
+                EXPECT_FALSE(file.write(lines.constData(), lines.size()) && file.commit());
+                EXPECT_TRUE(cut.cut());
             }
             timed.end();
             RemoveLeftovers();
             EXPECT_EQ(Entries(testenv::JournalFolder()).size(), 1);
             stick.plugBack();
-            QStringList left = {"timed.csv"};
+            // With its driver ended, fusefat may not have put the part's length on the stick, or
+            // its length there may say more than the stick holds, which then takes no write in
+            // place: what the user puts there is a new file.
+            const QByteArray left = Contents(path);
+            ASSERT_TRUE(left.startsWith(before));
+            QByteArray expected = how == Pull::LazyUnmount ? before + lines : before;
+            QByteArray written;
+            switch (then) {
+                case Then::AsLeft:
+                    break;
+                case Then::Zeros:
+                    written = left + QByteArray(before.size() + lines.size() - left.size(), '\0');
+                    break;
+                case Then::SavedOver:
+                    written = expected = saved;
+                    break;
+                case Then::Mended:
+                    written = expected = left.left(left.lastIndexOf('\n') + 1) + "checked\r\n";
+                    break;
+            }
+            if (then != Then::AsLeft) {
+                ASSERT_TRUE(QFile::remove(path));
+                Write(path, written);
+            }
+            QStringList entries = {"timed.csv"};
             if (byStart) {
                 RemoveLeftovers();
             } else {
                 ASSERT_TRUE(Replace(stick.folder() + "/other", "saved"));
-                left.prepend("other");
+                entries.prepend("other");
             }
-            EXPECT_EQ(Contents(path), before);
-            EXPECT_EQ(Entries(stick.folder()), left);
+            EXPECT_TRUE(Contents(path) == expected);
+            EXPECT_EQ(Entries(stick.folder()), entries);
             EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
         }
     }
+}
+
+// A write into the file by another program between the run's appends fails the next append,
+// whatever its place: in the middle at the same length too. Programs that only read the file
+// leave the run appending.
+TEST_P(Sticks, AWriteInPlaceByAnotherProgramFailsTheAppendAndReadersDoNot) {
+    FuseMount stick(GetParam());
+    SKIP_WITHOUT_MOUNT(stick);
+    const QString path = stick.folder() + "/timed.csv";
+    QByteArray lines;
+    for (int k = 0; k < 1000; ++k)
+        lines += "5," + QByteArray::number(k) + "\r\n";
+    AppendTarget timed;
+    ASSERT_TRUE(timed.start(path));
+    ASSERT_TRUE(Append(timed, lines));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Contents(path), lines);
+        QFile print(path);
+        ASSERT_TRUE(print.open(QIODevice::Append));
+        print.close();
+        QFile sheet(path);
+        ASSERT_TRUE(sheet.open(QIODevice::ReadWrite));
+        sheet.close();
+        ASSERT_TRUE(Append(timed, "6,1\r\n"));
+        lines += "6,1\r\n";
+    }
+    QByteArray written = lines;
+    written.replace(100, 8, "dd wrote");
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(other.seek(100));
+    ASSERT_EQ(other.write("dd wrote"), 8);
+    other.close();
+    EXPECT_FALSE(Append(timed, "7,1\r\n"));
+    EXPECT_FALSE(Append(timed, "7,2\r\n"));
+    timed.end();
+    stick.pull(Pull::LazyUnmount);
+    stick.plugBack();
+    EXPECT_EQ(Contents(path), written);
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
 // Another program renames its file onto the run's in other capitals: fusefat then opens the other
