@@ -111,9 +111,9 @@ struct ProjInfo {
     std::int16_t FirstNode = 0;
     std::int16_t NodeSpan = DefaultNodeSpan;
     bool Saved = false;
-    // What the project's file holds as the last Save, Save As or Open left it, or, for a project
-    // never saved, as the project was created: the project has unsaved changes while its file
-    // written now would differ from it.
+    // What the project's own file holds as the last Save or Open left it, or, for a project never
+    // saved, as the project was created: the project has unsaved changes while its file written
+    // now would differ from it. Save As writes a copy and leaves it as it was.
     QByteArray FileText;
     QString SavePath;
     QString OpenPath;

@@ -221,18 +221,17 @@ void reportSaveFailure(const QString& path) {
 }
 
 // Writes the slot's project through a temporary file in the same folder, so the file that was
-// there stays whole until the new one is complete. Reports every failure. Once written, the
-// project's changes are on disk, whether in its own file or in a copy.
-bool writeProjectFile(int slot, const QString& path) {
+// there stays whole until the new one is complete. Reports every failure. The text written, none
+// when nothing was.
+std::optional<QByteArray> writeProjectFile(int slot, const QString& path) {
     const QByteArray text = SensorProjectFileText(g_SensorProj[slot], g_RefPoints[slot]);
     g_RefCount = LastRefPointIndex(g_RefPoints[slot]);
     if (!platform::files::ReplaceFile(path, text.constData(),
                                       static_cast<std::size_t>(text.size()))) {
         reportSaveFailure(path);
-        return false;
+        return std::nullopt;
     }
-    g_ProjInfo[slot].FileText = text;
-    return true;
+    return text;
 }
 
 void refuseSameProject(const char* english, const char* chinese) {
@@ -362,7 +361,9 @@ bool SaveProject(int slot) {
             return false;
         }
     }
-    if (!writeProjectFile(slot, info.SavePath)) return false;
+    const std::optional<QByteArray> written = writeProjectFile(slot, info.SavePath);
+    if (!written) return false;
+    info.FileText = *written;
     const QString fileName = QFileInfo(info.SavePath).fileName();
     if (fileName.contains(QLatin1Char('.'))) info.Name = ProjectBaseName(info.SavePath);
     info.Saved = true;
@@ -387,7 +388,8 @@ bool SaveProjectAs(int slot) {
         dialogFileName().clear();
         return false;
     }
-    return writeProjectFile(slot, chosen);
+    // A copy: the project stays bound to its own file, which still lacks whatever it lacked.
+    return writeProjectFile(slot, chosen).has_value();
 }
 
 void OpenProject() {

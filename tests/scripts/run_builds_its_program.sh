@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/tree/scripts" "$work/tree/build/bin" "$work/tools"
-cp "$source_dir/scripts/run" "$source_dir/scripts/build" "$work/tree/scripts/"
+cp "$source_dir/scripts/run" "$source_dir/scripts/build" "$source_dir/scripts/jobs" "$work/tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' > "$work/tree/scripts/deps"
 touch "$work/tree/build/build.ninja"
 printf '#!/bin/sh\necho "$*" >> "%s/cmake.log"\n' "$work" > "$work/tools/cmake"
@@ -18,7 +18,8 @@ done
 chmod +x "$work/tree/scripts/"* "$work/tools/cmake" "$work/tree/build/bin/"*
 
 for program in "" tallowprobe clearpane-demo; do
-  PATH="$work/tools:$PATH" "$work/tree/scripts/run" $program
+  # Every core, as on a desk: the job count a shared machine sets is not what is checked here.
+  env -u JOBS PATH="$work/tools:$PATH" "$work/tree/scripts/run" $program
 done
 
 expected_builds="--build build -j $(nproc) --target tarnwick

@@ -109,8 +109,33 @@ protected:
         return Xs(table);
     }
 
+    // A project opened from <name>.spj, which holds the old rows; its window is the active one.
+    int OpenedProject(const char* name) {
+        const int made = SavedProject(name);
+        g_ClosingAll = true;
+        main->CloseProjectWindow(made);
+        g_ClosingAll = false;
+        DeleteClosedWindows();
+        testenv::Ui().expectFile(FileIn(QLatin1String(name) + QStringLiteral(".spj")));
+        main->mnuFileOpen->trigger();
+        const int slot = main->ActiveProjectSlot();
+        EXPECT_GE(slot, 0) << name;
+        return slot;
+    }
+
+    void SaveActiveProjectAs(const char* name) {
+        testenv::Ui().expectFile(FileIn(QLatin1String(name) + QStringLiteral(".spj")));
+        main->mnuFileSaveAs->trigger();
+    }
+
     void CloseBox(int slot) {
         qobject_cast<QMdiSubWindow*>(Form(slot).parentWidget())->close();
+        DeleteClosedWindows();
+    }
+
+    void CloseFromPane(int slot) {
+        main->ProjectSheet->SelectNode(g_ProjInfo[slot].FirstNode);
+        main->ProjectSheet->mnuCloseProject->trigger();
         DeleteClosedWindows();
     }
 };
@@ -152,13 +177,10 @@ TEST_F(ClosingTest, TheCloseBoxOfAProjectWithChangesOffersToSaveIt) {
         g_CurrentLang = c.language;
         const int slot = ChangedProject(name.c_str());
         Answering user(*main, {c.answer});
-        if (c.fromPane) {
-            main->ProjectSheet->SelectNode(g_ProjInfo[slot].FirstNode);
-            main->ProjectSheet->mnuCloseProject->trigger();
-            DeleteClosedWindows();
-        } else {
+        if (c.fromPane)
+            CloseFromPane(slot);
+        else
             CloseBox(slot);
-        }
         ASSERT_EQ(user.boxes.size(), 1u);
         EXPECT_EQ(user.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(user.boxes[0].title, QString::fromUtf8(c.title));
@@ -275,22 +297,83 @@ TEST_F(ClosingTest, AProjectSavedAgainMeetsThePlainQuestions) {
     EXPECT_TRUE(g_ProjectUsed[slot]);
 }
 
+// Save As writes a copy and leaves the project bound to its own file under its own name: closing
+// it, whichever way, asks about its changes exactly while its own file lacks them, and Yes writes
+// them there. Of three opened projects, each saved as a copy: "Changed" was changed before, "Kept"
+// was not, "Resaved" was changed and then saved.
+TEST_F(ClosingTest, AfterSaveAsClosingAsksWhileTheProjectsOwnFileLacksItsChanges) {
+    const QString plain = QStringLiteral("The action will remove this project!");
+    const struct {
+        const char* way;
+        bool oneProject;
+        std::function<void(int)> close;
+    } ways[] = {
+        {"the project's close box", true, [this](int slot) { CloseBox(slot); }},
+        {"the pane's Close Project", true, [this](int slot) { CloseFromPane(slot); }},
+        {"Close All Projects", false, [this](int) { main->mnuFileCloseAllProjects->trigger(); }},
+        {"the main window's close box", false, [this](int) { main->close(); }},
+        {"File > Exit", false, [this](int) { main->mnuFileExit->trigger(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        main.reset();
+        ResetSensorModel();
+        ResetLinkState();
+        for (const QString& name : QDir(testenv::TempFolder()).entryList({"*.spj"}))
+            QFile::remove(FileIn(name));
+        main = std::make_unique<MainFrm>();
+        main->show();
+        ConnectModel("qt7758");
+
+        const int changed = OpenedProject("Changed");
+        SetRows(changed, kNewRows);
+        RefreshRefLists();
+        SaveActiveProjectAs("ChangedCopy");
+        const int kept = OpenedProject("Kept");
+        SaveActiveProjectAs("KeptCopy");
+        const int resaved = OpenedProject("Resaved");
+        SetRows(resaved, kNewRows);
+        RefreshRefLists();
+        SaveActiveProjectAs("ResavedCopy");
+        main->mnuFileSave->trigger();
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(XsInFile("Changed"), kOldXs);
+        EXPECT_EQ(XsInFile("ChangedCopy"), kNewXs);
+        EXPECT_EQ(XsInFile("KeptCopy"), kOldXs);
+        EXPECT_EQ(XsInFile("Resaved"), kNewXs);
+
+        const auto closeAnswering = [&](int slot, Button answer) {
+            Answering user(*main, {answer});
+            w.close(slot);
+            EXPECT_TRUE(user.allAnswered());
+            EXPECT_TRUE(user.faults.empty()) << walk::FaultLines(user.faults).toStdString();
+            return user.texts();
+        };
+        EXPECT_EQ(closeAnswering(changed, QMessageBox::Cancel),
+                  QStringList{SaveQuestion("Changed")});
+        if (w.oneProject) {
+            EXPECT_EQ(closeAnswering(kept, QMessageBox::Cancel), QStringList{plain});
+            EXPECT_EQ(closeAnswering(resaved, QMessageBox::Cancel), QStringList{plain});
+        }
+        EXPECT_EQ(g_ProjectCount, 3);
+        EXPECT_EQ(g_ProjInfo[changed].Name, QStringLiteral("Changed"));
+        EXPECT_EQ(XsInFile("Changed"), kOldXs);
+
+        EXPECT_EQ(closeAnswering(changed, QMessageBox::Yes), QStringList{SaveQuestion("Changed")});
+        DeleteClosedWindows();
+        EXPECT_FALSE(g_ProjectUsed[changed]);
+        EXPECT_EQ(g_ProjectCount, w.oneProject ? 2 : 0);
+        EXPECT_EQ(XsInFile("Changed"), kNewXs);
+        EXPECT_EQ(XsInFile("Kept"), kOldXs);
+    }
+}
+
 // A project opened from its file, a new table imported, applied and sent to the meter, then the
 // program closed with Yes: the file holds the table the meter converts by.
 TEST_F(ClosingTest, AnImportedTableAppliedAndSentIsInTheFileOnceTheProgramHasClosed) {
     ConnectModel("qt7758");
     main->show();
-    const QString file = FileIn(QStringLiteral("Bridge.spj"));
-    {
-        const int made = SavedProject("Bridge");
-        g_ClosingAll = true;
-        main->CloseProjectWindow(made);
-        g_ClosingAll = false;
-        DeleteClosedWindows();
-    }
-    testenv::Ui().expectFile(file);
-    main->mnuFileOpen->trigger();
-    const int slot = main->ActiveProjectSlot();
+    const int slot = OpenedProject("Bridge");
     ASSERT_GE(slot, 0);
 
     const QString table = FileIn(QStringLiteral("table.CSV"));

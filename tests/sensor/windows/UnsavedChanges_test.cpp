@@ -146,10 +146,11 @@ TEST_F(UnsavedChangesTest, EveryChangeOfWhatTheFileHoldsLeavesTheProjectUnsaved)
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
-// A created or opened project has nothing unsaved; Save, and Save As to a copy, leave nothing
-// unsaved as they write it; a save that fails, or that the user cancels, leaves the changes
-// unsaved.
-TEST_F(UnsavedChangesTest, SaveSaveAsAndOpenLeaveNothingUnsaved) {
+// A created or opened project has nothing unsaved; Save leaves nothing unsaved as it writes the
+// project's own file; a save that fails, or that the user cancels, leaves the changes unsaved.
+// Save As writes a copy and leaves the project bound to its own file, so what that file lacks
+// stays unsaved, and what it holds stays saved.
+TEST_F(UnsavedChangesTest, SaveAndOpenLeaveNothingUnsavedAndSaveAsLeavesThatAsItWas) {
     ConnectModel("qt7758");
     const int slot = NewProject();
     EXPECT_FALSE(UnsavedChanges(slot));
@@ -160,6 +161,13 @@ TEST_F(UnsavedChangesTest, SaveSaveAsAndOpenLeaveNothingUnsaved) {
     EXPECT_FALSE(SaveProject(slot));
     EXPECT_TRUE(UnsavedChanges(slot));
 
+    const QString firstCopy = FileIn(QStringLiteral("first copy.spj"));
+    testenv::Ui().expectFile(firstCopy);
+    main->mnuFileSaveAs->trigger();
+    EXPECT_EQ(XsInFile(firstCopy), (std::vector<double>{0, 1, 2}));
+    EXPECT_TRUE(UnsavedChanges(slot));
+    EXPECT_TRUE(g_ProjInfo[slot].SavePath.isEmpty());
+
     const QString folder = FileIn(QStringLiteral("project"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString own = folder + QStringLiteral("/own.spj");
@@ -168,14 +176,26 @@ TEST_F(UnsavedChangesTest, SaveSaveAsAndOpenLeaveNothingUnsaved) {
     EXPECT_FALSE(UnsavedChanges(slot));
     EXPECT_EQ(XsInFile(own), (std::vector<double>{0, 1, 2}));
 
+    const QString unchangedCopy = FileIn(QStringLiteral("unchanged copy.spj"));
+    testenv::Ui().expectFile(unchangedCopy);
+    main->mnuFileSaveAs->trigger();
+    EXPECT_EQ(XsInFile(unchangedCopy), (std::vector<double>{0, 1, 2}));
+    EXPECT_FALSE(UnsavedChanges(slot));
+
     SetRows(slot, {{0, 0, true}, {3, 30}});
     EXPECT_TRUE(UnsavedChanges(slot));
     const QString copy = FileIn(QStringLiteral("copy.spj"));
     testenv::Ui().expectFile(copy);
     main->mnuFileSaveAs->trigger();
-    EXPECT_FALSE(UnsavedChanges(slot));
     EXPECT_EQ(XsInFile(copy), (std::vector<double>{0, 3}));
+    EXPECT_EQ(XsInFile(own), (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(g_ProjInfo[slot].SavePath, own);
+    EXPECT_TRUE(UnsavedChanges(slot));
+    EXPECT_TRUE(AnyUnsavedChanges());
+
+    main->mnuFileSave->trigger();
+    EXPECT_EQ(XsInFile(own), (std::vector<double>{0, 3}));
+    EXPECT_FALSE(UnsavedChanges(slot));
 
     SetRows(slot, {{0, 0, true}, {4, 40}});
     ASSERT_TRUE(QDir(folder).removeRecursively());
