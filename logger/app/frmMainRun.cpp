@@ -7,6 +7,7 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/core/TransferImages.h"
@@ -243,6 +244,7 @@ void frmMain::StartButton() {
 
     EnsureSampleRingStorage();
     EmptySampleRing();
+    TakeRunLabels();
     UnloadGraphWindows();
     pollHold.Release();
     if (!StopPreviousRun()) return;

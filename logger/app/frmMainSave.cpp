@@ -4,6 +4,7 @@
 #include "logger/app/MainModule.h"
 #include "logger/app/frmMain.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/RunLabels.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/recording/MeasurementFile.h"
 #include "logger/recording/SaveChecks.h"
@@ -65,9 +66,12 @@ void frmMain::mnuDataSaveAs_Click() {
             Buttons::OK, Icon::Exclamation, Warnning());
         return;
     }
-    if (ProjectType == ProjectModeDatalog)
+    // The readings kept from the last run go into the files of that run's kind, whatever project
+    // is open now.
+    const std::uint8_t kind = RingLabels().Mode;
+    if (kind == ProjectModeDatalog)
         SaveDataLogDataProc();
-    else if (ProjectType == ProjectModeScan)
+    else if (kind == ProjectModeScan)
         SaveScanDataProc();
 }
 

@@ -1,6 +1,7 @@
 #include "logger/core/DataDefine.h"
 
 #include "logger/core/Function.h"
+#include "logger/core/RunLabels.h"
 
 #include <QDir>
 
@@ -224,6 +225,7 @@ void ResetGlobalState() {
     SampleRingStart = 0;
     SampleRingEnd = 0;
     StoredSampleTotal = 0;
+    ForgetRunLabels();
     SavedSampleCount = 0;
     CurrentSample = {};
     DatalogStatusBytes.fill(0);

@@ -284,13 +284,8 @@ float FiniteReading(float reading) {
     return std::isfinite(reading) ? reading : PlusOverloadValue;
 }
 
-QString LimitCheck(float reading, std::int16_t itemCode) {
+QString LimitVerdict(float reading, const TaskParams& p) {
     reading = FiniteReading(reading);
-    int kind = 0;
-    int row = 0;
-    ScanItemSlot(itemCode, kind, row);
-    if (itemCode < ScanItemBase || !IsTaskRow(row)) return {};
-    const TaskParams& p = Tasks[kind][row].Params;
     if (p.UpLimitOn == 0 && p.DnLimitOn == 0) return {};
 
     QString verdict;
@@ -306,13 +301,25 @@ QString LimitCheck(float reading, std::int16_t itemCode) {
     return verdict;
 }
 
-QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
+QString LimitCheck(float reading, std::int16_t itemCode) {
+    int kind = 0;
+    int row = 0;
+    ScanItemSlot(itemCode, kind, row);
+    if (itemCode < ScanItemBase || !IsTaskRow(row)) return {};
+    return LimitVerdict(reading, Tasks[kind][row].Params);
+}
+
+QString ScanLimitVerdict(float reading, const TaskParams& limits, bool capacitance) {
     reading = FiniteReading(reading);
     // Scaled as the task editor scales a limit typed in uF, and narrowed once, so that a reading
     // at its limit meets it.
     if (capacitance && reading >= OverRangeThreshold)
         reading = static_cast<float>(static_cast<double>(reading) * Micro);
-    return LimitCheck(reading, itemCode);
+    return LimitVerdict(reading, limits);
+}
+
+QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance) {
+    return ScanLimitVerdict(reading, GetTaskRecord(itemCode).Params, capacitance);
 }
 
 QString ReadingUnit(std::int16_t function) {

@@ -47,10 +47,13 @@ std::optional<float> ApplyUnitPrefix(float value, const QString& unit);
 void ScaleForDisplay(float value, const QString& keyword);
 // The limit verdict of a scan task's reading: "", "+OVLD", "-OVLD" or "PASS".
 QString LimitCheck(float reading, std::int16_t itemCode);
+// The same against the limits given, as a task held them.
+QString LimitVerdict(float reading, const TaskParams& limits);
 // The verdict of a stored scan reading, as lists and files show it. A capacitance reading is in
 // microfarads and its limits in farads; an over-range reading is checked as the mark it is, since
 // scaling would make an ordinary small value of it.
 QString ScanLimitCheck(float reading, std::int16_t itemCode, bool capacitance);
+QString ScanLimitVerdict(float reading, const TaskParams& limits, bool capacitance);
 // A reading as the program keeps it: a value that is no finite number is an over-range reading.
 float FiniteReading(float reading);
 QString ReadingText(float reading, std::int16_t function);

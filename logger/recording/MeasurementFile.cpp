@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -218,8 +219,9 @@ private:
 // depends on nothing but its record, so each lane keeps its own line maker.
 class TwoLanes {
 public:
-    TwoLanes(platform::files::FileOutput& file, std::uint8_t format, const QString& replaced)
-        : own_(format), helper_(format), writer_(file, true, replaced) {
+    TwoLanes(platform::files::FileOutput& file, std::uint8_t format, const RunLabels& labels,
+             const QString& replaced)
+        : own_(format, labels), helper_(format, labels), writer_(file, true, replaced) {
         for (auto& piece : pieces_)
             piece.bytes = std::make_unique_for_overwrite<char[]>(PieceBytes);
     }
@@ -312,8 +314,8 @@ void AppendSavedTime(double time, bool dateAloneAtMidnight, std::string& out) {
     AppendNumber(c.second, 2, out);
 }
 
-QString SavedLimitVerdict(const SampleRecord& record, std::int16_t function) {
-    return ScanLimitCheck(record.Value, record.ItemCode, function == FuncCAP);
+QString SavedLimitVerdict(const SampleRecord& record, const ItemLabels& task) {
+    return ScanLimitVerdict(record.Value, task.Limits, task.MeasFunc == FuncCAP);
 }
 
 bool IsTextSaveFormat(std::uint8_t format) {
@@ -325,10 +327,10 @@ bool IsScanSaveFormat(std::uint8_t format) {
     return format == SaveScanText || format == SaveScanAccess || format == SaveScanCsv;
 }
 
-MeasurementLines::MeasurementLines(std::uint8_t format)
+MeasurementLines::MeasurementLines(std::uint8_t format, RunLabels labels)
     : scan_(IsScanSaveFormat(format)),
       csv_(format == SaveDatalogCsv || format == SaveScanCsv),
-      datalogFunction_(DataLogConfig.MeasFunc),
+      labels_(std::move(labels)),
       itemTexts_(KeptItemCodes),
       unitTexts_(MeasFunctionCount) {
     for (std::size_t f = 0; f < unitTexts_.size(); ++f) {
@@ -356,14 +358,16 @@ char* MeasurementLines::Write(const SampleRecord& record, char* out) {
     out = next(WriteItem(record.ItemCode, out));
     out = next(WriteTime(record.Time, out));
     if (!scan_) {
-        out = WriteValue(record.Value, datalogFunction_, out);
+        out = WriteValue(record.Value, labels_.Datalog.MeasFunc, out);
         *out++ = '\r';
         *out++ = '\n';
         return out;
     }
 
-    const std::int16_t function = GetTaskRecord(record.ItemCode).MeasFunc;
-    const QByteArray limit = SavedLimitVerdict(record, function).toLatin1();
+    // A code of no task is told in volts, with no verdict.
+    const ItemLabels* task = labels_.Task(record.ItemCode);
+    const std::int16_t function = task ? task->MeasFunc : std::int16_t{FuncDCV};
+    const QByteArray limit = task ? SavedLimitVerdict(record, *task).toLatin1() : QByteArray();
     out = WriteValue(record.Value, function, out);
     const bool overRange = IsOverRange(record.Value);
     if (csv_) {
@@ -452,15 +456,16 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
     const bool scan = IsScanSaveFormat(format);
     RingRecords records(scan, SampleRingCount);
     if (!scan && AcquisitionRunning) records.Keep();
+    const RunLabels labels = RingLabels();
     const auto written = [&](std::int32_t count) {
         if (progress) progress(count);
     };
     if (!scan) {
-        TwoLanes lanes(file, format, path);
+        TwoLanes lanes(file, format, labels, path);
         return lanes.Write(records, written) && file.commit();
     }
     // A scan line may sound the limit alarm: its lines are made on this thread alone.
-    MeasurementLines lines(format);
+    MeasurementLines lines(format, labels);
     LineBlocks blocks(file, true, path);
     return blocks.Write(lines, records, 0, records.Count(), written) && file.commit();
 }

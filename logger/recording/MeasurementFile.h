@@ -6,6 +6,7 @@
 // "yyyy-MM-dd hh:mm:ss" (the date alone at midnight), text in UTF-8, lines ending in CR LF.
 
 #include "logger/core/DataDefine.h"
+#include "logger/core/RunLabels.h"
 #include "platform/files/FileOutput.h"
 
 #include <QString>
@@ -26,17 +27,18 @@ bool IsScanSaveFormat(std::uint8_t format);
 void AppendSavedValue(float value, std::int16_t function, std::string& out);
 // The time stamp "yyyy-MM-dd hh:mm:ss"; with dateAloneAtMidnight, 00:00:00 leaves the date alone.
 void AppendSavedTime(double time, bool dateAloneAtMidnight, std::string& out);
-// The limit verdict of a scan reading for the task's function: a capacitance task's limits are
+// The limit verdict of a scan reading against its task's limits: a capacitance task's limits are
 // in farads and its readings in microfarads.
-QString SavedLimitVerdict(const SampleRecord& record, std::int16_t function);
+QString SavedLimitVerdict(const SampleRecord& record, const ItemLabels& task);
 
-// Formats the lines of one text or CSV format, remembering what repeats from line to line.
+// Formats the lines of one text or CSV format, remembering what repeats from line to line. The
+// unit and limits of a reading are those of labels, by default those of the ring's readings.
 class MeasurementLines {
 public:
     // The longest line there can be.
     static constexpr std::size_t MaxLineBytes = 256;
 
-    explicit MeasurementLines(std::uint8_t format);
+    explicit MeasurementLines(std::uint8_t format, RunLabels labels = RingLabels());
     // Writes the line of a record at out, which has room for MaxLineBytes; returns its end.
     char* Write(const SampleRecord& record, char* out);
     void Append(const SampleRecord& record, std::string& out);
@@ -50,7 +52,7 @@ private:
 
     bool scan_;
     bool csv_;
-    std::int16_t datalogFunction_;
+    RunLabels labels_;
     double lastTime_ = -1;
     // The time text of the line before; copied whole, only its length counts.
     static constexpr std::size_t TimeTextRoom = 32;

@@ -4,6 +4,7 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
 #include "logger/recording/AccessDataBase.h"
 #include "logger/recording/CreatTable.h"
@@ -315,33 +316,24 @@ using platform::db::Ok;
 struct ScanRowTexts {
     std::string table;
     std::string item;
-    std::string channel;
-    std::string function;
-    std::string range;
-    std::string resolution;
-    std::int16_t measFunc = 0;
+    const ItemLabels* task = nullptr;
 };
 
 constexpr const char* ScanTableOfKind[] = {"AutoMeasure", "ManualMeasure", "ExternalMeasure",
                                            "TimerMeasure"};
 
-// The texts of a scan item's rows, from its task as the table stands now; false when the code
-// names no scan task.
-bool ScanItemTexts(std::int16_t itemCode, ScanRowTexts& texts) {
-    const int base = itemCode / 100 * 100;
-    if (itemCode < ScanItemBase || base > ScanItemBase + 100 * KindTimer) return false;
-    const TaskRecord task = GetTaskRecord(itemCode);
-    texts.table = ScanTableOfKind[(base - ScanItemBase) / 100];
+// The texts of a scan item's rows, from its task as the run had it; false when the code names no
+// scan task.
+bool ScanItemTexts(std::int16_t itemCode, const RunLabels& labels, ScanRowTexts& texts) {
+    texts.task = labels.Task(itemCode);
+    if (!texts.task) return false;
+    texts.table = ScanTableOfKind[(itemCode / 100 * 100 - ScanItemBase) / 100];
     texts.item = "Item" + std::to_string(itemCode);
-    texts.channel = ChannelKey(task.Channel).toStdString();
-    texts.function = MeasFunctionName(task.MeasFunc).toStdString();
-    texts.range = RangeName(task.MeasFunc, task.Range).toStdString();
-    texts.resolution = ResolutionName(task.Resolution, task.MeasFunc).toStdString();
-    texts.measFunc = task.MeasFunc;
     return true;
 }
 
-int WriteScanRows(const RingRecords& records, const std::function<void(std::int32_t)>& progress) {
+int WriteScanRows(const RingRecords& records, const RunLabels& labels,
+                  const std::function<void(std::int32_t)>& progress) {
     std::unordered_map<std::int16_t, ScanRowTexts> items;
     std::string value;
     for (std::int32_t k = 0; k < records.Count(); ++k) {
@@ -349,37 +341,34 @@ int WriteScanRows(const RingRecords& records, const std::function<void(std::int3
         auto found = items.find(record.ItemCode);
         if (found == items.end()) {
             ScanRowTexts texts;
-            if (!ScanItemTexts(record.ItemCode, texts)) return platform::db::Error;
+            if (!ScanItemTexts(record.ItemCode, labels, texts)) return platform::db::Error;
             found = items.emplace(record.ItemCode, std::move(texts)).first;
         }
         const ScanRowTexts& t = found->second;
+        const ItemLabels& task = *t.task;
         value.clear();
-        AppendSavedValue(record.Value, t.measFunc, value);
-        const std::string verdict = SavedLimitVerdict(record, t.measFunc).toStdString();
+        AppendSavedValue(record.Value, task.MeasFunc, value);
+        const std::string verdict = SavedLimitVerdict(record, task).toStdString();
         const int status =
-            InsertMeasureRow(*AccessConnection, t.table, t.item, t.channel, t.function, t.range,
-                             t.resolution, record.Time, value, verdict);
+            InsertMeasureRow(*AccessConnection, t.table, t.item, task.Channel, task.Function,
+                             task.Range, task.Resolution, record.Time, value, verdict);
         if (status != Ok) return status;
         progress(k + 1);
     }
     return Ok;
 }
 
-int WriteDataLogRows(const RingRecords& records,
+int WriteDataLogRows(const RingRecords& records, const RunLabels& labels,
                      const std::function<void(std::int32_t)>& progress) {
-    const std::string item = "Item" + std::to_string(DatalogItemBase + DataLogConfig.ItemNo);
-    const std::string channel = ChannelKey(DataLogConfig.Channel).toStdString();
-    const std::string function = MeasFunctionName(DataLogConfig.MeasFunc).toStdString();
-    const std::string range = RangeName(DataLogConfig.MeasFunc, DataLogConfig.Range).toStdString();
-    const std::string rate = SampleRateName(DataLogConfig.RateIndex).toStdString();
-    const std::int16_t measFunc = DataLogConfig.MeasFunc;
+    const ItemLabels& datalog = labels.Datalog;
     std::string value;
     for (std::int32_t k = 0; k < records.Count(); ++k) {
         const SampleRecord& record = records[k];
         value.clear();
-        AppendSavedValue(record.Value, measFunc, value);
-        const int status = InsertDataLogTempRow(*AccessConnection, item, channel, function, range,
-                                                rate, record.Time, value);
+        AppendSavedValue(record.Value, datalog.MeasFunc, value);
+        const int status =
+            InsertDataLogTempRow(*AccessConnection, labels.DatalogItem, datalog.Channel,
+                                 datalog.Function, datalog.Range, labels.Rate, record.Time, value);
         if (status != Ok) return status;
         progress(k + 1);
     }
@@ -392,6 +381,7 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
     const std::int32_t total = SampleRingCount;
     RingRecords records(scan, total);
     if (!scan && AcquisitionRunning) records.Keep();
+    const RunLabels labels = RingLabels();
     const auto progress = [&](std::int32_t k) { F_Draw_ProcessPic(k, total); };
 
     // The file is made beside the old one and takes its place only once it is complete. The
@@ -405,8 +395,8 @@ void SaveProcessFrm::SaveDatabase(const QString& path, bool scan) {
             if (status == Ok) status = OpenAccessConnection(file, AccessConnection);
             if (status == Ok && !scan) status = CreateDataLogStaging(AccessConnection->db);
             if (status == Ok)
-                status =
-                    scan ? WriteScanRows(records, progress) : WriteDataLogRows(records, progress);
+                status = scan ? WriteScanRows(records, labels, progress)
+                              : WriteDataLogRows(records, labels, progress);
             const int closed = CloseAccessConnection(AccessConnection);
             saved = status == Ok && closed == Ok && target.commit();
         }

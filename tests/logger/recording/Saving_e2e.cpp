@@ -3,6 +3,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/ProjectFile.h"
 #include "logger/core/SampleRing.h"
 #include "platform/db/Database.h"
 #include "tests/logger/support/RunFixtures.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,32 @@ std::string Zoned(const std::vector<std::string>& items) {
     return line;
 }
 
+// Every table of a database file with its rows in file order, each column as text.
+std::map<std::string, std::vector<std::vector<std::string>>> Tables(const QString& path) {
+    platform::db::Database db;
+    if (db.open(path.toStdString()) != platform::db::Ok) return {{"<no file>", {}}};
+    std::vector<std::string> names;
+    platform::db::Statement list;
+    if (db.prepare("SELECT name FROM sqlite_master WHERE type='table'", list) != platform::db::Ok)
+        return {{"<" + db.lastError() + ">", {}}};
+    while (list.step() == platform::db::Statement::Row)
+        names.push_back(list.textAt(0));
+    std::map<std::string, std::vector<std::vector<std::string>>> tables;
+    for (const std::string& name : names) {
+        platform::db::Statement rows;
+        if (db.prepare("SELECT * FROM \"" + name + "\" ORDER BY rowid", rows) != platform::db::Ok)
+            return {{"<" + db.lastError() + ">", {}}};
+        auto& table = tables[name];
+        while (rows.step() == platform::db::Statement::Row) {
+            std::vector<std::string> row;
+            for (int c = 0; c < 9; ++c)
+                row.push_back(rows.textAt(c));
+            table.push_back(row);
+        }
+    }
+    return tables;
+}
+
 class SavingE2e : public runfixtures::RunWindowTest {
 protected:
     void SetUp() override {
@@ -93,6 +121,52 @@ protected:
             testenv::Ui().expectBox("Write over the existed file? ", Answer::Yes);
         ExpectProgressJob();
         testenv::Ui().expectBox(outcome);
+    }
+
+    // File > Save Data As to path, in the format of the filter entry.
+    void SaveDataAs(const QString& path, int filter) {
+        ExpectSaveAtEnd(path, filter, "Save data successfully!");
+        window->mnuDataSaveAs_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+
+    // A scan of three Auto tasks, the first two with limits: DCV above -0.61 V, CAP below 17.5 nF.
+    void LimitedScanProject() {
+        ScanProject();
+        ScanRunConfig.AutoLoopCount = 3;
+        AddTask(KindAuto, 1, FuncDCV, 0, 2);
+        AddTask(KindAuto, 2, FuncCAP, 0, 2);
+        AddTask(KindAuto, 3, FuncFREQ, 0, 1);
+        Tasks[KindAuto][0].Params.UpLimitOn = 1;
+        Tasks[KindAuto][0].Params.UpLimit = -0.61f;
+        Tasks[KindAuto][1].Params.DnLimitOn = 1;
+        Tasks[KindAuto][1].Params.DnLimit = 1.75e-8f;  // 17.5 nF, checked in farads
+    }
+
+    // The text lines of every result the meter produced, by item, as the tasks of
+    // LimitedScanProject label them.
+    std::map<std::string, std::vector<std::string>> LimitedScanText() {
+        constexpr std::int16_t functions[] = {FuncDCV, FuncCAP, FuncFREQ};
+        std::map<std::string, std::vector<std::string>> expected;
+        for (const ScanResult& r : runs->scan()->results()) {
+            const auto code = static_cast<std::int16_t>(ScanItemBase + 100 * r.kind + r.task);
+            std::string limit;
+            if (r.task == 0) limit = r.value > -0.61f ? "+OVLD" : "PASS";
+            if (r.task == 1)
+                limit = static_cast<float>(r.value * 0.000001) < 1.75e-8f ? "-OVLD" : "PASS";
+            const std::string item = "Item" + std::to_string(code);
+            expected[item].push_back(
+                Zoned({item, TimeOfMeter(r.time), Reading(r.value, functions[r.task]), limit}));
+        }
+        return expected;
+    }
+
+    // The lines of a text file, by item.
+    static std::map<std::string, std::vector<std::string>> LinesByItem(const QString& path) {
+        std::map<std::string, std::vector<std::string>> written;
+        for (const std::string& line : FileLines(path))
+            written[line.substr(0, line.find(' '))].push_back(line);
+        return written;
     }
 };
 
@@ -155,38 +229,129 @@ TEST_F(SavingE2e, AFastDatalogReadOutIsSavedToADatabase) {
 }
 
 TEST_F(SavingE2e, AScanRunIsSavedToTextWithItsLimitVerdicts) {
-    ScanProject();
-    ScanRunConfig.AutoLoopCount = 3;
-    AddTask(KindAuto, 1, FuncDCV, 0, 2);
-    AddTask(KindAuto, 2, FuncCAP, 0, 2);
-    AddTask(KindAuto, 3, FuncFREQ, 0, 1);
-    Tasks[KindAuto][0].Params.UpLimitOn = 1;
-    Tasks[KindAuto][0].Params.UpLimit = -0.61f;
-    Tasks[KindAuto][1].Params.DnLimitOn = 1;
-    Tasks[KindAuto][1].Params.DnLimit = 1.75e-8f;  // 17.5 nF, checked in farads
+    LimitedScanProject();
     const QString path = Path("scan.txt");
     ExpectSaveAtEnd(path, 1, "Save data successfully!");
     Click("Start");
     EXPECT_LT(TickWhileRunning(600), 600);
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     ASSERT_EQ(SampleRingCount, 3 * 5);
+    EXPECT_EQ(LinesByItem(path), LimitedScanText());
+}
 
-    std::map<std::string, std::vector<std::string>> written;
-    for (const std::string& line : FileLines(path))
-        written[line.substr(0, line.find(' '))].push_back(line);
-    std::map<std::string, std::vector<std::string>> expected;
-    for (const ScanResult& r : runs->scan()->results()) {
-        const auto code = static_cast<std::int16_t>(ScanItemBase + 100 * r.kind + r.task);
-        const std::int16_t function = Tasks[r.kind][r.task].MeasFunc;
-        std::string limit;
-        if (r.task == 0) limit = r.value > -0.61f ? "+OVLD" : "PASS";
-        if (r.task == 1)
-            limit = static_cast<float>(r.value * 0.000001) < 1.75e-8f ? "-OVLD" : "PASS";
-        const std::string item = "Item" + std::to_string(code);
-        expected[item].push_back(
-            Zoned({item, TimeOfMeter(r.time), Reading(r.value, function), limit}));
+// The task editor may change the table while a scan runs: what timed saving appends afterwards is
+// still labelled with the tasks as the run had them.
+TEST_F(SavingE2e, TimedSavingLabelsEveryResultWithItsTaskAsTheRunHadIt) {
+    LimitedScanProject();
+    ScanSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 2000;
+    const QString path = Path("timed.txt");
+    ChooseTimedFile(path, 1);
+    Click("Start");
+    ASSERT_TRUE(window->TimerSaveTimer->isActive());
+    for (int k = 0; k < 100 && SampleRingCount == 0; ++k)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    ASSERT_GT(SavedSampleCount, 0);
+    ASSERT_LT(SavedSampleCount, 3 * 5);
+    ASSERT_TRUE(AcquisitionRunning);
+
+    for (TaskRecord& task : std::span(Tasks[KindAuto]).first(3)) {
+        task.Channel = 9;
+        task.MeasFunc = FuncACI;
+        task.Range = 1;
+        task.Params.UpLimitOn = 1;
+        task.Params.UpLimit = -1e9f;
+        task.Params.DnLimitOn = 0;
     }
-    EXPECT_EQ(written, expected);
+    testenv::Ui().expectBox("Data have been saved!");
+    AppendUntilTheRunEnds();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    ASSERT_EQ(SampleRingCount, 3 * 5);
+    EXPECT_EQ(LinesByItem(path), LimitedScanText());
+}
+
+// The ring keeps the readings of the last run until the next Start, while another project is
+// opened. Every file saved from them then is the file their own project would have saved: the
+// run's layout, and each reading with its item, channel, function, range, resolution, rate, unit
+// and limit verdict as the run had them.
+TEST_F(SavingE2e, AfterAnotherProjectIsOpenedEveryFileLabelsTheReadingsAsTheirRunDid) {
+    const struct {
+        const char* what;
+        bool scanRun;
+        bool scanOpened;
+    } cases[] = {
+        {"datalog-datalog", false, false},
+        {"datalog-scan", false, true},
+        {"scan-datalog", true, false},
+        {"scan-scan", true, true},
+    };
+    const struct {
+        const char* ending;
+        int filter;
+    } files[] = {{".txt", 1}, {".db", 2}, {".csv", 3}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The project opened afterwards, which never ran: other settings in every label.
+        const QString other = Path(c.what) + "-other.mpj";
+        if (c.scanOpened) {
+            ScanProject();
+            AddTask(KindAuto, 7, FuncACI, 2, 1);
+            AddTask(KindAuto, 8, FuncDIODE, 0, 1);
+            AddTask(KindAuto, 9, FuncDCV, 3, 1);
+            for (TaskRecord& task : std::span(Tasks[KindAuto]).first(3)) {
+                task.Resolution = 2;
+                task.Params.UpLimitOn = 1;
+                task.Params.UpLimit = -1e9f;
+                task.Params.DnLimitOn = 0;
+            }
+        } else {
+            Datalog(0, StopCount, 10, FuncDCI, 0);  // 1Sa/10min
+            DataLogConfig.Channel = 5;
+        }
+        ASSERT_TRUE(SaveProjectFile(other));
+
+        if (c.scanRun) {
+            LimitedScanProject();
+        } else {
+            Datalog(11, StopCount, 20000, Func2WR, 2);  // 10kSa/s
+            DataLogConfig.Channel = 0;
+            ExpectProgressJob();  // the read-out
+        }
+        Click("Start");
+        EXPECT_LT(TickWhileRunning(600), 600);
+        ASSERT_FALSE(AcquisitionRunning);
+        ASSERT_EQ(SampleRingCount, c.scanRun ? 3 * 5 : 20000);
+        // Saved while the run's own project is open.
+        for (const auto& file : files)
+            SaveDataAs(Path(c.what) + "-run" + file.ending, file.filter);
+
+        testenv::Ui().expectFile(other);
+        window->mnuFileOpen_Click();
+        ASSERT_EQ(ProjectPath, other);
+        ASSERT_EQ(ProjectType, c.scanOpened ? ProjectModeScan : ProjectModeDatalog);
+
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.ending);
+            const QString run = Path(c.what) + "-run" + file.ending;
+            const QString later = Path(c.what) + "-later" + file.ending;
+            SaveDataAs(later, file.filter);
+            if (file.filter == 2) {
+                const auto tables = Tables(run);
+                std::size_t rows = 0;
+                for (const auto& [name, table] : tables)
+                    rows += table.size();
+                EXPECT_EQ(rows, static_cast<std::size_t>(SampleRingCount));
+                EXPECT_EQ(Tables(later), tables);
+            } else {
+                const std::vector<std::string> lines = FileLines(run);
+                EXPECT_EQ(lines.size(), static_cast<std::size_t>(SampleRingCount));
+                EXPECT_EQ(FileLines(later), lines);
+            }
+        }
+    }
 }
 
 TEST_F(SavingE2e, ATargetThatCannotBeWrittenIsReportedAndTheOldFileStays) {
