@@ -437,6 +437,10 @@ void frmMain::HideChild(QWidget* child) {
     if (!child) return;
     QWidget* frame = subWindowOf(child);
     const bool maximised = frame->isMaximized();
+    // The area gives every maximised window, hidden or not, its normal state again, and shows
+    // it with that, whenever it activates another window: the frame leaves the maximised state
+    // while it is still shown, and stays hidden until it is shown by name.
+    if (maximised) frame->showNormal();
     frame->hide();
     // The child windows share one maximised state, as MDI children do: the window that comes
     // forward takes it over instead of its never-used normal size.

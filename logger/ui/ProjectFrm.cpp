@@ -226,6 +226,24 @@ void ProjectFrm::ChooseRecentRow(int row) {
     RecentProjectListView_ItemClick(item);
 }
 
+void ProjectFrm::RefreshExistingPage() {
+    const QListWidgetItem* chosen = FileList->currentItem();
+    const QString chosenName = chosen && chosen->isSelected() ? chosen->text() : QString();
+    // A folder removed meanwhile gives way to the one the page starts in.
+    if (!dirList->SetPath(dirList->Path())) dirList->SetPath(QDir::currentPath());
+    FillProjectFileList(FileList, dirList->Path());
+    const QList<QListWidgetItem*> same =
+        chosenName.isEmpty()
+            ? QList<QListWidgetItem*>()
+            : FileList->findItems(chosenName, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!same.isEmpty()) FileList->setCurrentItem(same.first());
+    // The page on show opens what it shows chosen, and nothing once the file is gone.
+    if (Project_TabStrip->currentIndex() == PageExisting)
+        SelectedPath = same.isEmpty() ? QString()
+                                      : JoinProjectPath(StripTrailingSeparators(dirList->Path()),
+                                                        same.first()->text());
+}
+
 void ProjectFrm::dirList_Change(const QString& folder) {
     FillProjectFileList(FileList, folder);
     SelectedPath.clear();
@@ -406,6 +424,8 @@ void ShowProjectWizard(QWidget* owner) {
         form->Form_Load();
     }
     ProjectFrm* form = loadedForm;
+    // Projects were made, saved elsewhere or removed while the wizard was hidden.
+    form->RefreshExistingPage();
     // The list changed while the wizard was hidden (its own Finish, File > Open): rows that no
     // longer match it would choose, and remove, another entry than the one clicked.
     if (form->Project_TabStrip->currentIndex() == PageRecent) form->OpenRecentPage();

@@ -78,6 +78,9 @@ private:
     void HideAfterSuccess();
     // The Recent page built from the stored list, its first row chosen.
     void OpenRecentPage();
+    // The Existing page's folder and files as they are now; the chosen file stays chosen while
+    // it is there.
+    void RefreshExistingPage();
     void ChooseRecentRow(int row);
 
     bool finished_ = false;

@@ -118,8 +118,10 @@ BrowserFrm::BrowserFrm(QWidget* parent)
         inner->addWidget(InfoTreeView[i]);
         layout->addWidget(Info_Frame[i], 1);
     }
-    connect(BrowserTabStrip, &QTabBar::tabBarClicked, this,
-            [this](int index) { BrowserTabStrip_Click(index + 1); });
+    // A click beside the tab, where the strip reports no tab, is no tab click.
+    connect(BrowserTabStrip, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0) BrowserTabStrip_Click(index + 1);
+    });
     connect(InfoTreeView[0], &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { InfoTreeView_NodeClick(0, node); });
     connect(InfoTreeView[1], &QTreeWidget::itemClicked, this,

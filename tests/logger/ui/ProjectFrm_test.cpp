@@ -305,6 +305,65 @@ TEST_F(ProjectFrmTest, TheRecentPageShowsTheListAsItIsAtEveryShowing) {
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
+// Every showing of the kept wizard lists the Existing page's folder as it is then: projects made
+// since, by the wizard or by Save As, each once, and none that is gone. The file chosen stays
+// chosen while it is there. The wizard runs in its real modal loop.
+TEST_F(ProjectFrmTest, TheExistingPageListsTheFolderAsItIsAtEveryShowing) {
+    const QString dl1 = folder + "/dl1.mpj";
+    WriteProject(dl1, ProjectModeDatalog);
+    window->show();
+    const auto files = [](const ProjectFrm& form) {
+        QStringList names;
+        for (int i = 0; i < form.FileList->count(); ++i)
+            names << form.FileList->item(i)->text();
+        return names;
+    };
+    const auto clickTab = [](ProjectFrm& form, int index) {
+        QTest::mouseClick(form.Project_TabStrip, Qt::LeftButton, {},
+                          form.Project_TabStrip->tabRect(index).center());
+    };
+
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& form = static_cast<ProjectFrm&>(dialog);
+        clickTab(form, 1);
+        ASSERT_TRUE(form.dirList->SetPath(folder));
+        form.dirList_Change(folder);
+        EXPECT_EQ(files(form), QStringList{"dl1.mpj"});
+        QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, {},
+                          form.FileList->visualItemRect(form.FileList->item(0)).center());
+        QTest::mouseClick(form.FinishButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    ASSERT_EQ(ProjectPath, dl1);
+    testenv::Ui().expectFile(folder + "/dl2.mpj");
+    window->mnuFileSaveAs_Click();
+    ASSERT_EQ(ProjectPath, folder + "/dl2.mpj");
+
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& form = static_cast<ProjectFrm&>(dialog);
+        EXPECT_EQ(form.Project_TabStrip->currentIndex(), 1);
+        EXPECT_EQ(files(form), (QStringList{"dl1.mpj", "dl2.mpj"}));
+        EXPECT_EQ(SelectedPath, dl1);
+        clickTab(form, 0);
+        NewPage(form, folder, "dl3");
+        QTest::mouseClick(form.FinishButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    ASSERT_EQ(ProjectPath, folder + "/dl3.mpj");
+    ASSERT_TRUE(QFile::remove(dl1));
+
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& form = static_cast<ProjectFrm&>(dialog);
+        clickTab(form, 1);
+        EXPECT_EQ(files(form), (QStringList{"dl2.mpj", "dl3.mpj"}));
+        testenv::Ui().expectBox("Please choose a file of the right format!");
+        QTest::mouseClick(form.FinishButton, Qt::LeftButton);
+        QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
 TEST_F(ProjectFrmTest, AnEmptyRecentPageAndCancelChangeNothing) {
     ProjectPath = "/before.mpj";
     Show([](ProjectFrm& form) {

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFrame>
 #include <QLocale>
 #include <QMenu>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -142,6 +145,23 @@ TEST_F(BrowserFrmTest, ADatalogProjectShowsItsSettingsUnderItsItem) {
                                "LogRate:" + SampleRateName(DataLogConfig.RateIndex)}));
         EXPECT_EQ(BrowserFrm::KeyOf(item->child(0)), c.startKey);
         EXPECT_EQ(Children(pane.Node(0, "StopCounter")), c.stopChildren);
+    }
+}
+
+// The strip holds the one tab of the project tree: a click on it, or on the strip beside it,
+// leaves that tree on show.
+TEST_F(BrowserFrmTest, AClickOnTheStripBesideTheTabKeepsTheProjectTreeOnShow) {
+    pane.resize(400, 300);
+    pane.show();
+    QTabBar* strip = pane.BrowserTabStrip;
+    const QRect tab = strip->tabRect(0);
+    ASSERT_LT(tab.right() + 10, strip->width() - 2);
+    const QPoint places[] = {
+        {tab.right() + 10, tab.center().y()}, tab.center(), {strip->width() - 2, tab.center().y()}};
+    for (const QPoint& at : places) {
+        QTest::mouseClick(strip, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(pane.Info_Frame[0]->isVisible()) << at.x();
+        EXPECT_FALSE(pane.Info_Frame[1]->isVisible()) << at.x();
     }
 }
 
