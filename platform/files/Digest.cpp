@@ -13,10 +13,15 @@ constexpr std::uint64_t Multiplier = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t Adder = 0xc2b2ae3d27d4eb4fULL;
 constexpr int LaneTurn = 29;
 
+// Eight bytes as a number, the first the least significant, on every machine.
 std::uint64_t Word(const unsigned char* bytes) {
     std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k)
-        word = (word << 8) | bytes[k];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int k = 7; k >= 0; --k)
+            word = (word << 8) | bytes[k];
+    }
     return word;
 }
 
