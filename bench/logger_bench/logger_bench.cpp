@@ -98,9 +98,17 @@ struct Bench {
     std::unique_ptr<frmMain> window;
 };
 
+Bench* made = nullptr;
+
 Bench& Setup() {
     static Bench bench;
+    made = &bench;
     return bench;
+}
+
+// The main window goes while the application it belongs to is still there.
+void TearDown() {
+    if (made) made->window.reset();
 }
 
 // A slow-rate tick (the program polls as it does up to 833 readings a second) that finds 5,000
@@ -544,5 +552,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TearDown();
     return 0;
 }
