@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/tree/scripts" "$work/tree/build/bin" "$work/tools"
-cp "$source_dir/scripts/run" "$source_dir/scripts/build" "$work/tree/scripts/"
+cp "$source_dir/scripts/run" "$source_dir/scripts/build" "$source_dir/scripts/jobs" "$work/tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' > "$work/tree/scripts/deps"
 touch "$work/tree/build/build.ninja"
 printf '#!/bin/sh\necho "$*" >> "%s/cmake.log"\n' "$work" > "$work/tools/cmake"
@@ -21,9 +21,10 @@ for program in "" tallowprobe clearpane-demo; do
   PATH="$work/tools:$PATH" "$work/tree/scripts/run" $program
 done
 
-expected_builds="--build build -j $(nproc) --target tarnwick
---build build -j $(nproc) --target tallowprobe
---build build -j $(nproc) --target clearpane-demo"
+jobs=${JOBS:-$(nproc)}
+expected_builds="--build build -j $jobs --target tarnwick
+--build build -j $jobs --target tallowprobe
+--build build -j $jobs --target clearpane-demo"
 if [ "$(cat "$work/cmake.log")" != "$expected_builds" ]; then
   echo "builds asked for:"; cat "$work/cmake.log"; exit 1
 fi
