@@ -171,6 +171,8 @@ private:
     // After the start request: false, with the link checked and nothing left running, when it
     // failed.
     bool RunStartTaken();
+    // One read of a slow datalog: what the meter counts waiting, read in blocks.
+    PollReport PollSlowDatalog();
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
@@ -182,9 +184,15 @@ private:
     void EndScanRun();
     // Shows what a tick left out, with the poll held: each kind once a run.
     void ReportPoll(const PollReport& report);
-    // After the run's status line: the readings the run could not convert or did not receive,
-    // and a run given up because the meter stopped answering.
+    // After the run's status line: the readings the run could not convert, did not receive or
+    // did not read out, and a run given up because the meter stopped answering.
     void ReportRunLeftOut();
+    // Readings the run has had from the meter: stored, or lost on the way.
+    std::int64_t ReadingsFromMeter() const;
+    // The last append of a run with timed saving, then what became of the run's readings: said
+    // saved (savedChinese, savedEnglish) only when the timed-save file holds every reading the
+    // run took; otherwise what it lacks is told and the save of what the ring holds is offered.
+    void SaveRunsReadings(const QString& savedChinese, const QString& savedEnglish);
     // Scan only: whether the user goes on when the meter cannot take every Timer task.
     bool TimerTasksAccepted();
     void AnimateRunStatus(int phase);
@@ -227,8 +235,18 @@ private:
         bool convertError = false;
         std::int32_t notConverted = 0;
         std::int32_t notReceived = 0;
+        std::int64_t notStored = 0;
+        std::int64_t unknownResults = 0;
+        // The readings the meter said it had taken: what it counted waiting on top of what the
+        // run had had from it by then.
+        std::int64_t taken = 0;
+        // The read-out got no count, so what the meter took is unknown and was not read.
+        bool notCounted = false;
         // The run ends because the meter stopped answering.
         bool gaveUp = false;
+        // Timed saving was on at the start, and the readings its appends have written.
+        bool timedSaving = false;
+        std::int64_t appended = 0;
     };
     RunReports runReports_;
     // Where the last read-out lost readings, for the times of those after them.

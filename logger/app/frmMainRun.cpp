@@ -68,10 +68,6 @@ void ShowDatalogStopped() {
     MessageLogSetStatus(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !"), Blue);
 }
 
-QString Prompt() {
-    return LanguageText(QStringLiteral("提示"), QStringLiteral("prompt"));
-}
-
 void Refuse(const QString& chinese, const QString& english, const QString& title) {
     platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Exclamation, title);
 }
@@ -84,9 +80,9 @@ void RefuseWithoutProject() {
     Refuse(QStringLiteral("没有工程！"), QStringLiteral("There is no project!"), Warnning());
 }
 
-void ShowDataSaved() {
-    Inform(QStringLiteral("数据已保存！"), QStringLiteral("Data have been saved!"), Prompt());
-}
+const QString DataSavedChinese = QStringLiteral("数据已保存！");
+const QString DataSavedEnglish = QStringLiteral("Data have been saved!");
+const QString CutoffSavedChinese = QStringLiteral("操作已中止！数据已保存！");
 
 bool IsFastRate() {
     return DataLogConfig.RateIndex >= FirstFastRate;
@@ -265,6 +261,7 @@ void frmMain::StartButton() {
     ClearReadingBuffer();
     textFrm()->RefreshTextListView();
     runReports_ = {};
+    runReports_.timedSaving = SaveTimerEnabled;
 
     if (scan) {
         VendorOut(VendorRequest::StartScan);
@@ -449,20 +446,15 @@ void frmMain::StopButton() {
             if (!DatalogStarted) CurrentSample.Time = CurrentDateValue();
             ReadOutFastDatalog();
             setFastDatalogDatetime();
+        } else {
+            // The meter keeps what it took since the last tick, up to the stop.
+            PollSlowDatalog();
         }
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
-        if (SaveTimerEnabled) AppendTimedDatalog();
-        timedSaveFile_.end();
-        // A last append that failed has turned timed saving off: the save is offered instead.
-        if (SaveTimerEnabled) {
-            Inform(QStringLiteral("操作已中止！数据已保存！"),
-                   IsFastRate() ? QStringLiteral("Operation cutoff!data have been saved! ")
-                                : QStringLiteral("Operation cutoff!data have been saved!"),
-                   Prompt());
-        } else {
-            SaveDataLogDataProc();
-        }
+        SaveRunsReadings(CutoffSavedChinese,
+                         IsFastRate() ? QStringLiteral("Operation cutoff!data have been saved! ")
+                                      : QStringLiteral("Operation cutoff!data have been saved!"));
         if (IsFastRate()) DatalogCountReply[0] = 0;
         DatalogActive = FlagFalse;
         return;
@@ -473,26 +465,33 @@ void frmMain::StopButton() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
+    // The meter keeps the results it took since the last tick, up to the stop: each read empties
+    // one buffer.
+    PollReport report;
+    for (int b = 0; b < ScanBufferCount; ++b) {
+        if (PollScanBuffers(textFrm(), report) != BufferPoll::Read) break;
+    }
+    ReportPoll(report);
     // Nothing runs any more, whichever task reported last.
     EndScanRows(*textFrm());
     ShowScanStopped();
-    if (SaveTimerEnabled) AppendTimedScan();
-    timedSaveFile_.end();
-    // A last append that failed has turned timed saving off: the save is offered instead.
-    if (SaveTimerEnabled) {
-        Inform(QStringLiteral("操作已中止！数据已保存！"),
-               QStringLiteral("Operation cutoff!Data have been saved!"), Prompt());
-    } else {
-        SaveScanDataProc();
-    }
+    SaveRunsReadings(CutoffSavedChinese, QStringLiteral("Operation cutoff!Data have been saved!"));
 }
 
 void frmMain::ReadOutFastDatalog() {
+    const std::int64_t had = ReadingsFromMeter();
     SaveProcessOperation = 1;
     SaveProcessFrm progress(this);
     platform::ui::RunModal(progress);
     runReports_.notReceived += progress.ReadoutNotReceived();
+    runReports_.notConverted += progress.ReadoutNotConverted();
     readoutGaps_ = progress.ReadoutGaps();
+    // A progress window closed before its job ran read nothing out, as one that got no count.
+    const std::int32_t count = progress.ReadoutCount();
+    if (count < 0)
+        runReports_.notCounted = true;
+    else
+        runReports_.taken = std::max(runReports_.taken, had + count);
 }
 
 void frmMain::setFastDatalogDatetime() {
@@ -520,7 +519,9 @@ void frmMain::USBReadTime_Timer() {
     }
 }
 
-void frmMain::SlowDatalogTick() {
+PollReport frmMain::PollSlowDatalog() {
+    // The meter counts what waits before the poll reads it.
+    const std::int64_t had = ReadingsFromMeter();
     PollReport report;
     try {
         PollDatalogData(textFrm(), report);
@@ -529,6 +530,12 @@ void frmMain::SlowDatalogTick() {
         ShowLogReadError();
     }
     ReportPoll(report);
+    if (report.waiting >= 0) runReports_.taken = std::max(runReports_.taken, had + report.waiting);
+    return report;
+}
+
+void frmMain::SlowDatalogTick() {
+    const PollReport report = PollSlowDatalog();
     // The end of a run given up may wait for a save job; an answer of the meter meanwhile that
     // lets the run go on takes the give-up back.
     if (report.gaveUp) runReports_.gaveUp = true;
@@ -571,6 +578,8 @@ void frmMain::ScanTick() {
 
 void frmMain::ReportPoll(const PollReport& report) {
     runReports_.notReceived += report.notReceived;
+    runReports_.notStored += report.notStored;
+    runReports_.unknownResults += report.unknownTasks;
     if (report.notConverted > 0) {
         runReports_.notConverted += report.notConverted;
         // A fault that recurs every tick would bring the box back before Stop could be clicked.
@@ -615,6 +624,16 @@ void frmMain::ReportRunLeftOut() {
         MessageLogAddLine(QStringLiteral("未收到的读数: %1").arg(count),
                           QStringLiteral("Readings not received: %1").arg(count), Red);
     }
+    if (runReports_.notCounted) {
+        MessageLogAddLine(QStringLiteral("万用表中的读数未能读出！"),
+                          QStringLiteral("The readings in the meter could not be read out!"), Red);
+    }
+    const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter();
+    if (notReadOut > 0) {
+        const QString count = QString::number(notReadOut);
+        MessageLogAddLine(QStringLiteral("未读出的读数: %1").arg(count),
+                          QStringLiteral("Readings not read out: %1").arg(count), Red);
+    }
     if (runReports_.gaveUp) {
         const QString misses = QString::number(MaxPollMisses + 1);
         MessageLogAddLine(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
@@ -623,6 +642,11 @@ void frmMain::ReportRunLeftOut() {
                               .arg(misses),
                           Red);
     }
+}
+
+std::int64_t frmMain::ReadingsFromMeter() const {
+    return StoredSampleTotal + runReports_.notConverted + runReports_.notReceived +
+           runReports_.notStored + runReports_.unknownResults;
 }
 
 void frmMain::AnimateRunStatus(int phase) {
@@ -651,14 +675,7 @@ void frmMain::EndSlowDatalogRun() {
     AcquisitionRunning = FlagFalse;
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
-    if (SaveTimerEnabled) AppendTimedDatalog();
-    timedSaveFile_.end();
-    // A last append that failed has turned timed saving off: the save is offered instead.
-    if (SaveTimerEnabled) {
-        ShowDataSaved();
-    } else {
-        SaveDataLogDataProc();
-    }
+    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
 }
 
 void frmMain::EndFastDatalogRun() {
@@ -674,14 +691,7 @@ void frmMain::EndFastDatalogRun() {
     ReportRunLeftOut();
     setFastDatalogDatetime();
     VendorOut(VendorRequest::StopDatalog);
-    if (SaveTimerEnabled) AppendTimedDatalog();
-    timedSaveFile_.end();
-    // A last append that failed has turned timed saving off: the save is offered instead.
-    if (SaveTimerEnabled) {
-        ShowDataSaved();
-    } else {
-        SaveDataLogDataProc();
-    }
+    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
     DatalogCountReply[0] = 0;
 }
 
@@ -693,12 +703,5 @@ void frmMain::EndScanRun() {
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
-    if (SaveTimerEnabled) AppendTimedScan();
-    timedSaveFile_.end();
-    // A last append that failed has turned timed saving off: the save is offered instead.
-    if (SaveTimerEnabled) {
-        ShowDataSaved();
-    } else {
-        SaveScanDataProc();
-    }
+    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
 }

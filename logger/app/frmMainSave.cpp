@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -155,6 +156,37 @@ void frmMain::TimerSaveTimer_Timer() {
     }
 }
 
+void frmMain::SaveRunsReadings(const QString& savedChinese, const QString& savedEnglish) {
+    const bool scan = ProjectType == ProjectModeScan;
+    if (SaveTimerEnabled) {
+        if (scan)
+            AppendTimedScan();
+        else
+            AppendTimedDatalog();
+    }
+    timedSaveFile_.end();
+    // A reading the run took is missing from the file when the meter kept it, it was lost on
+    // the way, the ring let it go before an append, or an append failed.
+    const std::int64_t taken = std::max(runReports_.taken, ReadingsFromMeter());
+    const std::int64_t missing = taken - runReports_.appended;
+    if (runReports_.timedSaving && missing > 0) {
+        const QString count = QString::number(missing);
+        MessageLogAddLine(QStringLiteral("未存入定时保存文件的读数: %1").arg(count),
+                          QStringLiteral("Readings not in the timed-save file: %1").arg(count),
+                          Red);
+    }
+    // A last append that failed has turned timed saving off.
+    if (SaveTimerEnabled && !runReports_.notCounted && missing == 0) {
+        platform::ui::MsgBox(LanguageText(savedChinese, savedEnglish), Buttons::OK,
+                             Icon::Information,
+                             LanguageText(QStringLiteral("提示"), QStringLiteral("prompt")));
+    } else if (scan) {
+        SaveScanDataProc();
+    } else {
+        SaveDataLogDataProc();
+    }
+}
+
 void frmMain::AppendTimedDatalog() {
     if (TimedSaveFormatCode == SaveDatalogText) TimerSaveDataLogDataToTxt(TimedSaveFilePath);
     if (TimedSaveFormatCode == SaveDatalogCsv) TimerSaveDataLogDataToCsv(TimedSaveFilePath);
@@ -186,6 +218,7 @@ void frmMain::TimerSaveScanDataToCSv(const QString& path) {
 // saving, and nothing is written anywhere else.
 void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     std::int64_t overwritten = 0;
+    const std::int64_t savedBefore = SavedSampleCount;
     bool appended = false;
     try {
         appended = timedSaveFile_.holds(QFile::encodeName(path).toStdString()) &&
@@ -193,6 +226,8 @@ void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     } catch (const std::exception&) {
         appended = false;
     }
+    // What the ring let go is counted on, not written.
+    if (appended) runReports_.appended += SavedSampleCount - savedBefore - overwritten;
     if (overwritten > 0)
         MessageLogAddLine(
             QStringLiteral("%1 个读数在保存之前已被覆盖！").arg(overwritten),

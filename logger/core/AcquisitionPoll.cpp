@@ -209,6 +209,7 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         return;
     }
     DatalogMissCount = 0;
+    report.waiting = count;
     if (count == 0) {
         PollDatalogStatus(report);
         return;

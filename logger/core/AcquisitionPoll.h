@@ -44,6 +44,7 @@ struct PollReport {
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
     std::int32_t notReceived = 0;   // datalog readings asked of the meter that did not arrive
+    std::int32_t waiting = -1;      // the datalog count the meter gave before the reads, or -1
     bool gaveUp = false;            // the meter stopped answering: the run counts as ended
 };
 

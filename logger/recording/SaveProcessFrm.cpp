@@ -154,6 +154,7 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
     readFailed_ = false;
     const std::int32_t count = AskDatalogCount();
     if (count < 0) readFailed_ = true;
+    readoutCount_ = count;
     readoutTotal_ = std::max(count, 0);
     meterHolds_ = count;
     ReadBlocks(readoutTotal_);

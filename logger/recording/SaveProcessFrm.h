@@ -39,9 +39,12 @@ public:
     void SaveDataLogDataToCsv(const QString& path);
     void SaveScanDataToCsv(const QString& path);
 
-    // Readings of the last read-out that the meter held and did not deliver, and where in the ring
-    // those it sent were lost.
+    // The count the meter gave at the start of the last read-out, -1 when none came (nothing was
+    // read out then); readings of it that the meter held and did not deliver, those it delivered
+    // that could not be converted, and where in the ring those it sent were lost.
+    std::int32_t ReadoutCount() const { return readoutCount_; }
     std::int32_t ReadoutNotReceived() const { return notReceived_; }
+    std::int32_t ReadoutNotConverted() const { return notConverted_; }
     const std::vector<ReadoutGap>& ReadoutGaps() const { return gaps_; }
 
     // The width the bar is drawn to, and how often it was drawn.
@@ -81,6 +84,7 @@ private:
     bool ran_ = false;
     bool unloaded_ = false;
     // The read-out: readings the meter holds, and what went wrong, told once at its end.
+    std::int32_t readoutCount_ = -1;
     std::int32_t readoutTotal_ = 0;
     std::int32_t notConverted_ = 0;
     std::int32_t notReceived_ = 0;

@@ -22,9 +22,10 @@ for program in "" tallowprobe clearpane-demo; do
   env -u JOBS PATH="$work/tools:$PATH" "$work/tree/scripts/run" $program
 done
 
-expected_builds="--build build -j $(nproc) --target tarnwick
---build build -j $(nproc) --target tallowprobe
---build build -j $(nproc) --target clearpane-demo"
+jobs=$(nproc)
+expected_builds="--build build -j $jobs --target tarnwick
+--build build -j $jobs --target tallowprobe
+--build build -j $jobs --target clearpane-demo"
 if [ "$(cat "$work/cmake.log")" != "$expected_builds" ]; then
   echo "builds asked for:"; cat "$work/cmake.log"; exit 1
 fi

@@ -17,8 +17,10 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 using filechecks::Contents;
 using platform::meter::ScanResult;
@@ -126,7 +128,7 @@ TEST_F(RunsE2e, ASlowDatalogEndsByItsCountWithEveryReadingStoredAndShown) {
     EXPECT_EQ(List().Cell(1, DatalogTimeColumn), DateTimeText(DatalogRecord(34).Time));
 }
 
-TEST_F(RunsE2e, ASlowDatalogStoppedByTheUserKeepsWhatItRead) {
+TEST_F(RunsE2e, ASlowDatalogStoppedByTheUserKeepsEveryReadingUpToTheStop) {
     Datalog(6, StopInfinite, 0, Func2WR, 2);  // 50 readings a second on 20 kohm
     Click("Start");
     for (int i = 0; i < 20; ++i)
@@ -138,9 +140,9 @@ TEST_F(RunsE2e, ASlowDatalogStoppedByTheUserKeepsWhatItRead) {
     EXPECT_EQ(Pane().Text(), "Datalog stop !");
     platform::meter::SimDatalog& datalog = runs->datalog();
     EXPECT_EQ(datalog.phase(), platform::meter::SimDatalog::Phase::Ended);
-    // What the meter took after the last tick stays in it, unread.
-    EXPECT_GT(datalog.unread(), 0);
-    ExpectDatalogReadings(static_cast<std::int32_t>(datalog.taken() - datalog.unread()));
+    // What the meter took after the last tick is read at the stop.
+    EXPECT_EQ(datalog.unread(), 0);
+    ExpectDatalogReadings(static_cast<std::int32_t>(datalog.taken()));
     EXPECT_GT(SampleRingCount, 50);
 }
 
@@ -386,6 +388,177 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
         testenv::Clock().advance(500);
         window->TimerCheckUSB_Timer();
         ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+}
+
+// A run with timed saving says its data have been saved only when the file holds every reading
+// the meter took, however it ends: by itself, by Stop, by a meter that stopped answering or a
+// Single that found it gone. Otherwise the message pane tells what the file lacks and why, and
+// the save of what the program holds is offered.
+TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne) {
+    using Step = std::function<void()>;
+    enum class End { Itself, Stop, Unplugged, Single };
+    const std::int32_t ringSize = SampleRingSize;
+    // A datalog of count readings (0: until stopped) at rate, or a scan of one Auto task, each
+    // in a ring of ring records (0: the full one).
+    const auto datalog = [this](std::int16_t rate, std::int32_t count, std::int32_t ring = 0) {
+        return Step([=, this] {
+            Datalog(rate, count > 0 ? StopCount : StopInfinite, count);
+            if (ring > 0) SampleRingSize = ring;
+        });
+    };
+    const auto scan = [this](std::int16_t samples, std::int32_t loops, std::int32_t ring = 0) {
+        return Step([=, this] {
+            ScanProject();
+            ScanRunConfig.AutoLoopCount = loops;
+            AddTask(KindAuto, 1, FuncDCV, 1, samples);
+            if (ring > 0) SampleRingSize = ring;
+        });
+    };
+    // Read n of the meter's readings (from 1 on) unplugs it on the way; before it, the meter has
+    // had wait milliseconds to take readings.
+    const SimMeter::VendorInHandler wholeRead = meter->vendorInHandler(16);
+    const auto goneAtRead = [this, wholeRead](int n, platform::time::Millis wait = 0) {
+        return Step([=, this] {
+            testenv::Clock().advance(wait);
+            auto reads = std::make_shared<int>(0);
+            meter->onVendorIn(16,
+                              [=, this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                                  if (++*reads < n) return wholeRead(setup, buffer);
+                                  meter->unplug();
+                                  return static_cast<int>(VI_ERROR_CONN_LOST);
+                              });
+        });
+    };
+    const Step cut = [this] { FaultNextReply(16, Fault::Cut, 9); };
+    // The meter ends its run, counts what waits, and goes as the poll reads it.
+    const Step goneAfterRun = goneAtRead(1, 6000);
+    const Step goneInReadOut = goneAtRead(2);
+    // What the end tells.
+    const char* const saved = "Data have been saved!";
+    const char* const cutoff = "Operation cutoff!data have been saved!";
+    const char* const cutoffFast = "Operation cutoff!data have been saved! ";
+    const char* const cutoffScan = "Operation cutoff!Data have been saved!";
+    const char* const save = "Save data? ";
+    const char* const saveZh = "是否保存数据？";
+    // What the pane tells, %1 the readings the file lacks.
+    const char* const lost = "Readings not received: %1";
+    const char* const unreadZh = "未读出的读数: %1";
+    const char* const unsaved = "Readings not in the timed-save file: %1";
+    const char* const unsavedZh = "未存入定时保存文件的读数: %1";
+    const char* const uncounted = "The readings in the meter could not be read out!";
+    const char* const uncountedZh = "万用表中的读数未能读出！";
+    using enum End;
+    struct Case {
+        const char* what;
+        Step project;
+        Step upset;  // after the first append
+        End end;
+        std::uint8_t language;
+        const char* told;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"slow", datalog(6, 150), {}, Itself, 1, saved, {}},
+        {"slow, stopped", datalog(6, 0), {}, Stop, 1, cutoff, {}},
+        {"slow, a reply cut", datalog(6, 150), cut, Itself, 1, save, {lost, unsaved}},
+        {"slow, given up", datalog(6, 300), goneAfterRun, Itself, 0, saveZh, {unreadZh, unsavedZh}},
+        {"slow, stopped, ring overwritten", datalog(6, 0, 40), {}, Stop, 1, save, {unsaved}},
+        {"fast", datalog(9, 20000), {}, Itself, 1, saved, {}},
+        {"fast, stopped", datalog(9, 0), {}, Stop, 1, cutoffFast, {}},
+        {"fast, given up", datalog(9, 2000000), {}, Unplugged, 1, save, {uncounted}},
+        {"fast, a Single", datalog(9, 2000000), {}, Single, 0, saveZh, {uncountedZh}},
+        {"fast, stopped, cut", datalog(9, 0), goneInReadOut, Stop, 1, save, {lost, unsaved}},
+        {"scan", scan(3, 20), {}, Itself, 1, saved, {}},
+        {"scan, stopped", scan(2, 100), {}, Stop, 1, cutoffScan, {}},
+        {"scan, store full", scan(3, 20, 40), {}, Itself, 1, save, {unsaved}},
+    };
+    DataLogSave.TimerSave = FlagTrue;
+    ScanSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 1000;
+    testenv::Ui().allowBox("have been saved!");
+    testenv::Ui().allowBox("数据已保存！");
+    testenv::Ui().allowBox(saveZh, Answer::No);
+    testenv::Ui().allowBox("Log read data error!");
+    testenv::Ui().allowBox("读取记录数据错误！");
+    // Ticks, appending every second while timed saving lasts.
+    const auto tickAndAppend = [this](int ticks) {
+        for (int k = 1; k <= ticks && window->USBReadTime->isActive(); ++k) {
+            Tick();
+            if (k % 10 == 0 && window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
+        }
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.project();
+        const bool fast = ProjectType == ProjectModeDatalog && DataLogConfig.RateIndex >= 9;
+        const QString path = testenv::TempFolder() + QStringLiteral("/run%1.csv").arg(++n);
+        ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        LanguageIndex = c.language;
+        tickAndAppend(12);
+        ASSERT_TRUE(AcquisitionRunning);
+        if (c.upset) c.upset();
+        if (fast) ExpectProgressJob();
+        switch (c.end) {
+            case Itself:
+                break;
+            case Stop:
+                // Between two ticks, so that the meter holds readings the poll has not read.
+                tickAndAppend(3);
+                testenv::Clock().advance(70);
+                Click("Stop");
+                break;
+            case Unplugged:
+                meter->unplug();
+                testenv::Clock().advance(500);
+                window->TimerCheckUSB_Timer();
+                break;
+            case Single:
+                meter->unplug();
+                testenv::Ui().expectBox(
+                    c.language == 0 ? "USB无法连接，是否重试？" : "USB can not connect，retry? ",
+                    Answer::No);
+                Click("Single");
+                break;
+        }
+        tickAndAppend(1000);
+        ASSERT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+        const std::int64_t taken = ProjectType == ProjectModeScan
+                                       ? static_cast<std::int64_t>(runs->scan()->results().size())
+                                       : runs->datalog().taken();
+        const qsizetype inFile = Contents(path).count("\r\n");
+        ASSERT_FALSE(testenv::Ui().boxes().empty());
+        EXPECT_EQ(testenv::Ui().boxes().back().text, QString::fromUtf8(c.told));
+        if (c.lines.empty()) {
+            EXPECT_EQ(inFile, taken);
+        } else {
+            EXPECT_LT(inFile, taken);
+        }
+        for (const char* line : c.lines) {
+            QString told = QString::fromUtf8(line);
+            if (told.contains("%1")) told = told.arg(taken - inFile);
+            EXPECT_TRUE(Pane().Text().contains(told))
+                << told.toStdString() << " in " << Pane().Text().toStdString();
+        }
+
+        SampleRingSize = ringSize;
+        meter->onVendorIn(16, wholeRead);
+        LanguageIndex = 1;
+        if (!meter->plugged()) {
+            testenv::Clock().advance(500);
+            window->TimerCheckUSB_Timer();
+            meter->plugIn();
+            testenv::Ui().expectBox("USB connected! ");
+            testenv::Clock().advance(500);
+            window->TimerCheckUSB_Timer();
+            ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+        }
     }
 }
 
@@ -776,7 +949,9 @@ TEST_F(RunsE2e, AFastDatalogEndsOnceTheMeterIsUnplugged) {
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_FALSE(DatalogActive);
-    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
+    EXPECT_EQ(Pane().Text(),
+              QStringLiteral("%1\nThe readings in the meter could not be read out!\nDatalog stop !")
+                  .arg(kGaveUp));
 }
 
 TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {

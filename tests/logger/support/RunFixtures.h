@@ -21,11 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -139,6 +142,21 @@ protected:
 
 namespace runfixtures {
 
+// Keeps the timers given from ticking by themselves: they stay active with their intervals, but
+// only the test calls their procedures. A real interval that ran out inside a modal loop the test
+// plays (a real box, the progress window's repaints) would tick them at a moment set by the
+// machine's speed, not by the virtual clock.
+class TimersTickedByTheTest : public QObject {
+public:
+    explicit TimersTickedByTheTest(std::initializer_list<QTimer*> timers) {
+        for (QTimer* timer : timers)
+            timer->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
 // Tarnwick started and connected to a QT7700 with the scanner card, with the run hooks at hand.
 // Start-up leaves a new datalog project open.
 class RunWindowTest : public RunStateTest {
@@ -149,6 +167,8 @@ protected:
         runs = platform::meter::InstallRunHandlers(*meter);
         InstallLink();
         window = std::make_unique<frmMain>();
+        timersHeld = std::make_unique<TimersTickedByTheTest>(std::initializer_list<QTimer*>{
+            window->TimerCheckUSB, window->USBReadTime, window->TimerSaveTimer});
         testenv::Ui().expectBox("USB connected! ");
         wizardscript::ExpectWizardNewProject(testenv::TempFolder(), QStringLiteral("run"));
         window->MDIForm_Load();
@@ -292,6 +312,7 @@ protected:
     std::shared_ptr<SimMeter> meter;
     std::shared_ptr<platform::meter::SimRuns> runs;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<TimersTickedByTheTest> timersHeld;
 };
 
 // A datalog of 50 readings a second for six seconds in an open project, saved every two seconds.
