@@ -57,8 +57,8 @@ protected:
     void SetUp() override {
         desktop::OnTheDesktop::SetUp();
         if (IsSkipped()) return;
-        // No frame to wait for: nothing announces a window manager.
-        ASSERT_TRUE(desktop::WorkArea().isNull());
+        // No frame to wait for.
+        ASSERT_FALSE(desktop::WindowManagerRuns());
     }
 };
 
