@@ -54,9 +54,10 @@ QRect Fitted(const QWidget& window, const QRect& framed, const QMargins& frame) 
                          window.minimumSize().grownBy(frame));
 }
 
-// `ask`: the window manager is asked for the place even where it stands within the screen, so that
-// it wins over what Qt asked for just before (a size), whichever corner Qt gave. True where the
-// window manager was asked.
+// `ask`: the place is asked for even where it stands within the screen, so that it wins over what
+// Qt asked for just before (a size), whichever corner Qt gave. True where the place was asked for
+// knowing the frame the window manager gave: of the window manager itself where it can be asked,
+// else through Qt alone.
 bool FitWithFrame(QWidget& window, bool ask = false, std::optional<QSize> size = std::nullopt) {
     if (LeftToTheSystem(window)) return false;
     const Place place = PlaceOf(window, size);
@@ -67,7 +68,8 @@ bool FitWithFrame(QWidget& window, bool ask = false, std::optional<QSize> size =
     if (area != window.geometry()) window.setGeometry(area);
     // Qt may ask for a place by the frame's corner where it means the window's, or the other way
     // round, while its idea of the frame lags behind; this request says which, and comes after.
-    return place.byWindowManager && AskWindowManagerToPlace(window, fitted.topLeft(), area.size());
+    if (place.byWindowManager) AskWindowManagerToPlace(window, fitted.topLeft(), area.size());
+    return place.byWindowManager;
 }
 
 // The window stands as fitted as it can be, and Qt knows where: no request of Qt's made from an
@@ -91,14 +93,14 @@ constexpr int kMostAsksAgain = 8;
 // Watches the window until its frame is known and its place has settled within the screen, and
 // fits it again whenever it stands beyond the screen meanwhile.
 //
-// Under an X11 window manager only the window manager's word counts, read whenever the X server
-// tells of a change to the window: Qt learns of the frame from notices that come before the window
-// manager has placed the window, its idea of the place may lag behind, and it reports no move that
-// lands where it last asked. The window manager frames a window only after it is shown, and takes
-// Qt's and our requests in turn, some of them made before the frame was known and from an older
-// idea of the place: once it has framed the window it is asked for the fitted place once more, so
-// that the last request it takes is ours. Elsewhere Qt learns the frame itself and places the
-// window by it.
+// Under an X11 window manager only the place the X server shows counts (PlaceByWindowManager),
+// read whenever it tells of a change to the window: Qt learns of the frame from notices that come
+// before the window manager has placed the window, its idea of the place and of the frame may lag
+// behind, and it reports no move that lands where it last asked. The window manager frames a window
+// only after it is shown, and takes Qt's and our requests in turn, some of them made before the
+// frame was known and from an older idea of the place: once it has framed the window the fitted
+// place is asked for once more, so that the last request it takes is ours. Elsewhere Qt learns the
+// frame itself and places the window by it.
 class PlaceWatch final : public QObject, public QAbstractNativeEventFilter {
 public:
     PlaceWatch(QWidget& window, QWindow& handle, Framer framer)

@@ -60,23 +60,26 @@ xcb_atom_t Atom(const Server& s, const char* name) {
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-// The 32-bit numbers of a property, of `type`; none when it is not set.
+// The 32-bit numbers a property holds, of `type`; none when it is not set.
+std::vector<std::uint32_t> NumbersIn(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (!reply || reply->type != type || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return {values, values + xcb_get_property_value_length(reply) / 4};
+}
+
 std::vector<std::uint32_t> Numbers(const Server& s, xcb_window_t on, const char* name,
                                    xcb_atom_t type, std::uint32_t most) {
     const auto reply = Own(xcb_get_property_reply(
         s.c, xcb_get_property(s.c, 0, on, Atom(s, name), type, 0, most), nullptr));
-    if (!reply || reply->type != type || reply->format != 32) return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    return NumbersIn(reply.get(), type);
 }
 
-// The check window a running window manager names on the root window, and on itself, so that the
-// name a window manager left behind when it ended does not count.
+// A window manager is the one client the X server lets redirect what other clients ask of their
+// top-level windows; one that tells nothing of itself (no EWMH) frames windows all the same.
 bool WindowManagerRuns(const Server& s) {
-    const auto named = Numbers(s, s.root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
-    if (named.size() != 1) return false;
-    const auto itself = Numbers(s, named[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
-    return itself.size() == 1 && itself[0] == named[0];
+    const auto root =
+        Own(xcb_get_window_attributes_reply(s.c, xcb_get_window_attributes(s.c, s.root), nullptr));
+    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
 bool Announced(const Server& s, const char* name) {
@@ -85,6 +88,72 @@ bool Announced(const Server& s, const char* name) {
          Numbers(s, s.root, "_NET_SUPPORTED", XCB_ATOM_ATOM, kMostSupported))
         if (atom == wanted) return true;
     return false;
+}
+
+// The window's ancestor among the root window's children: the frame a reparenting window manager
+// put it into, or the window itself before that; none where the server does not answer.
+std::optional<xcb_window_t> TopmostOf(const Server& s) {
+    for (xcb_window_t window = s.window;;) {
+        const auto tree = Own(xcb_query_tree_reply(s.c, xcb_query_tree(s.c, window), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE) return std::nullopt;
+        if (tree->parent == s.root) return window;
+        window = tree->parent;
+    }
+}
+
+// The window and its frame as the X server has them at one moment, in its pixels. A window
+// manager resizes a frame and the window in it by separate requests: read in turn, the window's
+// size and its frame's could come from either side of them.
+struct Look {
+    bool shown = false;                  // mapped, with all it lies in
+    QRect area;                          // the window's own area on the screen
+    std::vector<std::uint32_t> extents;  // _NET_FRAME_EXTENTS: left, right, top, bottom
+    std::optional<QRect> outer;          // the frame window, its border included
+};
+
+std::optional<Look> LookAt(const Server& s) {
+    const xcb_atom_t extents = Atom(s, "_NET_FRAME_EXTENTS");
+    const std::optional<xcb_window_t> topmost = TopmostOf(s);
+    if (!topmost) return std::nullopt;
+    // No other client's request comes between these; all are sent before the first reply is
+    // awaited, so the server is never left held.
+    xcb_grab_server(s.c);
+    const auto attributesAsked = xcb_get_window_attributes(s.c, s.window);
+    const auto cornerAsked = xcb_translate_coordinates(s.c, s.window, s.root, 0, 0);
+    const auto sizeAsked = xcb_get_geometry(s.c, s.window);
+    const auto extentsAsked = xcb_get_property(s.c, 0, s.window, extents, XCB_ATOM_CARDINAL, 0, 4);
+    const auto outerAsked = xcb_get_geometry(s.c, *topmost);
+    xcb_ungrab_server(s.c);
+    const auto attributes = Own(xcb_get_window_attributes_reply(s.c, attributesAsked, nullptr));
+    const auto corner = Own(xcb_translate_coordinates_reply(s.c, cornerAsked, nullptr));
+    const auto size = Own(xcb_get_geometry_reply(s.c, sizeAsked, nullptr));
+    const auto extentsSet = Own(xcb_get_property_reply(s.c, extentsAsked, nullptr));
+    const auto outer = Own(xcb_get_geometry_reply(s.c, outerAsked, nullptr));
+    if (!attributes || !corner || !size || !outer) return std::nullopt;
+    Look look;
+    look.shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    look.area = QRect(corner->dst_x, corner->dst_y, size->width, size->height);
+    look.extents = NumbersIn(extentsSet.get(), XCB_ATOM_CARDINAL);
+    if (*topmost != s.window) {
+        const int border = outer->border_width;
+        look.outer =
+            QRect(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
+    }
+    return look;
+}
+
+// The frame around the window once the window manager has taken it over: as it announces it (set
+// even for a window it gives no frame); else, for one that announces nothing (twm), as the frame
+// window it put the window into stands. Qt's own idea of such a frame is reckoned with the size Qt
+// last knew, which lags behind a resize.
+std::optional<QMargins> FrameIn(const Look& look) {
+    if (look.extents.size() == 4)
+        return QMargins(int(look.extents[0]), int(look.extents[2]), int(look.extents[1]),
+                        int(look.extents[3]));
+    if (!look.outer) return std::nullopt;
+    const QRect& framed = *look.outer;
+    return QMargins(look.area.left() - framed.left(), look.area.top() - framed.top(),
+                    framed.right() - look.area.right(), framed.bottom() - look.area.bottom());
 }
 
 // The X server counts in device pixels, scaled about the screen's corner; Qt in logical ones.
@@ -103,6 +172,10 @@ struct Scale {
         return ((QPointF(logical) - corner) * ratio + corner).toPoint();
     }
     int toQt(std::uint32_t device) const { return qRound(device / ratio); }
+    QMargins toQt(const QMargins& device) const {
+        return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio),
+                        qRound(device.right() / ratio), qRound(device.bottom() / ratio));
+    }
     std::uint32_t toDevice(int logical) const {
         return static_cast<std::uint32_t>(qRound(logical * ratio));
     }
@@ -119,22 +192,15 @@ Framer FramerOf(const QWidget& window) {
 std::optional<ManagedPlace> PlaceByWindowManager(const QWidget& window) {
     const std::optional<Server> s = ServerOf(window);
     if (!s) return std::nullopt;
-    const auto attributes = Own(
-        xcb_get_window_attributes_reply(s->c, xcb_get_window_attributes(s->c, s->window), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
-    // Set by the window manager as it takes the window over; left, right, top, bottom.
-    const auto sides = Numbers(*s, s->window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
-    if (sides.size() != 4) return std::nullopt;
-    const auto corner = Own(xcb_translate_coordinates_reply(
-        s->c, xcb_translate_coordinates(s->c, s->window, s->root, 0, 0), nullptr));
-    const auto geometry =
-        Own(xcb_get_geometry_reply(s->c, xcb_get_geometry(s->c, s->window), nullptr));
-    if (!corner || !geometry) return std::nullopt;
+    const std::optional<Look> look = LookAt(*s);
+    if (!look || !look->shown) return std::nullopt;
+    const std::optional<QMargins> frame = FrameIn(*look);
+    if (!frame) return std::nullopt;
     const Scale scale(window);
-    return ManagedPlace{QRect(scale.toQt(QPoint(corner->dst_x, corner->dst_y)),
-                              QSize(scale.toQt(geometry->width), scale.toQt(geometry->height))),
-                        QMargins(scale.toQt(sides[0]), scale.toQt(sides[2]), scale.toQt(sides[1]),
-                                 scale.toQt(sides[3]))};
+    return ManagedPlace{QRect(scale.toQt(look->area.topLeft()),
+                              QSize(scale.toQt(std::uint32_t(look->area.width())),
+                                    scale.toQt(std::uint32_t(look->area.height())))),
+                        scale.toQt(*frame)};
 }
 
 bool TellsOfPlace(const QWidget& window, const QByteArray& eventType, const void* message) {

@@ -26,6 +26,7 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply) {
 struct Server {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
+    QRect screen;
 
     Server() {
         int number = 0;
@@ -34,7 +35,9 @@ struct Server {
         auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (; screens.rem && number > 0; --number)
             xcb_screen_next(&screens);
-        if (screens.rem) root = screens.data->root;
+        if (!screens.rem) return;
+        root = screens.data->root;
+        screen = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
     }
     ~Server() { xcb_disconnect(c); }
 
@@ -78,12 +81,32 @@ bool Viewable(const QWidget& window) {
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-// Set by the window manager as it takes the window over, even for a window it gives no frame.
+// Set by a window manager that announces it as it takes the window over, even for a window it
+// gives no frame.
 std::optional<QMargins> Extents(const QWidget& window) {
     // Left, right, top, bottom.
     const auto sides = X().cardinals(Id(window), "_NET_FRAME_EXTENTS", 4);
     if (sides.size() < 4) return std::nullopt;
     return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
+}
+
+// The frame window a reparenting window manager put the window into, its border included: the
+// window's ancestor among the root window's children. None while the window is a child of the
+// root window itself.
+std::optional<QRect> FrameWindow(const QWidget& window) {
+    xcb_window_t topmost = Id(window);
+    for (;;) {
+        const auto tree = Own(xcb_query_tree_reply(X().c, xcb_query_tree(X().c, topmost), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE) return std::nullopt;
+        if (tree->parent == X().root) break;
+        topmost = tree->parent;
+    }
+    if (topmost == Id(window)) return std::nullopt;
+    const auto outer =
+        Own(xcb_get_geometry_reply(X().c, xcb_get_geometry(X().c, topmost), nullptr));
+    if (!outer) return std::nullopt;
+    const int border = outer->border_width;
+    return QRect(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
 }
 
 void Fake(std::uint8_t type, std::uint8_t detail, QPoint at = {}) {
@@ -102,6 +125,11 @@ void OnTheDesktop::SetUp() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "not run on a desktop (tests/support/under_openbox.sh starts one)";
     ASSERT_TRUE(X().ok()) << "the X server of the desktop does not answer";
+    const QString manager = qEnvironmentVariable("TALVO_WINDOW_MANAGER");
+    if (!manager.isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitFor(WindowManagerRuns, 30000))
+            << manager.toStdString() << " does not manage the screen";
+    }
 }
 
 xcb_connection_t* Connection() {
@@ -116,9 +144,15 @@ bool Shown(const QWidget& window) {
     return Viewable(window);
 }
 
+bool WindowManagerRuns() {
+    const auto root = Own(xcb_get_window_attributes_reply(
+        X().c, xcb_get_window_attributes(X().c, X().root), nullptr));
+    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
 QRect WorkArea() {
     const auto area = X().cardinals(X().root, "_NET_WORKAREA", 4);
-    if (area.size() < 4) return {};
+    if (area.size() < 4) return X().screen;
     return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
 }
 
@@ -132,15 +166,24 @@ QRect Area(const QWidget& window) {
 }
 
 QMargins Frame(const QWidget& window) {
-    return Extents(window).value_or(QMargins());
+    if (const auto extents = Extents(window)) return *extents;
+    const auto outer = FrameWindow(window);
+    if (!outer) return {};
+    const QRect area = Area(window);
+    return QMargins(area.left() - outer->left(), area.top() - outer->top(),
+                    outer->right() - area.right(), outer->bottom() - area.bottom());
 }
 
 QRect FramedArea(const QWidget& window) {
-    return Area(window).marginsAdded(Frame(window));
+    if (const auto extents = Extents(window)) return Area(window).marginsAdded(*extents);
+    // As one reading, which a window manager resizing the frame and the window in turn cannot
+    // catch halfway.
+    return FrameWindow(window).value_or(Area(window));
 }
 
 bool WaitForFrame(const QWidget& window) {
-    return QTest::qWaitFor([&] { return Viewable(window) && Extents(window).has_value(); });
+    return QTest::qWaitFor(
+        [&] { return Viewable(window) && (Extents(window) || FrameWindow(window)); });
 }
 
 void MovePointer(QPoint to) {

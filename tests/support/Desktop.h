@@ -1,8 +1,9 @@
 #pragma once
 
-// The desktop that support/under_openbox.sh gives a test program: an X server with openbox
-// managing it. Each value is read from the X server itself, as the user sees it, never from what
-// Qt remembers of its windows. Pixels are the X server's; the tests run at a scale of one.
+// The desktop that support/under_openbox.sh gives a test program: an X server with openbox, twm or
+// no window manager managing it. Each value is read from the X server itself, as the user sees it,
+// never from what Qt remembers of its windows. Pixels are the X server's; the tests run at a scale
+// of one.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ struct xcb_connection_t;
 
 namespace desktop {
 
-// Runs a test on the desktop, or skips it with the reason none could start here.
+// Runs a test on the desktop once its window manager, if it has one, manages the screen; or skips
+// it with the reason none could start here.
 class OnTheDesktop : public testing::Test {
 protected:
     void SetUp() override;
@@ -29,7 +31,11 @@ protected:
 xcb_connection_t* Connection();
 std::uint32_t Root();
 
-// The screen's area free of panels, as the window manager announces it.
+// Whether a window manager runs: some client holds the redirection of the root window's children.
+bool WindowManagerRuns();
+
+// The screen's area free of panels, as the window manager announces it; the whole screen where
+// nothing announces one.
 QRect WorkArea();
 
 // Whether the window stands on the screen (mapped, with all it lies in).
@@ -38,7 +44,8 @@ bool Shown(const QWidget& window);
 // The window's own area on the screen, without its frame.
 QRect Area(const QWidget& window);
 
-// The frame the window manager put around the window; empty until it did.
+// The frame the window manager put around the window, as it announces it, else as the frame
+// window it put the window into stands; empty until it did.
 QMargins Frame(const QWidget& window);
 
 // The window's area with its frame.

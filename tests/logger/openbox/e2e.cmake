@@ -1,1 +1,2 @@
 include(${PROJECT_SOURCE_DIR}/tests/support/openbox_e2e.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/twm_e2e.cmake)

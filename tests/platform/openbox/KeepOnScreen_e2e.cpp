@@ -1,5 +1,7 @@
-// A dialog given its size on an 800 x 600 desktop under openbox before openbox has framed it, as
-// a file dialog fitting its columns is: whichever the window manager takes first, Qt's place, the
+// Windows kept on an 800 x 600 desktop under a window manager. A program's main window shown at
+// the screen's top edge, as a place stored without its frame puts it: once framed, its title bar
+// stands within the screen. A dialog given its size before the window manager has framed it, as a
+// file dialog fitting its columns is: whichever the window manager takes first, Qt's place, the
 // size or the frame, the dialog ends within the screen with its frame, at the size asked for, and
 // Qt knows where it stands.
 
@@ -11,6 +13,37 @@
 #include <QTest>
 
 namespace {
+
+using KeptOnTheScreen = desktop::OnTheDesktop;
+
+TEST_F(KeptOnTheScreen, AMainWindowShownAtTheTopEdgeEndsWithItsFrameWithinTheScreen) {
+    const QRect work = desktop::WorkArea();
+    const struct {
+        const char* what;
+        QRect place;  // the window's own area
+    } cases[] = {
+        {"at the top edge", QRect(100, 0, 600, 400)},
+        {"as large as the screen", QRect(0, 0, 800, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("Tallowprobe"));
+        window.setGeometry(c.place);
+        window.show();
+        platform::ui::KeepOnScreen(window);
+        ASSERT_TRUE(desktop::WaitForFrame(window));
+        const bool within = QTest::qWaitFor([&] {
+            return window.geometry() == desktop::Area(window) &&
+                   work.contains(desktop::FramedArea(window));
+        });
+        const QRect framed = desktop::FramedArea(window);
+        EXPECT_TRUE(within) << "framed " << framed.x() << "," << framed.y() << " " << framed.width()
+                            << "x" << framed.height();
+        // A title bar: what stood at the top edge moved down.
+        EXPECT_GT(desktop::Frame(window).top(), 0);
+    }
+}
 
 using SizedBeforeItIsFramed = desktop::OnTheDesktop;
 
