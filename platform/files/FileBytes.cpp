@@ -39,12 +39,6 @@ Found HoldsAt(int fd, off_t at, std::string_view bytes) {
     return read == bytes ? Found::Same : Found::Other;
 }
 
-Found BeginsWith(int fd, off_t at, std::string_view bytes) {
-    std::string read;
-    if (!ReadAt(fd, at, read, bytes.size())) return Found::Unread;
-    return !read.empty() && bytes.starts_with(read) ? Found::Same : Found::Other;
-}
-
 Found EndsWith(int fd, off_t length, std::string_view last) {
     const off_t now = FreshLength(fd);
     if (now < 0) return Found::Unread;

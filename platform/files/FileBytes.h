@@ -27,11 +27,6 @@ off_t FreshLength(int fd);
 // Whether the file open at fd holds bytes at offset at.
 Found HoldsAt(int fd, off_t at, std::string_view bytes);
 
-// Whether what the file open at fd holds from offset at begins as bytes does: all of bytes, or as
-// much as it holds there, at least one byte. A FUSE driver ended in the middle of a write may
-// leave a file whose length says more than it holds.
-Found BeginsWith(int fd, off_t at, std::string_view bytes);
-
 // Whether the file open at fd is length bytes long and ends with last.
 Found EndsWith(int fd, off_t length, std::string_view last);
 

@@ -435,10 +435,10 @@ void AppendTarget::end() {
     unfinished_ = false;
 }
 
-bool AppendTarget::writtenByAnother() {
-    if (notices_ < 0) return anotherWrote_;
+bool AppendTarget::takeNotices() {
+    if (notices_ < 0) return false;
     alignas(inotify_event) char events[4096];
-    bool& written = anotherWrote_;
+    bool written = false;
     for (;;) {
         const ssize_t got = ::read(notices_, events, sizeof events);
         if (got < 0 && errno == EINTR) continue;
@@ -453,10 +453,9 @@ bool AppendTarget::writtenByAnother() {
     return written;
 }
 
-void AppendTarget::letNoticesGo() {
-    const bool before = anotherWrote_;
-    writtenByAnother();
-    anotherWrote_ = before;
+bool AppendTarget::writtenByAnother() {
+    if (takeNotices()) anotherWrote_ = true;
+    return anotherWrote_;
 }
 
 bool AppendTarget::namesHeld(const std::string& path) const {
@@ -541,7 +540,9 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     part.add(pending_.data(), size);
     written_.knownAt = part.committed;
     written_.known = std::string_view(pending_).substr(0, size);
-    if (!target_.record_.markAppend(part)) target_.record_.markIdle();
+    // Without the record on the disk the part goes on, as a save does: what a kill left of it
+    // would then stay.
+    target_.record_.markAppend(part);
     written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
     if (!FileOutput::write(pending_.data(), size) || (!last && ::fdatasync(fd_) != 0)) {
         failed_ = true;
@@ -565,7 +566,8 @@ bool AppendingFile::commit() {
     }
     const off_t length = FreshLength(fd_);
     close();
-    target_.letNoticesGo();
+    // The notices of the append's own writes.
+    target_.takeNotices();
     // Taken away lazily, a stick still takes what is written through the open file, but the run
     // can no longer reach the file by its path.
     if (length < 0 || !target_.namesHeld(target_.path_)) {
@@ -598,7 +600,8 @@ void AppendingFile::takeBack() {
         const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
                                      : CutUnfinishedAppend(fd, written_);
         if (fd >= 0) ::close(fd);
-        target_.letNoticesGo();
+        // The notices of the append's own writes and of the cut.
+        target_.takeNotices();
         target_.unfinished_ = mended == Mended::Unreached;
         if (!target_.unfinished_) target_.record_.markIdle();
     }

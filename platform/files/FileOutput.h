@@ -136,7 +136,8 @@ private:
     // Whether the system told of a write into the file since the notices were last let go, now
     // or at an earlier call: once another program wrote into it, the file is no longer the run's.
     bool writtenByAnother();
-    void letNoticesGo();
+    // Takes in the notices waiting; whether any told of a write.
+    bool takeNotices();
 
     std::string path_;
     // The file the path names, its links followed: what the journal of unfinished saves names.

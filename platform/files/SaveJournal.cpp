@@ -165,6 +165,11 @@ bool TakeNumber(std::string_view& rest, std::string_view key, unsigned long long
     return true;
 }
 
+// How many pieces size bytes that go into a file at offset at make.
+off_t PieceCount(off_t at, off_t size) {
+    return size == 0 ? 0 : (at + size - 1) / PieceBytes - at / PieceBytes + 1;
+}
+
 // The ends of the pieces of size bytes that go into a file at offset at.
 std::vector<off_t> PieceEnds(off_t at, off_t size) {
     std::vector<off_t> ends;
@@ -226,8 +231,12 @@ Entry ParseRunRecord(std::string_view rest) {
     if (end == std::string_view::npos) return entry;
     entry.path = std::string(body.substr(0, end));
     body.remove_prefix(end + 1);
+    // Counted before they are listed: a size no record of ours can give lists none.
+    if (static_cast<unsigned long long>(PieceCount(
+            static_cast<off_t>(length), static_cast<off_t>(size))) != body.size() / DigestBytes ||
+        body.size() % DigestBytes != 0)
+        return entry;
     const std::vector<off_t> ends = PieceEnds(static_cast<off_t>(length), static_cast<off_t>(size));
-    if (body.size() != ends.size() * DigestBytes) return entry;
     entry.append.committed = static_cast<off_t>(length);
     entry.append.committedDigest = digest;
     for (std::size_t k = 0; k < ends.size(); ++k)
