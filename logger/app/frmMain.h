@@ -162,9 +162,18 @@ private:
     void StartButton();
     void StopButton();
     void SingleButton();
+    // How a run ends: by itself (the meter's end, a give-up, a meter found gone), by Stop, or by a
+    // restart, which ends it as Stop does and keeps its timed-save file for the run after it.
+    enum class RunEnd { Itself, Stopped, Restarted };
+    // Stop, and a restart before it starts anew: the meter's run is stopped, what the meter took
+    // since the last tick is read, and the run ends.
+    void StopRun(RunEnd how);
     // Start, from stopping the previous run on: false when the click ends there.
     bool StopPreviousRun();
     bool SendRunConfiguration();
+    // The timed-save file asked for at Start: false, told, when none was given or it could not be
+    // made.
+    bool ChooseTimedSaveFile();
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
@@ -173,34 +182,44 @@ private:
     bool RunStartTaken();
     // One read of a slow datalog: what the meter counts waiting, read in blocks.
     PollReport PollSlowDatalog();
+    // The scan buffers, read one a call until none holds results: what the meter took up to a
+    // stop.
+    void PollScanRest();
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
-    // The end of the run of the open project: timers off, the status line, the last append or the
-    // offer to save.
+    // What a poll learnt of the meter's count: had readings from the meter before it, and what
+    // the meter said waited. A poll without a count leaves what the meter took since unknown.
+    void CountTaken(std::int64_t had, const PollReport& report);
+    // The end of the running run, by its own kind: timers off, the status line, the last append
+    // or the offer to save.
     void EndRun();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();
+    bool RunIsScan() const;
+    bool RunIsFast() const;
     // Shows what a tick left out, with the poll held: each kind once a run.
     void ReportPoll(const PollReport& report);
     // After the run's status line: the readings the run could not convert, did not receive or
-    // did not read out, and a run given up because the meter stopped answering.
+    // did not read out, a meter that stopped answering, and a run given up for it.
     void ReportRunLeftOut();
     // Readings the run has had from the meter: stored, or lost on the way.
     std::int64_t ReadingsFromMeter() const;
+    // Whether the meter's count of what it took is known at the end: the last poll got it, or
+    // the read-out of a fast run did.
+    bool RunCounted() const;
     // The last append of a run with timed saving, then what became of the run's readings: said
-    // saved (savedChinese, savedEnglish) only when the timed-save file holds every reading the
-    // run took; otherwise what it lacks is told and the save of what the ring holds is offered.
-    void SaveRunsReadings(const QString& savedChinese, const QString& savedEnglish);
+    // saved only when the timed-save file holds every reading the run took; otherwise what it
+    // lacks is told and the save of what the ring holds is offered. A restart keeps the file.
+    void SaveRunsReadings(RunEnd how);
     // Scan only: whether the user goes on when the meter cannot take every Timer task.
     bool TimerTasksAccepted();
     void AnimateRunStatus(int phase);
     // The progress window reads the finished fast datalog into the ring.
     void ReadOutFastDatalog();
-    // The last append of a run with timed saving.
-    void AppendTimedDatalog();
-    void AppendTimedScan();
+    // An append to the timed-save file in its own format.
+    void AppendTimed();
     // The save questions with the formats of the three filter entries.
     void SaveDataProc(const std::array<std::uint8_t, 3>& formats);
     void TimedAppend(const QString& path, std::uint8_t format);
@@ -247,6 +266,13 @@ private:
         // Timed saving was on at the start, and the readings its appends have written.
         bool timedSaving = false;
         std::int64_t appended = 0;
+        // The run's kind, as it started: what its ticks poll and its end saves.
+        std::uint8_t mode = 0;
+        bool fast = false;
+        // The last poll got the meter's count; when it did, the last time one did (the start
+        // until then).
+        bool answered = true;
+        double lastAnswer = 0;
     };
     RunReports runReports_;
     // Where the last read-out lost readings, for the times of those after them.

@@ -20,6 +20,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 
 #include <array>
@@ -76,13 +77,14 @@ void Inform(const QString& chinese, const QString& english, const QString& title
     platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Information, title);
 }
 
+void RefuseCanceledTimerSave() {
+    Refuse(QStringLiteral("您已取消定时保存！"), QStringLiteral("You have canceled timersave!"),
+           Warnning());
+}
+
 void RefuseWithoutProject() {
     Refuse(QStringLiteral("没有工程！"), QStringLiteral("There is no project!"), Warnning());
 }
-
-const QString DataSavedChinese = QStringLiteral("数据已保存！");
-const QString DataSavedEnglish = QStringLiteral("Data have been saved!");
-const QString CutoffSavedChinese = QStringLiteral("操作已中止！数据已保存！");
 
 bool IsFastRate() {
     return DataLogConfig.RateIndex >= FirstFastRate;
@@ -164,9 +166,11 @@ void frmMain::SingleButton() {
     VendorOut(VendorRequest::SingleTrigger);
     if (LastVisaStatus >= 0) return;
     USBconnect();
+    if (LastVisaStatus >= 0 || !AcquisitionRunning) return;
     // A meter that is gone ends the run here as its own end would: its readings kept or offered,
-    // and the timed-save file let go.
-    if (LastVisaStatus < 0 && AcquisitionRunning) EndRun();
+    // and the timed-save file let go. What it took since the last poll is not known.
+    runReports_.answered = false;
+    EndRun();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +193,8 @@ void frmMain::StartButton() {
     // A running poll waits for the answer and for every box of this start; it goes on if the
     // start ends before the running run is stopped.
     TimerHold pollHold(USBReadTime);
-    if (AcquisitionRunning) {
+    const bool restart = AcquisitionRunning;
+    if (restart) {
         const auto answer =
             platform::ui::MsgBox(LanguageText(QStringLiteral("任务正在运行！是否重新开始？"),
                                               QStringLiteral("Item is running!Restart? ")),
@@ -226,16 +231,32 @@ void frmMain::StartButton() {
         return;
     }
 
-    SaveTimerEnabled = (scan ? ScanSave : DataLogSave).TimerSave;
+    const std::int16_t timedSaving = (scan ? ScanSave : DataLogSave).TimerSave;
+    // A restart asks for no file: the running run's stays in force.
+    if (restart && timedSaving && SaveFilePath.isEmpty()) {
+        RefuseCanceledTimerSave();
+        return;
+    }
+    // A restart ends the running run as Stop does: what the meter took is read, appended or
+    // offered, and its end told, before the ring is emptied for the next one.
+    if (restart) {
+        pollHold.Release();
+        StopRun(RunEnd::Restarted);
+    }
+    // A start that ends before its run runs lets go of the file the ended run kept.
+    const auto keptFile = qScopeGuard([this] {
+        if (!AcquisitionRunning) timedSaveFile_.end();
+    });
+    SaveTimerEnabled = timedSaving;
     if (SaveTimerEnabled) {
-        TimerSaveDataLogDataProc();
-        if (SaveFilePath.isEmpty()) {
-            Refuse(QStringLiteral("您已取消定时保存！"),
-                   QStringLiteral("You have canceled timersave!"), Warnning());
-            return;
-        }
-        if (!SaveTimerEnabled) return;
+        // The run after a restart goes on appending to the file of the run it ended, after that
+        // run's lines: a file that holds saved readings is never emptied. One whose timed saving
+        // failed has left none in force, and the file is chosen as at any start.
+        const bool goesOn = restart && timedSaveFile_.held();
+        if (!goesOn && !ChooseTimedSaveFile()) return;
         ArmTimedSaving();
+    } else {
+        timedSaveFile_.end();
     }
 
     EnsureSampleRingStorage();
@@ -262,6 +283,9 @@ void frmMain::StartButton() {
     textFrm()->RefreshTextListView();
     runReports_ = {};
     runReports_.timedSaving = SaveTimerEnabled;
+    runReports_.mode = ProjectType;
+    runReports_.fast = !scan && IsFastRate();
+    runReports_.lastAnswer = CurrentDateValue();
 
     if (scan) {
         VendorOut(VendorRequest::StartScan);
@@ -302,6 +326,16 @@ bool frmMain::TimerTasksAccepted() {
                 .arg(last)),
         Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
     return answer == platform::ui::Answer::Yes;
+}
+
+bool frmMain::ChooseTimedSaveFile() {
+    TimerSaveDataLogDataProc();
+    if (SaveFilePath.isEmpty()) {
+        RefuseCanceledTimerSave();
+        return false;
+    }
+    // The file could not be made: that has been told.
+    return SaveTimerEnabled;
 }
 
 void frmMain::ArmTimedSaving() {
@@ -431,8 +465,11 @@ void frmMain::StopButton() {
         return;
     }
     if (!USBReadTime->isActive()) return;
+    StopRun(RunEnd::Stopped);
+}
 
-    if (ProjectType == ProjectModeDatalog) {
+void frmMain::StopRun(RunEnd how) {
+    if (!RunIsScan()) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
         if (LastVisaStatus < 0) USBconnect();
@@ -441,7 +478,7 @@ void frmMain::StopButton() {
         // The readings of a run must be in the ring, with their final times, before any of them
         // is appended.
         TimerSaveTimer->stop();
-        if (IsFastRate()) {
+        if (RunIsFast()) {
             // A run stopped before its start was seen takes its time base from now.
             if (!DatalogStarted) CurrentSample.Time = CurrentDateValue();
             ReadOutFastDatalog();
@@ -452,10 +489,8 @@ void frmMain::StopButton() {
         }
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
-        SaveRunsReadings(CutoffSavedChinese,
-                         IsFastRate() ? QStringLiteral("Operation cutoff!data have been saved! ")
-                                      : QStringLiteral("Operation cutoff!data have been saved!"));
-        if (IsFastRate()) DatalogCountReply[0] = 0;
+        SaveRunsReadings(how);
+        if (RunIsFast()) DatalogCountReply[0] = 0;
         DatalogActive = FlagFalse;
         return;
     }
@@ -465,17 +500,12 @@ void frmMain::StopButton() {
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
-    // The meter keeps the results it took since the last tick, up to the stop: each read empties
-    // one buffer.
-    PollReport report;
-    for (int b = 0; b < ScanBufferCount; ++b) {
-        if (PollScanBuffers(textFrm(), report) != BufferPoll::Read) break;
-    }
-    ReportPoll(report);
+    PollScanRest();
     // Nothing runs any more, whichever task reported last.
     EndScanRows(*textFrm());
     ShowScanStopped();
-    SaveRunsReadings(CutoffSavedChinese, QStringLiteral("Operation cutoff!Data have been saved!"));
+    ReportRunLeftOut();
+    SaveRunsReadings(how);
 }
 
 void frmMain::ReadOutFastDatalog() {
@@ -488,10 +518,14 @@ void frmMain::ReadOutFastDatalog() {
     readoutGaps_ = progress.ReadoutGaps();
     // A progress window closed before its job ran read nothing out, as one that got no count.
     const std::int32_t count = progress.ReadoutCount();
-    if (count < 0)
+    if (count < 0) {
         runReports_.notCounted = true;
-    else
+    } else {
+        // The read-out's count is the meter's word on the whole run.
         runReports_.taken = std::max(runReports_.taken, had + count);
+        runReports_.answered = true;
+        runReports_.lastAnswer = CurrentDateValue();
+    }
 }
 
 void frmMain::setFastDatalogDatetime() {
@@ -509,14 +543,27 @@ void frmMain::setFastDatalogDatetime() {
 void frmMain::USBReadTime_Timer() {
     if (polling_) return;
     FlagScope tick(polling_);
-    if (ProjectType == ProjectModeDatalog) {
-        if (IsFastRate())
-            FastDatalogTick();
-        else
-            SlowDatalogTick();
-    } else {
+    if (RunIsScan())
         ScanTick();
-    }
+    else if (RunIsFast())
+        FastDatalogTick();
+    else
+        SlowDatalogTick();
+}
+
+bool frmMain::RunIsScan() const {
+    return runReports_.mode == ProjectModeScan;
+}
+
+bool frmMain::RunIsFast() const {
+    return runReports_.fast;
+}
+
+void frmMain::CountTaken(std::int64_t had, const PollReport& report) {
+    runReports_.answered = report.waiting >= 0;
+    if (!runReports_.answered) return;
+    runReports_.taken = std::max(runReports_.taken, had + report.waiting);
+    runReports_.lastAnswer = CurrentDateValue();
 }
 
 PollReport frmMain::PollSlowDatalog() {
@@ -530,8 +577,20 @@ PollReport frmMain::PollSlowDatalog() {
         ShowLogReadError();
     }
     ReportPoll(report);
-    if (report.waiting >= 0) runReports_.taken = std::max(runReports_.taken, had + report.waiting);
+    CountTaken(had, report);
     return report;
+}
+
+void frmMain::PollScanRest() {
+    // Each read empties one buffer.
+    for (int b = 0; b < ScanBufferCount; ++b) {
+        const std::int64_t had = ReadingsFromMeter();
+        PollReport report;
+        const BufferPoll read = PollScanBuffers(textFrm(), report);
+        ReportPoll(report);
+        CountTaken(had, report);
+        if (read != BufferPoll::Read) break;
+    }
 }
 
 void frmMain::SlowDatalogTick() {
@@ -568,9 +627,12 @@ void frmMain::FastDatalogTick() {
 }
 
 void frmMain::ScanTick() {
+    // The meter counts what waits before the poll reads it, as for a datalog.
+    const std::int64_t had = ReadingsFromMeter();
     PollReport report;
     const bool ended = PollScan(textFrm(), report);
     ReportPoll(report);
+    CountTaken(had, report);
     // Each tick of a meter that stays silent gives up again, so this tick tells why the run ends.
     runReports_.gaveUp = report.gaveUp;
     if (ended) EndScanRun();
@@ -627,6 +689,14 @@ void frmMain::ReportRunLeftOut() {
     if (runReports_.notCounted) {
         MessageLogAddLine(QStringLiteral("万用表中的读数未能读出！"),
                           QStringLiteral("The readings in the meter could not be read out!"), Red);
+    } else if (!runReports_.answered) {
+        const QString since = DateTimeText(runReports_.lastAnswer);
+        MessageLogAddLine(
+            QStringLiteral("万用表已停止应答，%1之后采集的读数未能读出！").arg(since),
+            QStringLiteral("The meter stopped answering: readings it took after %1 could not be "
+                           "read!")
+                .arg(since),
+            Red);
     }
     const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter();
     if (notReadOut > 0) {
@@ -644,6 +714,10 @@ void frmMain::ReportRunLeftOut() {
     }
 }
 
+bool frmMain::RunCounted() const {
+    return runReports_.answered && !runReports_.notCounted;
+}
+
 std::int64_t frmMain::ReadingsFromMeter() const {
     return StoredSampleTotal + runReports_.notConverted + runReports_.notReceived +
            runReports_.notStored + runReports_.unknownResults;
@@ -658,9 +732,9 @@ void frmMain::AnimateRunStatus(int phase) {
 }
 
 void frmMain::EndRun() {
-    if (ProjectType == ProjectModeScan)
+    if (RunIsScan())
         EndScanRun();
-    else if (IsFastRate())
+    else if (RunIsFast())
         EndFastDatalogRun();
     else
         EndSlowDatalogRun();
@@ -675,7 +749,7 @@ void frmMain::EndSlowDatalogRun() {
     AcquisitionRunning = FlagFalse;
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
-    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
+    SaveRunsReadings(RunEnd::Itself);
 }
 
 void frmMain::EndFastDatalogRun() {
@@ -691,7 +765,7 @@ void frmMain::EndFastDatalogRun() {
     ReportRunLeftOut();
     setFastDatalogDatetime();
     VendorOut(VendorRequest::StopDatalog);
-    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
+    SaveRunsReadings(RunEnd::Itself);
     DatalogCountReply[0] = 0;
 }
 
@@ -703,5 +777,5 @@ void frmMain::EndScanRun() {
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
     TimerSaveTimer->stop();
-    SaveRunsReadings(DataSavedChinese, DataSavedEnglish);
+    SaveRunsReadings(RunEnd::Itself);
 }

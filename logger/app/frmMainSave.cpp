@@ -146,25 +146,18 @@ void frmMain::TimerSaveTimer_Timer() {
         SaveTimerCountdown = 0;
         return;
     }
-    if (ProjectType == ProjectModeDatalog)
-        AppendTimedDatalog();
-    else
-        AppendTimedScan();
+    AppendTimed();
     if (SaveTimerMinutes >= 1) {
         TimerSaveTimer->setInterval(MinuteMs);
         SaveTimerCountdown = SaveTimerMinutes;
     }
 }
 
-void frmMain::SaveRunsReadings(const QString& savedChinese, const QString& savedEnglish) {
-    const bool scan = ProjectType == ProjectModeScan;
-    if (SaveTimerEnabled) {
-        if (scan)
-            AppendTimedScan();
-        else
-            AppendTimedDatalog();
-    }
-    timedSaveFile_.end();
+void frmMain::SaveRunsReadings(RunEnd how) {
+    const bool scan = RunIsScan();
+    if (SaveTimerEnabled) AppendTimed();
+    // The run after a restart goes on appending to the same file.
+    if (how != RunEnd::Restarted) timedSaveFile_.end();
     // A reading the run took is missing from the file when the meter kept it, it was lost on
     // the way, the ring let it go before an append, or an append failed.
     const std::int64_t taken = std::max(runReports_.taken, ReadingsFromMeter());
@@ -175,10 +168,18 @@ void frmMain::SaveRunsReadings(const QString& savedChinese, const QString& saved
                           QStringLiteral("Readings not in the timed-save file: %1").arg(count),
                           Red);
     }
-    // A last append that failed has turned timed saving off.
-    if (SaveTimerEnabled && !runReports_.notCounted && missing == 0) {
-        platform::ui::MsgBox(LanguageText(savedChinese, savedEnglish), Buttons::OK,
-                             Icon::Information,
+    // A last append that failed has turned timed saving off; a meter that gave no count at the
+    // end may have taken readings nobody read.
+    if (SaveTimerEnabled && RunCounted() && missing == 0) {
+        QString english = QStringLiteral("Data have been saved!");
+        QString chinese = QStringLiteral("数据已保存！");
+        if (how != RunEnd::Itself) {
+            chinese = QStringLiteral("操作已中止！数据已保存！");
+            english = scan ? QStringLiteral("Operation cutoff!Data have been saved!")
+                           : RunIsFast() ? QStringLiteral("Operation cutoff!data have been saved! ")
+                                         : QStringLiteral("Operation cutoff!data have been saved!");
+        }
+        platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Information,
                              LanguageText(QStringLiteral("提示"), QStringLiteral("prompt")));
     } else if (scan) {
         SaveScanDataProc();
@@ -187,14 +188,23 @@ void frmMain::SaveRunsReadings(const QString& savedChinese, const QString& saved
     }
 }
 
-void frmMain::AppendTimedDatalog() {
-    if (TimedSaveFormatCode == SaveDatalogText) TimerSaveDataLogDataToTxt(TimedSaveFilePath);
-    if (TimedSaveFormatCode == SaveDatalogCsv) TimerSaveDataLogDataToCsv(TimedSaveFilePath);
-}
-
-void frmMain::AppendTimedScan() {
-    if (TimedSaveFormatCode == SaveScanText) TimerSaveScanDataToTxt(TimedSaveFilePath);
-    if (TimedSaveFormatCode == SaveScanCsv) TimerSaveScanDataToCSv(TimedSaveFilePath);
+void frmMain::AppendTimed() {
+    switch (TimedSaveFormatCode) {
+        case SaveDatalogText:
+            TimerSaveDataLogDataToTxt(TimedSaveFilePath);
+            break;
+        case SaveDatalogCsv:
+            TimerSaveDataLogDataToCsv(TimedSaveFilePath);
+            break;
+        case SaveScanText:
+            TimerSaveScanDataToTxt(TimedSaveFilePath);
+            break;
+        case SaveScanCsv:
+            TimerSaveScanDataToCSv(TimedSaveFilePath);
+            break;
+        default:
+            break;
+    }
 }
 
 void frmMain::TimerSaveDataLogDataToTxt(const QString& path) {

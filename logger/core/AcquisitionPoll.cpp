@@ -183,13 +183,14 @@ bool QueryDatalogStatus() {
     return answered;
 }
 
-bool DetectDatalogStart() {
-    if (QueryDatalogCount() <= 0) return false;
+std::int32_t DetectDatalogStart() {
+    const std::int32_t count = QueryDatalogCount();
+    if (count <= 0) return count;
     DatalogActive = FlagTrue;
     DatalogStarted = FlagTrue;
     CurrentSample.Time = CurrentDateValue();
     SampleRingCount = 0;
-    return true;
+    return count;
 }
 
 void CheckDatalogStarted(PollReport& report) {
@@ -198,9 +199,14 @@ void CheckDatalogStarted(PollReport& report) {
 }
 
 void PollDatalogData(TextListCells* list, PollReport& report) {
-    if (!DatalogStarted && !DetectDatalogStart()) {
-        PollDatalogStatus(report);
-        return;
+    if (!DatalogStarted) {
+        const std::int32_t started = DetectDatalogStart();
+        if (started <= 0) {
+            // A count of none taken yet is the meter's word for this tick too.
+            if (started == 0) report.waiting = 0;
+            PollDatalogStatus(report);
+            return;
+        }
     }
 
     const std::int32_t count = QueryDatalogCount();
@@ -353,13 +359,21 @@ BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {
     VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
     if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
     const std::size_t delivered = Delivered(received);
+    // No buffer holds more than a run's store.
+    const auto waitingIn = [&status](std::int32_t b) {
+        return std::clamp(le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4), 0,
+                          SampleRingCapacity);
+    };
+    if (delivered >= static_cast<std::size_t>(ScanBufferStatusSize)) {
+        report.waiting = 0;
+        for (std::int32_t b = 0; b < ScanBufferCount; ++b)
+            report.waiting += waitingIn(b);
+    }
     for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
-        const std::size_t entry = 8 * static_cast<std::size_t>(b);
-        if (delivered < entry + 8) return BufferPoll::NoAnswer;
-        const std::int32_t waiting = le::GetI32(status, entry + 4);
+        if (delivered < 8 * static_cast<std::size_t>(b) + 8) return BufferPoll::NoAnswer;
+        const std::int32_t waiting = waitingIn(b);
         if (waiting < 1) continue;
-        // No buffer holds more than a run's store.
-        ReadScanBuffer(b, std::min(waiting, SampleRingCapacity), list, report);
+        ReadScanBuffer(b, waiting, list, report);
         return BufferPoll::Read;
     }
     return BufferPoll::Empty;

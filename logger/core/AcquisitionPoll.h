@@ -44,7 +44,9 @@ struct PollReport {
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
     std::int32_t notReceived = 0;   // datalog readings asked of the meter that did not arrive
-    std::int32_t waiting = -1;      // the datalog count the meter gave before the reads, or -1
+    // The readings the meter said were waiting before the reads (a datalog's count, the results of
+    // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
+    std::int64_t waiting = -1;
     bool gaveUp = false;            // the meter stopped answering: the run counts as ended
 };
 
@@ -62,8 +64,9 @@ std::int32_t QueryDatalogCount();
 bool QueryDatalogStatus();
 
 // The start detection: a first count above zero marks the datalog as started and active, takes the
-// present time as the time base in CurrentSample and empties the ring's count.
-bool DetectDatalogStart();
+// present time as the time base in CurrentSample and empties the ring's count. Returns the count
+// (0: nothing taken yet), or -1 when the meter gave none.
+std::int32_t DetectDatalogStart();
 // Fast rates: the start detection while no count has come, then the status request. A status
 // without an answer is a miss, as in the slow poll: the one after MaxPollMisses misses in a row
 // marks the run as ended and gives it up.
@@ -123,7 +126,8 @@ ScanState ReadScanState();
 enum class BufferPoll { Read, Empty, NoAnswer };
 // Reads the first buffer, in the order Auto, Manual, Ext, Timer, that has results waiting. Empty
 // when the whole status shows none waiting; NoAnswer when the request failed, or its reply came
-// short and the buffers it did show hold nothing.
+// short and the buffers it did show hold nothing. A whole status gives report.waiting the results
+// of all four buffers.
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
 // Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
 // no records). Results the meter did not deliver stay waiting for a later tick.

@@ -144,6 +144,8 @@ TEST_F(RunControlTest, AFailedStopDuringARestartLeavesNothingRunning) {
     ASSERT_TRUE(DatalogActive);
     meter->onVendorOut(15, [](const auto&, auto) { return VI_ERROR_IO; });
     testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    // The restart's Stop of the running run checks the link after the failed request.
+    testenv::Ui().allowBox("USB connected! ");
     Click("Start");
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_FALSE(DatalogActive);
@@ -223,11 +225,13 @@ TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {
         SaveTimerMinutes = c.minutes;
         SaveTimerMs = c.ms;
         SavedSampleCount = 99;
-        // A restart keeps the file the run has.
-        if (AcquisitionRunning)
+        // A restart ends the run as Stop does, and keeps the file the run has.
+        if (AcquisitionRunning) {
             testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
-        else
+            testenv::Ui().expectBox("Operation cutoff!data have been saved!");
+        } else {
             ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
+        }
         Click("Start");
         EXPECT_TRUE(AcquisitionRunning);
         EXPECT_TRUE(window->TimerSaveTimer->isActive());
@@ -479,7 +483,8 @@ TEST_F(RunControlTest, AFailedConfigurationWriteLeavesNoTimerAndNoRun) {
             return VI_ERROR_IO;
         });
         testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
-        testenv::Ui().allowBox("Data have been saved!");
+        // The restart ends the running run as Stop does.
+        testenv::Ui().allowBox("have been saved!");
         testenv::Ui().expectBox("USB connected! ");
         Click("Start");
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);

@@ -34,6 +34,12 @@ const QColor kBlue(0, 0, 255);
 constexpr double kSecond = 1.0 / 86400;
 constexpr char kGaveUp[] = "The meter did not answer 21 times in a row: the run has ended!";
 
+// What the pane tells of a meter whose last answer came at lastAnswer.
+QString Unanswered(double lastAnswer) {
+    return QStringLiteral("The meter stopped answering: readings it took after %1 could not be read!")
+        .arg(DateTimeText(lastAnswer));
+}
+
 // The ways one reply of the meter can go wrong.
 enum class Fault { TimedOut, IoError, Garbled, Cut };
 struct FaultCase {
@@ -270,16 +276,18 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {
         Tick();
     const std::int32_t read = SampleRingCount;
     ASSERT_GT(read, 0);
+    const double lastAnswer = CurrentDateValue();
     meter->unplug();
     testenv::Clock().advance(500);
     window->TimerCheckUSB_Timer();
     EXPECT_EQ(window->ConnectionState(), "USB not connected");
 
-    // Twenty-one count requests without an answer end the run, which says so; nothing is lost
-    // of what came.
+    // Twenty-one count requests without an answer end the run, which says so and when the meter
+    // last answered; nothing is lost of what came.
     EXPECT_LE(TickWhileRunning(100), 23);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
+    EXPECT_EQ(Pane().Text(),
+              QStringLiteral("%1\n%2\nDatalog stop !").arg(kGaveUp, Unanswered(lastAnswer)));
     EXPECT_EQ(SampleRingCount, read);
 
     meter->plugIn();
@@ -313,7 +321,8 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringAScanEndsTheRun) {
 
 // A Single that finds the meter gone, with no retry, ends the run as the meter's own end does: the
 // poll and the save timer stop, the status line says so, and the readings are kept: the last
-// append made and the timed-save file let go, or the save offered.
+// append made and the timed-save file let go. What the meter took after its last answer is not
+// known, so the pane says so and the save is offered, with timed saving too.
 TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
     const QString timed = testenv::TempFolder() + "/single.csv";
     const struct {
@@ -323,9 +332,9 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
         const char* status;
         const char* told;
     } cases[] = {
-        {"a scan with timed saving", true, true, "Scan stop !", "Data have been saved!"},
+        {"a scan with timed saving", true, true, "Scan stop !", "Save data? "},
         {"a scan", true, false, "Scan stop !", "Save data? "},
-        {"a datalog with timed saving", false, true, "Datalog stop !", "Data have been saved!"},
+        {"a datalog with timed saving", false, true, "Datalog stop !", "Save data? "},
         {"a datalog", false, false, "Datalog stop !", "Save data? "},
     };
     for (const auto& c : cases) {
@@ -363,6 +372,7 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
             ASSERT_GT(SampleRingCount, SavedSampleCount);
         }
 
+        const double lastAnswer = CurrentDateValue();
         meter->unplug();
         testenv::Ui().expectBox("USB can not connect，retry? ", Answer::No);
         testenv::Ui().expectBox(c.told, Answer::No);
@@ -371,7 +381,9 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
         EXPECT_FALSE(AcquisitionRunning);
         EXPECT_FALSE(window->USBReadTime->isActive());
         EXPECT_FALSE(window->TimerSaveTimer->isActive());
-        EXPECT_TRUE(Pane().Text().startsWith(c.status)) << Pane().Text().toStdString();
+        const QStringList pane = Pane().Text().split('\n');
+        EXPECT_TRUE(pane.contains(c.status)) << Pane().Text().toStdString();
+        EXPECT_TRUE(pane.contains(Unanswered(lastAnswer))) << Pane().Text().toStdString();
         if (c.timedSaving) {
             EXPECT_EQ(Contents(timed).count("\r\n"), SampleRingCount);
             // The file is the user's again: Save Data As may write over it.
@@ -393,11 +405,12 @@ TEST_F(RunsE2e, ASingleThatFindsTheMeterGoneEndsTheRunAsTheMetersEndDoes) {
 
 // A run with timed saving says its data have been saved only when the file holds every reading
 // the meter took, however it ends: by itself, by Stop, by a meter that stopped answering or a
-// Single that found it gone. Otherwise the message pane tells what the file lacks and why, and
-// the save of what the program holds is offered.
+// Single or Stop that found it gone. Otherwise the message pane tells what the file lacks and why,
+// and the save of what the program holds is offered. A meter gone between two polls has taken
+// readings no poll counted, so its run is never said saved.
 TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne) {
     using Step = std::function<void()>;
-    enum class End { Itself, Stop, Unplugged, Single };
+    enum class End { Itself, Stop, Unplugged, Single, StopGone };
     const std::int32_t ringSize = SampleRingSize;
     // A datalog of count readings (0: until stopped) at rate, or a scan of one Auto task, each
     // in a ring of ring records (0: the full one).
@@ -415,25 +428,30 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
             if (ring > 0) SampleRingSize = ring;
         });
     };
-    // Read n of the meter's readings (from 1 on) unplugs it on the way; before it, the meter has
-    // had wait milliseconds to take readings.
-    const SimMeter::VendorInHandler wholeRead = meter->vendorInHandler(16);
-    const auto goneAtRead = [this, wholeRead](int n, platform::time::Millis wait = 0) {
+    // Read n of the meter's readings (from 1 on; request 16 for a datalog's, 11 for scan results)
+    // unplugs it on the way; before it, the meter has had wait milliseconds to take readings.
+    const std::map<std::uint8_t, SimMeter::VendorInHandler> wholeReads = {
+        {16, meter->vendorInHandler(16)}, {11, meter->vendorInHandler(11)}};
+    const auto goneAtRead = [this, wholeReads](int n, platform::time::Millis wait = 0,
+                                               std::uint8_t request = 16) {
         return Step([=, this] {
             testenv::Clock().advance(wait);
             auto reads = std::make_shared<int>(0);
-            meter->onVendorIn(16,
-                              [=, this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
-                                  if (++*reads < n) return wholeRead(setup, buffer);
-                                  meter->unplug();
-                                  return static_cast<int>(VI_ERROR_CONN_LOST);
-                              });
+            const SimMeter::VendorInHandler whole = wholeReads.at(request);
+            meter->onVendorIn(request, [=, this](const VendorSetup& setup,
+                                                 std::span<std::uint8_t> buffer) {
+                if (++*reads < n) return whole(setup, buffer);
+                meter->unplug();
+                return static_cast<int>(VI_ERROR_CONN_LOST);
+            });
         });
     };
     const Step cut = [this] { FaultNextReply(16, Fault::Cut, 9); };
     // The meter ends its run, counts what waits, and goes as the poll reads it.
     const Step goneAfterRun = goneAtRead(1, 6000);
     const Step goneInReadOut = goneAtRead(2);
+    // The scan's results wait, counted in the buffer status, and the meter goes as they are read.
+    const Step goneAtScanRead = goneAtRead(1, 30000, 11);
     // What the end tells.
     const char* const saved = "Data have been saved!";
     const char* const cutoff = "Operation cutoff!data have been saved!";
@@ -443,11 +461,14 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
     const char* const saveZh = "是否保存数据？";
     // What the pane tells, %1 the readings the file lacks.
     const char* const lost = "Readings not received: %1";
+    const char* const unread = "Readings not read out: %1";
     const char* const unreadZh = "未读出的读数: %1";
     const char* const unsaved = "Readings not in the timed-save file: %1";
     const char* const unsavedZh = "未存入定时保存文件的读数: %1";
     const char* const uncounted = "The readings in the meter could not be read out!";
     const char* const uncountedZh = "万用表中的读数未能读出！";
+    const char* const unanswered = "The meter stopped answering: readings it took after ";
+    const char* const unansweredZh = "万用表已停止应答，";
     using enum End;
     struct Case {
         const char* what;
@@ -472,6 +493,15 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
         {"scan", scan(3, 20), {}, Itself, 1, saved, {}},
         {"scan, stopped", scan(2, 100), {}, Stop, 1, cutoffScan, {}},
         {"scan, store full", scan(3, 20, 40), {}, Itself, 1, save, {unsaved}},
+        // The meter's own run goes on to its end while it is away.
+        {"slow, unplugged, given up", datalog(6, 300), {}, Unplugged, 1, save, {unanswered}},
+        {"slow, stopped, gone", datalog(6, 300), {}, StopGone, 0, saveZh, {unansweredZh}},
+        {"slow, a Single, gone", datalog(6, 300), {}, Single, 1, save, {unanswered}},
+        {"scan, unplugged, given up", scan(2, 20), {}, Unplugged, 1, save, {unanswered}},
+        {"scan, stopped, gone", scan(2, 20), {}, StopGone, 1, save, {unanswered}},
+        {"scan, a Single, gone", scan(2, 20), {}, Single, 0, saveZh, {unansweredZh}},
+        {"scan, gone as its results are read", scan(2, 20), goneAtScanRead, Itself, 1, save,
+         {unread, unanswered}},
     };
     DataLogSave.TimerSave = FlagTrue;
     ScanSave.TimerSave = FlagTrue;
@@ -513,16 +543,20 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
                 Click("Stop");
                 break;
             case Unplugged:
+                // Between two ticks, so that the meter holds readings the poll has not read.
+                testenv::Clock().advance(70);
                 meter->unplug();
                 testenv::Clock().advance(500);
                 window->TimerCheckUSB_Timer();
                 break;
             case Single:
+            case StopGone:
+                testenv::Clock().advance(70);
                 meter->unplug();
                 testenv::Ui().expectBox(
                     c.language == 0 ? "USB无法连接，是否重试？" : "USB can not connect，retry? ",
                     Answer::No);
-                Click("Single");
+                Click(c.end == Single ? "Single" : "Stop");
                 break;
         }
         tickAndAppend(1000);
@@ -548,10 +582,12 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
         }
 
         SampleRingSize = ringSize;
-        meter->onVendorIn(16, wholeRead);
+        for (const auto& [request, whole] : wholeReads)
+            meter->onVendorIn(request, whole);
         LanguageIndex = 1;
         if (!meter->plugged()) {
-            testenv::Clock().advance(500);
+            // The meter's run ends while it is away.
+            testenv::Clock().advance(15000);
             window->TimerCheckUSB_Timer();
             meter->plugIn();
             testenv::Ui().expectBox("USB connected! ");
@@ -902,11 +938,84 @@ TEST_F(RunsE2e, ARestartWhileRunningBeginsAFreshRun) {
     EXPECT_TRUE(window->USBReadTime->isActive());
     EXPECT_EQ(SampleRingCount, 0);
     EXPECT_EQ(List().Cell(1, DatalogValueColumn), "");
-    EXPECT_EQ(runfixtures::Lengths(*meter, 15).size(), 2u);  // one for each start
+    // One for each start, and the restart's Stop of the first run.
+    EXPECT_EQ(runfixtures::Lengths(*meter, 15).size(), 3u);
 
     EXPECT_LT(TickWhileRunning(200), 200);
     // Only the second run's readings, from its first one on.
     ExpectDatalogReadings(40);
+}
+
+// A restart ends the running run as Stop does: what the meter took up to it is read, appended or
+// offered, and its end told. With timed saving the next run goes on in the same file after the
+// first run's lines, so that the file holds every reading of both runs once.
+TEST_F(RunsE2e, ARestartEndsTheRunningRunAsStopDoesAndTheNextRunGoesOnInItsFile) {
+    struct Case {
+        const char* what;
+        bool scan;
+        bool timed;
+        const char* firstEnd;  // what the restart tells of the first run
+    };
+    const Case cases[] = {
+        {"datalog", false, true, "Operation cutoff!data have been saved!"},
+        {"scan", true, true, "Operation cutoff!Data have been saved!"},
+        {"datalog without timed saving", false, false, "Save data? "},
+        {"scan without timed saving", true, false, "Save data? "},
+    };
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 1000;
+    const auto taken = [this] {
+        return ProjectType == ProjectModeScan
+                   ? static_cast<std::int64_t>(runs->scan()->results().size())
+                   : runs->datalog().taken();
+    };
+    const auto lines = [](const QString& path) { return Contents(path).count("\r\n"); };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scan) {
+            ScanProject();
+            ScanRunConfig.AutoLoopCount = 20;
+            AddTask(KindAuto, 1, FuncDCV, 1, 2);
+        } else {
+            Datalog(6, StopCount, 300);  // 50 readings a second for six seconds
+        }
+        ScanSave.TimerSave = DataLogSave.TimerSave = c.timed ? FlagTrue : FlagFalse;
+        const QString path = testenv::TempFolder() + QStringLiteral("/restart%1.csv").arg(++n);
+        if (c.timed) ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        // One append after a second, then readings that no append has taken yet, and some the
+        // poll has not read.
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        if (c.timed) window->TimerSaveTimer_Timer();
+        for (int k = 0; k < 5; ++k)
+            Tick();
+        testenv::Clock().advance(70);
+        const std::int64_t first = taken();
+        ASSERT_GT(first, c.timed ? SavedSampleCount : 0);
+
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        testenv::Ui().expectBox(c.firstEnd, Answer::No);
+        Click("Start");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ASSERT_TRUE(AcquisitionRunning);
+        EXPECT_EQ(SampleRingCount, 0);
+        const QByteArray firstRun = c.timed ? Contents(path) : QByteArray();
+        if (c.timed) {
+            EXPECT_EQ(lines(path), first);
+        }
+
+        testenv::Ui().expectBox(c.timed ? "Data have been saved!" : "Save data? ", Answer::No);
+        AppendUntilTheRunEnds();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        if (c.timed) {
+            EXPECT_TRUE(Contents(path).startsWith(firstRun));
+            EXPECT_EQ(lines(path), first + taken());
+        }
+    }
 }
 
 TEST_F(RunsE2e, ClosingTheWindowDuringARunIsRefusedAndTheRunKeepsEveryReading) {
@@ -962,6 +1071,7 @@ TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
         Tick();
     ASSERT_TRUE(AcquisitionRunning);
     ASSERT_FALSE(DatalogStarted);
+    const double lastAnswer = CurrentDateValue();
     meter->unplug();
     testenv::Clock().advance(500);
     window->TimerCheckUSB_Timer();
@@ -969,7 +1079,8 @@ TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
     testenv::Ui().allowBox("Save data? ", Answer::No);
     EXPECT_EQ(TickWhileRunning(30), 21);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
+    EXPECT_EQ(Pane().Text(),
+              QStringLiteral("%1\n%2\nDatalog stop !").arg(kGaveUp, Unanswered(lastAnswer)));
     EXPECT_EQ(SampleRingCount, 0);
 }
 

@@ -406,30 +406,41 @@ protected:
     PollReport report;
 };
 
+// Each poll also tells what the whole status counted waiting in all four buffers, the meter's
+// word on what it took; a status without all four counts tells none.
 TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
+    const auto poll = [this] {
+        report = {};
+        return PollScanBuffers(nullptr, report);
+    };
     Waiting(1, 3);
     Waiting(3, 2);
     statusOverride[0] = -4;  // a count below zero means nothing waits
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    EXPECT_EQ(poll(), BufferPoll::Read);
+    EXPECT_EQ(report.waiting, 5);
     EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{1}));
     EXPECT_EQ(SampleRingCount, 3);
     EXPECT_EQ(SampleRing[0].ItemCode, 300);
 
     meter->clearLog();
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    EXPECT_EQ(poll(), BufferPoll::Read);
+    EXPECT_EQ(report.waiting, 2);
     EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{3}));
     EXPECT_EQ(SampleRing[3].ItemCode, 500);
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Empty);
+    EXPECT_EQ(poll(), BufferPoll::Empty);
+    EXPECT_EQ(report.waiting, 0);
 
     // A status that failed, or came short of the buffers it leaves unseen, is no answer.
     meter->failNextOperations(1);
     Waiting(1, 1);
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+    EXPECT_EQ(poll(), BufferPoll::NoAnswer);
+    EXPECT_EQ(report.waiting, -1);
     meter->cutNextReply(16);
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    EXPECT_EQ(poll(), BufferPoll::Read);
+    EXPECT_EQ(report.waiting, -1);
     Waiting(2, 1);
     meter->cutNextReply(16);
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+    EXPECT_EQ(poll(), BufferPoll::NoAnswer);
     EXPECT_EQ(SampleRingCount, 6);
 }
 
