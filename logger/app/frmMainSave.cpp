@@ -32,21 +32,24 @@ using platform::ui::Icon;
 constexpr int MinuteMs = 60000;
 const QColor Red(255, 0, 0);
 
-// The filters of the save dialogs; the format follows the entry chosen, never the name typed.
+// The filters of the save dialogs: the save of the ring's readings, and the timed-save file.
 const char* const AllFormatsFilter = "(*.txt);;(*.db);;(*.csv)";
 const char* const TextFormatsFilter = "(*.txt);;(*.csv)";
 
-bool HasFilterEnding(const QString& name, const QString& filter) {
+// The entry of the filter whose ending the name has (counted from 1), or 0 when it has none.
+int EntryOfEnding(const QString& name, const QString& filter) {
     const auto entries = static_cast<int>(filter.split(QStringLiteral(";;")).size());
     for (int entry = 1; entry <= entries; ++entry) {
         const QString ending = platform::ui::FilterEnding(filter, entry);
-        if (!ending.isEmpty() && name.endsWith(ending, Qt::CaseInsensitive)) return true;
+        if (!ending.isEmpty() && name.endsWith(ending, Qt::CaseInsensitive)) return entry;
     }
-    return false;
+    return 0;
 }
 
-// The save dialog in the project's folder ("" when cancelled). A name typed without one of the
-// dialog's endings takes the chosen type's, so the file dialogs list the file afterwards.
+// The save dialog in the project's folder ("" when cancelled), and in chosen the type to write.
+// A name typed with the ending of one of the dialog's types is written in that type, whichever
+// type is chosen: a database named ".db" opens as one, a ".csv" has its columns. A name typed
+// without one takes the chosen type's ending, so the file dialogs list the file afterwards.
 QString AskFileName(const char* filter, int& chosen) {
     chosen = 1;
     platform::ui::FileDialogRequest request{
@@ -54,7 +57,11 @@ QString AskFileName(const char* filter, int& chosen) {
         QString::fromLatin1(filter)};
     request.selectedFilter = &chosen;
     const QString name = platform::ui::ui().saveFileName(request);
-    if (name.isEmpty() || HasFilterEnding(name, request.filter)) return name;
+    if (name.isEmpty()) return name;
+    if (const int named = EntryOfEnding(name, request.filter)) {
+        chosen = named;
+        return name;
+    }
     return name + platform::ui::FilterEnding(request.filter, chosen);
 }
 

@@ -6,6 +6,8 @@
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/ui/RegeditModule.h"
 #include "logger/views/MsgFrm.h"
+#include "platform/db/Database.h"
+#include "tests/logger/recording/Writers.h"
 #include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,11 @@
 #include <QFile>
 #include <QTimer>
 
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+
 using platform::ui::Answer;
 
 namespace {
@@ -23,6 +30,25 @@ std::string FileText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "<missing>";
     return file.readAll().toStdString();
+}
+
+// The names typed into the save dialogs, and the type each one's ending names: a name whose ending
+// is one of the dialog's types is written in that type, any other in the type chosen.
+struct TypedName {
+    const char* typed;
+    const char* named;  // "" for none
+} const TypedNames[] = {
+    {"x.db", "db"}, {"x.CSV", "csv"}, {"x.txt", "txt"}, {"x", ""}, {"x.dat", ""},
+};
+
+// The file a typed name is written to and its type, in a dialog offering the types listed in
+// the order of its entries, with entry filter chosen.
+std::pair<std::string, std::string> WrittenAs(const TypedName& name,
+                                              std::span<const std::string> offered, int filter) {
+    for (const std::string& type : offered)
+        if (type == name.named) return {name.typed, type};
+    const std::string& chosen = offered[static_cast<std::size_t>(filter - 1)];
+    return {name.typed + ("." + chosen), chosen};
 }
 
 class SaveCommandsTest : public runfixtures::RunWindowTest {
@@ -35,6 +61,7 @@ protected:
     }
 
     QString Path(const char* name) { return testenv::TempFolder() + "/" + name; }
+    QString Path(const std::string& name) { return Path(name.c_str()); }
     // File > Save Data As...
     QAction* DataSaveAs() {
         auto* item = window->findChild<QAction*>(QStringLiteral("mnuDataSaveAs"));
@@ -47,56 +74,130 @@ protected:
         testenv::Ui().expectBox("Save data? ", Answer::Yes);
         testenv::Ui().expectFile(path, filter);
     }
+
+    // A ring of three readings of a datalog, or of the first Auto task of a scan.
+    static void Ring(bool scan) {
+        Tasks[KindAuto][0] = {FlagTrue, 0, 1, FuncDCV, 2, 0, KindAuto, {}, StateWaiting};
+        TaskCount[KindAuto] = 1;
+        writers::WriterTest::Ring(scan, 3);
+    }
+
+    // The type of the file at path told by its content, against the readings of the ring: "db"
+    // when it opens as a database whose table holds every reading, "txt" or "csv" when it is the
+    // lines of that layout, else how it begins.
+    static std::string WrittenType(const QString& path, bool scan) {
+        if (!QFile::exists(path)) return "<missing>";
+        platform::db::Database db;
+        platform::db::Statement rows;
+        if (db.open(path.toStdString()) == platform::db::Ok &&
+            db.prepare(scan ? "SELECT COUNT(*) FROM AutoMeasure" : "SELECT COUNT(*) FROM DataLog",
+                       rows) == platform::db::Ok &&
+            rows.step() == platform::db::Statement::Row)
+            return rows.integerAt(0) == SampleRingCount ? "db" : "<db of other rows>";
+        const std::string text = FileText(path);
+        const RingRecords records(scan, SampleRingCount);
+        for (const char* type : {"txt", "csv"}) {
+            const bool csv = type == std::string("csv");
+            MeasurementLines lines(scan ? (csv ? SaveScanCsv : SaveScanText)
+                                        : (csv ? SaveDatalogCsv : SaveDatalogText));
+            std::string expected;
+            for (std::int32_t k = 0; k < records.Count(); ++k)
+                lines.Append(records[k], expected);
+            if (records.Count() > 0 && text == expected) return type;
+        }
+        return "<" + text.substr(0, 40) + ">";
+    }
 };
 
-TEST_F(SaveCommandsTest, TheFilterEntryChoosesTheFormatAndTheEndingOfANameWithoutOne) {
-    // A name with one of the dialog's endings is kept as typed; any other takes the chosen one.
-    struct Case {
-        std::uint8_t project;
-        int filter;
-        std::uint8_t format;
-        const char* typed;
-        const char* written;
-    } const cases[] = {
-        {ProjectModeDatalog, 1, SaveDatalogText, "named.CSV", "named.CSV"},
-        {ProjectModeDatalog, 2, SaveDatalogAccess, "plain", "plain.db"},
-        {ProjectModeDatalog, 3, SaveDatalogCsv, "run1", "run1.csv"},
-        {ProjectModeScan, 1, SaveScanText, "scan.1", "scan.1.txt"},
-        {ProjectModeScan, 2, SaveScanAccess, "plain", "plain.db"},
-        {ProjectModeScan, 3, SaveScanCsv, "run1.txt", "run1.txt"},
-    };
-    for (const Case& c : cases) {
-        ProjectType = c.project;
-        const QString path = Path(c.written);
-        QFile::remove(path);
-        ExpectSaveQuestions(Path(c.typed), c.filter);
-        ExpectProgressJob();
-        testenv::Ui().expectBox("Save data successfully!");
-        DataSaveAs()->trigger();
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-        EXPECT_EQ(SaveFormatCode, c.format);
-        EXPECT_EQ(SaveFilePath, path);
-        EXPECT_EQ(SaveProcessOperation, 0);
-        EXPECT_TRUE(QFile::exists(path)) << c.written;
+// Save Data As and the save offered at the end of a run, with each type chosen in the dialog.
+TEST_F(SaveCommandsTest,
+       ANameWithTheEndingOfAnOfferedTypeIsWrittenInThatTypeAnyOtherInTheChosenOne) {
+    const std::string offered[] = {"txt", "db", "csv"};  // the dialog's entries in order
+    const std::map<std::string, std::uint8_t> datalogFormats = {
+        {"txt", SaveDatalogText}, {"db", SaveDatalogAccess}, {"csv", SaveDatalogCsv}};
+    const std::map<std::string, std::uint8_t> scanFormats = {
+        {"txt", SaveScanText}, {"db", SaveScanAccess}, {"csv", SaveScanCsv}};
+    for (const bool scan : {false, true}) {
+        Ring(scan);
+        for (const bool atTheEnd : {false, true}) {
+            for (int filter = 1; filter <= 3; ++filter) {
+                const std::string folder = std::string(scan ? "scan" : "datalog") +
+                                           (atTheEnd ? "-end-" : "-as-") + offered[filter - 1];
+                QDir().mkpath(Path(folder));
+                for (const TypedName& name : TypedNames) {
+                    const auto [file, type] = WrittenAs(name, offered, filter);
+                    SCOPED_TRACE(folder + "/" + name.typed);
+                    const QString path = Path(folder + "/" + file);
+                    // Written by an earlier name of the table: "x.txt" and "x" with text chosen.
+                    QFile::remove(path);
+                    ExpectSaveQuestions(Path(folder + "/" + name.typed), filter);
+                    ExpectProgressJob();
+                    testenv::Ui().expectBox("Save data successfully!");
+                    if (!atTheEnd)
+                        DataSaveAs()->trigger();
+                    else if (scan)
+                        window->SaveScanDataProc();
+                    else
+                        window->SaveDataLogDataProc();
+                    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+                    EXPECT_EQ(SaveFilePath, path);
+                    EXPECT_EQ(SaveFormatCode, (scan ? scanFormats : datalogFormats).at(type));
+                    EXPECT_EQ(SaveProcessOperation, 0);
+                    EXPECT_EQ(WrittenType(path, scan), type);
+                }
+            }
+        }
     }
     const auto request = testenv::Ui().fileRequests().back();
     EXPECT_EQ(request.filter, "(*.txt);;(*.db);;(*.csv)");
     EXPECT_EQ(request.folder, ProjectFolder);
     EXPECT_EQ(request.title, "Save");
     // The question about an existing file is about the name with its ending.
-    ExpectSaveQuestions(Path("run1"), 3);
+    ExpectSaveQuestions(Path("datalog-as-csv/x"), 3);
     testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
     DataSaveAs()->trigger();
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    // The timed-save file chosen at Start takes its ending the same way.
-    ChooseTimedFile(Path("timed"), 2);
-    window->TimerSaveDataLogDataProc();
-    EXPECT_EQ(TimedSaveFilePath, Path("timed.csv"));
-    EXPECT_TRUE(QFile::exists(Path("timed.csv")));
     EXPECT_EQ(DataSaveAs()->text(), "Save &Data As...");
     LanguageIndex = 0;
     SetMainMenuCaptions();
     EXPECT_EQ(DataSaveAs()->text(), "数据另存为(&D)...");
+}
+
+// The timed-save file chosen at Start offers text and CSV only: a ".db" typed there is no type of
+// that dialog, and the file takes the chosen type.
+TEST_F(SaveCommandsTest, TheTimedSaveFileIsOfTheTypeATypedEndingNamesAmongTextAndCsv) {
+    const std::string offered[] = {"txt", "csv"};
+    for (const bool scan : {false, true}) {
+        for (int filter = 1; filter <= 2; ++filter) {
+            const std::string folder =
+                std::string(scan ? "scan-timed-" : "datalog-timed-") + offered[filter - 1];
+            QDir().mkpath(Path(folder));
+            for (const TypedName& name : TypedNames) {
+                const auto [file, type] = WrittenAs(name, offered, filter);
+                SCOPED_TRACE(folder + "/" + name.typed);
+                if (scan) {
+                    ScanProject();
+                    AddTask(KindAuto, 1, FuncDCV, 0, 2);
+                    ScanSave.TimerSave = FlagTrue;
+                } else {
+                    Datalog(5, StopCount, 5, FuncDCV);
+                    DataLogSave.TimerSave = FlagTrue;
+                }
+                SaveTimerMinutes = 0;
+                SaveTimerMs = 1000;
+                QFile::remove(Path(folder + "/" + file));
+                ChooseTimedFile(Path(folder + "/" + name.typed), filter);
+                testenv::Ui().expectBox("Data have been saved!");
+                Click("Start");
+                ASSERT_TRUE(AcquisitionRunning);
+                AppendUntilTheRunEnds();
+                EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+                EXPECT_EQ(TimedSaveFilePath, Path(folder + "/" + file));
+                EXPECT_GT(SampleRingCount, 0);
+                EXPECT_EQ(WrittenType(Path(folder + "/" + file), scan), type);
+            }
+        }
+    }
 }
 
 TEST_F(SaveCommandsTest, RefusedQuestionsSaveNothingAndSayNothingMore) {
