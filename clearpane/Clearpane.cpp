@@ -6,6 +6,7 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// How far an arrow key moves the host in a move from the system menu, as window managers move a
+// window by the keys.
+constexpr int kKeyStep = 8;
 
 // Commands of the system menu, in the menu's order.
 enum SysCommand { Restore = 1, Move, Size, Minimize, Maximize, Close };
@@ -311,6 +316,14 @@ bool Clearpane::eventFilter(QObject* watched, QEvent* e) {
                 return true;
             }
             break;
+        case QEvent::KeyPress:
+            // The keyboard is the move's while it lasts, as a window manager's move holds it: no
+            // key reaches the host then.
+            if (drag_ == MenuMove || drag_ == MenuSize) {
+                carryKey(static_cast<QKeyEvent*>(e)->key());
+                return true;
+            }
+            break;
         default:
             break;
     }
@@ -391,9 +404,50 @@ void Clearpane::dragTo(const QPoint& globalPos) {
     }
 }
 
+void Clearpane::carryKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            endDrag();
+            return;
+        case Qt::Key_Escape:
+            // Escape takes the move or size back, as window managers do.
+            if (drag_ == MenuMove)
+                parent_->move(carriedFrom_.topLeft());
+            else
+                parent_->resize(carriedFrom_.size());
+            endDrag();
+            return;
+        default:
+            break;
+    }
+    if (drag_ != MenuMove) return;
+    QPoint step;
+    switch (key) {
+        case Qt::Key_Left:
+            step = {-kKeyStep, 0};
+            break;
+        case Qt::Key_Right:
+            step = {kKeyStep, 0};
+            break;
+        case Qt::Key_Up:
+            step = {0, -kKeyStep};
+            break;
+        case Qt::Key_Down:
+            step = {0, kKeyStep};
+            break;
+        default:
+            return;
+    }
+    parent_->move(parent_->pos() + step);
+    // The pointer carries the host on from where the keys put it.
+    dragOffset_ -= step;
+}
+
 void Clearpane::endDrag() {
     if (drag_ == MenuMove || drag_ == MenuSize) {
         parent_->releaseMouse();
+        parent_->releaseKeyboard();
         parent_->setMouseTracking(hostTracked_);
     }
     drag_ = NoDrag;
@@ -496,13 +550,16 @@ void Clearpane::runSysCommand(int command) {
             const QPoint pointer = QCursor::pos();
             const auto carry = command == Move ? clearpane::Carry::Move : clearpane::Carry::Size;
             if (window && clearpane::StartCarry(*window, carry, pointer)) break;
-            // Without the window system's help the window follows the pointer until the next
-            // click.
+            // Without the window system's help the window follows the pointer, and the arrow
+            // keys, until the next click, Enter or Escape. The keyboard is held for the move, as a
+            // window manager holds it.
             drag_ = command == Move ? MenuMove : MenuSize;
             dragOffset_ = pointer - parent_->pos();
+            carriedFrom_ = QRect(parent_->pos(), parent_->size());
             hostTracked_ = parent_->hasMouseTracking();
             parent_->setMouseTracking(true);  // no button is down while it follows
             parent_->grabMouse();
+            parent_->grabKeyboard();
             break;
         }
         default:

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,10 @@ class QMenu;
 // - A picture with a device pixel ratio (a "shape@2x.png" loaded by Qt) is drawn, sized and shaped
 //   at its logical size, as Qt draws any such picture.
 // - While shaped, the host keeps its picture's size: the system menu offers no Size or Maximize.
+// - The system menu's Move carries the host by the pointer and by the arrow keys (8 pixels a
+//   press), its Size by the pointer, until the next click, Enter or Escape; Escape takes them back.
+//   Where the window system does not carry the host, the control does, and holds the keyboard
+//   meanwhile: no key reaches the host during the move.
 // - Place every Clearpane of a host before the host is shown: each control checks once that it is
 //   alone, and more than one on a host disables all of them.
 class CLEARPANE_EXPORT Clearpane : public QWidget {
@@ -147,6 +152,8 @@ private:
     // `receiver` took the press: the host, or the control on it.
     bool startDrag(QWidget* receiver, QMouseEvent* e);
     void dragTo(const QPoint& globalPos);
+    // A key pressed during a move or size from the system menu.
+    void carryKey(int key);
     void endDrag();
     void runSysCommand(int command);
     // The host's top-left corner on the screen, as the window system has it.
@@ -171,4 +178,5 @@ private:
     DragMode drag_ = NoDrag;
     bool hostTracked_ = false;  // the host's own mouse tracking, put back after a menu move
     QPoint dragOffset_;         // pointer relative to the host's top-left, in screen pixels
+    QRect carriedFrom_;         // the host's place and size as a move or size from the menu began
 };

@@ -23,7 +23,8 @@ namespace clearpane {
 // How the pointer carries the window.
 enum class Carry {
     Drag,  // while the left button, pressed at the given point, is held
-    Move,  // the system menu's Move: from the pointer on, until the next click, Enter or Escape
+    Move,  // the system menu's Move: by the pointer from where it is, and by the arrow keys,
+           // until the next click, Enter or Escape (which takes the move back)
     Size,  // the system menu's Size, by the bottom-right corner, ended as Move is
 };
 

@@ -297,9 +297,13 @@ bool ReadSensorProjectText(const QByteArray& bytes, SensorProj& proj, RefTable& 
     return true;
 }
 
+QByteArrayView WithoutByteOrderMark(QByteArrayView bytes) {
+    constexpr QByteArrayView mark("\xEF\xBB\xBF");
+    return bytes.startsWith(mark) ? bytes.sliced(mark.size()) : bytes;
+}
+
 QString DecodeProjectText(const QByteArray& bytes) {
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+    const QByteArrayView b = WithoutByteOrderMark(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(b);
     if (!utf8.hasError()) return text;

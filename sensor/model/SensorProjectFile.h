@@ -4,6 +4,7 @@
 #include "sensor/model/CodeModule.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The sensor project file (.spj): text, one item a line, 50 lines of sensor properties and point
@@ -21,6 +22,9 @@ bool ReadSensorProjectText(const QByteArray& bytes, SensorProj& proj, RefTable& 
 
 // The text of a file's bytes: UTF-8 when they are UTF-8, else GBK.
 QString DecodeProjectText(const QByteArray& bytes);
+// A text file's bytes without the UTF-8 byte-order mark that some programs write before the text
+// (spreadsheets saving "CSV UTF-8", editors saving UTF-8 "with BOM").
+QByteArrayView WithoutByteOrderMark(QByteArrayView bytes);
 
 // The file-name field of the main window's file dialog for projects, kept from one use to the
 // next unless a command empties it.

@@ -1,6 +1,7 @@
 #include "sensor/plots/ExchangeFiles.h"
 
 #include "platform/ui/Ui.h"
+#include "sensor/model/SensorProjectFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,7 +85,8 @@ int lineEndsIn(std::string_view text) {
 // lines, so a refusal can name the line at fault.
 class ListReader {
 public:
-    explicit ListReader(const QByteArray& bytes) : s_(bytes.constData(), bytes.size()) {}
+    explicit ListReader(QByteArrayView bytes)
+        : s_(bytes.data(), static_cast<std::size_t>(bytes.size())) {}
 
     bool AtEnd() const { return i_ >= s_.size(); }
     // The line the reader stands in and the line the last item began in, counted from 1.
@@ -264,7 +266,7 @@ QByteArray RefPointFileText(const RefTable& table, int n, int filterIndex) {
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex, double inputLimit) {
     const bool csv = filterIndex != FilterText;
     RefPointImport in;
-    ListReader reader(bytes);
+    ListReader reader(WithoutByteOrderMark(bytes));
     const auto fail = [&in](RefPointImport::Result why, int line = 0) {
         in.result = why;
         in.line = line;

@@ -67,8 +67,9 @@ inline constexpr int RefPointFileLines = MaxRefPoints + 1;
 inline constexpr qint64 MaxRefPointFileBytes = 2048 * RefPointFileLines;
 
 // Reads a whole file into a fresh table: every item is checked before anything is accepted, by
-// the rules the point editor stores a row by. inputLimit: the largest input magnitude the meter
-// takes in the project's input unit, negative when it sets none.
+// the rules the point editor stores a row by. A byte-order mark before the count is no part of the
+// file. inputLimit: the largest input magnitude the meter takes in the project's input unit,
+// negative when it sets none.
 RefPointImport ParseRefPointFile(const QByteArray& bytes, int filterIndex, double inputLimit);
 
 // The measured-data file of a recording: a header of the units, then one line per sample with the

@@ -18,12 +18,15 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using platform::ui::Buttons;
 using platform::ui::Icon;
 using platform::ui::MsgBox;
 
 namespace {
 
+constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
 
 void tell(Icon icon, const char* english, const char* chinese) {
@@ -35,9 +38,12 @@ void selectQuietly(QComboBox* list, int position) {
     list->setCurrentIndex(position);
 }
 
-// The key a key press stands for: its character, 13 for Enter, 0 for keys without a character.
+// The key a key press stands for: its character, 13 for Enter, 0 for keys that type none. Tab
+// moves the focus and Delete deletes: neither is a character typed into a box.
 int keyOf(const QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return kEnter;
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Delete)
+        return 0;
     const QString text = e->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
@@ -46,6 +52,19 @@ int keyOf(const QKeyEvent* e) {
 bool leftTheBox(const QFocusEvent* e) {
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
 }
+
+// The name's rule for text that comes into the box other than by a typed key (pasted, dropped or
+// from an input method): a change that brings in any other character is refused whole. A line
+// edit lets every change through while it judges the text it holds wrong, so the placeholder,
+// which the first change replaces, is judged a name still being typed.
+class NameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (std::all_of(input.cbegin(), input.cend(), IsNameCharacter)) return Acceptable;
+        return IsNamePlaceholder(input) ? Intermediate : Invalid;
+    }
+};
 
 }  // namespace
 
@@ -102,8 +121,7 @@ SensorPropertyFrm::SensorPropertyFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Sensor Property"));
 
     // Names of letters, digits and the underscore; units of letters. Pasted text obeys the same.
-    Txtname->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-z0-9_]*")), Txtname));
+    Txtname->setValidator(new NameValidator(Txtname));
     TxtUnit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), TxtUnit));
     for (QWidget* w : std::initializer_list<QWidget*>{LabelSubType, CombSubType, LabelParameter,
@@ -340,6 +358,10 @@ void SensorPropertyFrm::Txtname_MouseDown() {
 
 void SensorPropertyFrm::Txtname_KeyPress(int& key) {
     Txtname->setReadOnly(false);
+    // Other characters, control characters included (so the cut, copy and paste shortcuts do
+    // nothing here), are dropped before they reach the box: one typed over the selected
+    // placeholder would otherwise replace it.
+    if (key != kBackspace && key != kEnter && !IsNameCharacter(QChar(key))) key = 0;
     if (!Txtname->hasSelectedText() && IsNamePlaceholder(Txtname->text())) Txtname->clear();
     if (key == kEnter) {
         key = 0;

@@ -119,6 +119,12 @@ bool IsNamePlaceholder(const QString& text) {
     return text == NamePlaceholder(0) || text == NamePlaceholder(1);
 }
 
+bool IsNameCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+           u == u'_';
+}
+
 PropertyFault CheckSensorProperty(const PropertyChoice& c) {
     if (c.name.isEmpty() || IsNamePlaceholder(c.name)) return PropertyFault::NameMissing;
     if (c.name.size() > MaxSensorNameLength) return PropertyFault::NameTooLong;

@@ -33,6 +33,8 @@ int ThermistorPosition(int ohms);
 // The dialog's placeholder name in a language (1 English, otherwise Chinese).
 QString NamePlaceholder(int language);
 bool IsNamePlaceholder(const QString& text);
+// The characters a sensor name may hold: the ten digits, the Latin letters and the underscore.
+bool IsNameCharacter(QChar c);
 
 inline constexpr int MaxSensorNameLength = 9;
 inline constexpr int MaxTypedUnitLength = 2;

@@ -109,6 +109,23 @@ std::optional<QRect> FrameWindow(const QWidget& window) {
     return QRect(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
 }
 
+// The key that gives `keysym` unshifted in the server's keyboard map; 0 where none does.
+xcb_keycode_t KeyCodeOf(std::uint32_t keysym) {
+    if (!X().ok()) return 0;
+    const xcb_setup_t* setup = xcb_get_setup(X().c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const auto map = Own(xcb_get_keyboard_mapping_reply(
+        X().c,
+        xcb_get_keyboard_mapping(X().c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int key = 0; key < count; ++key)
+        if (syms[key * map->keysyms_per_keycode] == keysym)
+            return static_cast<xcb_keycode_t>(setup->min_keycode + key);
+    return 0;
+}
+
 void Fake(std::uint8_t type, std::uint8_t detail, QPoint at = {}) {
     ASSERT_TRUE(X().ok());
     xcb_test_fake_input(X().c, type, detail, XCB_CURRENT_TIME,
@@ -182,8 +199,9 @@ QRect FramedArea(const QWidget& window) {
 }
 
 bool WaitForFrame(const QWidget& window) {
-    return QTest::qWaitFor(
-        [&] { return Viewable(window) && (Extents(window) || FrameWindow(window)); });
+    return QTest::qWaitFor([&] {
+        return Viewable(window) && (!WindowManagerRuns() || Extents(window) || FrameWindow(window));
+    });
 }
 
 void MovePointer(QPoint to) {
@@ -196,6 +214,13 @@ void PressButton(int button) {
 
 void ReleaseButton(int button) {
     Fake(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button));
+}
+
+void TypeKey(std::uint32_t keysym) {
+    const xcb_keycode_t key = KeyCodeOf(keysym);
+    ASSERT_NE(key, 0) << "no key gives the keysym " << keysym;
+    Fake(XCB_KEY_PRESS, key);
+    Fake(XCB_KEY_RELEASE, key);
 }
 
 bool WaitUntilThePointerIsFree() {

@@ -52,13 +52,18 @@ QMargins Frame(const QWidget& window);
 QRect FramedArea(const QWidget& window);
 
 // Waits, within a bound, until the window manager has taken the shown window over and put it into
-// its frame (an empty one for a frameless window); false when it did not.
+// its frame (an empty one for a frameless window), or, where none runs, until the window is shown;
+// false when it did not.
 bool WaitForFrame(const QWidget& window);
 
 // The pointer and its buttons, worked through the X server as a user works them.
 void MovePointer(QPoint to);
 void PressButton(int button);
 void ReleaseButton(int button);
+
+// A key, named by its X keysym (<X11/keysym.h>), pressed and let go through the X server as a user
+// types it.
+void TypeKey(std::uint32_t keysym);
 
 // Waits, within a bound, until no one holds the pointer (a window manager carrying a window holds
 // it until the carrying ends); false when it stays held.

@@ -2,7 +2,8 @@
 # Runs a test program on a desktop of its own: an 800 x 600 screen of an X server in memory (Xvfb),
 # managed by openbox, as a user's small screen is; with TALVO_WINDOW_MANAGER=twm, managed by twm,
 # which frames windows but tells nothing of itself or of their frames (no EWMH); with
-# --no-window-manager first, the same screen with no window manager running on it. The program
+# TALVO_WINDOW_MANAGER=none, or --no-window-manager first, the same screen with no window manager
+# running on it. The program
 # finds the name of the window manager in TALVO_WINDOW_MANAGER, unset where none runs. Listing the
 # tests needs no desktop. Where none can start here, the program runs on the offscreen platform,
 # told why in TALVO_NO_DESKTOP, and its tests skip with that reason.
@@ -10,6 +11,7 @@ set -uo pipefail
 
 manager=${TALVO_WINDOW_MANAGER:-openbox}
 unset TALVO_WINDOW_MANAGER
+[[ $manager == none ]] && manager=
 if [[ ${1:-} == --no-window-manager ]]; then
   manager=
   shift

@@ -10,7 +10,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include <X11/keysym.h>
+
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,32 @@ protected:
         desktop::ReleaseButton(button);
     }
 
+    // Opens the system menu with the right button on the badge and chooses Move with the left.
+    // Returns where the pointer chose it.
+    QPoint ChooseMove() {
+        const QPoint at = desktop::Area(host).topLeft() + QPoint(90, 130);
+        desktop::MovePointer(at);
+        Click(kRight);
+        QMenu* menu = host.pane()->systemMenu();
+        [&] {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return menu->isVisible() && desktop::Shown(*menu); }));
+        }();
+        QAction* move = MenuEntry(QStringLiteral("&Move"));
+        if (!move) {
+            ADD_FAILURE() << "the menu has no Move";
+            return at;
+        }
+        const QPoint entry = desktop::Area(*menu).topLeft() + menu->actionGeometry(move).center();
+        desktop::MovePointer(entry);
+        Click(kLeft);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+        // The chosen command runs queued; it starts before the pointer moves on, as a user's hand
+        // is slower than that.
+        QCoreApplication::sendPostedEvents(host.pane(), QEvent::MetaCall);
+        return entry;
+    }
+
     QAction* MenuEntry(const QString& text) {
         for (QAction* action : host.pane()->systemMenu()->actions())
             if (action->text() == text) return action;
@@ -68,27 +97,16 @@ TEST_F(FreshDemo, TheFirstDragCarriesTheBadgeWithThePointer) {
     EXPECT_EQ(CarryTo(grip + by, kPlaced + by), kPlaced + by);
     desktop::ReleaseButton(kLeft);
     // Let go, the badge stays, and Qt learns where.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.pos() == kPlaced + by; }))
-        << host.x() << "," << host.y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.geometry().topLeft() == kPlaced + by; }))
+        << host.geometry().x() << "," << host.geometry().y();
     EXPECT_EQ(desktop::Area(host).topLeft(), kPlaced + by);
 }
 
 // Move, chosen from the menu the right button opened, carries the badge from where the pointer
 // chose it until the next click.
 TEST_F(FreshDemo, TheSystemMenusMoveCarriesTheBadgeFromWhereItWasChosen) {
-    desktop::MovePointer(kPlaced + QPoint(90, 130));
-    Click(kRight);
-    QMenu* menu = host.pane()->systemMenu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && desktop::Shown(*menu); }));
-    QAction* move = MenuEntry(QStringLiteral("&Move"));
-    ASSERT_NE(move, nullptr);
-    const QPoint entry = desktop::Area(*menu).topLeft() + menu->actionGeometry(move).center();
-    desktop::MovePointer(entry);
-    Click(kLeft);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
-    // The chosen command runs queued; it starts before the pointer moves on, as a user's hand is
-    // slower than that.
-    QCoreApplication::sendPostedEvents(host.pane(), QEvent::MetaCall);
+    const QPoint entry = ChooseMove();
+    if (HasFatalFailure()) return;
 
     const QPoint by(-70, 90);
     EXPECT_EQ(CarryTo(entry + by, kPlaced + by), kPlaced + by);
@@ -96,9 +114,46 @@ TEST_F(FreshDemo, TheSystemMenusMoveCarriesTheBadgeFromWhereItWasChosen) {
     Click(kLeft);
     ASSERT_TRUE(desktop::WaitUntilThePointerIsFree());
     desktop::MovePointer(entry);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.pos() == kPlaced + by; }))
-        << host.x() << "," << host.y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.geometry().topLeft() == kPlaced + by; }))
+        << host.geometry().x() << "," << host.geometry().y();
     EXPECT_EQ(desktop::Area(host).topLeft(), kPlaced + by);
+}
+
+// In a move from the system menu each arrow key moves the badge 8 pixels; Enter ends the move
+// there and Escape takes it back. The pointer then goes without the badge, which stays open.
+TEST_F(FreshDemo, TheSystemMenusMoveTakesArrowKeysAndEndsAtEnterOrEscape) {
+    const struct {
+        std::vector<std::uint32_t> arrows;
+        QPoint by;
+        std::uint32_t end;
+    } cases[] = {
+        {{XK_Right, XK_Right, XK_Right, XK_Down, XK_Down}, {24, 16}, XK_Return},
+        {{XK_Left, XK_Up, XK_Up}, {-8, -16}, XK_Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end == XK_Return ? "Enter" : "Escape");
+        const QPoint start = desktop::Area(host).topLeft();
+        const QPoint entry = ChooseMove();
+        if (HasFailure()) return;
+        // The badge follows the pointer first, so the move has begun before the keys come.
+        const QPoint pulled(10, 10);
+        ASSERT_EQ(CarryTo(entry + pulled, start + pulled), start + pulled);
+        for (std::uint32_t arrow : c.arrows)
+            desktop::TypeKey(arrow);
+        const QPoint keyed = start + pulled + c.by;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop::Area(host).topLeft() == keyed; }))
+            << desktop::Area(host).x() << "," << desktop::Area(host).y();
+
+        desktop::TypeKey(c.end);
+        const QPoint ended = c.end == XK_Return ? keyed : start;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop::Area(host).topLeft() == ended; }))
+            << desktop::Area(host).x() << "," << desktop::Area(host).y();
+        ASSERT_TRUE(desktop::WaitUntilThePointerIsFree());
+        desktop::MovePointer(entry + QPoint(60, 40));
+        EXPECT_EQ(desktop::Area(host).topLeft(), ended);
+        EXPECT_TRUE(host.isVisible());
+        EXPECT_TRUE(desktop::Shown(host));
+    }
 }
 
 TEST_F(FreshDemo, TheSystemMenuOpensAtThePointOfTheBadgeItIsAskedFor) {

@@ -1,1 +1,3 @@
 include(${PROJECT_SOURCE_DIR}/tests/support/openbox_e2e.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/twm_e2e.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/support/unmanaged_e2e.cmake)

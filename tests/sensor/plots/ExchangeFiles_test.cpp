@@ -226,6 +226,37 @@ TEST(ExchangeFiles, ImportTakesTheFirstFiveHundredPointsAndQuotedTexts) {
     EXPECT_EQ(in.table[500].X, 499);
 }
 
+// Spreadsheets saving "CSV UTF-8" put a byte-order mark before the count: the file reads as the
+// same file without it, accepted or refused at the same line.
+TEST(ExchangeFiles, ImportReadsAFileWithAByteOrderMarkAsTheFileWithoutIt) {
+    using R = RefPointImport;
+    const RefTable t = tableOf({{-1.5, 20, true, AlgorithmLine}, {4, 7.25, false, AlgorithmLeast}});
+    const struct {
+        QByteArray file;
+        int filter;
+        R::Result result;
+    } cases[] = {
+        {RefPointFileText(t, 2, FilterCsv), FilterCsv, R::Accepted},
+        {RefPointFileText(t, 2, FilterText), FilterText, R::Accepted},
+        {"2,,,\n0,1,True,0\n3,4,False,1\n", FilterCsv, R::Accepted},
+        {"2,,,\r\n1,2,True,0\r\n2,3,Yes,0\r\n", FilterCsv, R::BadSegment},
+    };
+    for (const auto& c : cases) {
+        const R plain = ParseRefPointFile(c.file, c.filter, kNoLimit);
+        const R marked = ParseRefPointFile("\xEF\xBB\xBF" + c.file, c.filter, kNoLimit);
+        ASSERT_EQ(plain.result, c.result) << c.file.toStdString();
+        EXPECT_EQ(marked.result, plain.result) << c.file.toStdString();
+        EXPECT_EQ(marked.line, plain.line) << c.file.toStdString();
+        ASSERT_EQ(marked.count, plain.count) << c.file.toStdString();
+        for (int r = 1; r <= plain.count; ++r) {
+            EXPECT_EQ(marked.table[r].X, plain.table[r].X) << r;
+            EXPECT_EQ(marked.table[r].Y, plain.table[r].Y) << r;
+            EXPECT_EQ(marked.table[r].SegmentPoint, plain.table[r].SegmentPoint) << r;
+            EXPECT_EQ(marked.table[r].Algorithm, plain.table[r].Algorithm) << r;
+        }
+    }
+}
+
 WaveView recording(std::vector<double> values, double period) {
     WaveView v;
     for (std::size_t i = 0; i < values.size(); ++i)

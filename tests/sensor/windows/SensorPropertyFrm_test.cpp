@@ -1,3 +1,4 @@
+#include "sensor/windows/SensorTypeTables.h"
 #include "tests/sensor/windows/WindowsTestSupport.h"
 
 #include <QApplication>
@@ -64,6 +65,61 @@ TEST_F(PropertyDialog, TheNameTakesLettersDigitsAndUnderscoresTypedOrPasted) {
     d->OptUser->click();
     QTest::keyClicks(d->TxtUnit, QStringLiteral("k9g"));
     EXPECT_EQ(d->TxtUnit->text(), QStringLiteral("kg"));
+}
+
+// Types a text key by key, as a keyboard whose keys give its characters does.
+void TypeKeys(QWidget* box, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Tab into the box selects the placeholder, and the first key typed replaces it: that key is
+// judged as every other one, in either language.
+TEST_F(PropertyDialog, NoOtherCharacterReplacesTheSelectedPlaceholder) {
+    ConnectModel("qt7768");
+    const struct {
+        int language;
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {1, "#a b", "ab"},
+        {1, "压力 sensor", "sensor"},
+        {0, "-Pt 100", "Pt100"},
+        {0, "压力_1", "_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g_CurrentLang = c.language;
+        auto d = NewDialog();
+        ASSERT_EQ(d->Txtname->text(), NamePlaceholder(c.language));
+        d->Txtname->selectAll();
+        TypeKeys(d->Txtname, QString::fromUtf8(c.typed));
+        EXPECT_EQ(d->Txtname->text(), QString::fromUtf8(c.name));
+    }
+}
+
+// Text that comes other than by a typed key obeys the same rule, also over the selected
+// placeholder; the paste shortcut, a control character, does nothing in the box.
+TEST_F(PropertyDialog, NoPasteBringsAnotherCharacterOverThePlaceholder) {
+    ConnectModel("qt7768");
+    g_CurrentLang = 1;
+    auto d = NewDialog();
+    d->Txtname->selectAll();
+    QTest::keyClick(d->Txtname, '#');  // makes the box editable, the placeholder still selected
+    EXPECT_FALSE(d->Txtname->isReadOnly());
+    EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
+    QApplication::clipboard()->setText(QStringLiteral("x中y"));
+    d->Txtname->selectAll();
+    d->Txtname->paste();
+    EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
+
+    QApplication::clipboard()->setText(QStringLiteral("B7"));
+    d->Txtname->selectAll();
+    QTest::sendKeyEvent(QTest::Click, d->Txtname, Qt::Key_V, QString(QChar(0x16)),
+                        Qt::ControlModifier);
+    EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
+    d->Txtname->paste();
+    EXPECT_EQ(d->Txtname->text(), QStringLiteral("B7"));
 }
 
 TEST_F(PropertyDialog, ClickingIntoThePlaceholderEmptiesIt) {
