@@ -203,11 +203,9 @@ void ProjectFrm::Project_TabStrip_Click() {
     for (int page = 0; page < 3; ++page)
         WizadFrame[page]->setVisible(page == selected);
     if (selected == PageExisting) {
-        // Each page opens what it shows chosen: the file chosen here, not a row of the Recent page.
-        const QListWidgetItem* file = FileList->currentItem();
-        SelectedPath = file && file->isSelected()
-                           ? JoinProjectPath(StripTrailingSeparators(dirList->Path()), file->text())
-                           : QString();
+        // Files were made or removed while another page was on show. Each page opens what it
+        // shows chosen: the file chosen here, not a row of the Recent page.
+        RefreshExistingPage();
     } else if (selected == PageRecent) {
         OpenRecentPage();
     }
