@@ -40,8 +40,8 @@ void NoProject() {
 
 }  // namespace
 
-// The title names the file the next Save writes, and none while no project is open (a refused
-// file may have left its name in ProjectPath).
+// The title names the file the next Save writes, and none while no project is open (a new
+// project the wizard refused may have left its name in ProjectPath).
 void frmMain::ShowProjectTitle() {
     QString title = QString::fromLatin1(MainCaption);
     if (ProjectOpen) title += QStringLiteral(" - ") + ProjectPath;
@@ -89,20 +89,7 @@ void frmMain::mnuFileOpen_Click() {
     const QString name = platform::ui::ui().openFileName(request);
     if (name.isEmpty()) return;
 
-    // A refused file leaves the open project as it was, its path, type and edits included.
-    const QString path = ProjectPath;
-    const QString folder = ProjectFolder;
-    const std::uint8_t type = ProjectType;
-    const std::int16_t open = ProjectOpen;
-    if (LoadProjectFile(name)) {
-        ProjectModified = FlagFalse;
-        PrepareOpenedProjectWindows(name);
-    } else {
-        ProjectPath = path;
-        ProjectFolder = folder;
-        ProjectType = type;
-        ProjectOpen = open;
-    }
+    OpenProjectFile(name);
     ShowProjectTitle();
 }
 

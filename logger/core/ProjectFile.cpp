@@ -347,7 +347,7 @@ bool SaveProjectFile(const QString& path) {
     return false;
 }
 
-bool LoadProjectFile(const QString& path) {
+bool LoadProjectFile(const QString& path, const std::function<void()>& accepted) {
     QByteArray bytes;
     platform::files::ReadRegularFile(path, ProjectFileSize, bytes);
 
@@ -356,6 +356,11 @@ bool LoadProjectFile(const QString& path) {
         ShowFileInvalid();
         return false;
     }
+    if (record.ProjectType == ProjectModeScan && DeviceModel != 3) {
+        ShowScanUnsupported();
+        return false;
+    }
+    if (accepted) accepted();
 
     SetProjectPath(path);
     ProjectType = record.ProjectType;
@@ -364,12 +369,6 @@ bool LoadProjectFile(const QString& path) {
         DataLogSave = record.DataLogSave;
         SetSaveTimerFromConfig(DataLogSave);
         return true;
-    }
-
-    if (DeviceModel != 3) {
-        ShowScanUnsupported();
-        ProjectOpen = FlagFalse;
-        return false;
     }
     ScanRunConfig = record.ScanRun;
     ScanSave = record.ScanSave;

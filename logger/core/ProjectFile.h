@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 constexpr std::size_t ProjectFileSize = 20601;
 constexpr std::size_t ScanTransferFileSize = 16501;
@@ -38,10 +39,12 @@ bool WriteProjectFile(const QString& path);
 // that wrote nothing is never passed over in silence.
 bool SaveProjectFile(const QString& path);
 
-// Takes the project over from a .mpj file. A damaged file is refused with "The file is invalid! "
-// and changes nothing; a scan project on a meter without scanning is refused after the project's
-// path and type were taken, and leaves no project open.
-bool LoadProjectFile(const QString& path);
+// Takes the project over from a .mpj file. The whole file is checked first, and a refused file
+// changes nothing: a damaged one is refused with "The file is invalid! ", a scan project on a
+// meter without scanning with "This DMM type can not support scan!". Once the file is accepted,
+// and before anything of it is taken, accepted runs: an opener that starts the project from a new
+// project's state resets it there, so a refused file never ends the open project.
+bool LoadProjectFile(const QString& path, const std::function<void()>& accepted = {});
 
 // The timed-save timer values of a project's timed-save setting.
 void SetSaveTimerFromConfig(const SaveConfig& save);

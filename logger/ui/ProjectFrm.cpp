@@ -44,6 +44,10 @@ void ScanUnsupported() {
            QStringLiteral("This DMM type can not support scan!"));
 }
 
+void ProjectDoesNotExist() {
+    Refuse(QStringLiteral("工程不存在！"), QStringLiteral("The project does not exist!"));
+}
+
 void FolderNameInvalid() {
     platform::ui::MsgBox(
         LanguageText(QStringLiteral("文件夹名无效！"), QStringLiteral("Folder name is invalid!")),
@@ -203,11 +207,9 @@ void ProjectFrm::Project_TabStrip_Click() {
     for (int page = 0; page < 3; ++page)
         WizadFrame[page]->setVisible(page == selected);
     if (selected == PageExisting) {
-        // Each page opens what it shows chosen: the file chosen here, not a row of the Recent page.
-        const QListWidgetItem* file = FileList->currentItem();
-        SelectedPath = file && file->isSelected()
-                           ? JoinProjectPath(StripTrailingSeparators(dirList->Path()), file->text())
-                           : QString();
+        // Files were made or removed while another page was on show. Each page opens what it
+        // shows chosen: the file chosen here, not a row of the Recent page.
+        RefreshExistingPage();
     } else if (selected == PageRecent) {
         OpenRecentPage();
     }
@@ -271,7 +273,9 @@ void ProjectFrm::FinishButton_Click() {
         case PageNew:
             InitGlobalDefaults();
             CreateNewProject();
-            break;
+            // The previous project is gone whatever the action came to.
+            ProjectModified = FlagFalse;
+            return;
         case PageExisting:
             if (SelectedPath.isEmpty()) {
                 platform::ui::MsgBox(
@@ -279,9 +283,8 @@ void ProjectFrm::FinishButton_Click() {
                                  QStringLiteral("Please choose a file of the right format!")));
                 return;
             }
-            InitGlobalDefaults();
-            OpenExistingProject(SelectedPath);
-            break;
+            OpenExistingProject(SelectedPath, Start::FromDefaults);
+            return;
         case PageRecent:
             if (RecentProjectListView->topLevelItemCount() == 0) {
                 Refuse(QStringLiteral("没有最近打开的工程！"),
@@ -293,13 +296,11 @@ void ProjectFrm::FinishButton_Click() {
                        QStringLiteral("Please choose a project!"));
                 return;
             }
-            InitGlobalDefaults();
-            OpenRecentProject(SelectedPath);
-            break;
+            OpenRecentProject(SelectedPath, Start::FromDefaults);
+            return;
         default:
             return;
     }
-    ProjectModified = FlagFalse;
 }
 
 void ProjectFrm::CancelButton_Click() {
@@ -372,24 +373,21 @@ void ProjectFrm::CreateNewProject() {
     RecentProjectArrayAddProc(ProjectPath);
 }
 
-void ProjectFrm::OpenExistingProject(const QString& path) {
-    if (!LoadProjectFile(path)) return;
-    HideAfterSuccess();
-    PrepareOpenedProjectWindows(path);
+ProjectOpening ProjectFrm::OpenExistingProject(const QString& path, Start start) {
+    return OpenProjectFile(path, [this, start] {
+        if (start == Start::FromDefaults) InitGlobalDefaults();
+        HideAfterSuccess();
+    });
 }
 
-void ProjectFrm::OpenRecentProject(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        RecentProjectArrayDeleteProc(static_cast<std::int16_t>(RecentIndex - 1));
-        Refuse(QStringLiteral("工程不存在！"), QStringLiteral("The project does not exist!"));
-        RefreshRecentProjectListView();
-        // Nothing is chosen until the user picks a row: the next Finish must not take the row
-        // that moved into the removed one's place.
-        SelectedPath.clear();
-        RecentIndex = 0;
-        return;
-    }
-    OpenExistingProject(path);
+void ProjectFrm::OpenRecentProject(const QString& path, Start start) {
+    if (OpenExistingProject(path, start) != ProjectOpening::NotFound) return;
+    RecentProjectArrayDeleteProc(static_cast<std::int16_t>(RecentIndex - 1));
+    RefreshRecentProjectListView();
+    // Nothing is chosen until the user picks a row: the next Finish must not take the row that
+    // moved into the removed one's place.
+    SelectedPath.clear();
+    RecentIndex = 0;
 }
 
 void ProjectFrm::RefreshRecentProjectListView() {
@@ -434,7 +432,13 @@ void ShowProjectWizard(QWidget* owner) {
     if (loadedForm && !loadedForm->Finished()) delete loadedForm.data();
 }
 
-void PrepareOpenedProjectWindows(const QString& path) {
+ProjectOpening OpenProjectFile(const QString& path, const std::function<void()>& accepted) {
+    if (!QFileInfo::exists(path)) {
+        ProjectDoesNotExist();
+        return ProjectOpening::NotFound;
+    }
+    if (!LoadProjectFile(path, accepted)) return ProjectOpening::Refused;
+    ProjectModified = FlagFalse;
     if (MainWindowServices* main = MainServices()) main->InitProjectWindows();
     // The windows' preparation empties a scan project's task counts; the file has them.
     LoadProjectFile(path);
@@ -451,4 +455,5 @@ void PrepareOpenedProjectWindows(const QString& path) {
         SelectedIndex = 255;
     }
     RecentProjectArrayAddProc(ProjectPath);
+    return ProjectOpening::Opened;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class FolderList;
 class QGroupBox;
@@ -17,11 +18,16 @@ class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// What opening a project file came to.
+enum class ProjectOpening { Opened, NotFound, Refused };
+
 // The project wizard, shown modally at start-up and by File > New Project. Its pages create a
 // datalog or scan project (New), open a project file picked from a folder (Existing) or open one
-// of the recent projects (Recent). Finish resets the project state and then does the page's
-// action; a successful action hides the wizard, which keeps its pages as they were for the next
-// showing. Cancel unloads it and changes no project state.
+// of the recent projects (Recent). Finish on New resets the project state and then creates the
+// project; Finish on Existing or Recent opens the file as File > Open does, and resets the state
+// only once the file has been accepted, so a refused file leaves the open project as it was. A
+// successful action hides the wizard, which keeps its pages as they were for the next showing.
+// Cancel unloads it and changes no project state.
 class ProjectFrm : public QDialog {
     Q_OBJECT
 
@@ -43,9 +49,14 @@ public:
     void RecentProjectListView_ItemClick(QTreeWidgetItem* row);
     void RecentProjectListView_DblClick();
 
+    // How an opened project starts: Finish starts it from a new project's state, a double click
+    // on a recent row over the state as it is.
+    enum class Start { AsItIs, FromDefaults };
+
     void CreateNewProject();
-    void OpenExistingProject(const QString& path);
-    void OpenRecentProject(const QString& path);
+    ProjectOpening OpenExistingProject(const QString& path, Start start = Start::AsItIs);
+    // A project whose file is gone is also removed from the list.
+    void OpenRecentProject(const QString& path, Start start = Start::AsItIs);
     void RefreshRecentProjectListView();
 
     // Tabs 0 New, 1 Existing, 2 Recent.
@@ -91,6 +102,11 @@ private:
 // cancelled or closed.
 void ShowProjectWizard(QWidget* owner);
 
-// After a project file was taken over: the windows of its type, its tasks in the task list, and
-// the project at the head of the recent list.
-void PrepareOpenedProjectWindows(const QString& path);
+// The one way a project file is opened: File > Open and the wizard's Existing and Recent pages.
+// A file that is gone is told as "The project does not exist!"; a damaged one, or a scan project
+// on a meter without scanning, is refused by the project file's reader. A refused file changes
+// nothing: the open project, its windows, the readings and its edits stay as they were. Once the
+// file is accepted, accepted runs (the wizard resets the state there and hides); then the project
+// is taken over and counts as unedited, the windows of its type show its tasks, and it goes to the
+// head of the recent list.
+ProjectOpening OpenProjectFile(const QString& path, const std::function<void()>& accepted = {});

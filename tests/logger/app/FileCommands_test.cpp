@@ -140,7 +140,10 @@ TEST_F(FileCommandsTest, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt) {
     }
 }
 
-TEST_F(FileCommandsTest, AfterAFileTheWizardRefusedTheTitleNamesNoFile) {
+// A file the wizard refuses leaves the open project as File > Open does, its title and Save
+// included. A new project it refuses comes after the reset: no project is open then, and the
+// title names none, not the refused name.
+TEST_F(FileCommandsTest, AFileTheWizardRefusesLeavesTheOpenProjectAsItWas) {
     ProjectType = ProjectModeScan;
     ASSERT_TRUE(SaveProjectFile(folder + "/scan.mpj"));
     ProjectType = ProjectModeDatalog;
@@ -158,6 +161,23 @@ TEST_F(FileCommandsTest, AfterAFileTheWizardRefusedTheTitleNamesNoFile) {
             testenv::Ui().expectBox("This DMM type can not support scan!");
             wizard.FileList_DblClick();
         }
+        wizard.CancelButton_Click();
+        return dialog.result();
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(ProjectOpen, FlagTrue);
+    EXPECT_EQ(ProjectPath, folder + "/main.mpj");
+    EXPECT_EQ(ProjectType, ProjectModeDatalog);
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
+    testenv::Ui().expectBox("Save successfully! ");
+    window->mnuFileSave_Click();
+
+    testenv::Ui().expectModal([this](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        wizard.FolderText->setText(folder);
+        wizard.ProjectNameText->setText("scan");
+        testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+        wizard.FinishButton_Click();
         wizard.CancelButton_Click();
         return dialog.result();
     });

@@ -85,19 +85,18 @@ TEST_F(ProjectFileTest, ScanProjectLoadsOnAScanningMeter) {
     EXPECT_EQ(DataLogConfig.RateIndex, 4);  // the datalog part is not taken over
 }
 
+// Refused like a damaged file: the open project stays as it was.
 TEST_F(ProjectFileTest, ScanProjectOnAMeterWithoutScanningIsRefused) {
     const QString path =
         WriteFile(QStringLiteral("scan.mpj"), HexFixture(QStringLiteral("scan_project.mpj.hex")));
     DeviceModel = 1;
     ProjectOpen = FlagTrue;
+    ProjectPath = QStringLiteral("/before/open.mpj");
+    const ProjectState before = CaptureProjectState();
     testenv::Ui().expectBox(QStringLiteral("This DMM type can not support scan!"));
 
     EXPECT_FALSE(LoadProjectFile(path));
-    EXPECT_EQ(ProjectOpen, FlagFalse);
-    EXPECT_EQ(ProjectType, ProjectModeScan);
-    EXPECT_EQ(ProjectPath, path);
-    EXPECT_EQ(TaskCount, TaskCountTable{});
-    EXPECT_EQ(ScanRunConfig, ScanRunConfigRecord{});
+    EXPECT_TRUE(CaptureProjectState() == before);
 }
 
 TEST_F(ProjectFileTest, ConfigurationImagesAreTheOnesAskedForWhateverTheProjectType) {

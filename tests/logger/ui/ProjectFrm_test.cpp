@@ -69,6 +69,22 @@ protected:
         form.Project_TabStrip->setCurrentIndex(index);
         form.Project_TabStrip_Click();
     }
+    // A click on a tab, as the user gives it.
+    static void ClickTab(ProjectFrm& form, int index) {
+        QTest::mouseClick(form.Project_TabStrip, Qt::LeftButton, {},
+                          form.Project_TabStrip->tabRect(index).center());
+    }
+    static void ClickFile(ProjectFrm& form, int row) {
+        QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, {},
+                          form.FileList->visualItemRect(form.FileList->item(row)).center());
+    }
+    // The Existing page's files, as listed.
+    static QStringList ListedFiles(const ProjectFrm& form) {
+        QStringList names;
+        for (int i = 0; i < form.FileList->count(); ++i)
+            names << form.FileList->item(i)->text();
+        return names;
+    }
 
     // A project file of a kind written where the test says.
     void WriteProject(const QString& path, std::uint8_t type, std::int16_t rate = 0) {
@@ -305,32 +321,22 @@ TEST_F(ProjectFrmTest, TheRecentPageShowsTheListAsItIsAtEveryShowing) {
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
-// Every showing of the kept wizard lists the Existing page's folder as it is then: projects made
-// since, by the wizard or by Save As, each once, and none that is gone. The file chosen stays
-// chosen while it is there. The wizard runs in its real modal loop.
-TEST_F(ProjectFrmTest, TheExistingPageListsTheFolderAsItIsAtEveryShowing) {
+// Every showing of the kept wizard, and every time the Existing page comes on show within one,
+// lists the page's folder as it is then: projects made since, by the wizard, by Save As or by
+// another program, each once, and none that is gone. The file chosen stays chosen while it is
+// there. The wizard runs in its real modal loop.
+TEST_F(ProjectFrmTest, TheExistingPageListsTheFolderAsItIsEachTimeItComesOnShow) {
     const QString dl1 = folder + "/dl1.mpj";
     WriteProject(dl1, ProjectModeDatalog);
     window->show();
-    const auto files = [](const ProjectFrm& form) {
-        QStringList names;
-        for (int i = 0; i < form.FileList->count(); ++i)
-            names << form.FileList->item(i)->text();
-        return names;
-    };
-    const auto clickTab = [](ProjectFrm& form, int index) {
-        QTest::mouseClick(form.Project_TabStrip, Qt::LeftButton, {},
-                          form.Project_TabStrip->tabRect(index).center());
-    };
 
     testenv::ExpectModalRun([&](QDialog& dialog) {
         auto& form = static_cast<ProjectFrm&>(dialog);
-        clickTab(form, 1);
+        ClickTab(form, 1);
         ASSERT_TRUE(form.dirList->SetPath(folder));
         form.dirList_Change(folder);
-        EXPECT_EQ(files(form), QStringList{"dl1.mpj"});
-        QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, {},
-                          form.FileList->visualItemRect(form.FileList->item(0)).center());
+        EXPECT_EQ(ListedFiles(form), QStringList{"dl1.mpj"});
+        ClickFile(form, 0);
         QTest::mouseClick(form.FinishButton, Qt::LeftButton);
     });
     window->mnuFileNew_Click();
@@ -342,9 +348,9 @@ TEST_F(ProjectFrmTest, TheExistingPageListsTheFolderAsItIsAtEveryShowing) {
     testenv::ExpectModalRun([&](QDialog& dialog) {
         auto& form = static_cast<ProjectFrm&>(dialog);
         EXPECT_EQ(form.Project_TabStrip->currentIndex(), 1);
-        EXPECT_EQ(files(form), (QStringList{"dl1.mpj", "dl2.mpj"}));
+        EXPECT_EQ(ListedFiles(form), (QStringList{"dl1.mpj", "dl2.mpj"}));
         EXPECT_EQ(SelectedPath, dl1);
-        clickTab(form, 0);
+        ClickTab(form, 0);
         NewPage(form, folder, "dl3");
         QTest::mouseClick(form.FinishButton, Qt::LeftButton);
     });
@@ -352,10 +358,27 @@ TEST_F(ProjectFrmTest, TheExistingPageListsTheFolderAsItIsAtEveryShowing) {
     ASSERT_EQ(ProjectPath, folder + "/dl3.mpj");
     ASSERT_TRUE(QFile::remove(dl1));
 
+    // Within one showing too: each time the page comes on show again.
     testenv::ExpectModalRun([&](QDialog& dialog) {
         auto& form = static_cast<ProjectFrm&>(dialog);
-        clickTab(form, 1);
-        EXPECT_EQ(files(form), (QStringList{"dl2.mpj", "dl3.mpj"}));
+        ClickTab(form, 1);
+        ASSERT_EQ(ListedFiles(form), (QStringList{"dl2.mpj", "dl3.mpj"}));
+        ClickFile(form, 0);
+        ClickTab(form, 0);
+        ASSERT_TRUE(QFile::remove(folder + "/dl3.mpj"));
+        ASSERT_TRUE(QFile::copy(folder + "/dl2.mpj", folder + "/dl4.mpj"));
+
+        ClickTab(form, 1);
+        EXPECT_EQ(ListedFiles(form), (QStringList{"dl2.mpj", "dl4.mpj"}));
+        ASSERT_NE(form.FileList->currentItem(), nullptr);
+        EXPECT_EQ(form.FileList->currentItem()->text(), "dl2.mpj");
+        EXPECT_EQ(SelectedPath, folder + "/dl2.mpj");
+        ClickTab(form, 2);
+        ASSERT_TRUE(QFile::remove(folder + "/dl2.mpj"));
+
+        ClickTab(form, 1);
+        EXPECT_EQ(ListedFiles(form), QStringList{"dl4.mpj"});
+        EXPECT_EQ(SelectedPath, QString());
         testenv::Ui().expectBox("Please choose a file of the right format!");
         QTest::mouseClick(form.FinishButton, Qt::LeftButton);
         QTest::mouseClick(form.CancelButton, Qt::LeftButton);

@@ -6,20 +6,26 @@
 #include "logger/core/ProjectFile.h"
 #include "logger/ui/ConfigureFrm.h"
 #include "logger/ui/DataLogFrm.h"
+#include "logger/ui/FolderList.h"
 #include "logger/ui/ProjectFrm.h"
 #include "logger/ui/RecentProjects.h"
 #include "logger/views/BrowserFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/meter/SimRuns.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -153,6 +159,135 @@ TEST_F(WizardE2e, ADatalogAndAScanProjectFromTheWizardToTheirRuns) {
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_EQ(SampleRingCount, 3 * (2 + 2));
     EXPECT_EQ(runs->scan()->results().size(), 12u);
+}
+
+// With a project open and a run's readings in the ring, the wizard's Existing and Recent pages
+// try a file before anything changes: a damaged file, one deleted after it was listed, and recent
+// entries of both kinds are each told, and the project, its title, its edits and its readings stay
+// as they were, with Save Data As and Start working on them. Only a file that is taken ends the
+// project. The wizard runs in its real modal loop.
+TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
+    const QString runPath = ProjectPath;
+    Datalog(5, StopCount, 20);
+    Click("Start");
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(20);
+    ProjectModified = FlagTrue;
+
+    const QString folder = testenv::TempFolder() + "/projects";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString empty = folder + "/empty.mpj";
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    const QString gone = WriteScanProject(folder + "/gone.mpj");
+    const QString lost = WriteScanProject(folder + "/lost.mpj");
+    RecentProjectArrayAddProc(lost);
+    RecentProjectArrayAddProc(empty);
+    ASSERT_TRUE(QFile::remove(lost));
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.startsWith("Kestrelview - " + runPath));
+    const auto unchanged = [&] {
+        EXPECT_EQ(ProjectOpen, FlagTrue);
+        EXPECT_EQ(ProjectPath, runPath);
+        EXPECT_EQ(ProjectType, ProjectModeDatalog);
+        EXPECT_EQ(ProjectModified, FlagTrue);
+        EXPECT_EQ(DataLogConfig.EndCount, 20);
+        ExpectDatalogReadings(20);
+    };
+
+    window->show();
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::No);
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        const auto finish = [&](const char* told) {
+            testenv::Ui().expectBox(told);
+            QTest::mouseClick(wizard.FinishButton, Qt::LeftButton);
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0) << told;
+            EXPECT_TRUE(wizard.isVisible()) << told;
+            unchanged();
+        };
+        const auto clickTab = [&](int index) {
+            QTest::mouseClick(wizard.Project_TabStrip, Qt::LeftButton, {},
+                              wizard.Project_TabStrip->tabRect(index).center());
+        };
+        const auto clickFile = [&](const char* name) {
+            const QList<QListWidgetItem*> rows = wizard.FileList->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1) << name;
+            QTest::mouseClick(wizard.FileList->viewport(), Qt::LeftButton, {},
+                              wizard.FileList->visualItemRect(rows[0]).center());
+        };
+
+        clickTab(1);
+        ASSERT_TRUE(wizard.dirList->SetPath(folder));
+        wizard.dirList_Change(folder);
+        clickFile("empty.mpj");
+        finish("The file is invalid! ");
+        clickFile("gone.mpj");
+        ASSERT_TRUE(QFile::remove(gone));
+        finish("The project does not exist!");
+
+        const auto recentRows = [&] {
+            QStringList names;
+            for (int i = 0; i < wizard.RecentProjectListView->topLevelItemCount(); ++i)
+                names << wizard.RecentProjectListView->topLevelItem(i)->text(0);
+            return names;
+        };
+        // The Recent page chooses its first row, the damaged file.
+        clickTab(2);
+        ASSERT_EQ(recentRows(), (QStringList{"empty.mpj", "lost.mpj", "run.mpj"}));
+        finish("The file is invalid! ");
+        QTreeWidgetItem* lostRow = wizard.RecentProjectListView->topLevelItem(1);
+        QTest::mouseClick(wizard.RecentProjectListView->viewport(), Qt::LeftButton, {},
+                          wizard.RecentProjectListView->visualItemRect(lostRow).center());
+        finish("The project does not exist!");
+        EXPECT_EQ(recentRows(), (QStringList{"empty.mpj", "run.mpj"}));
+        QTest::mouseClick(wizard.CancelButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    unchanged();
+    EXPECT_EQ(window->windowTitle(), title);
+
+    // Save Data As writes the run's readings, one line each.
+    const QString saved = testenv::TempFolder() + "/readings.txt";
+    testenv::Ui().expectBox("Save data? ", Answer::Yes);
+    testenv::Ui().expectFile(saved, 1);
+    ExpectProgressJob();
+    testenv::Ui().expectBox("Save data successfully!");
+    window->mnuDataSaveAs_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 20);
+
+    // Start runs the project again.
+    Click("Start");
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(20);
+
+    // A file that is taken starts from a new project's state: the readings go with the old one.
+    const QString scan = WriteScanProject(folder + "/scan.mpj");
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::No);
+    testenv::Ui().expectModal([&](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        wizard.Project_TabStrip->setCurrentIndex(1);
+        EXPECT_TRUE(wizard.dirList->SetPath(folder));
+        wizard.dirList_Change(folder);
+        const QList<QListWidgetItem*> rows =
+            wizard.FileList->findItems("scan.mpj", Qt::MatchExactly);
+        if (!rows.isEmpty()) {
+            wizard.FileList->setCurrentItem(rows[0]);
+            wizard.FileList_DblClick();
+        }
+        return dialog.result();
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(ProjectPath, scan);
+    EXPECT_EQ(ProjectType, ProjectModeScan);
+    EXPECT_EQ(TaskCount[KindAuto], 2);
+    EXPECT_EQ(ProjectModified, FlagFalse);
+    EXPECT_EQ(SampleRingCount, 0);
+    EXPECT_TRUE(window->windowTitle().startsWith("Kestrelview - " + scan));
 }
 
 }  // namespace
