@@ -40,12 +40,13 @@ fi
 
 # twm tells no one when it manages the screen: the program waits until it does. Left to itself,
 # twm has the user drag out every window whose place no one gave and ignores a place only the
-# program gave: here it places the first itself and keeps the second. Its fonts are the one every
-# X server has.
+# program gave: here it places the first itself and keeps the second. As in its own configuration,
+# a dialog gets a title bar as any window does. Its fonts are the one every X server has.
 if [[ $manager == twm ]]; then
   cat >"$home/twmrc" <<'EOF'
 RandomPlacement
 UsePPosition "on"
+DecorateTransients
 TitleFont "fixed"
 ResizeFont "fixed"
 MenuFont "fixed"
