@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -218,6 +219,12 @@ void ResizeOnScreen(QWidget& window, QSize size) {
     window.resize(size);
     const bool asked = FitWithFrame(window, true, size);
     Watch(window, size, asked);
+}
+
+int ExecOnScreen(QDialog& dialog) {
+    // Once the loop runs, the dialog has been shown and placed.
+    QTimer::singleShot(0, &dialog, [&dialog] { KeepOnScreen(dialog); });
+    return dialog.exec();
 }
 
 }  // namespace platform::ui

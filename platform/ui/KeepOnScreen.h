@@ -1,5 +1,6 @@
 #pragma once
 
+class QDialog;
 class QSize;
 class QWidget;
 
@@ -18,5 +19,12 @@ void KeepOnScreen(QWidget& window);
 
 // Gives a shown top-level window `size`, kept as KeepOnScreen keeps it.
 void ResizeOnScreen(QWidget& window, QSize size);
+
+// Runs a dialog in its modal loop (QDialog::exec), kept as KeepOnScreen keeps a window once the
+// loop has shown it. Qt shows a dialog over its parent, reckoned with a frame it can only guess
+// before the window manager has framed the dialog, and asks for that place as one the program
+// chose, which a window manager may keep even where the title bar it adds then stands above the
+// screen. Returns the dialog's result code.
+int ExecOnScreen(QDialog& dialog);
 
 }  // namespace platform::ui

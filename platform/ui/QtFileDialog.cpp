@@ -114,10 +114,9 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::
                          qOverload<>(&QTimer::start));
     }
     fit.start();
-    // Placed before the window manager framed it, the dialog may stand partly beyond the screen.
-    QTimer::singleShot(0, &dialog, [&dialog] { KeepOnScreen(dialog); });
 
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const bool chosen =
+        ExecOnScreen(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (r.selectedFilter) {
         const auto at = r.filter.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter());
         *r.selectedFilter = at < 0 ? 1 : static_cast<int>(at) + 1;

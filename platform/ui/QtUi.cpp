@@ -1,5 +1,6 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtTranslations.h"
 
@@ -200,7 +201,7 @@ Answer QtUi::messageBox(const QString& text, Buttons buttons, Icon icon, const Q
     const auto want = static_cast<std::size_t>(focus);
     if (want < added.size()) box.setDefaultButton(added[want].first);
     KeepTitleWhole(box);
-    box.exec();
+    ExecOnScreen(box);
     for (const auto& [button, answer] : added)
         if (box.clickedButton() == button) return answer;
     // Escape or the close box, where the set has no button for them.
@@ -216,17 +217,25 @@ QString QtUi::saveFileName(const FileDialogRequest& r) {
 }
 
 QString QtUi::folderName(const QString& title, const QString& folder) {
-    return QFileDialog::getExistingDirectory(parentWindow(), title, folder);
+    QFileDialog dialog(parentWindow(), title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ExecOnScreen(dialog) != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 std::optional<QColor> QtUi::colour(const QColor& initial, const QString& title) {
-    const QColor c = QColorDialog::getColor(initial, parentWindow(), title);
+    QColorDialog dialog(initial, parentWindow());
+    // Else Qt's own title.
+    if (!title.isEmpty()) dialog.setWindowTitle(title);
+    if (ExecOnScreen(dialog) != QDialog::Accepted) return std::nullopt;
+    const QColor c = dialog.selectedColor();
     if (!c.isValid()) return std::nullopt;
     return c;
 }
 
 int QtUi::runModal(QDialog& dialog) {
-    return dialog.exec();
+    return ExecOnScreen(dialog);
 }
 
 }  // namespace platform::ui

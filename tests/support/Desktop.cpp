@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -201,6 +202,24 @@ QRect FramedArea(const QWidget& window) {
 bool WaitForFrame(const QWidget& window) {
     return QTest::qWaitFor([&] {
         return Viewable(window) && (!WindowManagerRuns() || Extents(window) || FrameWindow(window));
+    });
+}
+
+bool SettlesWithinTheScreen(const QWidget& window) {
+    if (!WaitForFrame(window)) return false;
+    const QRect work = WorkArea();
+    // Once Qt has been told it is shown and knows where it stands, nothing it asked for from an
+    // older idea of the place can still move it.
+    return QTest::qWaitFor([&] {
+        const QWindow* handle = window.windowHandle();
+        if (!handle || !handle->isExposed() || window.geometry() != Area(window)) return false;
+        const QRect framed = FramedArea(window);
+        const QMargins frame = Frame(window);
+        const bool cannotFit =
+            window.minimumHeight() + frame.top() + frame.bottom() > work.height();
+        return work.contains(framed) ||
+               (cannotFit && framed.top() >= work.top() && framed.left() >= work.left() &&
+                framed.right() <= work.right());
     });
 }
 

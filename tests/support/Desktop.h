@@ -56,6 +56,12 @@ QRect FramedArea(const QWidget& window);
 // false when it did not.
 bool WaitForFrame(const QWidget& window);
 
+// Waits, within a bound, until a shown window has settled as its user needs it: framed by the
+// window manager where one runs, drawn, standing where Qt knows it stands, and with its frame
+// within the work area or, where it cannot be made as low as that, with its top edge, where its
+// title bar is, on it. False when it does not.
+bool SettlesWithinTheScreen(const QWidget& window);
+
 // The pointer and its buttons, worked through the X server as a user works them.
 void MovePointer(QPoint to);
 void PressButton(int button);
