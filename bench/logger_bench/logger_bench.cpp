@@ -20,7 +20,7 @@
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/db/Database.h"
-#include "platform/files/FileOutput.h"
+#include "platform/files/AppendingFile.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"

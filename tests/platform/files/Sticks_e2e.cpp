@@ -5,6 +5,7 @@
 // is no longer the run's, and an append cut off by a pull leaves no torn line once the stick is
 // back.
 
+#include "platform/files/AppendingFile.h"
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
 #include "tests/support/CutWrite.h"
@@ -35,6 +36,7 @@ using platform::files::IsAppendTarget;
 using platform::files::RemoveLeftovers;
 using platform::files::ReplacingFile;
 using Pull = FuseMount::Pull;
+using saves::Append;
 using saves::Replace;
 using saves::SaveDatabase;
 
@@ -55,11 +57,6 @@ const char* What(Pull how) {
             return "unmounted lazily";
     }
     return "";
-}
-
-bool Append(AppendTarget& target, const QByteArray& line) {
-    AppendingFile file(target);
-    return file.open() && file.write(line.constData(), line.size()) && file.commit();
 }
 
 TEST_P(Sticks, EveryKindOfSaveMakesReplacesAndAppends) {
