@@ -199,11 +199,14 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     // Without the record on the disk the part goes on, as a save does: what a kill left of it
     // would then stay.
     target_.record_.markAppend(part);
+    if (!aloneOnTheFile()) return false;
     written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
     if (!FileOutput::write(pending_.data(), size) || (!last && ::fdatasync(fd_) != 0)) {
         failed_ = true;
         return false;
     }
+    // The notices of the part's own write; the last part's go after the commit's sync.
+    if (!last) target_.takeNotices();
     digest_.add(pending_.data(), size);
     KeepLast(tail_, pending_.data(), size);
     written_.known = {};
@@ -211,12 +214,25 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     return true;
 }
 
-// Only the length and the path are asked again after the sync, no bytes read: a write by another
-// program meanwhile that leaves the length as the run's is told by the system before the next
-// append.
+// Another program's write while the lines were made or the record was synced is told here, right
+// before the part goes out, as one between appends: nothing more of the append is written, and
+// nothing of the file is cut.
+bool AppendingFile::aloneOnTheFile() {
+    if (!target_.writtenByAnother()) return true;
+    target_.record_.markIdle();
+    written_.pieces.clear();
+    failed_ = true;
+    errno = ESTALE;
+    return false;
+}
+
+// Only the length and the path are asked again after the sync, no bytes read. A write by another
+// program during the append's own write or its sync that leaves the length as the run's goes
+// untold.
 bool AppendingFile::commit() {
-    if (fd_ < 0 || failed_ || (!pending_.empty() && !writePart(pending_.size(), true)) ||
-        ::fsync(fd_) != 0) {
+    const bool written = fd_ >= 0 && !failed_ &&
+                         (pending_.empty() ? aloneOnTheFile() : writePart(pending_.size(), true));
+    if (!written || ::fsync(fd_) != 0) {
         takeBack();
         return false;
     }

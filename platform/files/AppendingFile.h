@@ -96,12 +96,14 @@ public:
     bool open();
     bool write(const char* data, std::size_t size) override;
     // Writes what is left and syncs what was appended; false when it is not on the disk, with the
-    // append taken back, or when another writer changed the file's length meanwhile (ESTALE, the
-    // file left as it is).
+    // append taken back, or when another program wrote into the file since the open (ESTALE, the
+    // file left as it is). Only a write made during the append's own write and its sync that
+    // leaves the file's length as the run's goes untold.
     bool commit();
 
 private:
     bool writePart(std::size_t size, bool last);
+    bool aloneOnTheFile();
     void takeBack();
 
     AppendTarget& target_;

@@ -108,6 +108,48 @@ TEST(AppendingFile, GoesOnOnlyOntoTheFileAsTheRunLeftIt) {
     }
 }
 
+// A program that writes into the file while an append makes its lines, up to the moment the
+// append's own write goes out, is told as one between appends: that append fails and every later
+// one, and nothing more is written into the file, nor anything of it cut.
+TEST(AppendingFile, AWriteWhileTheLinesAreMadeIsTold) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    // Enough for a part of the append to go out on its own.
+    QByteArray manyLines;
+    while (manyLines.size() < (5 << 20))
+        manyLines += "2024-05-01 10:00:00,1.25\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;  // handed to the append before the other program writes
+        QByteArray after;   // and after
+    } cases[] = {
+        {"before its first lines", "", "5,6\r\n"},
+        {"between its lines", "5,6\r\n", "7,8\r\n"},
+        {"after its last lines", "5,6\r\n7,8\r\n", ""},
+        {"after its first part went out", manyLines, "7,8\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(c.before.constData(), c.before.size()));
+        // What the file holds written back in place: its length stays as the run left it.
+        const QByteArray left = Contents(path);
+        WriteInPlace(path, left);
+        errno = 0;
+        EXPECT_FALSE(file.write(c.after.constData(), c.after.size()) && file.commit());
+        EXPECT_EQ(errno, ESTALE);
+        EXPECT_TRUE(Contents(path) == left);
+        EXPECT_FALSE(Append(target, "9,9\r\n"));
+        EXPECT_TRUE(Contents(path) == left);
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
 // Programs that only look at the file between the run's appends leave it the run's: one that
 // follows it as tail -f does, a spreadsheet that opens it for reading and writing and closes it
 // unwritten, the print dialog that opens it to append and closes it unwritten, a mapping read.
