@@ -205,13 +205,32 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
         failed_ = true;
         return false;
     }
-    // The notices of the part's own write; the last part's go after the commit's sync.
-    if (!last) target_.takeNotices();
     digest_.add(pending_.data(), size);
     KeepLast(tail_, pending_.data(), size);
+    // The last part's bytes stay at hand until the commit has found them stored. The notices of
+    // its own write go after the commit's sync.
+    if (last) return true;
+    target_.takeNotices();
     written_.known = {};
     pending_.erase(0, size);
     return true;
+}
+
+// Whether the file system gives back the append's last piece as it was written. A FUSE driver may
+// say it took a write whole and synced it while it stored only part of it, or other bytes (fusefat
+// on a full stick). The piece is read through a descriptor opened anew once the append's own is
+// closed: fusefat records where a file's new bytes lie only when the descriptor that wrote them
+// is closed, and answers a descriptor from what it knew when that was opened.
+bool AppendingFile::lastPieceStored() const {
+    if (written_.pieces.empty()) return true;
+    const int fd = target_.openHeld(O_RDONLY);
+    if (fd < 0) return false;
+    const std::size_t count = written_.pieces.size();
+    const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
+    const auto size = static_cast<std::size_t>(written_.end() - start);
+    const Found stored = HoldsAt(fd, start, std::string_view(tail_).substr(tail_.size() - size));
+    ::close(fd);
+    return stored == Found::Same;
 }
 
 // Another program's write while the lines were made or the record was synced is told here, right
@@ -226,9 +245,10 @@ bool AppendingFile::aloneOnTheFile() {
     return false;
 }
 
-// Only the length and the path are asked again after the sync, no bytes read. A write by another
-// program during the append's own write or its sync that leaves the length as the run's goes
-// untold.
+// After the sync the length and the path are asked again, and the append's last piece is read
+// back: one the file system did not store as written fails the append as a failed sync does. A
+// write by another program during the append's own write or its sync that leaves the length and
+// that piece as the run's goes untold.
 bool AppendingFile::commit() {
     const bool written = fd_ >= 0 && !failed_ &&
                          (pending_.empty() ? aloneOnTheFile() : writePart(pending_.size(), true));
@@ -246,6 +266,11 @@ bool AppendingFile::commit() {
         takeBack();
         return false;
     }
+    if (!lastPieceStored()) {
+        takeBack();
+        errno = EIO;
+        return false;
+    }
     target_.record_.markIdle();
     const bool asWritten = length == written_.end();
     if (asWritten) {
@@ -253,7 +278,8 @@ bool AppendingFile::commit() {
         target_.digest_ = digest_;
         target_.tail_ = std::move(tail_);
     }
-    written_.pieces.clear();
+    written_ = {};
+    pending_.clear();
     if (!asWritten) {
         // Another writer changed the file meanwhile: it is no longer the run's alone, and nothing
         // of it is cut.

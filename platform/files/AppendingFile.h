@@ -95,15 +95,17 @@ public:
     // written.
     bool open();
     bool write(const char* data, std::size_t size) override;
-    // Writes what is left and syncs what was appended; false when it is not on the disk, with the
-    // append taken back, or when another program wrote into the file since the open (ESTALE, the
-    // file left as it is). Only a write made during the append's own write and its sync that
-    // leaves the file's length as the run's goes untold.
+    // Writes what is left and syncs what was appended; false when it is not on the disk, or the
+    // file system gives back other bytes than were written at its end (EIO), with the append taken
+    // back, or when another program wrote into the file since the open (ESTALE, the file left as it
+    // is). Only a write made during the append's own write and its sync that leaves the file's
+    // length and its last bytes as the run's goes untold.
     bool commit();
 
 private:
     bool writePart(std::size_t size, bool last);
     bool aloneOnTheFile();
+    bool lastPieceStored() const;
     void takeBack();
 
     AppendTarget& target_;

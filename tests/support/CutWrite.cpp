@@ -22,6 +22,8 @@ std::mutex stateMutex;
 std::string folderPrefix;
 std::atomic<std::size_t> cutAfter{0};
 std::function<void(int)> afterCut;
+// Of an UnstoredWrite: what the file system stores of the bytes handed to it.
+std::function<QByteArray(off_t, const QByteArray&)> storedAs;
 // What then does (run a program, say) writes too, uncut.
 thread_local bool inCall = false;
 
@@ -45,16 +47,27 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     // A write to a file opened for appending goes to its end.
     struct stat status {};
     const off_t at = ::fstat(fd, &status) == 0 ? status.st_size : 0;
-    const off_t sectorEnd =
-        (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
-    const std::size_t cut = std::min(static_cast<std::size_t>(sectorEnd - at), size - 1);
-    const ssize_t put = next(fd, data, cut);
     std::function<void(int)> then;
+    std::function<QByteArray(off_t, const QByteArray&)> stored;
     {
         const std::lock_guard lock(stateMutex);
         then = afterCut;
+        stored = storedAs;
     }
-    if (then) then(fd);
+    ssize_t put = 0;
+    if (stored) {
+        const QByteArray bytes =
+            stored(at, QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+        put = next(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0
+                  ? -1
+                  : static_cast<ssize_t>(size);
+    } else {
+        const off_t sectorEnd =
+            (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
+        const std::size_t cut = std::min(static_cast<std::size_t>(sectorEnd - at), size - 1);
+        put = next(fd, data, cut);
+        if (then) then(fd);
+    }
     done = true;
     inCall = false;
     return put;
@@ -66,6 +79,7 @@ CutWrite::CutWrite(const QString& folder, std::size_t after, std::function<void(
         folderPrefix = QFile::encodeName(folder).toStdString() + '/';
         cutAfter = after;
         afterCut = std::move(then);
+        storedAs = nullptr;
     }
     done = false;
     armed = true;
@@ -78,5 +92,28 @@ CutWrite::~CutWrite() {
 }
 
 bool CutWrite::cut() const {
+    return done;
+}
+
+UnstoredWrite::UnstoredWrite(const QString& folder, std::size_t after,
+                             std::function<QByteArray(off_t at, const QByteArray& bytes)> stored) {
+    {
+        const std::lock_guard lock(stateMutex);
+        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
+        cutAfter = after;
+        afterCut = nullptr;
+        storedAs = std::move(stored);
+    }
+    done = false;
+    armed = true;
+}
+
+UnstoredWrite::~UnstoredWrite() {
+    armed = false;
+    const std::lock_guard lock(stateMutex);
+    storedAs = nullptr;
+}
+
+bool UnstoredWrite::unstored() const {
     return done;
 }

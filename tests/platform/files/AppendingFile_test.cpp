@@ -5,6 +5,7 @@
 #include "platform/files/AppendingFile.h"
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
+#include "tests/support/CutWrite.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/KilledSaves.h"
@@ -297,6 +298,69 @@ TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
     EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
     target.end();
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// A write the file system says it took whole and synced while it stored fewer bytes or other
+// ones at the end (fusefat on a full stick) fails the append as a failed sync does: what can be
+// told the append's is taken back, and the file is never taken for the run's after it.
+TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 40; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    // The bytes from the file's last sector boundary on, as what was written ends there.
+    const auto lastSector = [](off_t at, const QByteArray& bytes) {
+        return (at + bytes.size() - 1) / 512 * 512 - at;
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
+        bool takenBack;  // or left as the file system left it
+    } cases[] = {
+        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
+         true},
+        {"zeros for its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
+         },
+         true},
+        {"other bytes in its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        QByteArray stored;
+        {
+            const UnstoredWrite unstored(folder, 0, [&](off_t at, const QByteArray& bytes) {
+                stored = c.stored(at, bytes);
+                return stored;
+            });
+            EXPECT_FALSE(Append(target, lines));
+            ASSERT_TRUE(unstored.unstored());
+        }
+        const QByteArray left = c.takenBack ? run : run + stored;
+        EXPECT_EQ(Contents(path), left);
+        if (c.takenBack) {
+            EXPECT_TRUE(Append(target, "5,6\r\n"));
+            EXPECT_EQ(Contents(path), run + "5,6\r\n");
+        } else {
+            EXPECT_FALSE(Append(target, "5,6\r\n"));
+            EXPECT_EQ(Contents(path), left);
+        }
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
 }
 
 TEST(AppendingFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
