@@ -5,10 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,19 +33,29 @@ void KeepLast(std::string& kept, const char* data, std::size_t size) {
     if (kept.size() > RunBytesKept) kept.erase(0, kept.size() - RunBytesKept);
 }
 
-// Opens a path that must name a regular file without waiting: a named pipe would otherwise hold
-// the open until another program opened its other end.
-int OpenRegular(const std::string& path, int flags) {
+// Opens a path that must name a regular file without waiting, and tells the file's facts: a named
+// pipe would otherwise hold the open until another program opened its other end. A descriptor
+// that writes waits for its writes to be taken again; one that only reads a regular file never
+// waits.
+int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const std::optional<FileFacts> found = FactsOf(fd);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    if (!found || !found->regular || (writes && ::fcntl(fd, F_SETFL, flags) != 0)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
     }
+    facts = *found;
     return fd;
+}
+
+// Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
+// and ending with the run's last bytes.
+Found AsLeft(int fd, off_t now, off_t length, std::string_view last) {
+    if (now != length) return Found::Other;
+    return HoldsAt(fd, length - static_cast<off_t>(last.size()), last);
 }
 
 }  // namespace
@@ -58,15 +68,15 @@ bool AppendTarget::start(const QString& path) {
     end();
     const std::string native = AbsolutePath(NativePath(path));
     if (!ReplaceFile(path, nullptr, 0)) return false;
-    const int fd = OpenRegular(native, O_RDONLY);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    held_ = {native, status.st_dev, status.st_ino};
+    // Held open for writing, so that an append's own descriptor is never the file's last writer
+    // when it closes: ext4 then lets go of the room it set aside for the file to grow into, and
+    // every append would cost one more write of the file system's own records.
+    FileFacts facts;
+    const int fd = OpenRegular(native, O_RDWR, facts);
+    if (fd < 0) return false;
+    held_ = {native, facts.device, facts.inode};
     file_ = AbsolutePath(LinkTarget(native));
-    length_ = status.st_size;
+    length_ = facts.length;
     digest_ = {};
     tail_.clear();
     unfinished_ = false;
@@ -113,6 +123,9 @@ bool AppendTarget::takeNotices() {
             if (event->mask & (IN_MODIFY | IN_Q_OVERFLOW)) written = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
+        // The notices of a watched file carry no name: a read with room left for one more took
+        // every notice waiting.
+        if (static_cast<std::size_t>(got) + sizeof(inotify_event) <= sizeof events) break;
     }
     return written;
 }
@@ -126,17 +139,13 @@ bool AppendTarget::holds(const std::string& path) const {
     return fd_ >= 0 && held_.reachedBy(path);
 }
 
-// The held file opened anew by its path; -1 where it cannot be, with ESTALE where the path names
-// another file now.
-int AppendTarget::openHeld(int flags) const {
-    const int fd = OpenRegular(held_.path, flags);
-    if (fd < 0) return -1;
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    if (known && status.st_dev == held_.device && status.st_ino == held_.inode) return fd;
-    const int error = known ? ESTALE : errno;
+// The held file opened anew by its path, with its facts; -1 where it cannot be, with ESTALE where
+// the path names another file now.
+int AppendTarget::openHeld(int flags, FileFacts& facts) const {
+    const int fd = OpenRegular(held_.path, flags, facts);
+    if (fd < 0 || held_.is(facts)) return fd;
     ::close(fd);
-    errno = error;
+    errno = ESTALE;
     return -1;
 }
 
@@ -150,20 +159,19 @@ AppendingFile::~AppendingFile() {
     takeBack();
 }
 
-// The held file itself must still be there too: a pulled stick's file system answers no more, or
-// only from what the system keeps of it. Nothing is cut or written before the file is known to be
-// as the run left it.
+// The file is asked of its file system now, through the run's path: a pulled stick's answers no
+// more, or only from what the system keeps of it. Nothing is cut or written before the file is
+// known to be as the run left it.
 bool AppendingFile::open() {
-    struct stat held {};
-    if (!target_.held() || ::fstat(target_.fd_, &held) != 0) return false;
-    if (held.st_dev != target_.held_.device || held.st_ino != target_.held_.inode ||
-        target_.writtenByAnother()) {
+    if (!target_.held()) return false;
+    if (target_.writtenByAnother()) {
         errno = ESTALE;
         return false;
     }
-    fd_ = target_.openHeld(O_RDWR | O_APPEND);
+    FileFacts facts;
+    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
     if (fd_ < 0) return false;
-    const Found asLeft = EndsWith(fd_, target_.length_, target_.tail_);
+    const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
     if (asLeft != Found::Same) {
         close();
         if (asLeft == Found::Other) errno = ESTALE;
@@ -216,21 +224,15 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     return true;
 }
 
-// Whether the file system gives back the append's last piece as it was written. A FUSE driver may
-// say it took a write whole and synced it while it stored only part of it, or other bytes (fusefat
-// on a full stick). The piece is read through a descriptor opened anew once the append's own is
-// closed: fusefat records where a file's new bytes lie only when the descriptor that wrote them
-// is closed, and answers a descriptor from what it knew when that was opened.
-bool AppendingFile::lastPieceStored() const {
+// Whether the file open at fd gives back the append's last piece as it was written. A FUSE driver
+// may say it took a write whole and synced it while it stored only part of it, or other bytes
+// (fusefat on a full stick).
+bool AppendingFile::lastPieceStored(int fd) const {
     if (written_.pieces.empty()) return true;
-    const int fd = target_.openHeld(O_RDONLY);
-    if (fd < 0) return false;
     const std::size_t count = written_.pieces.size();
     const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
     const auto size = static_cast<std::size_t>(written_.end() - start);
-    const Found stored = HoldsAt(fd, start, std::string_view(tail_).substr(tail_.size() - size));
-    ::close(fd);
-    return stored == Found::Same;
+    return HoldsAt(fd, start, std::string_view(tail_).substr(tail_.size() - size)) == Found::Same;
 }
 
 // Another program's write while the lines were made or the record was synced is told here, right
@@ -261,12 +263,19 @@ bool AppendingFile::commit() {
     // The notices of the append's own writes.
     target_.takeNotices();
     // Taken away lazily, a stick still takes what is written through the open file, but the run
-    // can no longer reach the file by its path.
-    if (length < 0 || !target_.held_.namedBy(target_.held_.path)) {
+    // can no longer reach the file by its path. The last piece is read through a descriptor
+    // opened anew once the append's own is closed: fusefat records where a file's new bytes lie
+    // only when the descriptor that wrote them closes, and answers a descriptor from what it knew
+    // when that was opened.
+    FileFacts facts;
+    const int fd = length < 0 ? -1 : target_.openHeld(O_RDONLY, facts);
+    if (fd < 0) {
         takeBack();
         return false;
     }
-    if (!lastPieceStored()) {
+    const bool stored = lastPieceStored(fd);
+    ::close(fd);
+    if (!stored) {
         takeBack();
         errno = EIO;
         return false;
@@ -294,7 +303,8 @@ bool AppendingFile::commit() {
 void AppendingFile::takeBack() {
     close();
     if (!written_.pieces.empty()) {
-        const int fd = target_.openHeld(O_RDWR);
+        FileFacts facts;
+        const int fd = target_.openHeld(O_RDWR, facts);
         const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
                                      : CutUnfinishedAppend(fd, written_);
         if (fd >= 0) ::close(fd);

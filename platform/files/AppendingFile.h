@@ -5,6 +5,7 @@
 // line behind once the file can be reached.
 
 #include "platform/files/Digest.h"
+#include "platform/files/FileBytes.h"
 #include "platform/files/FileOutput.h"
 #include "platform/files/HeldFiles.h"
 #include "platform/files/SaveJournal.h"
@@ -51,7 +52,7 @@ public:
 private:
     friend class AppendingFile;
 
-    int openHeld(int flags) const;
+    int openHeld(int flags, FileFacts& facts) const;
     // Whether the system told of a write into the file since the notices were last let go, now
     // or at an earlier call: once another program wrote into it, the file is no longer the run's.
     bool writtenByAnother();
@@ -105,7 +106,7 @@ public:
 private:
     bool writePart(std::size_t size, bool last);
     bool aloneOnTheFile();
-    bool lastPieceStored() const;
+    bool lastPieceStored(int fd) const;
     void takeBack();
 
     AppendTarget& target_;

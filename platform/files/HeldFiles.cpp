@@ -2,10 +2,9 @@
 
 #include "platform/files/SameFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform::files {
@@ -18,8 +17,8 @@ std::vector<const HeldFile*> heldFiles;
 }  // namespace
 
 bool HeldFile::namedBy(const std::string& name) const {
-    struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && status.st_dev == device && status.st_ino == inode;
+    const std::optional<FileFacts> facts = FactsOf(name);
+    return facts && is(*facts);
 }
 
 // Through FUSE each spelling of a name may get an inode number of its own: another spelling of

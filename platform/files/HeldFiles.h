@@ -3,6 +3,8 @@
 // The files runs hold open to append to, so that no save takes the place of one while its run
 // goes on, by whatever name the save reaches it.
 
+#include "platform/files/FileBytes.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -16,6 +18,8 @@ struct HeldFile {
     dev_t device = 0;
     ino_t inode = 0;
 
+    // Whether facts are of the file itself.
+    bool is(const FileFacts& facts) const { return facts.device == device && facts.inode == inode; }
     // Whether path (a native one) names the file itself now, through its links.
     bool namedBy(const std::string& path) const;
     // Whether path names the file now, also in other capitals on a file system that ignores them.
