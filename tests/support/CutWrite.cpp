@@ -36,6 +36,27 @@ bool InFolder(int fd) {
            std::string_view(path, static_cast<std::size_t>(length)).starts_with(folderPrefix);
 }
 
+// Makes the next write of more than after bytes into folder the one cut or stored otherwise.
+void Arm(const QString& folder, std::size_t after, std::function<void(int)> then,
+         std::function<QByteArray(off_t, const QByteArray&)> stored) {
+    {
+        const std::lock_guard lock(stateMutex);
+        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
+        cutAfter = after;
+        afterCut = std::move(then);
+        storedAs = std::move(stored);
+    }
+    done = false;
+    armed = true;
+}
+
+void Disarm() {
+    armed = false;
+    const std::lock_guard lock(stateMutex);
+    afterCut = nullptr;
+    storedAs = nullptr;
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
@@ -74,21 +95,11 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
 }
 
 CutWrite::CutWrite(const QString& folder, std::size_t after, std::function<void(int fd)> then) {
-    {
-        const std::lock_guard lock(stateMutex);
-        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
-        cutAfter = after;
-        afterCut = std::move(then);
-        storedAs = nullptr;
-    }
-    done = false;
-    armed = true;
+    Arm(folder, after, std::move(then), nullptr);
 }
 
 CutWrite::~CutWrite() {
-    armed = false;
-    const std::lock_guard lock(stateMutex);
-    afterCut = nullptr;
+    Disarm();
 }
 
 bool CutWrite::cut() const {
@@ -97,21 +108,11 @@ bool CutWrite::cut() const {
 
 UnstoredWrite::UnstoredWrite(const QString& folder, std::size_t after,
                              std::function<QByteArray(off_t at, const QByteArray& bytes)> stored) {
-    {
-        const std::lock_guard lock(stateMutex);
-        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
-        cutAfter = after;
-        afterCut = nullptr;
-        storedAs = std::move(stored);
-    }
-    done = false;
-    armed = true;
+    Arm(folder, after, nullptr, std::move(stored));
 }
 
 UnstoredWrite::~UnstoredWrite() {
-    armed = false;
-    const std::lock_guard lock(stateMutex);
-    storedAs = nullptr;
+    Disarm();
 }
 
 bool UnstoredWrite::unstored() const {
