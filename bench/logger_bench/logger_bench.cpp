@@ -20,7 +20,7 @@
 #include "logger/views/GraphFrm.h"
 #include "logger/views/TextFrm.h"
 #include "platform/db/Database.h"
-#include "platform/files/FileOutput.h"
+#include "platform/files/AppendingFile.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeterKinds.h"
 #include "platform/meter/SimRuns.h"
@@ -486,16 +486,19 @@ QString AppendFolder() {
     return chosen.isEmpty() ? SaveFolder().path() : chosen;
 }
 
-// The CSV lines of 1,000 readings, as one timed append at 1,000 readings a second writes them.
+// The CSV lines of the ring's first count readings, as a timed append of them writes them.
+std::string RingLines(std::int32_t count) {
+    FillRingForSaving();
+    MeasurementLines lines(SaveDatalogCsv);
+    std::string text;
+    for (std::int32_t k = 0; k < count; ++k)
+        lines.Append(SampleRing[static_cast<std::size_t>(k)], text);
+    return text;
+}
+
+// The lines of 1,000 readings, as one timed append at 1,000 readings a second writes them.
 const std::string& ThousandLines() {
-    static const std::string bytes = [] {
-        FillRingForSaving();
-        MeasurementLines lines(SaveDatalogCsv);
-        std::string text;
-        for (std::int32_t k = 0; k < 1000; ++k)
-            lines.Append(SampleRing[static_cast<std::size_t>(k)], text);
-        return text;
-    }();
+    static const std::string bytes = RingLines(1000);
     return bytes;
 }
 
@@ -518,11 +521,10 @@ void BM_TimedAppend1000(benchmark::State& state) {
     target.end();
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_TimedAppend1000)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+BENCHMARK(BM_TimedAppend1000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// The same bytes written to the end of an open file and synced, nothing more.
-void BM_BareWriteFsync1000(benchmark::State& state) {
-    const std::string& bytes = ThousandLines();
+// Bytes written to the end of an open file and synced, nothing more.
+void WriteAndSyncEach(benchmark::State& state, const std::string& bytes) {
     const QByteArray path = QFile::encodeName(AppendFolder() + QStringLiteral("/bare.csv"));
     const int fd =
         ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
@@ -541,7 +543,20 @@ void BM_BareWriteFsync1000(benchmark::State& state) {
     ::unlink(path.constData());
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_BareWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+
+// The same bytes as one timed append of 1,000 readings.
+void BM_BareWriteFsync1000(benchmark::State& state) {
+    WriteAndSyncEach(state, ThousandLines());
+}
+BENCHMARK(BM_BareWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// An append's own write and its sync, for 100 readings, 25,000 (a second at 25 kSa/s) and
+// 1,000,000 (a fast run's read-out): while they last, another program's write that leaves the
+// file's length as the run's goes untold.
+void BM_AppendWriteAndSync(benchmark::State& state) {
+    WriteAndSyncEach(state, RingLines(static_cast<std::int32_t>(state.range(0))));
+}
+BENCHMARK(BM_AppendWriteAndSync)->Arg(100)->Arg(25000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

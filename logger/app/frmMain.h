@@ -2,7 +2,7 @@
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/MainWindowServices.h"
-#include "platform/files/FileOutput.h"
+#include "platform/files/AppendingFile.h"
 
 #include <QHash>
 #include <QIcon>

@@ -2,6 +2,7 @@
 
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "platform/files/AppendingFile.h"
 #include "platform/files/FileOutput.h"
 
 #include <QFile>

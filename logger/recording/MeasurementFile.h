@@ -7,7 +7,7 @@
 
 #include "logger/core/DataDefine.h"
 #include "logger/core/RunLabels.h"
-#include "platform/files/FileOutput.h"
+#include "platform/files/AppendingFile.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "logger/recording/SaveChecks.h"
 
 #include "logger/core/DataDefine.h"
-#include "platform/files/FileOutput.h"
+#include "platform/files/AppendingFile.h"
 #include "platform/ui/Ui.h"
 
 #include <QFileInfo>

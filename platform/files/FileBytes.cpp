@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,12 +25,33 @@ bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size) {
     return true;
 }
 
-off_t FreshLength(int fd) {
+namespace {
+
+constexpr unsigned FactsAsked = STATX_TYPE | STATX_INO | STATX_SIZE;
+
+std::optional<FileFacts> Facts(int dir, const char* path, int flags) {
     struct statx status {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) != 0 ||
-        !(status.stx_mask & STATX_SIZE))
-        return -1;
-    return static_cast<off_t>(status.stx_size);
+    if (::statx(dir, path, flags | AT_STATX_FORCE_SYNC, FactsAsked, &status) != 0 ||
+        (status.stx_mask & FactsAsked) != FactsAsked)
+        return std::nullopt;
+    return FileFacts{makedev(status.stx_dev_major, status.stx_dev_minor),
+                     static_cast<ino_t>(status.stx_ino), S_ISREG(status.stx_mode),
+                     static_cast<off_t>(status.stx_size)};
+}
+
+}  // namespace
+
+off_t FreshLength(int fd) {
+    const std::optional<FileFacts> facts = FactsOf(fd);
+    return facts ? facts->length : -1;
+}
+
+std::optional<FileFacts> FactsOf(int fd) {
+    return Facts(fd, "", AT_EMPTY_PATH);
+}
+
+std::optional<FileFacts> FactsOf(const std::string& path) {
+    return Facts(AT_FDCWD, path.c_str(), 0);
 }
 
 Found HoldsAt(int fd, off_t at, std::string_view bytes) {
@@ -37,13 +59,6 @@ Found HoldsAt(int fd, off_t at, std::string_view bytes) {
     if (at < 0) return Found::Other;
     if (!ReadAt(fd, at, read, bytes.size())) return Found::Unread;
     return read == bytes ? Found::Same : Found::Other;
-}
-
-Found EndsWith(int fd, off_t length, std::string_view last) {
-    const off_t now = FreshLength(fd);
-    if (now < 0) return Found::Unread;
-    if (now != length) return Found::Other;
-    return HoldsAt(fd, length - static_cast<off_t>(last.size()), last);
 }
 
 }  // namespace platform::files

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,23 @@ bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size);
 // The length of the file open at fd, or -1 when it cannot be told.
 off_t FreshLength(int fd);
 
+// Which file a descriptor or a path leads to, whether it is a regular file, and its length. Its
+// times are never asked: a file whose times were asked has its next change stamped to the
+// nanosecond, and any file changed after it no earlier, so that every write of a run's record
+// would change the record's times, and where the file system keeps no journal its sync would
+// then write the record's inode too.
+struct FileFacts {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;
+    off_t length = 0;
+};
+// Of the file open at fd; nothing when the system cannot tell.
+std::optional<FileFacts> FactsOf(int fd);
+// Of the file path names, its links followed; nothing when there is none or it cannot be told.
+std::optional<FileFacts> FactsOf(const std::string& path);
+
 // Whether the file open at fd holds bytes at offset at.
 Found HoldsAt(int fd, off_t at, std::string_view bytes);
-
-// Whether the file open at fd is length bytes long and ends with last.
-Found EndsWith(int fd, off_t length, std::string_view last);
 
 }  // namespace platform::files

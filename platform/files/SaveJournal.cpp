@@ -1,9 +1,8 @@
 #include "platform/files/SaveJournal.h"
 
-#include "platform/files/Digest.h"
 #include "platform/files/FileBytes.h"
-#include "platform/files/FileOutput.h"
 #include "platform/files/Folders.h"
+#include "platform/files/LeftoverNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -33,29 +31,11 @@ namespace {
 // A replacing save's entry: the header, "device <number>\n" and the path, ended by a zero byte.
 constexpr std::string_view Header = "talvo unfinished save\n";
 constexpr std::string_view DeviceLine = "device ";
-// A run's record: its header, then "bytes <n>\n" and "sum <digest>\n" of the body that follows
-// them, which a record written over in place and cut off by a power cut fails; bytes after the
-// body are an earlier, longer record's. The body: the lines "device", "length" (where the run's
-// bytes end), "digest" (of them) and "size" (of the append under way, 0 for none), each with a
-// number, the path ended by a zero byte, then the digest of each piece of the append, 8 bytes
-// each, least significant first.
-constexpr std::string_view RunHeader = "talvo run append\n";
-constexpr std::string_view BytesLine = "bytes ";
-constexpr std::string_view SumLine = "sum ";
-constexpr std::string_view LengthLine = "length ";
-constexpr std::string_view DigestLine = "digest ";
-constexpr std::string_view SizeLine = "size ";
-constexpr std::size_t DigestBytes = 8;
 // An entry's name, and the name it has while it is written, before it is locked and whole.
 constexpr std::string_view EntryPrefix = "entry-";
 constexpr std::string_view WritingPrefix = ".entry-";
-// A replacing save's entry is a path; anything much longer is no entry of ours. A run's record
-// holds a digest for every piece of one part of an append (FileOutput.cpp writes at most a few
-// MiB in one part), a few dozen KiB.
+// A replacing save's entry is a path; anything much longer is no entry of ours.
 constexpr std::size_t MaxEntryBytes = 16384;
-constexpr std::size_t MaxRecordBytes = 1 << 20;
-// How much of a file is read at once to take the digest of the run's bytes.
-constexpr std::size_t ReadBlock = 1 << 20;
 constexpr std::size_t RandomLetters = 16;
 constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
 // A sweep may take an entry that is being written before its save has locked it; the save then
@@ -138,7 +118,7 @@ bool WriteAll(int fd, const std::string& text) {
 // An entry as far as one of ours can reach, and a byte beyond.
 std::string ReadAll(int fd) {
     std::string bytes;
-    if (!ReadAt(fd, 0, bytes, MaxRecordBytes + 1)) bytes.clear();
+    if (!ReadAt(fd, 0, bytes, MaxRunRecordBytes + 1)) bytes.clear();
     return bytes;
 }
 
@@ -151,107 +131,19 @@ struct Entry {
     UnfinishedAppend append;  // of a run
 };
 
-std::string NumberLine(std::string_view key, unsigned long long number) {
-    return std::string(key) + std::to_string(number) + '\n';
-}
-
-// Takes "<key><number>\n" from the front of rest.
-bool TakeNumber(std::string_view& rest, std::string_view key, unsigned long long& number) {
-    const std::size_t end = rest.find('\n');
-    if (!rest.starts_with(key) || end == std::string_view::npos) return false;
-    const auto [at, error] = std::from_chars(rest.data() + key.size(), rest.data() + end, number);
-    if (error != std::errc() || at != rest.data() + end) return false;
-    rest.remove_prefix(end + 1);
-    return true;
-}
-
-// How many pieces size bytes that go into a file at offset at make.
-off_t PieceCount(off_t at, off_t size) {
-    return size == 0 ? 0 : (at + size - 1) / PieceBytes - at / PieceBytes + 1;
-}
-
-// The ends of the pieces of size bytes that go into a file at offset at.
-std::vector<off_t> PieceEnds(off_t at, off_t size) {
-    std::vector<off_t> ends;
-    for (off_t end = at; end < at + size;) {
-        end = std::min((end / PieceBytes + 1) * PieceBytes, at + size);
-        ends.push_back(end);
-    }
-    return ends;
-}
-
-void PutDigest(std::string& out, std::uint64_t digest) {
-    for (std::size_t k = 0; k < DigestBytes; ++k)
-        out += static_cast<char>((digest >> (8 * k)) & 0xFF);
-}
-
-std::uint64_t TakeDigest(std::string_view bytes) {
-    std::uint64_t digest = 0;
-    for (std::size_t k = DigestBytes; k-- > 0;)
-        digest = (digest << 8) | static_cast<unsigned char>(bytes[k]);
-    return digest;
-}
-
-std::string RunRecord(const std::string& deviceLine, const std::string& path,
-                      const UnfinishedAppend& append) {
-    const off_t size = append.end() - append.committed;
-    std::string body = deviceLine;
-    body += NumberLine(LengthLine, static_cast<unsigned long long>(append.committed));
-    body += NumberLine(DigestLine, append.committedDigest);
-    body += NumberLine(SizeLine, static_cast<unsigned long long>(size));
-    body += path;
-    body += '\0';
-    for (const AppendPiece& piece : append.pieces)
-        PutDigest(body, piece.digest);
-    std::string text(RunHeader);
-    text += NumberLine(BytesLine, body.size());
-    text += NumberLine(SumLine, DigestOf(body.data(), body.size()));
-    return text + body;
-}
-
-Entry ParseRunRecord(std::string_view rest) {
-    Entry entry;
-    unsigned long long bytes = 0;
-    unsigned long long sum = 0;
-    if (!TakeNumber(rest, BytesLine, bytes) || !TakeNumber(rest, SumLine, sum) ||
-        bytes > rest.size())
-        return entry;
-    std::string_view body = rest.substr(0, bytes);
-    if (DigestOf(body.data(), body.size()) != sum) return entry;
-    unsigned long long device = 0;
-    unsigned long long length = 0;
-    unsigned long long digest = 0;
-    unsigned long long size = 0;
-    constexpr auto Largest = static_cast<unsigned long long>(std::numeric_limits<off_t>::max());
-    if (!TakeNumber(body, DeviceLine, device) || !TakeNumber(body, LengthLine, length) ||
-        !TakeNumber(body, DigestLine, digest) || !TakeNumber(body, SizeLine, size) ||
-        length > Largest || size > Largest - length)
-        return entry;
-    const std::size_t end = body.find('\0');
-    if (end == std::string_view::npos) return entry;
-    entry.path = std::string(body.substr(0, end));
-    body.remove_prefix(end + 1);
-    // Counted before they are listed: a size no record of ours can give lists none.
-    if (static_cast<unsigned long long>(PieceCount(
-            static_cast<off_t>(length), static_cast<off_t>(size))) != body.size() / DigestBytes ||
-        body.size() % DigestBytes != 0)
-        return entry;
-    const std::vector<off_t> ends = PieceEnds(static_cast<off_t>(length), static_cast<off_t>(size));
-    entry.append.committed = static_cast<off_t>(length);
-    entry.append.committedDigest = digest;
-    for (std::size_t k = 0; k < ends.size(); ++k)
-        entry.append.pieces.push_back({ends[k], TakeDigest(body.substr(k * DigestBytes))});
-    entry.run = true;
-    entry.hasDevice = true;
-    entry.device = static_cast<dev_t>(device);
-    entry.whole = entry.path.starts_with('/');
-    return entry;
-}
-
 Entry ParseEntry(const std::string& text) {
     Entry entry;
-    if (text.starts_with(RunHeader) && text.size() <= MaxRecordBytes)
-        return ParseRunRecord(std::string_view(text).substr(RunHeader.size()));
+    if (IsRunRecord(text)) {
+        if (std::optional<RunRecord> record = ParseRunRecord(text)) {
+            entry.run = true;
+            entry.hasDevice = true;
+            entry.device = record->device;
+            entry.path = std::move(record->path);
+            entry.append = std::move(record->append);
+            entry.whole = entry.path.starts_with('/');
+        }
+        return entry;
+    }
     if (text.size() > MaxEntryBytes || !text.starts_with(Header) || text.back() != '\0')
         return entry;
     std::string_view rest(text.data() + Header.size(), text.size() - Header.size() - 1);
@@ -341,14 +233,14 @@ void SweepEnded(const std::string& journal, const std::string& name, const std::
     ::close(fd);
 }
 
-// The absolute path, and the line naming the file system its folder is on; empty when the folder
-// cannot be reached.
-std::string AbsoluteOnDevice(const std::string& path, std::string& deviceLine) {
+// The absolute path, and the file system its folder is on; empty when the folder cannot be
+// reached.
+std::string AbsoluteOnDevice(const std::string& path, dev_t& device) {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(path, error).string();
     struct stat folder {};
     if (error || ::stat(FolderOf(absolute).c_str(), &folder) != 0) return {};
-    deviceLine = NumberLine(DeviceLine, static_cast<unsigned long long>(folder.st_dev));
+    device = folder.st_dev;
     return absolute;
 }
 
@@ -365,32 +257,33 @@ JournalEntry::~JournalEntry() {
 
 bool JournalEntry::add(const std::string& path) {
     release();
-    std::string device;
+    dev_t device = 0;
     const std::string absolute = AbsoluteOnDevice(path, device);
     if (absolute.empty()) return false;
-    return write(std::string(Header) + device + absolute + '\0');
+    return write(std::string(Header) + std::string(DeviceLine) + std::to_string(device) + '\n' +
+                 absolute + '\0');
 }
 
 bool JournalEntry::addRun(const std::string& path) {
     release();
-    std::string device;
+    dev_t device = 0;
     const std::string absolute = AbsoluteOnDevice(path, device);
-    if (absolute.empty() || !write(RunRecord(device, absolute, {}))) return false;
+    if (absolute.empty() || !write(RunRecordText(device, absolute, {}))) return false;
     runPath_ = absolute;
-    deviceLine_ = device;
+    device_ = device;
     return true;
 }
 
 bool JournalEntry::markAppend(const UnfinishedAppend& append) {
-    return rewrite(RunRecord(deviceLine_, runPath_, append), true);
+    return rewrite(RunRecordText(device_, runPath_, append), true);
 }
 
 void JournalEntry::markIdle() {
-    rewrite(RunRecord(deviceLine_, runPath_, {}), false);
+    rewrite(RunRecordText(device_, runPath_, {}), false);
 }
 
 bool JournalEntry::rewrite(const std::string& text, bool sync) {
-    if (lock_ < 0 || runPath_.empty() || text.size() > MaxRecordBytes) return false;
+    if (lock_ < 0 || runPath_.empty() || text.size() > MaxRunRecordBytes) return false;
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t put =
             ::pwrite(lock_, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -403,7 +296,7 @@ bool JournalEntry::rewrite(const std::string& text, bool sync) {
 
 bool JournalEntry::write(const std::string& text) {
     const std::string journal = Folder();
-    if (text.size() > MaxRecordBytes || !MakeFolder(journal)) return false;
+    if (text.size() > MaxRunRecordBytes || !MakeFolder(journal)) return false;
     for (int attempt = 0; attempt < AddAttempts; ++attempt) {
         const std::string name = RandomName();
         const std::string writing = journal + "/." + name;
@@ -453,80 +346,7 @@ void JournalEntry::abandon() {
     if (!name_.empty()) SetOwn(name_, false);
     name_.clear();
     runPath_.clear();
-    deviceLine_.clear();
-}
-
-void UnfinishedAppend::add(const char* data, std::size_t size) {
-    off_t at = end();
-    for (const off_t pieceEnd : PieceEnds(at, static_cast<off_t>(size))) {
-        pieces.push_back({pieceEnd, DigestOf(data, static_cast<std::size_t>(pieceEnd - at))});
-        data += pieceEnd - at;
-        at = pieceEnd;
-    }
-}
-
-namespace {
-
-// Whether the file open at fd begins with length bytes of the given digest.
-Found BeginsWithDigest(int fd, off_t length, std::uint64_t digest) {
-    Digest read;
-    std::string block;
-    for (off_t at = 0; at < length;) {
-        const auto size = static_cast<std::size_t>(std::min<off_t>(length - at, ReadBlock));
-        if (!ReadAt(fd, at, block, size)) return Found::Unread;
-        if (block.empty()) return Found::Other;
-        read.add(block.data(), block.size());
-        at += static_cast<off_t>(block.size());
-    }
-    return read.value() == digest ? Found::Same : Found::Other;
-}
-
-// Whether bytes, read at offset at, are the append's own bytes at hand there.
-bool Known(const UnfinishedAppend& append, off_t at, std::string_view bytes) {
-    if (at < append.knownAt) return false;
-    const auto from = static_cast<std::size_t>(at - append.knownAt);
-    return from <= append.known.size() && append.known.substr(from).starts_with(bytes);
-}
-
-bool AllZero(std::string_view bytes) {
-    return bytes.find_first_not_of('\0') == std::string_view::npos;
-}
-
-}  // namespace
-
-Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append) {
-    const off_t length = FreshLength(fd);
-    if (length < 0) return Mended::Unreached;
-    if (length == append.committed) return Mended::Whole;
-    if (length < append.committed || length > append.end()) return Mended::Changed;
-    // Every piece there is the append's own or zeros; where the file ends inside a piece, that
-    // part of it must be zeros, or the append's bytes where they are at hand: part of a piece
-    // cannot be told from another's bytes by its digest.
-    bool zeros = false;
-    off_t at = append.committed;
-    std::string bytes;
-    for (const AppendPiece& piece : append.pieces) {
-        if (at >= length) break;
-        const off_t to = std::min(piece.end, length);
-        if (!ReadAt(fd, at, bytes, static_cast<std::size_t>(to - at))) return Mended::Unreached;
-        // A FUSE driver ended in the middle of a write may leave a length that says more than
-        // the file holds: what is not there is nobody's.
-        const bool whole = to == piece.end && bytes.size() == static_cast<std::size_t>(to - at);
-        if (AllZero(bytes)) {
-            zeros = true;
-        } else if (!(whole ? DigestOf(bytes.data(), bytes.size()) == piece.digest
-                           : Known(append, at, bytes))) {
-            return Mended::Changed;
-        }
-        if (!whole) break;
-        at = to;
-    }
-    // The whole append, as it was written, is a save that ended, whoever completed it.
-    if (length == append.end() && !zeros) return Mended::Changed;
-    const Found runs = BeginsWithDigest(fd, append.committed, append.committedDigest);
-    if (runs != Found::Same) return runs == Found::Unread ? Mended::Unreached : Mended::Changed;
-    return ::ftruncate(fd, append.committed) == 0 && ::fsync(fd) == 0 ? Mended::Whole
-                                                                      : Mended::Unreached;
+    device_ = 0;
 }
 
 void SweepJournal(const std::string& folder) {

@@ -7,12 +7,9 @@
 // that folder or the next start acts on it, and then takes the entry away. There are two kinds:
 // - a replacing save names its temporary file before that name exists in the target's folder;
 //   the file, if still there, is removed;
-// - a run that appends whole lines to one file keeps one record from its start to its end. Before
-//   each part of an append it writes into that record where the run's own bytes end, a digest of
-//   them, and a digest of each piece of what it is about to append. What an unfinished append
-//   left of itself is cut away (CutUnfinishedAppend) only where the file is exactly the run's
-//   bytes followed by pieces of that append, or zeros where the append's data never arrived: no
-//   torn line stays behind, and no file the user made or completed at that name is ever cut.
+// - a run that appends whole lines to one file keeps one record from its start to its end
+//   (RunRecord.h), which says before each part of an append what the part may leave; what an
+//   unfinished append left of itself is cut away where the record proves it the append's.
 //
 // The journal lives in the user's local state folder, because nothing in the target's folder can
 // tell a killed save's file from a user's: a USB stick or a network share may refuse or drop
@@ -24,49 +21,19 @@
 // where a process number or a boot says nothing. An entry whose lock cannot be tried at all is
 // left as it is.
 
+#include "platform/files/RunRecord.h"
+
 #include <QString>
 
 #include <sys/types.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace platform::files {
 
 // Where entries are kept from now on; empty gives the default, $XDG_STATE_HOME (or
 // ~/.local/state) "/talvo/unfinished-saves".
 void SetJournalFolder(const QString& folder);
-
-// Appended bytes are told apart in pieces: one ends at every multiple of PieceBytes of the file,
-// and where a part of an append ends. A write that a kill or a pulled stick cut off ends where a
-// piece does: the system hands a write to the file a page at a time, and a stick keeps or loses
-// it a sector at a time.
-constexpr off_t PieceBytes = 512;
-
-struct AppendPiece {
-    off_t end = 0;  // in the file
-    std::uint64_t digest = 0;
-};
-
-// What an append under way may leave of itself: the run's own bytes up to committed, with their
-// digest, then the append's pieces, from committed on.
-struct UnfinishedAppend {
-    off_t committed = 0;
-    std::uint64_t committedDigest = 0;
-    std::vector<AppendPiece> pieces;
-
-    // Where the append's own bytes are still at hand, in the process that wrote them: those from
-    // knownAt on. Part of a piece among them is told by them.
-    off_t knownAt = 0;
-    std::string_view known;
-
-    off_t end() const { return pieces.empty() ? committed : pieces.back().end; }
-    // Adds the pieces of the size bytes at data, which go into the file at end().
-    void add(const char* data, std::size_t size);
-};
 
 // One save's entry. It stays on the disk when the save is killed; a save that ends in any other
 // way takes it away (release), or leaves it for a later sweep (abandon).
@@ -104,23 +71,10 @@ private:
 
     std::string name_;
     int lock_ = -1;
-    // Of a run's record: the path and the line naming its folder's file system.
+    // Of a run's record: the path and its folder's file system.
     std::string runPath_;
-    std::string deviceLine_;
+    dev_t device_ = 0;
 };
-
-// What CutUnfinishedAppend found.
-enum class Mended {
-    Whole,      // the file ends where the append began: nothing of it was there, or it is cut away
-    Changed,    // the file holds more or other than the append left (the whole append, another
-                // program's bytes, the user's file), and is left as it is
-    Unreached,  // it could not be read or cut now
-};
-
-// Cuts the file open at fd back to append.committed where it holds the run's own bytes up to
-// there and, after them, nothing but pieces of the append, some of them zeros that the data never
-// reached, and not the whole append as it was written.
-Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append);
 
 // Acts on what killed saves left in folder (the folder's path as the saves named it), or
 // everywhere when folder is empty, and takes their entries away. A save still running, in this

@@ -22,6 +22,8 @@ std::mutex stateMutex;
 std::string folderPrefix;
 std::atomic<std::size_t> cutAfter{0};
 std::function<void(int)> afterCut;
+// Of an UnstoredWrite: what the file system stores of the bytes handed to it.
+std::function<QByteArray(off_t, const QByteArray&)> storedAs;
 // What then does (run a program, say) writes too, uncut.
 thread_local bool inCall = false;
 
@@ -32,6 +34,27 @@ bool InFolder(int fd) {
     const std::lock_guard lock(stateMutex);
     return length > 0 &&
            std::string_view(path, static_cast<std::size_t>(length)).starts_with(folderPrefix);
+}
+
+// Makes the next write of more than after bytes into folder the one cut or stored otherwise.
+void Arm(const QString& folder, std::size_t after, std::function<void(int)> then,
+         std::function<QByteArray(off_t, const QByteArray&)> stored) {
+    {
+        const std::lock_guard lock(stateMutex);
+        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
+        cutAfter = after;
+        afterCut = std::move(then);
+        storedAs = std::move(stored);
+    }
+    done = false;
+    armed = true;
+}
+
+void Disarm() {
+    armed = false;
+    const std::lock_guard lock(stateMutex);
+    afterCut = nullptr;
+    storedAs = nullptr;
 }
 
 }  // namespace
@@ -45,38 +68,53 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     // A write to a file opened for appending goes to its end.
     struct stat status {};
     const off_t at = ::fstat(fd, &status) == 0 ? status.st_size : 0;
-    const off_t sectorEnd =
-        (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
-    const std::size_t cut = std::min(static_cast<std::size_t>(sectorEnd - at), size - 1);
-    const ssize_t put = next(fd, data, cut);
     std::function<void(int)> then;
+    std::function<QByteArray(off_t, const QByteArray&)> stored;
     {
         const std::lock_guard lock(stateMutex);
         then = afterCut;
+        stored = storedAs;
     }
-    if (then) then(fd);
+    ssize_t put = 0;
+    if (stored) {
+        const QByteArray bytes =
+            stored(at, QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+        put = next(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0
+                  ? -1
+                  : static_cast<ssize_t>(size);
+    } else {
+        const off_t sectorEnd =
+            (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
+        const std::size_t cut = std::min(static_cast<std::size_t>(sectorEnd - at), size - 1);
+        put = next(fd, data, cut);
+        if (then) then(fd);
+    }
     done = true;
     inCall = false;
     return put;
 }
 
 CutWrite::CutWrite(const QString& folder, std::size_t after, std::function<void(int fd)> then) {
-    {
-        const std::lock_guard lock(stateMutex);
-        folderPrefix = QFile::encodeName(folder).toStdString() + '/';
-        cutAfter = after;
-        afterCut = std::move(then);
-    }
-    done = false;
-    armed = true;
+    Arm(folder, after, std::move(then), nullptr);
 }
 
 CutWrite::~CutWrite() {
-    armed = false;
-    const std::lock_guard lock(stateMutex);
-    afterCut = nullptr;
+    Disarm();
 }
 
 bool CutWrite::cut() const {
+    return done;
+}
+
+UnstoredWrite::UnstoredWrite(const QString& folder, std::size_t after,
+                             std::function<QByteArray(off_t at, const QByteArray& bytes)> stored) {
+    Arm(folder, after, nullptr, std::move(stored));
+}
+
+UnstoredWrite::~UnstoredWrite() {
+    Disarm();
+}
+
+bool UnstoredWrite::unstored() const {
     return done;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
@@ -22,4 +25,21 @@ public:
 
     // Whether a write was cut.
     bool cut() const;
+};
+
+// A write the file system says it took whole while it stored other bytes, or fewer, as fusefat
+// does on a full stick. While an UnstoredWrite lives, the first write of more than after bytes to a
+// file in folder (or below it) hands the system, in place of the bytes, what stored gives for them
+// and the offset they go to, and says every byte was written. Only one lives at a time, and not
+// beside a CutWrite.
+class UnstoredWrite {
+public:
+    UnstoredWrite(const QString& folder, std::size_t after,
+                  std::function<QByteArray(off_t at, const QByteArray& bytes)> stored);
+    ~UnstoredWrite();
+    UnstoredWrite(const UnstoredWrite&) = delete;
+    UnstoredWrite& operator=(const UnstoredWrite&) = delete;
+
+    // Whether a write was stored otherwise.
+    bool unstored() const;
 };

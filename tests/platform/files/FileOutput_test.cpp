@@ -1,8 +1,9 @@
-// Replacing and appending to files: whole or not at all, onto a full disk, through links, with
-// the old mode, synced, on file systems with and without unnamed files, and with the leftovers of
-// saves that were killed cleared away, never a file of the user's or of a save still running.
+// Replacing files: whole or not at all, onto a full disk, through links, with the old mode,
+// synced, on file systems with and without unnamed files, and with the leftovers of saves that
+// were killed cleared away, never a file of the user's or of a save still running.
 
 #include "platform/files/FileOutput.h"
+#include "platform/files/LeftoverNames.h"
 #include "tests/platform/files/Saves.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FullDisk.h"
@@ -22,7 +23,6 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +30,6 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +40,10 @@ using filechecks::Contents;
 using filechecks::Entries;
 using filechecks::Mode;
 using filechecks::Write;
-using platform::files::AppendingFile;
-using platform::files::AppendTarget;
-using platform::files::DigestOf;
-using platform::files::IsAppendTarget;
 using platform::files::IsLeftoverName;
-using platform::files::JournalEntry;
 using platform::files::RemoveLeftovers;
 using platform::files::ReplacingFile;
-using platform::files::UnfinishedAppend;
+using saves::FolderOn;
 using saves::Replace;
 
 TEST(ReplaceFile, ReplacesAFileOnlyWithACompleteOneAndNothingElse) {
@@ -121,14 +115,6 @@ TEST(ReplaceFile, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     const SyncLog log;
     ASSERT_TRUE(Replace(path, "bytes"));
     EXPECT_TRUE(log.DurablyReplaced(path));
-}
-
-// A fresh folder of its own on a file system of this kind, as the hooks make it seem.
-QString FolderOn(const FileSystemKind& fs, OpenHooks& hooks, const QString& more = {}) {
-    const QString folder = testenv::TempFolder() + "/" + fs.what + more;
-    EXPECT_TRUE(QDir().mkpath(folder));
-    hooks.model(fs);
-    return folder;
 }
 
 // The leftover names among a folder's entries.
@@ -335,83 +321,6 @@ TEST(Leftovers, TheNextSaveIntoTheFolderRemovesThemAndTheStartAnyWhere) {
     RemoveLeftovers();
     EXPECT_EQ(Entries(there), QStringList{});
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-}
-
-// Leaves in the journal what a run killed in the middle of appending append after its bytes
-// before leaves there: its record, saying that append was under way.
-void RecordUnfinished(const QString& path, const QByteArray& before, const QByteArray& append) {
-    UnfinishedAppend unfinished;
-    unfinished.committed = before.size();
-    unfinished.committedDigest = DigestOf(before.constData(), before.size());
-    unfinished.add(append.constData(), append.size());
-    JournalEntry record;
-    ASSERT_TRUE(record.addRun(QFile::encodeName(path).toStdString()));
-    ASSERT_TRUE(record.markAppend(unfinished));
-    record.abandon();
-}
-
-// What stands at the name of a file whose run was killed in the middle of an append, at the next
-// start or the next save into its folder. Only what the append itself left after the run's bytes
-// is cut: its pieces as written, up to a sector's end, and zeros where a stick kept the length
-// but not the data. The whole append, a save the user made or mended, another file, or the run's
-// own bytes changed, stays byte for byte, and so does what cannot be told the append's: part of a
-// sector. Either way the record goes.
-TEST(Leftovers, ASweepCutsOnlyWhatARunsUnfinishedAppendLeft) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + "/timed.csv";
-    QByteArray before;
-    for (int k = 0; k < 37; ++k)
-        before += "2024-05-01 10:00:0" + QByteArray::number(k % 10) + ",1.5\r\n";
-    QByteArray append;
-    for (int k = 0; k < 400; ++k)
-        append += "2024-05-01 10:01:00," + QByteArray::number(k) + ".25\r\n";
-    const qsizetype run = before.size();
-    ASSERT_NE(run % 512, 0);
-    // The append up to the end of the n-th sector of the file it reaches into.
-    const auto sectors = [&](qsizetype n) { return append.left((run / 512 + n) * 512 - run); };
-    const QByteArray zeros(append.size(), '\0');
-    const QByteArray torn = sectors(3);
-    const QByteArray whole = torn.left(torn.lastIndexOf('\n') + 1);
-    QByteArray otherByte = torn;
-    otherByte[torn.size() - 700] = '9';
-    QByteArray otherRun = before;
-    otherRun[10] = '3';
-    const struct {
-        const char* what;
-        QByteArray atTheName;
-        bool cut;
-    } cases[] = {
-        {"its first sectors", before + torn, true},
-        {"all but its last sector", before + sectors(append.size() / 512), true},
-        {"nothing of it", before, true},
-        {"zeros for all of it", before + zeros, true},
-        {"its first sectors, then zeros", before + torn + zeros.mid(torn.size()), true},
-        {"zeros, then its later sectors",
-         before + zeros.left(torn.size()) + append.mid(torn.size(), 1024), true},
-        {"the whole append", before + append, false},
-        {"a complete save of the run", before + append + "2024-05-01 10:02:00,7.5\r\n", false},
-        {"its torn line dropped and a note added", before + whole + "checked\r\n", false},
-        {"its torn line dropped", before + whole, false},
-        {"its first sectors, a byte of them other", before + otherByte, false},
-        {"its first sectors after the run's bytes changed", otherRun + torn, false},
-        {"part of a sector", before + torn.left(torn.size() - 100), false},
-        {"zeros past its end", before + torn + QByteArray(append.size(), '\0'), false},
-        {"shorter than the run's bytes", before.left(20), false},
-    };
-    bool byStart = false;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Write(path, c.atTheName);
-        RecordUnfinished(path, before, append);
-        byStart = !byStart;
-        if (byStart) {
-            RemoveLeftovers();
-        } else {
-            ASSERT_TRUE(Replace(folder + "/other", "saved"));
-        }
-        EXPECT_EQ(Contents(path), c.cut ? before : c.atTheName);
-        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-    }
 }
 
 // A stick pulled out after a kill: its leftover is removed once the stick is back.
@@ -650,369 +559,4 @@ TEST(ReplacingFile, AnOrdinaryUserSavesWithoutPrivilegesAlsoIntoADropBox) {
         QFile::remove(dropBox + "/new");
     }
 }
-
-// Appends line as timed saving does; whether it is on the disk.
-bool Append(AppendTarget& target, const QByteArray& line) {
-    AppendingFile file(target);
-    return file.open() && file.write(line.constData(), line.size()) && file.commit();
-}
-
-ino_t Inode(const QString& path) {
-    struct stat status {};
-    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-// Writes bytes over the file at path from its start, in place: neither cut nor made anew, as
-// dd conv=notrunc, a file opened "r+b", or an editor that writes its text back in place do.
-void WriteInPlace(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, bytes.constData(), bytes.size(), 0), bytes.size());
-    ::close(fd);
-}
-
-// Another program that writes the file in place keeps its inode. Between the run's appends no
-// other program may write into its file at all: any write fails every later append, wherever it
-// went and whatever it left, and nothing of the file is cut or written.
-TEST(AppendingFile, GoesOnOnlyOntoTheFileAsTheRunLeftIt) {
-    const QString path = testenv::TempFolder() + "/timed.csv";
-    // More than a few KiB, in two appends.
-    const QByteArray longLine = QByteArray(5000, 'a') + "\r\n";
-    const QByteArray run = longLine + "1,2\r\n";
-    QByteArray inTheLongLine = run;
-    inTheLongLine[3000] = 'b';
-    QByteArray nearTheStart = run;
-    nearTheStart.replace(100, 8, "dd wrote");
-    const struct {
-        const char* what;
-        QByteArray written;
-        bool inPlace;  // written over from the start, or made empty and written
-    } cases[] = {
-        {"whole lines added", run + "3,4\r\n", false},
-        {"a torn line added", run + "3,", false},
-        {"another file, longer", "%PDF-1.4\n" + QByteArray(6000, 'p'), false},
-        {"the same length, its last line other", run.left(run.size() - 3) + "9\r\n", false},
-        {"the same length, a byte of the first append other", inTheLongLine, false},
-        {"shorter, whole lines", longLine, false},
-        {"shorter, torn", run.left(run.size() - 3), false},
-        {"emptied", "", false},
-        {"8 bytes near the start written in place", nearTheStart, true},
-        {"its own bytes written back in place", run, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        ASSERT_TRUE(Append(target, longLine));
-        ASSERT_TRUE(Append(target, "1,2\r\n"));
-        const ino_t inode = Inode(path);
-        if (c.inPlace) {
-            WriteInPlace(path, c.written);
-        } else {
-            Write(path, c.written);
-        }
-        ASSERT_EQ(Inode(path), inode);
-        for (int again = 0; again < 2; ++again) {
-            AppendingFile file(target);
-            errno = 0;
-            EXPECT_FALSE(file.open());
-            EXPECT_EQ(errno, ESTALE);
-        }
-        EXPECT_EQ(Contents(path), c.written);
-        target.end();
-        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-    }
-}
-
-// Programs that only look at the file between the run's appends leave it the run's: one that
-// follows it as tail -f does, a spreadsheet that opens it for reading and writing and closes it
-// unwritten, the print dialog that opens it to append and closes it unwritten, a mapping read.
-TEST(AppendingFile, ReadersOfTheFileNeverFailAnAppend) {
-    for (const FileSystemKind& fs : FileSystemKinds()) {
-        SCOPED_TRACE(fs.what);
-        OpenHooks hooks;
-        const QString path = FolderOn(fs, hooks) + "/timed.csv";
-        const QByteArray native = QFile::encodeName(path);
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        const int follower = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(follower, 0);
-        QByteArray lines;
-        QByteArray followed;
-        for (int k = 0; k < 4; ++k) {
-            const QByteArray line = QByteArray::number(k) + ",2\r\n";
-            ASSERT_TRUE(Append(target, line));
-            lines += line;
-            char buffer[256];
-            for (ssize_t got; (got = ::read(follower, buffer, sizeof buffer)) > 0;)
-                followed.append(buffer, got);
-            EXPECT_EQ(Contents(path), lines);
-            for (const int flags : {O_RDWR, O_WRONLY | O_APPEND}) {
-                const int fd = ::open(native.constData(), flags | O_CLOEXEC);
-                ASSERT_GE(fd, 0);
-                ::close(fd);
-            }
-            const int mapped = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-            void* map = ::mmap(nullptr, static_cast<std::size_t>(lines.size()), PROT_READ,
-                               MAP_SHARED, mapped, 0);
-            ASSERT_NE(map, MAP_FAILED);
-            EXPECT_EQ(QByteArray(static_cast<const char*>(map), lines.size()), lines);
-            ::munmap(map, static_cast<std::size_t>(lines.size()));
-            ::close(mapped);
-        }
-        ::close(follower);
-        EXPECT_EQ(followed, lines);
-        EXPECT_EQ(Contents(path), lines);
-    }
-}
-
-// A run killed at any call of its start or of its appends, a line of the last in two writes: the
-// file then holds an earlier run's file, or ends with the lines appended before the last append,
-// or with the whole of it, never with a torn line, and nothing of the run stays in the journal
-// after the next save into the folder or the next start.
-TEST(AppendingFile, ARunKilledAtAnyCallLeavesNoTornLineAfterTheNextSaveOrStart) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + "/timed.csv";
-    const QByteArray earlier = "an earlier run\r\n";
-    const QByteArray before = "1,2\r\n3,4\r\n";
-    const QByteArray after = before + "5,6\r\n7,8\r\n";
-    Write(path, earlier);
-    const auto run = [&] {
-        AppendTarget target;
-        AppendingFile file(target);
-        return target.start(path) && Append(target, before) && file.open() &&
-               file.write("5,6\r\n7,", 7) && file.write("8\r\n", 3) && file.commit();
-    };
-    int endedBefore = 0;
-    int endedAfter = 0;
-    const int kills = killedsaves::KillAtEveryCall(run, [&](int call) {
-        SCOPED_TRACE(call);
-        if (call % 2 == 0) {
-            RemoveLeftovers();
-        } else {
-            ASSERT_TRUE(Replace(folder + "/other", "saved"));
-        }
-        const QByteArray now = Contents(path);
-        EXPECT_TRUE(now == earlier || now == "" || now == before || now == after)
-            << now.toStdString();
-        endedBefore += now == before;
-        endedAfter += now == after;
-        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-        Write(path, earlier);
-    });
-    EXPECT_GT(kills, 10);
-    EXPECT_GT(endedBefore, 0);
-    EXPECT_GT(endedAfter, 0);
-}
-
-TEST(AppendingFile, AppendsOnEveryKindOfFileSystem) {
-    for (const FileSystemKind& fs : FileSystemKinds()) {
-        SCOPED_TRACE(fs.what);
-        OpenHooks hooks;
-        const QString path = FolderOn(fs, hooks) + "/timed.csv";
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")})
-            ASSERT_TRUE(Append(target, line));
-        EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
-    }
-}
-
-TEST(AppendingFile, TheStartEmptiesTheFileDurablyAndEachAppendSyncsItsRecordAndWhatItAdded) {
-    const QString path = testenv::TempFolder() + "/timed.txt";
-    Write(path, "an earlier run\r\n");
-    AppendTarget target;
-    {
-        const SyncLog log;
-        ASSERT_TRUE(target.start(path));
-        EXPECT_TRUE(log.DurablyReplaced(path));
-    }
-    EXPECT_EQ(Contents(path), "");
-    const QStringList records = Entries(testenv::JournalFolder());
-    ASSERT_EQ(records.size(), 1);
-    const ino_t record = Inode(testenv::JournalFolder() + "/" + records[0]);
-    // The run's record, then the file: one sync each, and no folder's.
-    for (const QByteArray& line : {QByteArray("a\r\n"), QByteArray("b\r\n")}) {
-        const SyncLog log;
-        ASSERT_TRUE(Append(target, line));
-        const std::vector<SyncLog::Event> events = log.events();
-        ASSERT_EQ(events.size(), 2);
-        EXPECT_EQ(events[0].kind, SyncLog::Event::Sync);
-        EXPECT_EQ(events[0].inode, record);
-        EXPECT_EQ(events[1].kind, SyncLog::Event::Sync);
-        EXPECT_EQ(events[1].inode, Inode(path));
-    }
-    EXPECT_EQ(Contents(path), "a\r\nb\r\n");
-    target.end();
-    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-}
-
-TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
-    FullDisk disk;
-    const QString path = disk.folder() + "/timed.csv";
-    AppendTarget target;
-    ASSERT_TRUE(target.start(path));
-    ASSERT_TRUE(Append(target, "1,2\r\n"));
-    disk.fill(8);
-    {
-        AppendingFile file(target);
-        ASSERT_TRUE(file.open());
-        EXPECT_FALSE(file.write(QByteArray(100000, 'x').constData(), 100000) && file.commit());
-    }
-    disk.free();
-    EXPECT_EQ(Contents(path), "1,2\r\n");
-    {
-        AppendingFile file(target);
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write("5,6\r\n", 5));
-    }
-    EXPECT_EQ(Contents(path), "1,2\r\n");
-    ASSERT_TRUE(Append(target, "3,4\r\n"));
-    EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
-    target.end();
-    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
-}
-
-TEST(AppendingFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
-    const QString folder = testenv::TempFolder();
-    const QString pipe = folder + "/pipe";
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString& path : {pipe, QString("/dev/zero"), folder}) {
-        AppendTarget target;
-        EXPECT_FALSE(target.start(path)) << path.toStdString();
-        AppendingFile file(target);
-        EXPECT_FALSE(file.open()) << path.toStdString();
-    }
-}
-
-// Once the path no longer names the file the run has been appending to, every append fails and
-// nothing is made in its place: the file gone, another file there, the file cut shorter than what
-// was appended, or its folder another one (the mount point of a stick pulled out).
-TEST(AppendingFile, FailsOnceThePathNoLongerNamesTheFileItAppendedTo) {
-    const QString folder = testenv::TempFolder() + "/stick";
-    const QString path = folder + "/timed.csv";
-    const QString aside = testenv::TempFolder() + "/aside";
-    const QByteArray lines = "1,2\r\n3,4\r\n";
-    const struct {
-        const char* what;
-        std::function<void()> change;
-        QStringList left;  // in the folder afterwards
-    } cases[] = {
-        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }, {}},
-        {"renamed", [&] { ASSERT_TRUE(QFile::rename(path, folder + "/kept.csv")); }, {"kept.csv"}},
-        {"replaced",
-         [&] {
-             Write(folder + "/new", lines + "5,6\r\n");
-             ASSERT_EQ(::rename(QFile::encodeName(folder + "/new").constData(),
-                                QFile::encodeName(path).constData()),
-                       0);
-         },
-         {"timed.csv"}},
-        {"cut short", [&] { Write(path, "1,2\r\n"); }, {"timed.csv"}},
-        {"folder pulled out",
-         [&] {
-             ASSERT_TRUE(QDir().rename(folder, aside));
-             ASSERT_TRUE(QDir().mkpath(folder));
-         },
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
-        QDir(aside).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        ASSERT_TRUE(Append(target, "1,2\r\n"));
-        ASSERT_TRUE(Append(target, "3,4\r\n"));
-        c.change();
-        for (int again = 0; again < 2; ++again) {
-            AppendingFile file(target);
-            EXPECT_FALSE(file.open());
-        }
-        EXPECT_EQ(Entries(folder), c.left);
-        if (QFileInfo::exists(aside)) {
-            EXPECT_EQ(Contents(aside + "/timed.csv"), lines);
-        }
-    }
-}
-
-// While a run appends to a file, no save replaces it, whatever name it is reached by; once the
-// run lets it go, it is a file like any other.
-TEST(AppendTarget, NoSaveReplacesTheFileARunAppendsTo) {
-    const QString folder = testenv::TempFolder();
-    const QString path = folder + "/Timed.csv";
-    AppendTarget target;
-    ASSERT_TRUE(target.start(path));
-    ASSERT_TRUE(Append(target, "1,2\r\n"));
-    ASSERT_TRUE(QFile::link(path, folder + "/link.csv"));
-    ASSERT_EQ(link(QFile::encodeName(path).constData(),
-                   QFile::encodeName(folder + "/second name.csv").constData()),
-              0);
-    QDir(folder).mkdir("sub");
-    for (const QString& name :
-         {path, folder + "/link.csv", folder + "/second name.csv", folder + "/sub/../Timed.csv"}) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(IsAppendTarget(name));
-        errno = 0;
-        EXPECT_FALSE(Replace(name, "other"));
-        EXPECT_EQ(errno, EBUSY);
-        ReplacingFile database(name, true);
-        EXPECT_FALSE(database.open());
-    }
-    EXPECT_EQ(Contents(path), "1,2\r\n");
-    // Another name in other capitals is another file where the file system tells capitals apart.
-    EXPECT_FALSE(IsAppendTarget(folder + "/timed.csv"));
-    EXPECT_TRUE(Replace(folder + "/timed.csv", "other"));
-    target.end();
-    EXPECT_FALSE(IsAppendTarget(path));
-    EXPECT_TRUE(Replace(path, "saved over"));
-    EXPECT_EQ(Contents(path), "saved over");
-}
-
-// A name is held only while it names the file held: once that is deleted, or deleted and made
-// anew by another program, every save to the name works, and the run's appends fail. A second
-// name of the held file still names it.
-TEST(AppendTarget, ANameIsHeldOnlyWhileItNamesTheFileHeld) {
-    const QString folder = testenv::TempFolder();
-    QDir(folder).mkdir("sub");
-    const QString path = folder + "/Timed.csv";
-    const QString second = folder + "/second name.csv";
-    const struct {
-        const char* what;
-        std::function<void()> change;
-    } cases[] = {
-        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
-        {"deleted and made anew",
-         [&] {
-             ASSERT_TRUE(QFile::remove(path));
-             Write(path, "another program's\r\n");
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        AppendTarget target;
-        ASSERT_TRUE(target.start(path));
-        ASSERT_TRUE(Append(target, "1,2\r\n"));
-        ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
-                  0);
-        c.change();
-        for (const QString& name : {path, folder + "/sub/../Timed.csv"}) {
-            SCOPED_TRACE(name.toStdString());
-            EXPECT_FALSE(IsAppendTarget(name));
-            EXPECT_FALSE(target.holds(QFile::encodeName(name).toStdString()));
-        }
-        EXPECT_TRUE(IsAppendTarget(second));
-        EXPECT_FALSE(Replace(second, "other"));
-        EXPECT_FALSE(Append(target, "3,4\r\n"));
-        EXPECT_TRUE(Replace(path, "saved"));
-        EXPECT_EQ(Contents(path), "saved");
-        EXPECT_TRUE(saves::SaveDatabase(path));
-        EXPECT_TRUE(Contents(path).startsWith("SQLite format 3"));
-        EXPECT_EQ(Contents(second), "1,2\r\n");
-        target.end();
-        ASSERT_TRUE(QFile::remove(second));
-    }
-}
-
 }  // namespace

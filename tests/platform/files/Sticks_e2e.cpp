@@ -5,6 +5,7 @@
 // is no longer the run's, and an append cut off by a pull leaves no torn line once the stick is
 // back.
 
+#include "platform/files/AppendingFile.h"
 #include "platform/files/FileOutput.h"
 #include "tests/platform/files/Saves.h"
 #include "tests/support/CutWrite.h"
@@ -21,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -35,6 +37,7 @@ using platform::files::IsAppendTarget;
 using platform::files::RemoveLeftovers;
 using platform::files::ReplacingFile;
 using Pull = FuseMount::Pull;
+using saves::Append;
 using saves::Replace;
 using saves::SaveDatabase;
 
@@ -55,11 +58,6 @@ const char* What(Pull how) {
             return "unmounted lazily";
     }
     return "";
-}
-
-bool Append(AppendTarget& target, const QByteArray& line) {
-    AppendingFile file(target);
-    return file.open() && file.write(line.constData(), line.size()) && file.commit();
 }
 
 TEST_P(Sticks, EveryKindOfSaveMakesReplacesAndAppends) {
@@ -137,6 +135,39 @@ TEST_P(Sticks, AFullStickFailsTheSaveAndKeepsTheOldFile) {
     ASSERT_TRUE(QFile::remove(folder + "/filler"));
     EXPECT_TRUE(Replace(folder + "/table.csv", QByteArray(4 << 20, 'n')));
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// A stick that runs full during a run: no append says it saved what the stick did not store. Near
+// its end fusefat says it took writes that no longer fit, and stores part of them or other bytes.
+TEST_P(Sticks, NoAppendOntoAFullStickSaysItSavedWhatTheStickDidNotStore) {
+    FuseMount stick(GetParam());
+    SKIP_WITHOUT_MOUNT(stick);
+    const QString folder = stick.folder();
+    AppendTarget timed;
+    ASSERT_TRUE(timed.start(folder + "/timed.csv"));
+    // Fill the stick up, then give back room for a few appends.
+    {
+        QFile filler(folder + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        ASSERT_TRUE(filler.resize(std::max<qint64>(filler.size() - 6000, 0)));
+    }
+    QByteArray saved;
+    int appends = 0;
+    for (; appends < 200; ++appends) {
+        QByteArray lines;
+        for (int k = 0; k < 40; ++k)
+            lines += QByteArray::number(appends) + ",2024-05-01 10:00:00," + QByteArray::number(k) +
+                     ".25\r\n";
+        if (!Append(timed, lines)) break;
+        saved += lines;
+    }
+    EXPECT_LT(appends, 200);
+    timed.end();
+    const QByteArray stored = Contents(folder + "/timed.csv");
+    EXPECT_TRUE(stored.startsWith(saved)) << stored.size() << " bytes stored of " << saved.size();
 }
 
 // However the stick goes, the next append fails and makes no file anywhere; the stick, once back,

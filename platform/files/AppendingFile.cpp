@@ -1,0 +1,320 @@
+#include "platform/files/AppendingFile.h"
+
+#include "platform/files/FileBytes.h"
+#include "platform/files/Paths.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+namespace {
+
+// How much of what a run appended is kept to tell its file as the run left it: more than a line,
+// a few KiB at most, read back at each append.
+constexpr std::size_t RunBytesKept = 4096;
+// An append goes to the file in parts of about this much, so that what it holds in memory and
+// what its record in the journal lists stay small however much it appends.
+constexpr std::size_t PartBytes = 4 << 20;
+
+// Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
+void KeepLast(std::string& kept, const char* data, std::size_t size) {
+    if (size >= RunBytesKept) {
+        kept.assign(data + size - RunBytesKept, RunBytesKept);
+        return;
+    }
+    kept.append(data, size);
+    if (kept.size() > RunBytesKept) kept.erase(0, kept.size() - RunBytesKept);
+}
+
+// Opens a path that must name a regular file without waiting, and tells the file's facts: a named
+// pipe would otherwise hold the open until another program opened its other end. A descriptor
+// that writes waits for its writes to be taken again; one that only reads a regular file never
+// waits.
+int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const std::optional<FileFacts> found = FactsOf(fd);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    if (!found || !found->regular || (writes && ::fcntl(fd, F_SETFL, flags) != 0)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    facts = *found;
+    return fd;
+}
+
+// Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
+// and ending with the run's last bytes.
+Found AsLeft(int fd, off_t now, off_t length, std::string_view last) {
+    if (now != length) return Found::Other;
+    return HoldsAt(fd, length - static_cast<off_t>(last.size()), last);
+}
+
+}  // namespace
+
+AppendTarget::~AppendTarget() {
+    end();
+}
+
+bool AppendTarget::start(const QString& path) {
+    end();
+    const std::string native = AbsolutePath(NativePath(path));
+    if (!ReplaceFile(path, nullptr, 0)) return false;
+    // Held open for writing, so that an append's own descriptor is never the file's last writer
+    // when it closes: ext4 then lets go of the room it set aside for the file to grow into, and
+    // every append would cost one more write of the file system's own records.
+    FileFacts facts;
+    const int fd = OpenRegular(native, O_RDWR, facts);
+    if (fd < 0) return false;
+    held_ = {native, facts.device, facts.inode};
+    file_ = AbsolutePath(LinkTarget(native));
+    length_ = facts.length;
+    digest_ = {};
+    tail_.clear();
+    unfinished_ = false;
+    anotherWrote_ = false;
+    // Watched by the descriptor, the file watched is the one held, whatever its path names now.
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ >= 0 && ::inotify_add_watch(notices_, ProcName(fd).c_str(), IN_MODIFY) < 0) {
+        ::close(notices_);
+        notices_ = -1;
+    }
+    // Without a record the run goes on, as a save does: what a kill left of an append would stay.
+    record_.addRun(file_);
+    fd_ = fd;
+    Hold(held_);
+    return true;
+}
+
+void AppendTarget::end() {
+    if (fd_ >= 0) {
+        LetGo(held_);
+        ::close(fd_);
+    }
+    fd_ = -1;
+    if (notices_ >= 0) ::close(notices_);
+    notices_ = -1;
+    if (unfinished_)
+        record_.abandon();
+    else
+        record_.release();
+    unfinished_ = false;
+}
+
+bool AppendTarget::takeNotices() {
+    if (notices_ < 0) return false;
+    alignas(inotify_event) char events[4096];
+    bool written = false;
+    for (;;) {
+        const ssize_t got = ::read(notices_, events, sizeof events);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            // Notices lost to a full queue were notices of writes too.
+            if (event->mask & (IN_MODIFY | IN_Q_OVERFLOW)) written = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        // The notices of a watched file carry no name: a read with room left for one more took
+        // every notice waiting.
+        if (static_cast<std::size_t>(got) + sizeof(inotify_event) <= sizeof events) break;
+    }
+    return written;
+}
+
+bool AppendTarget::writtenByAnother() {
+    if (takeNotices()) anotherWrote_ = true;
+    return anotherWrote_;
+}
+
+bool AppendTarget::holds(const std::string& path) const {
+    return fd_ >= 0 && held_.reachedBy(path);
+}
+
+// The held file opened anew by its path, with its facts; -1 where it cannot be, with ESTALE where
+// the path names another file now.
+int AppendTarget::openHeld(int flags, FileFacts& facts) const {
+    const int fd = OpenRegular(held_.path, flags, facts);
+    if (fd < 0 || held_.is(facts)) return fd;
+    ::close(fd);
+    errno = ESTALE;
+    return -1;
+}
+
+bool IsAppendTarget(const QString& path) {
+    return IsHeld(AbsolutePath(NativePath(path)));
+}
+
+AppendingFile::AppendingFile(AppendTarget& target) : target_(target) {}
+
+AppendingFile::~AppendingFile() {
+    takeBack();
+}
+
+// The file is asked of its file system now, through the run's path: a pulled stick's answers no
+// more, or only from what the system keeps of it. Nothing is cut or written before the file is
+// known to be as the run left it.
+bool AppendingFile::open() {
+    if (!target_.held()) return false;
+    if (target_.writtenByAnother()) {
+        errno = ESTALE;
+        return false;
+    }
+    FileFacts facts;
+    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
+    if (fd_ < 0) return false;
+    const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
+    if (asLeft != Found::Same) {
+        close();
+        if (asLeft == Found::Other) errno = ESTALE;
+        return false;
+    }
+    written_ = {};
+    written_.committed = target_.length_;
+    written_.committedDigest = target_.digest_.value();
+    digest_ = target_.digest_;
+    tail_ = target_.tail_;
+    return true;
+}
+
+// A part ends with a line, so that a part made durable before the next one never ends in a torn
+// line.
+bool AppendingFile::write(const char* data, std::size_t size) {
+    if (fd_ < 0 || failed_) return false;
+    pending_.append(data, size);
+    if (pending_.size() < PartBytes) return true;
+    const std::size_t line = pending_.rfind('\n');
+    return line == std::string::npos || writePart(line + 1, false);
+}
+
+// The record says what the part may leave before its first byte goes out. A part that is not the
+// last is synced before the next one's record, which counts it among the run's bytes.
+bool AppendingFile::writePart(std::size_t size, bool last) {
+    UnfinishedAppend part;
+    part.committed = written_.end();
+    part.committedDigest = digest_.value();
+    part.add(pending_.data(), size);
+    written_.knownAt = part.committed;
+    written_.known = std::string_view(pending_).substr(0, size);
+    // Without the record on the disk the part goes on, as a save does: what a kill left of it
+    // would then stay.
+    target_.record_.markAppend(part);
+    if (!aloneOnTheFile()) return false;
+    written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
+    if (!FileOutput::write(pending_.data(), size) || (!last && ::fdatasync(fd_) != 0)) {
+        failed_ = true;
+        return false;
+    }
+    digest_.add(pending_.data(), size);
+    KeepLast(tail_, pending_.data(), size);
+    // The last part's bytes stay at hand until the commit has found them stored. The notices of
+    // its own write go after the commit's sync.
+    if (last) return true;
+    target_.takeNotices();
+    written_.known = {};
+    pending_.erase(0, size);
+    return true;
+}
+
+// Whether the file open at fd gives back the append's last piece as it was written. A FUSE driver
+// may say it took a write whole and synced it while it stored only part of it, or other bytes
+// (fusefat on a full stick).
+bool AppendingFile::lastPieceStored(int fd) const {
+    if (written_.pieces.empty()) return true;
+    const std::size_t count = written_.pieces.size();
+    const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
+    const auto size = static_cast<std::size_t>(written_.end() - start);
+    return HoldsAt(fd, start, std::string_view(tail_).substr(tail_.size() - size)) == Found::Same;
+}
+
+// Another program's write while the lines were made or the record was synced is told here, right
+// before the part goes out, as one between appends: nothing more of the append is written, and
+// nothing of the file is cut.
+bool AppendingFile::aloneOnTheFile() {
+    if (!target_.writtenByAnother()) return true;
+    target_.record_.markIdle();
+    written_.pieces.clear();
+    failed_ = true;
+    errno = ESTALE;
+    return false;
+}
+
+// After the sync the length and the path are asked again, and the append's last piece is read
+// back: one the file system did not store as written fails the append as a failed sync does. A
+// write by another program during the append's own write or its sync that leaves the length and
+// that piece as the run's goes untold.
+bool AppendingFile::commit() {
+    const bool written = fd_ >= 0 && !failed_ &&
+                         (pending_.empty() ? aloneOnTheFile() : writePart(pending_.size(), true));
+    if (!written || ::fsync(fd_) != 0) {
+        takeBack();
+        return false;
+    }
+    const off_t length = FreshLength(fd_);
+    close();
+    // The notices of the append's own writes.
+    target_.takeNotices();
+    // Taken away lazily, a stick still takes what is written through the open file, but the run
+    // can no longer reach the file by its path. The last piece is read through a descriptor
+    // opened anew once the append's own is closed: fusefat records where a file's new bytes lie
+    // only when the descriptor that wrote them closes, and answers a descriptor from what it knew
+    // when that was opened.
+    FileFacts facts;
+    const int fd = length < 0 ? -1 : target_.openHeld(O_RDONLY, facts);
+    if (fd < 0) {
+        takeBack();
+        return false;
+    }
+    const bool stored = lastPieceStored(fd);
+    ::close(fd);
+    if (!stored) {
+        takeBack();
+        errno = EIO;
+        return false;
+    }
+    target_.record_.markIdle();
+    const bool asWritten = length == written_.end();
+    if (asWritten) {
+        target_.length_ = written_.end();
+        target_.digest_ = digest_;
+        target_.tail_ = std::move(tail_);
+    }
+    written_ = {};
+    pending_.clear();
+    if (!asWritten) {
+        // Another writer changed the file meanwhile: it is no longer the run's alone, and nothing
+        // of it is cut.
+        errno = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+// Only what this append wrote is cut away, where the file still holds nothing but the run's bytes
+// and pieces of it; where the file cannot be reached, the record is left to the sweeps.
+void AppendingFile::takeBack() {
+    close();
+    if (!written_.pieces.empty()) {
+        FileFacts facts;
+        const int fd = target_.openHeld(O_RDWR, facts);
+        const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
+                                     : CutUnfinishedAppend(fd, written_);
+        if (fd >= 0) ::close(fd);
+        // The notices of the append's own writes and of the cut.
+        target_.takeNotices();
+        target_.unfinished_ = mended == Mended::Unreached;
+        if (!target_.unfinished_) target_.record_.markIdle();
+    }
+    written_ = {};
+    pending_.clear();
+}
+
+}  // namespace platform::files

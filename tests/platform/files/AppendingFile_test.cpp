@@ -1,0 +1,508 @@
+// Appending to the file of a run: only onto the file as the run left it, synced, on every kind of
+// file system, never noticed by the file's readers, with nothing torn left by a kill, and never
+// in place of the file once it is gone.
+
+#include "platform/files/AppendingFile.h"
+#include "platform/files/FileOutput.h"
+#include "tests/platform/files/Saves.h"
+#include "tests/support/CutWrite.h"
+#include "tests/support/FileChecks.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/KilledSaves.h"
+#include "tests/support/OpenHooks.h"
+#include "tests/support/SyncLog.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using filechecks::Contents;
+using filechecks::Entries;
+using filechecks::Write;
+using platform::files::AppendingFile;
+using platform::files::AppendTarget;
+using platform::files::IsAppendTarget;
+using platform::files::RemoveLeftovers;
+using platform::files::ReplacingFile;
+using saves::Append;
+using saves::FolderOn;
+using saves::Replace;
+
+ino_t Inode(const QString& path) {
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Writes bytes over the file at path from its start, in place: neither cut nor made anew, as
+// dd conv=notrunc, a file opened "r+b", or an editor that writes its text back in place do.
+void WriteInPlace(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, bytes.constData(), bytes.size(), 0), bytes.size());
+    ::close(fd);
+}
+
+// Another program that writes the file in place keeps its inode. Between the run's appends no
+// other program may write into its file at all: any write fails every later append, wherever it
+// went and whatever it left, and nothing of the file is cut or written.
+TEST(AppendingFile, GoesOnOnlyOntoTheFileAsTheRunLeftIt) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    // More than a few KiB, in two appends.
+    const QByteArray longLine = QByteArray(5000, 'a') + "\r\n";
+    const QByteArray run = longLine + "1,2\r\n";
+    QByteArray inTheLongLine = run;
+    inTheLongLine[3000] = 'b';
+    QByteArray nearTheStart = run;
+    nearTheStart.replace(100, 8, "dd wrote");
+    const struct {
+        const char* what;
+        QByteArray written;
+        bool inPlace;  // written over from the start, or made empty and written
+    } cases[] = {
+        {"whole lines added", run + "3,4\r\n", false},
+        {"a torn line added", run + "3,", false},
+        {"another file, longer", "%PDF-1.4\n" + QByteArray(6000, 'p'), false},
+        {"the same length, its last line other", run.left(run.size() - 3) + "9\r\n", false},
+        {"the same length, a byte of the first append other", inTheLongLine, false},
+        {"shorter, whole lines", longLine, false},
+        {"shorter, torn", run.left(run.size() - 3), false},
+        {"emptied", "", false},
+        {"8 bytes near the start written in place", nearTheStart, true},
+        {"its own bytes written back in place", run, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, longLine));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        const ino_t inode = Inode(path);
+        if (c.inPlace) {
+            WriteInPlace(path, c.written);
+        } else {
+            Write(path, c.written);
+        }
+        ASSERT_EQ(Inode(path), inode);
+        for (int again = 0; again < 2; ++again) {
+            AppendingFile file(target);
+            errno = 0;
+            EXPECT_FALSE(file.open());
+            EXPECT_EQ(errno, ESTALE);
+        }
+        EXPECT_EQ(Contents(path), c.written);
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// A program that writes into the file while an append makes its lines, up to the moment the
+// append's own write goes out, is told as one between appends: that append fails and every later
+// one, and nothing more is written into the file, nor anything of it cut.
+TEST(AppendingFile, AWriteWhileTheLinesAreMadeIsTold) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    // Enough for a part of the append to go out on its own.
+    QByteArray manyLines;
+    while (manyLines.size() < (5 << 20))
+        manyLines += "2024-05-01 10:00:00,1.25\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;  // handed to the append before the other program writes
+        QByteArray after;   // and after
+    } cases[] = {
+        {"before its first lines", "", "5,6\r\n"},
+        {"between its lines", "5,6\r\n", "7,8\r\n"},
+        {"after its last lines", "5,6\r\n7,8\r\n", ""},
+        {"after its first part went out", manyLines, "7,8\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(c.before.constData(), c.before.size()));
+        // What the file holds written back in place: its length stays as the run left it.
+        const QByteArray left = Contents(path);
+        WriteInPlace(path, left);
+        errno = 0;
+        EXPECT_FALSE(file.write(c.after.constData(), c.after.size()) && file.commit());
+        EXPECT_EQ(errno, ESTALE);
+        EXPECT_TRUE(Contents(path) == left);
+        EXPECT_FALSE(Append(target, "9,9\r\n"));
+        EXPECT_TRUE(Contents(path) == left);
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// Programs that only look at the file between the run's appends leave it the run's: one that
+// follows it as tail -f does, a spreadsheet that opens it for reading and writing and closes it
+// unwritten, the print dialog that opens it to append and closes it unwritten, a mapping read.
+TEST(AppendingFile, ReadersOfTheFileNeverFailAnAppend) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        const QString path = FolderOn(fs, hooks) + "/timed.csv";
+        const QByteArray native = QFile::encodeName(path);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        const int follower = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(follower, 0);
+        QByteArray lines;
+        QByteArray followed;
+        for (int k = 0; k < 4; ++k) {
+            const QByteArray line = QByteArray::number(k) + ",2\r\n";
+            ASSERT_TRUE(Append(target, line));
+            lines += line;
+            char buffer[256];
+            for (ssize_t got; (got = ::read(follower, buffer, sizeof buffer)) > 0;)
+                followed.append(buffer, got);
+            EXPECT_EQ(Contents(path), lines);
+            for (const int flags : {O_RDWR, O_WRONLY | O_APPEND}) {
+                const int fd = ::open(native.constData(), flags | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                ::close(fd);
+            }
+            const int mapped = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            void* map = ::mmap(nullptr, static_cast<std::size_t>(lines.size()), PROT_READ,
+                               MAP_SHARED, mapped, 0);
+            ASSERT_NE(map, MAP_FAILED);
+            EXPECT_EQ(QByteArray(static_cast<const char*>(map), lines.size()), lines);
+            ::munmap(map, static_cast<std::size_t>(lines.size()));
+            ::close(mapped);
+        }
+        ::close(follower);
+        EXPECT_EQ(followed, lines);
+        EXPECT_EQ(Contents(path), lines);
+    }
+}
+
+// A run killed at any call of its start or of its appends, a line of the last in two writes: the
+// file then holds an earlier run's file, or ends with the lines appended before the last append,
+// or with the whole of it, never with a torn line, and nothing of the run stays in the journal
+// after the next save into the folder or the next start.
+TEST(AppendingFile, ARunKilledAtAnyCallLeavesNoTornLineAfterTheNextSaveOrStart) {
+    const QString folder = testenv::TempFolder();
+    const QString path = folder + "/timed.csv";
+    const QByteArray earlier = "an earlier run\r\n";
+    const QByteArray before = "1,2\r\n3,4\r\n";
+    const QByteArray after = before + "5,6\r\n7,8\r\n";
+    Write(path, earlier);
+    const auto run = [&] {
+        AppendTarget target;
+        AppendingFile file(target);
+        return target.start(path) && Append(target, before) && file.open() &&
+               file.write("5,6\r\n7,", 7) && file.write("8\r\n", 3) && file.commit();
+    };
+    int endedBefore = 0;
+    int endedAfter = 0;
+    const int kills = killedsaves::KillAtEveryCall(run, [&](int call) {
+        SCOPED_TRACE(call);
+        if (call % 2 == 0) {
+            RemoveLeftovers();
+        } else {
+            ASSERT_TRUE(Replace(folder + "/other", "saved"));
+        }
+        const QByteArray now = Contents(path);
+        EXPECT_TRUE(now == earlier || now == "" || now == before || now == after)
+            << now.toStdString();
+        endedBefore += now == before;
+        endedAfter += now == after;
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+        Write(path, earlier);
+    });
+    EXPECT_GT(kills, 10);
+    EXPECT_GT(endedBefore, 0);
+    EXPECT_GT(endedAfter, 0);
+}
+
+TEST(AppendingFile, AppendsOnEveryKindOfFileSystem) {
+    for (const FileSystemKind& fs : FileSystemKinds()) {
+        SCOPED_TRACE(fs.what);
+        OpenHooks hooks;
+        const QString path = FolderOn(fs, hooks) + "/timed.csv";
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        for (const QByteArray& line : {QByteArray("1,2\r\n"), QByteArray("3,4\r\n")})
+            ASSERT_TRUE(Append(target, line));
+        EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
+    }
+}
+
+TEST(AppendingFile, TheStartEmptiesTheFileDurablyAndEachAppendSyncsItsRecordAndWhatItAdded) {
+    const QString path = testenv::TempFolder() + "/timed.txt";
+    Write(path, "an earlier run\r\n");
+    AppendTarget target;
+    {
+        const SyncLog log;
+        ASSERT_TRUE(target.start(path));
+        EXPECT_TRUE(log.DurablyReplaced(path));
+    }
+    EXPECT_EQ(Contents(path), "");
+    const QStringList records = Entries(testenv::JournalFolder());
+    ASSERT_EQ(records.size(), 1);
+    const ino_t record = Inode(testenv::JournalFolder() + "/" + records[0]);
+    // The run's record, then the file: one sync each, and no folder's.
+    for (const QByteArray& line : {QByteArray("a\r\n"), QByteArray("b\r\n")}) {
+        const SyncLog log;
+        ASSERT_TRUE(Append(target, line));
+        const std::vector<SyncLog::Event> events = log.events();
+        ASSERT_EQ(events.size(), 2);
+        EXPECT_EQ(events[0].kind, SyncLog::Event::Sync);
+        EXPECT_EQ(events[0].inode, record);
+        EXPECT_EQ(events[1].kind, SyncLog::Event::Sync);
+        EXPECT_EQ(events[1].inode, Inode(path));
+    }
+    EXPECT_EQ(Contents(path), "a\r\nb\r\n");
+    target.end();
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+TEST(AppendingFile, AFailedOrUncommittedAppendIsTakenBack) {
+    FullDisk disk;
+    const QString path = disk.folder() + "/timed.csv";
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
+    disk.fill(8);
+    {
+        AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        EXPECT_FALSE(file.write(QByteArray(100000, 'x').constData(), 100000) && file.commit());
+    }
+    disk.free();
+    EXPECT_EQ(Contents(path), "1,2\r\n");
+    {
+        AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write("5,6\r\n", 5));
+    }
+    EXPECT_EQ(Contents(path), "1,2\r\n");
+    ASSERT_TRUE(Append(target, "3,4\r\n"));
+    EXPECT_EQ(Contents(path), "1,2\r\n3,4\r\n");
+    target.end();
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// A write the file system says it took whole and synced while it stored fewer bytes or other
+// ones at the end (fusefat on a full stick) fails the append as a failed sync does: what can be
+// told the append's is taken back, and the file is never taken for the run's after it.
+TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 40; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    // The bytes from the file's last sector boundary on, as what was written ends there.
+    const auto lastSector = [](off_t at, const QByteArray& bytes) {
+        return (at + bytes.size() - 1) / 512 * 512 - at;
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
+        bool takenBack;  // or left as the file system left it
+    } cases[] = {
+        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
+         true},
+        {"zeros for its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
+         },
+         true},
+        {"other bytes in its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        QByteArray stored;
+        {
+            const UnstoredWrite unstored(folder, 0, [&](off_t at, const QByteArray& bytes) {
+                stored = c.stored(at, bytes);
+                return stored;
+            });
+            EXPECT_FALSE(Append(target, lines));
+            ASSERT_TRUE(unstored.unstored());
+        }
+        const QByteArray left = c.takenBack ? run : run + stored;
+        EXPECT_EQ(Contents(path), left);
+        if (c.takenBack) {
+            EXPECT_TRUE(Append(target, "5,6\r\n"));
+            EXPECT_EQ(Contents(path), run + "5,6\r\n");
+        } else {
+            EXPECT_FALSE(Append(target, "5,6\r\n"));
+            EXPECT_EQ(Contents(path), left);
+        }
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+TEST(AppendingFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
+    const QString folder = testenv::TempFolder();
+    const QString pipe = folder + "/pipe";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QString("/dev/zero"), folder}) {
+        AppendTarget target;
+        EXPECT_FALSE(target.start(path)) << path.toStdString();
+        AppendingFile file(target);
+        EXPECT_FALSE(file.open()) << path.toStdString();
+    }
+}
+
+// Once the path no longer names the file the run has been appending to, every append fails and
+// nothing is made in its place: the file gone, another file there, the file cut shorter than what
+// was appended, or its folder another one (the mount point of a stick pulled out).
+TEST(AppendingFile, FailsOnceThePathNoLongerNamesTheFileItAppendedTo) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    const QString path = folder + "/timed.csv";
+    const QString aside = testenv::TempFolder() + "/aside";
+    const QByteArray lines = "1,2\r\n3,4\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList left;  // in the folder afterwards
+    } cases[] = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }, {}},
+        {"renamed", [&] { ASSERT_TRUE(QFile::rename(path, folder + "/kept.csv")); }, {"kept.csv"}},
+        {"replaced",
+         [&] {
+             Write(folder + "/new", lines + "5,6\r\n");
+             ASSERT_EQ(::rename(QFile::encodeName(folder + "/new").constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         {"timed.csv"}},
+        {"cut short", [&] { Write(path, "1,2\r\n"); }, {"timed.csv"}},
+        {"folder pulled out",
+         [&] {
+             ASSERT_TRUE(QDir().rename(folder, aside));
+             ASSERT_TRUE(QDir().mkpath(folder));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir(aside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        ASSERT_TRUE(Append(target, "3,4\r\n"));
+        c.change();
+        for (int again = 0; again < 2; ++again) {
+            AppendingFile file(target);
+            EXPECT_FALSE(file.open());
+        }
+        EXPECT_EQ(Entries(folder), c.left);
+        if (QFileInfo::exists(aside)) {
+            EXPECT_EQ(Contents(aside + "/timed.csv"), lines);
+        }
+    }
+}
+
+// While a run appends to a file, no save replaces it, whatever name it is reached by; once the
+// run lets it go, it is a file like any other.
+TEST(AppendTarget, NoSaveReplacesTheFileARunAppendsTo) {
+    const QString folder = testenv::TempFolder();
+    const QString path = folder + "/Timed.csv";
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
+    ASSERT_TRUE(QFile::link(path, folder + "/link.csv"));
+    ASSERT_EQ(link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(folder + "/second name.csv").constData()),
+              0);
+    QDir(folder).mkdir("sub");
+    for (const QString& name :
+         {path, folder + "/link.csv", folder + "/second name.csv", folder + "/sub/../Timed.csv"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(IsAppendTarget(name));
+        errno = 0;
+        EXPECT_FALSE(Replace(name, "other"));
+        EXPECT_EQ(errno, EBUSY);
+        ReplacingFile database(name, true);
+        EXPECT_FALSE(database.open());
+    }
+    EXPECT_EQ(Contents(path), "1,2\r\n");
+    // Another name in other capitals is another file where the file system tells capitals apart.
+    EXPECT_FALSE(IsAppendTarget(folder + "/timed.csv"));
+    EXPECT_TRUE(Replace(folder + "/timed.csv", "other"));
+    target.end();
+    EXPECT_FALSE(IsAppendTarget(path));
+    EXPECT_TRUE(Replace(path, "saved over"));
+    EXPECT_EQ(Contents(path), "saved over");
+}
+
+// A name is held only while it names the file held: once that is deleted, or deleted and made
+// anew by another program, every save to the name works, and the run's appends fail. A second
+// name of the held file still names it.
+TEST(AppendTarget, ANameIsHeldOnlyWhileItNamesTheFileHeld) {
+    const QString folder = testenv::TempFolder();
+    QDir(folder).mkdir("sub");
+    const QString path = folder + "/Timed.csv";
+    const QString second = folder + "/second name.csv";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+        {"deleted and made anew",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             Write(path, "another program's\r\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()),
+                  0);
+        c.change();
+        for (const QString& name : {path, folder + "/sub/../Timed.csv"}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(IsAppendTarget(name));
+            EXPECT_FALSE(target.holds(QFile::encodeName(name).toStdString()));
+        }
+        EXPECT_TRUE(IsAppendTarget(second));
+        EXPECT_FALSE(Replace(second, "other"));
+        EXPECT_FALSE(Append(target, "3,4\r\n"));
+        EXPECT_TRUE(Replace(path, "saved"));
+        EXPECT_EQ(Contents(path), "saved");
+        EXPECT_TRUE(saves::SaveDatabase(path));
+        EXPECT_TRUE(Contents(path).startsWith("SQLite format 3"));
+        EXPECT_EQ(Contents(second), "1,2\r\n");
+        target.end();
+        ASSERT_TRUE(QFile::remove(second));
+    }
+}
+
+}  // namespace
