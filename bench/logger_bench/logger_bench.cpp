@@ -550,6 +550,40 @@ void BM_BareWriteFsync1000(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The least a timed append of 1,000 readings costs as its design makes it, without its checks: a
+// record of the append (its pieces' digests, as long as the run's) rewritten in place in a file of
+// its own and its data synced, then the bytes written to the end of the run's file and synced. The
+// timed append is judged against this floor as well as against the bare write.
+void BM_RecordThenWriteFsync1000(benchmark::State& state) {
+    const std::string& bytes = ThousandLines();
+    const std::string record(128 + bytes.size() / 512 * 32, 'r');
+    const QByteArray recordPath = QFile::encodeName(AppendFolder() + QStringLiteral("/floor.rec"));
+    const QByteArray path = QFile::encodeName(AppendFolder() + QStringLiteral("/floor.csv"));
+    const int recordFd = ::open(recordPath.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (recordFd < 0 || fd < 0) {
+        state.SkipWithError("the files cannot be made");
+    } else {
+        for (auto _ : state) {
+            if (::pwrite(recordFd, record.data(), record.size(), 0) !=
+                    static_cast<ssize_t>(record.size()) ||
+                ::fdatasync(recordFd) != 0 ||
+                ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0) {
+                state.SkipWithError("a write failed");
+                break;
+            }
+        }
+    }
+    for (const int open : {recordFd, fd})
+        if (open >= 0) ::close(open);
+    ::unlink(recordPath.constData());
+    ::unlink(path.constData());
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_RecordThenWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // An append's own write and its sync, for 100 readings, 25,000 (a second at 25 kSa/s) and
 // 1,000,000 (a fast run's read-out): while they last, another program's write that leaves the
 // file's length as the run's goes untold.
