@@ -559,7 +559,8 @@ void BM_RecordThenWriteFsync1000(benchmark::State& state) {
     const std::string record(128 + bytes.size() / 512 * 32, 'r');
     const QByteArray recordPath = QFile::encodeName(AppendFolder() + QStringLiteral("/floor.rec"));
     const QByteArray path = QFile::encodeName(AppendFolder() + QStringLiteral("/floor.csv"));
-    const int recordFd = ::open(recordPath.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int recordFd =
+        ::open(recordPath.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int fd =
         ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (recordFd < 0 || fd < 0) {

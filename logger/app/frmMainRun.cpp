@@ -20,8 +20,8 @@
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <array>
 #include <cmath>

@@ -182,9 +182,9 @@ void frmMain::SaveRunsReadings(RunEnd how) {
         QString chinese = QStringLiteral("数据已保存！");
         if (how != RunEnd::Itself) {
             chinese = QStringLiteral("操作已中止！数据已保存！");
-            english = scan ? QStringLiteral("Operation cutoff!Data have been saved!")
-                           : RunIsFast() ? QStringLiteral("Operation cutoff!data have been saved! ")
-                                         : QStringLiteral("Operation cutoff!data have been saved!");
+            english = scan          ? QStringLiteral("Operation cutoff!Data have been saved!")
+                      : RunIsFast() ? QStringLiteral("Operation cutoff!data have been saved! ")
+                                    : QStringLiteral("Operation cutoff!data have been saved!");
         }
         platform::ui::MsgBox(LanguageText(chinese, english), Buttons::OK, Icon::Information,
                              LanguageText(QStringLiteral("提示"), QStringLiteral("prompt")));

@@ -47,7 +47,7 @@ struct PollReport {
     // The readings the meter said were waiting before the reads (a datalog's count, the results of
     // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
     std::int64_t waiting = -1;
-    bool gaveUp = false;            // the meter stopped answering: the run counts as ended
+    bool gaveUp = false;  // the meter stopped answering: the run counts as ended
 };
 
 // ---------------------------------------------------------------------------------------------

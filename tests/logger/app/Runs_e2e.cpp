@@ -36,7 +36,8 @@ constexpr char kGaveUp[] = "The meter did not answer 21 times in a row: the run 
 
 // What the pane tells of a meter whose last answer came at lastAnswer.
 QString Unanswered(double lastAnswer) {
-    return QStringLiteral("The meter stopped answering: readings it took after %1 could not be read!")
+    return QStringLiteral(
+               "The meter stopped answering: readings it took after %1 could not be read!")
         .arg(DateTimeText(lastAnswer));
 }
 
@@ -438,12 +439,12 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
             testenv::Clock().advance(wait);
             auto reads = std::make_shared<int>(0);
             const SimMeter::VendorInHandler whole = wholeReads.at(request);
-            meter->onVendorIn(request, [=, this](const VendorSetup& setup,
-                                                 std::span<std::uint8_t> buffer) {
-                if (++*reads < n) return whole(setup, buffer);
-                meter->unplug();
-                return static_cast<int>(VI_ERROR_CONN_LOST);
-            });
+            meter->onVendorIn(request,
+                              [=, this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                                  if (++*reads < n) return whole(setup, buffer);
+                                  meter->unplug();
+                                  return static_cast<int>(VI_ERROR_CONN_LOST);
+                              });
         });
     };
     const Step cut = [this] { FaultNextReply(16, Fault::Cut, 9); };
@@ -500,7 +501,12 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
         {"scan, unplugged, given up", scan(2, 20), {}, Unplugged, 1, save, {unanswered}},
         {"scan, stopped, gone", scan(2, 20), {}, StopGone, 1, save, {unanswered}},
         {"scan, a Single, gone", scan(2, 20), {}, Single, 0, saveZh, {unansweredZh}},
-        {"scan, gone as its results are read", scan(2, 20), goneAtScanRead, Itself, 1, save,
+        {"scan, gone as its results are read",
+         scan(2, 20),
+         goneAtScanRead,
+         Itself,
+         1,
+         save,
          {unread, unanswered}},
     };
     DataLogSave.TimerSave = FlagTrue;
