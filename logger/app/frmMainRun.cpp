@@ -279,6 +279,7 @@ void frmMain::StartButton() {
 
     DatalogMissCount = 0;
     ScanMissCount = 0;
+    ResetScanPoll();
     ClearReadingBuffer();
     textFrm()->RefreshTextListView();
     runReports_ = {};
@@ -435,6 +436,8 @@ bool frmMain::StartDATALOG_Proc() {
 
     for (;;) {
         if (busy == 0) {
+            // The meter takes no reading before its run is committed.
+            DatalogStampFloorMs = platform::time::Now();
             VendorOut(VendorRequest::DatalogStartCommit);
             VendorOut(VendorRequest::DatalogStartEnd);
             started = true;
@@ -582,6 +585,10 @@ PollReport frmMain::PollSlowDatalog() {
 }
 
 void frmMain::PollScanRest() {
+    // A read under way ends first: its status has been counted.
+    PollReport under;
+    CompleteScanBufferRead(textFrm(), under);
+    ReportPoll(under);
     // Each read empties one buffer.
     for (int b = 0; b < ScanBufferCount; ++b) {
         const std::int64_t had = ReadingsFromMeter();
@@ -632,6 +639,8 @@ void frmMain::ScanTick() {
     PollReport report;
     const bool ended = PollScan(textFrm(), report);
     ReportPoll(report);
+    // A tick that only went on with a read under way asked the meter for no count.
+    if (report.readOnly) return;
     CountTaken(had, report);
     // Each tick of a meter that stays silent gives up again, so this tick tells why the run ends.
     runReports_.gaveUp = report.gaveUp;

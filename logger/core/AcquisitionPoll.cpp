@@ -155,6 +155,43 @@ void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
             row, row == runningRow ? std::optional<std::uint8_t>(StateRunning) : std::nullopt);
 }
 
+// The buffer status, then the read of the next buffer in turn with results waiting begins.
+BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
+    std::array<std::uint8_t, ScanBufferStatusSize> status{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
+    if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
+    const std::size_t delivered = Delivered(received);
+    // No buffer holds more than a run's store.
+    const auto waitingIn = [&status](std::int32_t b) {
+        return std::clamp(le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4), 0,
+                          SampleRingCapacity);
+    };
+    const auto shown = [delivered](std::int32_t b) {
+        return delivered >= 8 * static_cast<std::size_t>(b) + 8;
+    };
+    if (shown(ScanBufferCount - 1)) {
+        report.waiting = 0;
+        for (std::int32_t b = 0; b < ScanBufferCount; ++b)
+            report.waiting += waitingIn(b);
+    }
+    // In turn: a buffer that always has results would otherwise keep the ones after it waiting.
+    const std::int32_t first = std::clamp(LastScanBuffer + 1, 0, ScanBufferCount);
+    bool unseen = false;
+    for (std::int32_t k = 0; k < ScanBufferCount; ++k) {
+        const std::int32_t b = (first + k) % ScanBufferCount;
+        if (!shown(b)) {
+            unseen = true;
+            continue;
+        }
+        const std::int32_t waiting = waitingIn(b);
+        if (waiting < 1) continue;
+        BeginScanBufferRead(b, waiting, list, report);
+        return BufferPoll::Read;
+    }
+    return unseen ? BufferPoll::NoAnswer : BufferPoll::Empty;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -198,6 +235,13 @@ void CheckDatalogStarted(PollReport& report) {
     PollDatalogStatus(report);
 }
 
+double SlowPollTimes::Stamp(std::int32_t place) const {
+    const double back = (counted - 1 - place) * intervalMs;
+    const std::int64_t taken = pollMs - std::llround(back);
+    DatalogStampFloorMs = std::max(DatalogStampFloorMs, taken);
+    return DateValueAt(DatalogStampFloorMs);
+}
+
 void PollDatalogData(TextListCells* list, PollReport& report) {
     if (!DatalogStarted) {
         const std::int32_t started = DetectDatalogStart();
@@ -214,6 +258,7 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         CountDatalogMiss(report);
         return;
     }
+    SlowPollTimes times{platform::time::Now(), DatalogIntervalMs(DataLogConfig.RateIndex), count};
     DatalogMissCount = 0;
     report.waiting = count;
     if (count == 0) {
@@ -224,19 +269,23 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
     std::int32_t remaining = count;
     while (remaining > 0) {
         const std::int32_t n = std::min(remaining, MaxDatalogBlock);
-        if (ReadDatalogBlock(n, list, report) < n) break;
+        if (ReadDatalogBlock(n, list, report, &times) < n) break;
         remaining -= n;
     }
 }
 
-std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report) {
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
+                              SlowPollTimes* times) {
     if (n <= 0) return 0;
     const std::span<const std::uint32_t> words = ReadDatalogWords(n);
     // A failed transfer reached no meter, which keeps its readings for the next tick.
     if (LastVisaStatus >= 0)
         report.notReceived +=
             std::min(n, MaxDatalogBlock) - static_cast<std::int32_t>(words.size());
-    const std::span<const SampleRecord> records = ConvertDatalogWords(words, report.notConverted);
+    const std::span<const SampleRecord> records =
+        ConvertDatalogWords(words, report.notConverted, times);
+    // Words lost on the way were taken all the same: the next block's stand after them.
+    if (times) times->nextPlace += std::min(n, MaxDatalogBlock);
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
     if (list && !records.empty() && list->RowCount() >= 1) {
@@ -259,13 +308,18 @@ std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n) {
 }
 
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted) {
+                                                  std::int32_t& notConverted,
+                                                  const SlowPollTimes* times) {
     std::size_t stored = 0;
-    for (const std::uint32_t word : words.first(std::min(words.size(), convertedRecords.size()))) {
-        if (ConvertRawSampleSilently(word))
-            convertedRecords[stored++] = CurrentSample;
-        else
+    const std::size_t n = std::min(words.size(), convertedRecords.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!ConvertRawSampleSilently(words[i])) {
             ++notConverted;
+            continue;
+        }
+        SampleRecord& record = convertedRecords[stored++];
+        record = CurrentSample;
+        if (times) record.Time = times->Stamp(times->nextPlace + static_cast<std::int32_t>(i));
     }
     return std::span(convertedRecords).first(stored);
 }
@@ -332,8 +386,12 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 // ---------------------------------------------------------------------------------------------
 
 bool PollScan(TextListCells* list, PollReport& report) {
+    if (!ContinueScanBufferRead(list, report)) {
+        report.readOnly = true;
+        return false;
+    }
     const ScanState state = ReadScanState();
-    const BufferPoll buffers = PollScanBuffers(list, report);
+    const BufferPoll buffers = StartNextScanBufferRead(list, report);
     if (buffers == BufferPoll::Read ||
         (state != ScanState::NoAnswer && buffers != BufferPoll::NoAnswer)) {
         ScanMissCount = 0;
@@ -345,6 +403,11 @@ bool PollScan(TextListCells* list, PollReport& report) {
     return true;
 }
 
+void ResetScanPoll() {
+    LastScanBuffer = -1;
+    ScanRead = {};
+}
+
 ScanState ReadScanState() {
     std::array<std::uint8_t, 1> state{};
     std::uint16_t received = 0;
@@ -354,36 +417,23 @@ ScanState ReadScanState() {
 }
 
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {
-    std::array<std::uint8_t, ScanBufferStatusSize> status{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
-    if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
-    const std::size_t delivered = Delivered(received);
-    // No buffer holds more than a run's store.
-    const auto waitingIn = [&status](std::int32_t b) {
-        return std::clamp(le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4), 0,
-                          SampleRingCapacity);
-    };
-    if (delivered >= static_cast<std::size_t>(ScanBufferStatusSize)) {
-        report.waiting = 0;
-        for (std::int32_t b = 0; b < ScanBufferCount; ++b)
-            report.waiting += waitingIn(b);
-    }
-    for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
-        if (delivered < 8 * static_cast<std::size_t>(b) + 8) return BufferPoll::NoAnswer;
-        const std::int32_t waiting = waitingIn(b);
-        if (waiting < 1) continue;
-        ReadScanBuffer(b, waiting, list, report);
-        return BufferPoll::Read;
-    }
-    return BufferPoll::Empty;
+    CompleteScanBufferRead(list, report);
+    const BufferPoll read = StartNextScanBufferRead(list, report);
+    CompleteScanBufferRead(list, report);
+    return read;
 }
 
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report) {
+    BeginScanBufferRead(b, count, list, report);
+    CompleteScanBufferRead(list, report);
+}
+
+void BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
+                         PollReport& report) {
     const std::int32_t fullChunks = count / ScanChunkRecords;
-    const std::int32_t rest = count % ScanChunkRecords;
     const auto buffer = static_cast<std::uint16_t>(b);
     std::uint16_t received = 0;
+    LastScanBuffer = b;
 
     for (std::int32_t c = 0; c < fullChunks; ++c) {
         VendorOut(VendorRequest::SelectScanBuffer, buffer);
@@ -396,15 +446,37 @@ void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, Pol
         if (records < static_cast<std::size_t>(ScanChunkRecords)) break;
     }
 
+    VendorOut(VendorRequest::SelectScanBuffer, buffer);
+    ScanRead = {ScanReadStep::FinalSelected, b, count % ScanChunkRecords, platform::time::Ticks()};
+}
+
+bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
+    if (ScanRead.step == ScanReadStep::None) return true;
+    if (platform::time::Ticks() - ScanRead.since < ScanChunkPauseMs) return false;
+    if (ScanRead.step == ScanReadStep::Settling) {
+        ScanRead = {};
+        return true;
+    }
+    const std::int32_t rest = ScanRead.rest;
     const std::size_t length = std::max<std::size_t>(
         static_cast<std::size_t>(rest) * ScanRecordSize + 4, ScanFinalChunkLength);
-    VendorOut(VendorRequest::SelectScanBuffer, buffer);
-    platform::time::SleepMs(ScanChunkPauseMs);
+    std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadScanRecords, static_cast<std::uint16_t>(rest),
              std::span(scanFinalArea).first(length), &received);
-    platform::time::SleepMs(ScanChunkPauseMs);
+    ScanRead.step = ScanReadStep::Settling;
+    ScanRead.since = platform::time::Ticks();
     const std::size_t records = std::min<std::size_t>(Delivered(received) / ScanRecordSize, rest);
-    ProcessScanRecords(b, std::span(scanFinalArea).first(records * ScanRecordSize), list, report);
+    ProcessScanRecords(ScanRead.buffer, std::span(scanFinalArea).first(records * ScanRecordSize),
+                       list, report);
+    return false;
+}
+
+void CompleteScanBufferRead(TextListCells* list, PollReport& report) {
+    while (!ContinueScanBufferRead(list, report)) {
+        const platform::time::Millis left =
+            ScanChunkPauseMs - (platform::time::Ticks() - ScanRead.since);
+        if (left > 0) platform::time::SleepMs(left);
+    }
 }
 
 std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,

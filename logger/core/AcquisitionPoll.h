@@ -48,6 +48,9 @@ struct PollReport {
     // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
     std::int64_t waiting = -1;
     bool gaveUp = false;  // the meter stopped answering: the run counts as ended
+    // The tick only went on with a scan read under way, asking neither the scan state nor the
+    // buffer status: it says nothing of what the meter took or whether it answers.
+    bool readOnly = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -75,18 +78,38 @@ void CheckDatalogStarted(PollReport& report);
 // One slow-rate poll: the start detection until the run has started, then the waiting readings in
 // blocks of MaxDatalogBlock, or the status when none wait. A count or status request without an
 // answer is a miss; the one after MaxPollMisses misses in a row marks the run as ended and gives
-// it up.
+// it up. The readings are stamped with when the meter took them (SlowPollTimes).
 void PollDatalogData(TextListCells* list, PollReport& report);
+
+// When the meter took the readings of one slow poll. It measures on its own clock while the poll
+// can fall behind (a stalled or suspended machine, a question held open, the start's handshake),
+// so the time a reading is read says little: the newest of the readings counted was taken at the
+// poll's time, each earlier one the run's interval before the next, and none before the run's
+// start or the reading stamped before it (DatalogStampFloorMs).
+struct SlowPollTimes {
+    std::int64_t pollMs = 0;     // when the count was asked, in the clock's civil milliseconds
+    double intervalMs = 0;       // from one reading to the next at the run's rate
+    std::int32_t counted = 0;    // the readings the count said were waiting
+    std::int32_t nextPlace = 0;  // the place among them of the next word to arrive
+    // The date value of the reading at a place; the floor moves on to it.
+    double Stamp(std::int32_t place) const;
+};
+
 // Reads, converts and stores one block of up to n words and shows its newest reading in the text
 // list; returns how many words arrived. The meter counts the words it sends as read, so those of
-// a transfer that went through short are lost and counted as not received.
-std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report);
+// a transfer that went through short are lost and counted as not received; the words after them
+// keep their places. times, where given, stamps the records and moves on by the words asked for.
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
+                              SlowPollTimes* times = nullptr);
 
 // ReadDatalogSamples for n words (at most MaxDatalogBlock): the whole words that arrived.
 std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n);
 // The records of the words that convert (CurrentSample is the work area); the others are counted.
+// With times, word i is stamped as the reading at place times->nextPlace + i; without, every
+// record keeps the time in CurrentSample (a read-out stamps its records once it has them all).
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted);
+                                                  std::int32_t& notConverted,
+                                                  const SlowPollTimes* times = nullptr);
 
 // "Log read data error!"
 void ShowLogReadError();
@@ -113,25 +136,42 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 // Scan
 // ---------------------------------------------------------------------------------------------
 
-// One scan tick: the scan state, then the first buffer with results. True when the run has ended:
-// the meter says its scan has stopped and nothing waits, or the meter has given no answer on more
-// than MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no results and lacks the
-// state or the buffer status is such a miss; it counts in ScanMissCount.
+// One scan tick. A buffer read under way (ScanRead) goes on once the meter's pause has passed, and
+// meanwhile the tick asks nothing (report.readOnly); otherwise the scan state, then the buffer
+// status, and the read of the next buffer with results in turn begins: its full chunks and the
+// select of its final chunk, which a later tick reads. True when the run has ended: the meter says
+// its scan has stopped and nothing waits, or the meter has given no answer on more than
+// MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no results and lacks the state
+// or the buffer status is such a miss; it counts in ScanMissCount.
 bool PollScan(TextListCells* list, PollReport& report);
+// Start of a scan run: no read under way, and the turn begins with the Auto buffer.
+void ResetScanPoll();
 
 enum class ScanState { Running, Stopped, NoAnswer };
 // ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; no reply or another
 // value is no answer.
 ScanState ReadScanState();
 enum class BufferPoll { Read, Empty, NoAnswer };
-// Reads the first buffer, in the order Auto, Manual, Ext, Timer, that has results waiting. Empty
-// when the whole status shows none waiting; NoAnswer when the request failed, or its reply came
-// short and the buffers it did show hold nothing. A whole status gives report.waiting the results
-// of all four buffers.
+// Reads the next buffer in turn that has results waiting, whole, waiting out the meter's pauses
+// (for the end of a run, which must have every result before it goes on): the first one after
+// LastScanBuffer in the order Auto, Manual, Ext, Timer, from Auto again after Timer. Empty when
+// the whole status shows none waiting; NoAnswer when the request failed, or its reply came short
+// and the buffers it did show hold nothing. A whole status gives report.waiting the results of all
+// four buffers.
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
 // Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
-// no records). Results the meter did not deliver stay waiting for a later tick.
+// no records), waiting out the meter's pauses. Results the meter did not deliver stay waiting for
+// a later read.
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);
+// Reads the full chunks of buffer b and selects its final chunk; the read stays under way in
+// ScanRead.
+void BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
+                         PollReport& report);
+// Goes on with the read under way once its pause has passed: reads the final chunk, or ends the
+// pause after it. True when no read is under way any more.
+bool ContinueScanBufferRead(TextListCells* list, PollReport& report);
+// Waits out the pauses of a read under way and ends it.
+void CompleteScanBufferRead(TextListCells* list, PollReport& report);
 // Decodes the whole records of a chunk of buffer b up to the first empty one, stores them and
 // writes their rows; returns how many were decoded.
 std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,

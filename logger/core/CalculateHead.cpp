@@ -324,8 +324,8 @@ bool ConvertRawSampleSilently(std::uint32_t word) {
 
     CurrentSample.ItemCode = static_cast<std::int16_t>(DataLogConfig.ItemNo + DatalogItemBase);
     CurrentSample.Value = static_cast<float>(value);
-    // Fast runs are read out after they end; the read-out stamps those records itself.
-    if (DataLogConfig.RateIndex <= 8) CurrentSample.Time = CurrentDateValue();
+    // The time is when the meter took the reading, which only its caller knows: the poll by the
+    // reading's place among those it reads, the read-out by its place in the run.
     return true;
 }
 

@@ -40,6 +40,9 @@ std::int16_t DatalogActive = FlagFalse;
 std::int16_t DatalogStarted = FlagFalse;
 std::int32_t DatalogMissCount = 0;
 std::int32_t ScanMissCount = 0;
+std::int32_t LastScanBuffer = -1;
+ScanReadState ScanRead;
+std::int64_t DatalogStampFloorMs = 0;
 std::int32_t RunAnimationTick = 0;
 std::vector<SampleRecord> SampleRing;
 std::int32_t SampleRingSize = 0;
@@ -172,6 +175,8 @@ void InitGlobalDefaults() {
     // forgotten.
     DatalogMissCount = 0;
     ScanMissCount = 0;
+    LastScanBuffer = -1;
+    ScanRead = {};
     SampleRingCount = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
@@ -218,6 +223,9 @@ void ResetGlobalState() {
     DatalogStarted = FlagFalse;
     DatalogMissCount = 0;
     ScanMissCount = 0;
+    LastScanBuffer = -1;
+    ScanRead = {};
+    DatalogStampFloorMs = 0;
     RunAnimationTick = 0;
     SampleRing.clear();
     SampleRingSize = 0;

@@ -252,6 +252,23 @@ extern std::int16_t DatalogStarted;
 extern std::int32_t DatalogMissCount;
 // Scan ticks in a row on which the meter gave no answer; 0 at Start.
 extern std::int32_t ScanMissCount;
+// The scan buffer read last in the run (-1 before the first read): each read takes the first
+// buffer with results after it, so a buffer that always has results keeps no other waiting.
+extern std::int32_t LastScanBuffer;
+// A scan buffer read spread over ticks. The meter wants a pause after the final chunk's buffer
+// is selected and another after that chunk has been read; the poll does not wait them out, a
+// later tick goes on once the pause has passed.
+enum class ScanReadStep : std::uint8_t { None, FinalSelected, Settling };
+struct ScanReadState {
+    ScanReadStep step = ScanReadStep::None;
+    std::int32_t buffer = 0;
+    std::int32_t rest = 0;   // records the final chunk asks for
+    std::int64_t since = 0;  // the clock's ticks when the step began
+};
+extern ScanReadState ScanRead;
+// A slow datalog's readings are stamped with when the meter took them, never before this: the
+// run's start, then the time of the reading stamped last (the clock's civil milliseconds).
+extern std::int64_t DatalogStampFloorMs;
 extern std::int32_t RunAnimationTick;
 extern std::vector<SampleRecord> SampleRing;
 extern std::int32_t SampleRingSize;

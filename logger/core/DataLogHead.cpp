@@ -12,6 +12,9 @@ constexpr int kFirstDividedRate = 5;
 constexpr std::array<std::int32_t, 8> kReadingsPerSecond = {10,   50,   100,   833,
                                                             1000, 5000, 10000, 50000};
 
+// Seconds from one reading to the next of the rates that take one reading a second or fewer.
+constexpr std::array<std::int32_t, kFirstDividedRate> kSecondsPerReading = {600, 300, 60, 10, 1};
+
 // The infinite stop is kept up to this rate; the faster runs are read out only after they end.
 constexpr int kLastInfiniteRate = 8;
 // One reading a second: the fastest rate of the high resistance ranges.
@@ -62,6 +65,12 @@ std::int32_t GetDatalogMaxEndTime() {
 std::int32_t DatalogMaxEndTimeAt(std::int16_t rate) {
     if (rate < kFirstDividedRate || rate >= SampleRateCount) return DatalogMaxCount;
     return DatalogMaxCount / kReadingsPerSecond[rate - kFirstDividedRate];
+}
+
+double DatalogIntervalMs(std::int16_t rate) {
+    if (rate < 0 || rate >= SampleRateCount) return 0;
+    if (rate < kFirstDividedRate) return 1000.0 * kSecondsPerReading[rate];
+    return 1000.0 / kReadingsPerSecond[rate - kFirstDividedRate];
 }
 
 std::int32_t GetDatalogMaxCount() {

@@ -36,6 +36,8 @@ std::int32_t GetDatalogMaxCount();
 
 // The rates from 1kSa/s on are read out only after the run and cannot run without an end.
 bool RateAllowsInfinite(std::int16_t rateIndex);
+// Milliseconds from one reading of a run to the next at a rate index (0 outside 0 to 12).
+double DatalogIntervalMs(std::int16_t rateIndex);
 
 // The high resistance ranges only allow the slow rates (one reading a second or slower).
 bool IsCappedRange(std::int16_t function, std::int16_t range, std::int16_t rangeSet);

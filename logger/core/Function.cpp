@@ -690,7 +690,11 @@ QString DateTimeText(double date) {
 }
 
 double CurrentDateValue() {
-    const std::int64_t seconds = FloorDiv(platform::time::Now(), 1000);
+    return DateValueAt(platform::time::Now());
+}
+
+double DateValueAt(std::int64_t civilMs) {
+    const std::int64_t seconds = FloorDiv(civilMs, 1000);
     const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
     return MakeDateValue(days - kDateValueEpochDays, seconds - days * kSecondsPerDay);
 }

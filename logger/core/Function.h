@@ -105,4 +105,6 @@ QString DateTimeText(double date);
 
 // The present local date and time as a date value, and as seconds since 1980.
 double CurrentDateValue();
+// The date value, to the whole second, of a moment in the clock's civil milliseconds.
+double DateValueAt(std::int64_t civilMs);
 std::int32_t PresentSeconds();

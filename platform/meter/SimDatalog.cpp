@@ -264,6 +264,8 @@ SimDatalog::Reading SimDatalog::reading(std::int64_t k) const {
     r.value = SignalValue(kFrontChannel, run_->function, run_->range, k);
     r.overload = overloadAt(k);
     r.word = wordAt(k);
+    if (run_->firstTick)
+        r.tick = *run_->firstTick + readingOffset(DatalogRateOf(run_->settings.rateIndex), k);
     return r;
 }
 

@@ -71,7 +71,8 @@ public:
     struct Reading {
         float value = 0;  // what the logger gets back (unless overloaded)
         OverloadSign overload = OverloadSign::None;
-        std::uint32_t word = 0;  // what request 16 sends
+        std::uint32_t word = 0;           // what request 16 sends
+        platform::time::Millis tick = 0;  // the shared clock's ticks when it was taken
     };
 
     explicit SimDatalog(SimMeter& meter) : meter_(meter) {}

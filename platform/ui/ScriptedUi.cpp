@@ -11,6 +11,7 @@ void ScriptedUi::unexpected(const QString& what) {
 Answer ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                               DefaultButton focus) {
     shown_.push_back({text, title, buttons, icon, focus});
+    if (onBox) onBox(shown_.back());
     if (!expectedBoxes_.empty() && text.contains(expectedBoxes_.front().text)) {
         const Answer a = expectedBoxes_.front().answer;
         expectedBoxes_.pop_front();
@@ -119,6 +120,7 @@ void ScriptedUi::reset() {
     colours_.clear();
     modals_.clear();
     onFileDialog = nullptr;
+    onBox = nullptr;
 }
 
 }  // namespace platform::ui

@@ -49,6 +49,8 @@ public:
     std::function<void(const QString&)> onUnexpected;
     // Called as a file dialog opens, before it answers: what a test looks at while it is shown.
     std::function<void(const FileDialogRequest&)> onFileDialog;
+    // Called as a message box opens, before it answers: what goes on while it is shown.
+    std::function<void(const Box&)> onBox;
 
 private:
     struct Expected {

@@ -153,6 +153,56 @@ TEST_F(RunsE2e, ASlowDatalogStoppedByTheUserKeepsEveryReadingUpToTheStop) {
     EXPECT_GT(SampleRingCount, 50);
 }
 
+// The meter measures on its own clock while the poll may fall behind: the machine stalls, the
+// restart question is left open, the start's handshake takes its time. Every reading keeps the
+// time the meter took it, to within one interval of the run (whole seconds at the faster rates).
+TEST_F(RunsE2e, ASlowDatalogsReadingsKeepTheTimeTheMeterTookThemWhenThePollFallsBehind) {
+    struct Case {
+        const char* what;
+        std::int16_t rate;
+        platform::time::Millis interval;
+    };
+    const Case cases[] = {{"1 a second", 4, 1000}, {"50 a second", 6, 20}, {"833 a second", 8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Datalog(c.rate, StopInfinite, 0);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        // The program stands still for 30 s, as a suspended or very busy machine does.
+        testenv::Clock().advance(30000);
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        // The restart question stays up for 10 s and is answered No: the run goes on.
+        testenv::Ui().onBox = [](const platform::ui::ScriptedUi::Box& box) {
+            if (box.text.contains("Restart")) testenv::Clock().advance(10000);
+        };
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
+        Click("Start");
+        testenv::Ui().onBox = nullptr;
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        Click("Stop");
+        ASSERT_FALSE(AcquisitionRunning);
+
+        platform::meter::SimDatalog& datalog = runs->datalog();
+        ExpectDatalogReadings(static_cast<std::int32_t>(datalog.taken()));
+        const platform::time::Millis allowed = std::max<platform::time::Millis>(c.interval, 1000);
+        const platform::time::Millis now = testenv::Clock().now();
+        const platform::time::Millis ticks = testenv::Clock().ticks();
+        std::int32_t wrong = 0;
+        double worst = 0;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+            const platform::time::Millis taken = now - (ticks - datalog.reading(k).tick);
+            const double off = std::abs(DatalogRecord(k).Time - DateValueAt(taken)) / kSecond;
+            worst = std::max(worst, off);
+            if (off * 1000 > static_cast<double>(allowed) + 1e-3) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "worst " << worst << " s off";
+    }
+}
+
 TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     constexpr std::int32_t kReadings = 2097151;
     Datalog(12, StopCount, kReadings);  // 50,000 readings a second
@@ -268,6 +318,98 @@ TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
     EXPECT_EQ(List().Cell(3, ScanTotalColumn), " 3");
     EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
+}
+
+// An Auto table that loops without a pause has results at every tick. The buffers are read in
+// turn, so the Manual, Ext and Timer results the meter reports meanwhile are read within a few
+// reads all the same, each read about a second with the meter's two pauses.
+TEST_F(RunsE2e, EveryScanResultIsReadWithinFiveSecondsThoughTheAutoTableAlwaysHasResults) {
+    ScanProject();
+    ScanRunConfig.AutoEndMode = ScanEndByButton;
+    ScanRunConfig.TableLoopInterval = 0;
+    for (std::int16_t channel = 1; channel <= 3; ++channel) {
+        AddTask(KindAuto, channel, FuncDCV, 1, 1);
+        Tasks[KindAuto][channel - 1].Params.SampleInterval = 0;
+        Tasks[KindAuto][channel - 1].Params.LastInterval = 0;
+    }
+    AddTask(KindManual, 4, FuncDCV, 1, 1);
+    AddTask(KindManual, 5, FuncDCV, 1, 1);
+    AddTask(KindExt, 6, FuncDCV, 1, 1);
+    AddTask(KindTimer, 7, FuncDCV, 1, 1);
+    AddTask(KindTimer, 8, FuncDCV, 1, 1);
+    Tasks[KindTimer][0].Params.StartTime = PresentSeconds() + 5;
+    Tasks[KindTimer][1].Params.StartTime = PresentSeconds() + 12;
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+
+    int late = 0;
+    platform::time::Millis longest = 0;
+    std::map<int, std::int64_t> stored;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 50 == 10) Click("Single");
+        if (i % 70 == 30) runs->externalTrigger(platform::meter::TriggerEdge::Falling);
+        Tick();
+        stored.clear();
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            ++stored[SampleRing[k].ItemCode];
+        const platform::time::Millis now = testenv::Clock().now();
+        for (const ScanResult& r : runs->scan()->results()) {
+            if (stored[ScanItemBase + 100 * r.kind + r.task] > r.index) continue;
+            longest = std::max(longest, now - r.time);
+            if (now - r.time > 5000) ++late;
+        }
+    }
+    EXPECT_EQ(late, 0) << "a result waited " << longest << " ms";
+    for (const int item : {300, 301, 400, 500, 501})
+        EXPECT_GT(stored[item], 0) << item;
+    Click("Stop");
+    ExpectScanReadings();
+}
+
+// The meter wants a pause before and after the last chunk of a buffer is read. The poll waits
+// them out between its ticks, so a save that lets the poll in while it runs is not kept waiting.
+TEST_F(RunsE2e, ASaveDuringAScanTakesAboutAsLongAsTheSameSaveAfterIt) {
+    ScanProject();
+    ScanRunConfig.AutoEndMode = ScanEndByButton;
+    ScanRunConfig.TableLoopInterval = 0;
+    for (std::int16_t channel = 1; channel <= 2; ++channel) {
+        AddTask(KindAuto, channel, FuncDCV, 1, 1);
+        Tasks[KindAuto][channel - 1].Params.SampleInterval = 0;
+        Tasks[KindAuto][channel - 1].Params.LastInterval = 0;
+    }
+    Click("Start");
+    for (int i = 0; i < 300 && SampleRingCount < 120; ++i)
+        Tick();
+    ASSERT_GE(SampleRingCount, 120);
+
+    const auto save = [this](const QString& name) {
+        testenv::Ui().expectBox("Save data? ", Answer::Yes);
+        testenv::Ui().expectFile(testenv::TempFolder() + name, 2);
+        ExpectProgressJob();
+        testenv::Ui().expectBox("Save data successfully!");
+        const platform::time::Millis before = testenv::Clock().ticks();
+        window->mnuDataSaveAs_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        return testenv::Clock().ticks() - before;
+    };
+    // The poll ticks whenever the save lets events run, each tick 100 ms after the last, as on a
+    // desk; what counts is the time the save spent beyond those.
+    window->USBReadTime->removeEventFilter(timersHeld.get());
+    window->USBReadTime->setInterval(0);
+    int ticks = 0;
+    const auto ticking = QObject::connect(window->USBReadTime, &QTimer::timeout, [&ticks] {
+        ++ticks;
+        testenv::Clock().advance(100);
+    });
+    meter->clearLog();
+    const platform::time::Millis during = save(QStringLiteral("/during.db")) - 100 * ticks;
+    QObject::disconnect(ticking);
+    window->USBReadTime->installEventFilter(timersHeld.get());
+    EXPECT_FALSE(runfixtures::Lengths(*meter, 11).empty()) << "the poll read nothing meanwhile";
+
+    Click("Stop");
+    const platform::time::Millis after = save(QStringLiteral("/after.db"));
+    EXPECT_LE(during, 2 * after + 100);
 }
 
 TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {
@@ -451,8 +593,15 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
     // The meter ends its run, counts what waits, and goes as the poll reads it.
     const Step goneAfterRun = goneAtRead(1, 6000);
     const Step goneInReadOut = goneAtRead(2);
-    // The scan's results wait, counted in the buffer status, and the meter goes as they are read.
-    const Step goneAtScanRead = goneAtRead(1, 30000, 11);
+    // The scan's results wait, counted in the buffer status once its run has ended, and the meter
+    // goes as they are read;
+    // a read under way reads its last chunk first, so that the next read is of the results that
+    // waited.
+    const Step goneAtScanRead = [this, gone = goneAtRead(1, 90000, 11)] {
+        while (ScanRead.step == ScanReadStep::FinalSelected)
+            Tick();
+        gone();
+    };
     // What the end tells.
     const char* const saved = "Data have been saved!";
     const char* const cutoff = "Operation cutoff!data have been saved!";
@@ -613,8 +762,9 @@ TEST_F(RunsE2e, OneFaultyScanStateReplyLeavesTheRunGoingAndEveryResultIsStored) 
         Click("Start");
         Click("Single");
         TickUntilStored(1, 50);
+        // The ticks that go on with a read under way ask for no state.
         FaultNextReply(32, c.fault);
-        TickUntilFaulted(1);
+        TickUntilFaulted(10);
         ASSERT_TRUE(window->USBReadTime->isActive());
         EXPECT_TRUE(AcquisitionRunning);
 
@@ -636,7 +786,7 @@ TEST_F(RunsE2e, AScanGivesUpAfterTwentyOneFaultyStateRepliesInARowAndSaysSo) {
         const auto faultyTicks = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 FaultNextReply(32, c.fault);
-                TickUntilFaulted(1);
+                TickUntilFaulted(10);
             }
         };
         faultyTicks(20);

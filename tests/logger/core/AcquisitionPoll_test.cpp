@@ -160,6 +160,53 @@ TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotRece
     EXPECT_EQ(report.notReceived, 1999);
 }
 
+// The meter took the newest reading a poll counts at the poll's time and each earlier one the
+// run's interval before the next; none before the run's start or the reading stamped before it.
+TEST_F(DatalogPollTest, ReadingsAreStampedBackFromThePollByTheRunsInterval) {
+    using platform::time::Millis;
+    DatalogStarted = FlagTrue;
+    DataLogConfig.RateIndex = 4;  // one a second
+    DatalogStampFloorMs = testenv::Clock().now();
+    // The poll fell 30 s behind.
+    testenv::Clock().advance(30500);
+    Holding(31);
+    PollDatalogData(nullptr, report);
+    Millis poll = testenv::Clock().now();
+    ASSERT_EQ(SampleRingCount, 31);
+    for (std::int32_t k = 0; k < 31; ++k)
+        EXPECT_EQ(DatalogRecord(k).Time, DateValueAt(poll - (30 - k) * 1000)) << k;
+
+    // A count that would reach back beyond the reading stamped last.
+    testenv::Clock().advance(1500);
+    Holding(4);
+    PollDatalogData(nullptr, report);
+    const Millis last = poll;
+    poll = testenv::Clock().now();
+    for (std::int32_t k = 31; k < 33; ++k)
+        EXPECT_EQ(DatalogRecord(k).Time, DateValueAt(last)) << k;
+    EXPECT_EQ(DatalogRecord(33).Time, DateValueAt(poll - 1000));
+    EXPECT_EQ(DatalogRecord(34).Time, DateValueAt(poll));
+
+    // Words lost on their way keep their places: those after them were taken later.
+    EmptySampleRing();
+    DataLogConfig.RateIndex = 8;  // 833 a second
+    testenv::Clock().advance(20000);
+    Holding(12000);
+    cutBlock = 4 * 3001;
+    PollDatalogData(nullptr, report);
+    poll = testenv::Clock().now();
+    ASSERT_EQ(SampleRingCount, 3001);
+    const auto at = [&](std::int32_t place) {
+        return DateValueAt(poll - std::llround((11999 - place) * 1000.0 / 833));
+    };
+    EXPECT_EQ(DatalogRecord(0).Time, at(0));
+    EXPECT_EQ(DatalogRecord(3000).Time, at(3000));
+    counts.push_back(7000);
+    PollDatalogData(nullptr, report);
+    EXPECT_EQ(DatalogRecord(3001).Time, at(5000));
+    EXPECT_EQ(DatalogRecord(10000).Time, at(11999));
+}
+
 TEST_F(DatalogPollTest, ACountRequestWithoutACountIsAMissAndTheTwentyFirstEndsTheRun) {
     struct Case {
         const char* what;
@@ -240,7 +287,9 @@ TEST_F(DatalogPollTest, TheStartIsTheFirstCountAboveZero) {
     EXPECT_TRUE(DatalogActive);
     EXPECT_EQ(Lengths(*meter, 14).size(), 2u);
     EXPECT_EQ(SampleRingCount, 7);
-    EXPECT_EQ(DatalogRecord(0).Time, CurrentDateValue());
+    // Ten readings a second: the newest was taken now, the first 0.6 s before.
+    EXPECT_EQ(DatalogRecord(6).Time, CurrentDateValue());
+    EXPECT_EQ(DatalogRecord(0).Time, DateValueAt(testenv::Clock().now() - 600));
 }
 
 TEST_F(DatalogPollTest, AStatusReadWithoutAnAnswerReadsAsNoLongerRunning) {
@@ -442,6 +491,53 @@ TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
     meter->cutNextReply(16);
     EXPECT_EQ(poll(), BufferPoll::NoAnswer);
     EXPECT_EQ(SampleRingCount, 6);
+}
+
+// The meter wants 500 ms after the final chunk's buffer is selected and after that chunk is read.
+// No tick waits them out: a later tick goes on with the read. A buffer that has results again is
+// read again only after the others with results, in turn.
+TEST_F(ScanPollTest, ATickWaitsForNothingAndTheBuffersAreReadInTurn) {
+    meter->onVendorIn(32, [](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        buffer[0] = 1;
+        return 1;
+    });
+    const auto tick = [this] {
+        report = {};
+        const platform::time::Millis before = testenv::Clock().ticks();
+        EXPECT_FALSE(PollScan(nullptr, report));
+        EXPECT_EQ(testenv::Clock().ticks(), before);
+        testenv::Clock().advance(100);
+    };
+    const auto pause = [&] {
+        meter->clearLog();
+        for (int k = 0; k < 4; ++k) {
+            tick();
+            EXPECT_TRUE(report.readOnly);
+        }
+        EXPECT_TRUE(meter->vendorRequests().empty());
+    };
+    Waiting(0, 150);
+    Waiting(2, 3);
+    tick();  // the status, Auto's full chunk and the select of its final chunk
+    EXPECT_EQ(report.waiting, 153);
+    EXPECT_EQ(Lengths(*meter, 11), (std::vector<int>{30000}));
+    EXPECT_EQ(SampleRingCount, 100);
+    pause();
+    tick();  // the final chunk
+    EXPECT_EQ(Lengths(*meter, 11), (std::vector<int>{1028}));
+    EXPECT_EQ(SampleRingCount, 150);
+
+    Waiting(0, 5);
+    pause();
+    tick();
+    EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{2}));
+    pause();
+    tick();
+    EXPECT_EQ(SampleRingCount, 153);
+    EXPECT_EQ(SampleRing[152].ItemCode, 400);
+    pause();
+    tick();
+    EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{0}));
 }
 
 TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords) {

@@ -355,20 +355,20 @@ TEST_F(ConversionTest, OverloadBitGivesTheSentinelWithoutArithmetic) {
     }
 }
 
-TEST_F(ConversionTest, SampleCarriesTheItemCodeAndATimeOnlyAtSlowRates) {
+// When the meter took a reading is known only where it is read (the poll or the read-out), so
+// the conversion leaves the time as it is, at every rate.
+TEST_F(ConversionTest, SampleCarriesTheItemCodeAndKeepsItsTime) {
     Load(CalibrationLayout::Medium, {});
     Datalog(FuncDCV, 1, 0);
     DataLogConfig.ItemNo = 7;
-    DataLogConfig.RateIndex = 8;
     testenv::Clock().setNow(platform::time::CivilMs(2024, 5, 6, 7, 8, 9));
-    Convert(1000);
-    EXPECT_EQ(CurrentSample.ItemCode, 107);
-    EXPECT_EQ(CurrentSample.Time, CurrentDateValue());
-
-    DataLogConfig.RateIndex = 9;
-    CurrentSample.Time = 12.5;
-    Convert(1000);
-    EXPECT_EQ(CurrentSample.Time, 12.5);
+    for (const std::int16_t rate : {4, 8, 9}) {
+        DataLogConfig.RateIndex = rate;
+        CurrentSample.Time = 12.5;
+        Convert(1000);
+        EXPECT_EQ(CurrentSample.ItemCode, 107);
+        EXPECT_EQ(CurrentSample.Time, 12.5) << rate;
+    }
 }
 
 TEST_F(ConversionTest, ArithmeticThatCannotBeDoneIsReportedAndKeepsTheSample) {

@@ -87,7 +87,7 @@ TEST_F(UsbMeterE2e, AScanWhoseResultsFillAWholeChunkStoresEveryResult) {
     const int before = Transfers(30000);
     // The poll falls behind: more results wait than one chunk holds.
     testenv::Clock().advance(150000);
-    TickUntilStored(320, 400);
+    TickUntilStored(320, 4000);
     EXPECT_GE(Transfers(30000) - before, 1);
     ExpectScanReadings();
     EXPECT_EQ(runs->scan()->results().size(), 320u);
