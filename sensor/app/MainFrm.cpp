@@ -19,6 +19,7 @@
 #include "sensor/windows/RefPointRules.h"
 #include "sensor/windows/SendProjFrm.h"
 #include "sensor/windows/SensorProjFrm.h"
+#include "sensor/windows/SensorTypeTables.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -715,6 +716,12 @@ void MainFrm::mnuToolsEnableSensor_Click() {
     };
     if (!g_Connected) return refuse("Not establish communication! ", "未建立通讯! ");
     const SensorProj& proj = g_SensorProj[slot];
+    // A name read from a file written before the name rule may hold characters the meter cannot
+    // show; the user mends it in the sensor properties before it is sent.
+    if (!HoldsOnlyNameCharacters(proj.Name)) {
+        MsgBox(NameCharactersText(), Buttons::OK, Icon::Exclamation);
+        return;
+    }
     const bool hasPoints = LastRefPointIndex(g_RefPoints[slot]) > 0;
     if (g_InstrumentModel != ModelQT7768) {
         if (!hasPoints) return refuse("There is no reference data! ", "没有参考数据! ");

@@ -53,20 +53,51 @@ bool leftTheBox(const QFocusEvent* e) {
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
 }
 
-// The name's rule for text that comes into the box other than by a typed key (pasted, dropped or
-// from an input method): a change that brings in any other character is refused whole. A line
-// edit lets every change through while it judges the text it holds wrong, so the placeholder,
-// which the first change replaces, is judged a name still being typed.
-class NameValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        if (std::all_of(input.cbegin(), input.cend(), IsNameCharacter)) return Acceptable;
-        return IsNamePlaceholder(input) ? Intermediate : Invalid;
-    }
-};
+// What a change of `before` into `after` put in: the part of `after` between the beginning and
+// the end the two share.
+QStringView broughtIn(const QString& before, const QString& after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return QStringView(after).mid(head, after.size() - head - tail);
+}
 
 }  // namespace
+
+// The name's rule for text that comes into the box other than by a typed key (pasted, dropped,
+// from an input method, brought back by undo): a change that brings in any other character is
+// refused whole, whatever the box held before. A name read from a file may already hold others:
+// it is shown as it is, and it is Done that refuses it. The placeholder counts as an empty box.
+//
+// A line edit stops refusing changes once its validator has judged the text it holds Invalid, as
+// it does a loaded name. So this validator never says Invalid: it refuses a change by handing
+// back the text the box held before it.
+class SensorPropertyFrm::NameValidator : public QValidator {
+public:
+    explicit NameValidator(QLineEdit* box) : QValidator(box), held_(box->text()) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { held_ = text; });
+    }
+
+    // A name that the dialog itself puts into the box is taken as it is.
+    void Hold(const QString& name) { held_ = name; }
+
+    State validate(QString& input, int& pos) const override {
+        const QString before = IsNamePlaceholder(held_) ? QString() : held_;
+        if (!IsNamePlaceholder(input) && !HoldsOnlyNameCharacters(broughtIn(before, input))) {
+            pos = static_cast<int>(std::min<qsizetype>(pos, held_.size()));
+            input = held_;
+        }
+        return HoldsOnlyNameCharacters(input) ? Acceptable : Intermediate;
+    }
+
+private:
+    QString held_;
+};
 
 SensorPropertyFrm::SensorPropertyFrm(QWidget* parent)
     : QDialog(parent),
@@ -121,7 +152,8 @@ SensorPropertyFrm::SensorPropertyFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Sensor Property"));
 
     // Names of letters, digits and the underscore; units of letters. Pasted text obeys the same.
-    Txtname->setValidator(new NameValidator(Txtname));
+    nameRule_ = new NameValidator(Txtname);
+    Txtname->setValidator(nameRule_);
     TxtUnit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), TxtUnit));
     for (QWidget* w : std::initializer_list<QWidget*>{LabelSubType, CombSubType, LabelParameter,
@@ -244,8 +276,13 @@ void SensorPropertyFrm::refuseProject() {
     applyNewProjectSettings();
 }
 
+void SensorPropertyFrm::showName(const QString& name) {
+    nameRule_->Hold(name);
+    Txtname->setText(name);
+}
+
 void SensorPropertyFrm::loadProject(const SensorProj& p) {
-    Txtname->setText(p.Name);
+    showName(p.Name);
     const int position = TypePositionOf(p, g_InstrumentModel);
     if (position < 0) return refuseProject();
     SelectType(position);
@@ -373,7 +410,7 @@ void SensorPropertyFrm::Txtname_LostFocus() {
     if (Txtname->hasSelectedText()) return;
     if (IsNamePlaceholder(Txtname->text())) Txtname->clear();
     if (Txtname->text().size() <= MaxSensorNameLength) return;
-    Txtname->setText(Txtname->text().left(MaxSensorNameLength));
+    showName(Txtname->text().left(MaxSensorNameLength));
     tell(Icon::Information, "The character number of Sensor name is limited not more than 9! ",
          "传感器名称不能超过9个字符! ");
     Txtname->setFocus();
@@ -418,10 +455,13 @@ void SensorPropertyFrm::ComdEnter_Click() {
         case PropertyFault::NameMissing:
             return tell(Icon::Exclamation, "Please input sensor name! ", "请输入传感器名称! ");
         case PropertyFault::NameTooLong:
-            Txtname->setText(c.name.left(MaxSensorNameLength));
+            showName(c.name.left(MaxSensorNameLength));
             return tell(Icon::Information,
                         "The character number of Sensor name is limited not more than 9! ",
                         "传感器名称不能超过9个字符! ");
+        case PropertyFault::NameCharacter:
+            MsgBox(NameCharactersText(), Buttons::OK, Icon::Exclamation);
+            return;
         case PropertyFault::TypeNone:
             return tell(Icon::Exclamation, "Please select right type and unit! ",
                         "请选择正确的类型和单位! ");

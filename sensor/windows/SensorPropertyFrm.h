@@ -73,6 +73,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class NameValidator;
+    NameValidator* nameRule_ = nullptr;
+
+    // Puts a name into the name box as it is.
+    void showName(const QString& name);
     void applyNewProjectSettings();
     void refuseProject();
     void loadProject(const SensorProj& p);

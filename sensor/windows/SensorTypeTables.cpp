@@ -2,6 +2,8 @@
 
 #include "sensor/model/StringFunction.h"
 
+#include <algorithm>
+
 namespace {
 
 QStringList list(std::initializer_list<const char*> entries) {
@@ -125,9 +127,19 @@ bool IsNameCharacter(QChar c) {
            u == u'_';
 }
 
+bool HoldsOnlyNameCharacters(QStringView name) {
+    return std::all_of(name.cbegin(), name.cend(), IsNameCharacter);
+}
+
+QString NameCharactersText() {
+    return LangText("Sensor name can only hold letters, digits and \"_\"! ",
+                    "传感器名称只能由字母、数字和“_”组成! ");
+}
+
 PropertyFault CheckSensorProperty(const PropertyChoice& c) {
     if (c.name.isEmpty() || IsNamePlaceholder(c.name)) return PropertyFault::NameMissing;
     if (c.name.size() > MaxSensorNameLength) return PropertyFault::NameTooLong;
+    if (!HoldsOnlyNameCharacters(c.name)) return PropertyFault::NameCharacter;
     if (c.typePosition == 0) return PropertyFault::TypeNone;
     if (c.optUser && c.typedUnit.isEmpty()) return PropertyFault::UnitMissing;
     if (c.typedUnit.size() > MaxTypedUnitLength) return PropertyFault::UnitTooLong;

@@ -35,6 +35,11 @@ QString NamePlaceholder(int language);
 bool IsNamePlaceholder(const QString& text);
 // The characters a sensor name may hold: the ten digits, the Latin letters and the underscore.
 bool IsNameCharacter(QChar c);
+// Whether every character of a name is one of those. Names read from files written before the
+// rule may hold others, which the meter cannot show.
+bool HoldsOnlyNameCharacters(QStringView name);
+// The message that refuses a name holding another character, in the current language.
+QString NameCharactersText();
 
 inline constexpr int MaxSensorNameLength = 9;
 inline constexpr int MaxTypedUnitLength = 2;
@@ -57,6 +62,7 @@ enum class PropertyFault {
     None,
     NameMissing,    // empty or the placeholder
     NameTooLong,    // cut to 9
+    NameCharacter,  // a character other than a digit, a Latin letter or the underscore
     TypeNone,       // type "None"
     UnitMissing,    // typed unit chosen but empty
     UnitTooLong,    // cut to 2

@@ -1,8 +1,13 @@
 #include "sensor/windows/SendProjFrm.h"
 
+#include "sensor/model/SensorProjectFile.h"
+#include "sensor/windows/SensorPropertyFrm.h"
 #include "tests/sensor/link/LinkTestSupport.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <bit>
 
@@ -145,6 +150,63 @@ TEST_F(Download, AStandardSensorGoesToTheQT7768WithItsBlock) {
     ASSERT_TRUE(link.sensor->stored());
     EXPECT_EQ(link.sensor->stored()->standard->kind, StdKindRTD);
     EXPECT_FLOAT_EQ(link.sensor->stored()->standard->rtdR0, 100);
+}
+
+// A project file written before the name rule may name its sensor with characters the meter
+// cannot show. Send Project refuses such a name with the rule's message and nothing reaches the
+// meter; mended in the sensor properties, the project goes out under the mended name.
+TEST_F(Download, ANameOfOtherCharactersIsRefusedUntilItIsMended) {
+    const char* names[] = {"Pt-100", "压力 x", "Pt\u00B0"};
+    int file = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto link = ConnectTo("qt7758");
+        SensorProj old = g_SensorProj[CurveProject()];
+        old.Name = QString::fromUtf8(name);
+        const QString path = testenv::TempFolder() + QStringLiteral("/old%1.spj").arg(++file);
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(SensorProjectFileText(old, g_RefPoints[g_CurProject]));
+        }
+        testenv::Ui().expectFile(path);
+        FileOpenCommand();
+        const int slot = ActiveProjectSlot();
+        ASSERT_EQ(g_SensorProj[slot].Name, old.Name);
+        main->mnuPopEditDataApply_Click();
+        ASSERT_TRUE(g_ProjInfo[slot].CurveApplied);
+        link.meter->clearLog();
+        g_InstrumentSensorMode = false;
+
+        testenv::Ui().expectBox(
+            QStringLiteral("Sensor name can only hold letters, digits and \"_\"! "));
+        main->mnuToolsEnableSensor->trigger();
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, Icon::Exclamation);
+        EXPECT_TRUE(VendorOuts(*link.meter).empty());
+        EXPECT_FALSE(g_InstrumentSensorMode);
+
+        testenv::Ui().expectModal([](QDialog& d) {
+            auto& f = static_cast<SensorPropertyFrm&>(d);
+            f.Txtname->selectAll();
+            QTest::keyClicks(f.Txtname, QStringLiteral("Pt100"));
+            f.ComdEnter_Click();
+            return f.result();
+        });
+        main->mnuSettingsSensorOption->trigger();
+        main->mnuPopEditDataApply_Click();
+        testenv::Ui().expectModal([](QDialog& d) {
+            auto& f = static_cast<SendProjFrm&>(d);
+            EXPECT_EQ(f.LabName->text(), QStringLiteral("Pt100"));
+            f.ComSend_Click();
+            return f.result();
+        });
+        main->mnuToolsEnableSensor->trigger();
+        const Requests sent = VendorOuts(*link.meter);
+        ASSERT_EQ(sent.size(), 4u);
+        EXPECT_EQ(Bytes(sent[0].second.begin(), sent[0].second.begin() + 6),
+                  (Bytes{'P', 't', '1', '0', '0', 0}));
+        EXPECT_TRUE(g_InstrumentSensorMode);
+    }
 }
 
 TEST_F(Download, AThermocoupleCurveIsSentAsVoltsWithItsFlag) {

@@ -1,8 +1,14 @@
+#include "sensor/model/SensorProjectFile.h"
 #include "sensor/windows/SensorTypeTables.h"
 #include "tests/sensor/windows/WindowsTestSupport.h"
+#include "tests/support/RealUi.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QMimeData>
 
 namespace {
 
@@ -120,6 +126,107 @@ TEST_F(PropertyDialog, NoPasteBringsAnotherCharacterOverThePlaceholder) {
     EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
     d->Txtname->paste();
     EXPECT_EQ(d->Txtname->text(), QStringLiteral("B7"));
+}
+
+// Text an input method hands over as it commits it.
+void CommitInput(QWidget* box, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
+// Text dragged from elsewhere and dropped at the end of a box: the drag enters the box first, as
+// it does on a screen, for the drop goes where the drag was last taken.
+void DropText(QWidget* box, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPoint end(box->width() - 2, box->height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+}
+
+// Opens the fixture project with its sensor name written as the bytes given, from a file of its
+// own; the project is the active one.
+int OpenProjectNamed(const QByteArray& name, const QString& file) {
+    QFile fixture(QStringLiteral(TALVO_TEST_DATA "/sensor/golden.spj"));
+    EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.readAll();
+    bytes.replace(QByteArray("Probe_7"), name);
+    const QString path = testenv::TempFolder() + QLatin1Char('/') + file;
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    testenv::Ui().expectFile(path);
+    FileOpenCommand();
+    return ActiveProjectSlot();
+}
+
+// Files written before the name rule may hold a sensor name of other characters. The project
+// opens and the dialog shows its name as it is; no paste, drop or input-method text brings in a
+// further such character, while letters and digits still come in; Done refuses the name with the
+// rule's message and the dialog stays open until the name is mended.
+TEST_F(PropertyDialog, ANameReadFromAFileIsShownAsItIsAndRefusedUntilMended) {
+    ConnectModel("qt7758");
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* name;
+    } cases[] = {
+        {"dash.spj", "Pt-100", "Pt-100"},
+        {"utf8.spj", "\xE5\x8E\x8B\xE5\x8A\x9B x", "压力 x"},
+        {"gbk.spj", "\xD1\xB9\xC1\xA6 x", "压力 x"},  // as Chinese Windows wrote it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString loaded = QString::fromUtf8(c.name);
+        const int slot = OpenProjectNamed(c.bytes, QString::fromLatin1(c.file));
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(g_SensorProj[slot].Name, loaded);
+
+        bool shown = false;
+        testenv::ExpectModalRun([&](QDialog& dialog) {
+            auto& d = static_cast<SensorPropertyFrm&>(dialog);
+            shown = true;
+            EXPECT_EQ(d.Txtname->text(), loaded);
+            EXPECT_FALSE(d.Txtname->isReadOnly());
+            d.Txtname->end(false);
+            QApplication::clipboard()->setText(QStringLiteral("-"));
+            d.Txtname->paste();
+            EXPECT_EQ(d.Txtname->text(), loaded) << "paste";
+            QApplication::clipboard()->setText(QStringLiteral("a b"));
+            d.Txtname->selectAll();
+            d.Txtname->paste();
+            EXPECT_EQ(d.Txtname->text(), loaded) << "paste over the name";
+            d.Txtname->end(false);
+            DropText(d.Txtname, QStringLiteral("温"));
+            EXPECT_EQ(d.Txtname->text(), loaded) << "drop";
+            CommitInput(d.Txtname, QStringLiteral("度"));
+            EXPECT_EQ(d.Txtname->text(), loaded) << "input method";
+            CommitInput(d.Txtname, QStringLiteral("A"));
+            DropText(d.Txtname, QStringLiteral("2"));
+            EXPECT_EQ(d.Txtname->text(), loaded + QStringLiteral("A2"));
+
+            testenv::Ui().expectBox(
+                QStringLiteral("Sensor name can only hold letters, digits and "
+                               "\"_\"! "));
+            d.ComdEnter->click();
+            EXPECT_EQ(testenv::Ui().boxes().back().icon, platform::ui::Icon::Exclamation);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(g_SensorProj[slot].Name, loaded);
+
+            d.Txtname->selectAll();
+            QTest::keyClicks(d.Txtname, QStringLiteral("Pt_100"));
+            d.ComdEnter->click();
+        });
+        main->mnuSettingsSensorOption->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(g_SensorProj[slot].Name, QStringLiteral("Pt_100"));
+    }
 }
 
 TEST_F(PropertyDialog, ClickingIntoThePlaceholderEmptiesIt) {
