@@ -1228,8 +1228,11 @@ TEST_F(RunsE2e, AMeterBackBeforeTheWatchSawItGoIsReadToTheEndOfTheRun) {
             meter->plugIn();
         }
         if (fast) ExpectProgressJob();
-        if (c.timed)
-            testenv::Ui().expectBox(c.stop ? "have been saved!" : "Data have been saved!");
+        if (c.timed && c.stop)
+            testenv::Ui().expectBox(scanRun ? "Operation cutoff!Data have been saved!"
+                                            : "Operation cutoff!data have been saved!");
+        else if (c.timed)
+            testenv::Ui().expectBox("Data have been saved!");
         else
             testenv::Ui().expectBox("Save data? ", Answer::No);
         if (c.stop) {
