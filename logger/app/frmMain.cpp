@@ -346,18 +346,35 @@ void frmMain::TimerCheckUSB_Timer() {
     FlagScope tick(checkingUsb_);
     const QString state = ConnectionState();
     if (state == QLatin1String(ConnectedText)) {
-        if (IsUsbInstrumentPresent(InstrumentResourceName) == 0) {
-            // No message, and a run goes on: its own requests find the meter gone.
-            SetConnectionState(QString::fromLatin1(NotConnectedText));
-            CloseInstrumentSession();
-        }
+        if (IsUsbInstrumentPresent(InstrumentResourceName) == 0) DropLostSession();
     } else if (state == QLatin1String(NotConnectedText)) {
-        const QStringList present = ListedInstruments();
-        // The meters the user declined, still the same: no question every half second.
-        if (declinedMeters_ && *declinedMeters_ == present) return;
-        declinedMeters_.reset();
-        if (!present.isEmpty()) USBconnect();
+        ConnectListedMeter();
     }
+}
+
+void frmMain::DropLostSession() {
+    // No message, and a run goes on: its own requests find the meter gone.
+    SetConnectionState(QString::fromLatin1(NotConnectedText));
+    CloseInstrumentSession();
+}
+
+void frmMain::ConnectListedMeter() {
+    const QStringList present = ListedInstruments();
+    // The meters the user declined, still the same: no question every half second.
+    if (declinedMeters_ && *declinedMeters_ == present) return;
+    declinedMeters_.reset();
+    if (!present.isEmpty()) USBconnect();
+}
+
+bool frmMain::ReconnectLostMeter() {
+    // A meter that was out for less than the watch's interval is listed again at its checks, so
+    // only the request that found its session dead can tell that it went.
+    if (!ConnectionLost() || checkingUsb_ || connecting_) return false;
+    FlagScope check(checkingUsb_);
+    if (ConnectionState() == QLatin1String(ConnectedText)) DropLostSession();
+    // One that is still away is connected by the watch once it is back.
+    ConnectListedMeter();
+    return ConnectionState() == QLatin1String(ConnectedText);
 }
 
 QString frmMain::ConnectionState() const {

@@ -27,6 +27,7 @@ class BrowserFrm;
 class MsgFrm;
 class TextFrm;
 struct PollReport;
+enum class VendorRequest : std::uint8_t;
 
 // Tarnwick's main window: an MDI frame titled Kestrelview with the message and project-tree panes
 // docked at its edges, the run and window toolbars, the connection state in the first panel of its
@@ -135,6 +136,7 @@ public:
     void RefreshTextList(bool load) override;
     void SetToolbarAndPaneCaptions() override;
     void InitProjectWindows() override;
+    bool ReconnectLostMeter() override;
 
     QTimer* TimerCheckUSB;   // hot-plug watch, 500 ms
     QTimer* USBReadTime;     // acquisition poll, 100 ms
@@ -151,6 +153,10 @@ protected:
 private:
     void buildToolbars();
     void buildMenus();
+    // The watch's two steps: the session of a meter that left the bus is dropped, and a meter
+    // listed while none is connected is connected (unless the user declined that same set).
+    void DropLostSession();
+    void ConnectListedMeter();
     // Tiles the shown child windows one above the other, or side by side.
     void TileChildren(bool sideBySide);
     // New and Open: refused while a run is active; an edited project is offered for saving
@@ -168,6 +174,12 @@ private:
     // Stop, and a restart before it starts anew: the meter's run is stopped, what the meter took
     // since the last tick is read, and the run ends.
     void StopRun(RunEnd how);
+    // A failed stop request: the link is checked, and a meter connected again is sent the stop
+    // once more.
+    void StopAgainOnNewSession(VendorRequest stop);
+    // After the end of the run a restart stops: whether the meter is connected, checked once when
+    // the end found it gone and nobody was asked.
+    bool MeterConnectedAfterRunEnd();
     // Start, from stopping the previous run on: false when the click ends there.
     bool StopPreviousRun();
     bool SendRunConfiguration();
@@ -188,6 +200,9 @@ private:
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
+    // After a tick whose request found the meter's connection lost: a meter back on the bus is
+    // connected again, with the poll held while that asks or tells anything.
+    void ReconnectAfterLostPoll();
     // What a poll learnt of the meter's count: had readings from the meter before it, and what
     // the meter said waited. A poll without a count leaves what the meter took since unknown.
     void CountTaken(std::int64_t had, const PollReport& report);

@@ -247,6 +247,14 @@ void frmMain::StartButton() {
     const auto keptFile = qScopeGuard([this] {
         if (!AcquisitionRunning) timedSaveFile_.end();
     });
+    if (restart && !MeterConnectedAfterRunEnd()) {
+        // The restart ends here as Stop would have: the ended run's readings stay in the program
+        // for Save Data As, and the user has been asked once whether to connect again.
+        MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
+                          QStringLiteral("The meter is not connected: the new run did not start!"),
+                          Red);
+        return;
+    }
     SaveTimerEnabled = timedSaving;
     if (SaveTimerEnabled) {
         // The run after a restart goes on appending to the file of the run it ended, after that
@@ -349,6 +357,13 @@ void frmMain::ArmTimedSaving() {
     }
     TimerSaveTimer->start();
     SavedSampleCount = 0;
+}
+
+bool frmMain::MeterConnectedAfterRunEnd() {
+    // The end asked the user already when its stop request found the meter gone; a meter that
+    // went after that request is looked for once here.
+    if (LastVisaStatus < 0 && ConnectionState() == QLatin1String(ConnectedText)) USBconnect();
+    return ConnectionState() == QLatin1String(ConnectedText);
 }
 
 bool frmMain::StopPreviousRun() {
@@ -475,7 +490,7 @@ void frmMain::StopRun(RunEnd how) {
     if (!RunIsScan()) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
-        if (LastVisaStatus < 0) USBconnect();
+        if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopDatalog);
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
         // The readings of a run must be in the ring, with their final times, before any of them
@@ -499,7 +514,7 @@ void frmMain::StopRun(RunEnd how) {
     }
 
     VendorOut(VendorRequest::StopScan);
-    if (LastVisaStatus < 0) USBconnect();
+    if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopScan);
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
@@ -509,6 +524,12 @@ void frmMain::StopRun(RunEnd how) {
     ShowScanStopped();
     ReportRunLeftOut();
     SaveRunsReadings(how);
+}
+
+void frmMain::StopAgainOnNewSession(VendorRequest stop) {
+    USBconnect();
+    // A meter back on the bus never had the request that failed, and would run on.
+    if (ConnectionState() == QLatin1String(ConnectedText)) VendorOut(stop);
 }
 
 void frmMain::ReadOutFastDatalog() {
@@ -552,6 +573,15 @@ void frmMain::USBReadTime_Timer() {
         FastDatalogTick();
     else
         SlowDatalogTick();
+    ReconnectAfterLostPoll();
+}
+
+void frmMain::ReconnectAfterLostPoll() {
+    // A meter that left the bus and came back between two of the watch's checks is connected
+    // again here, and the next tick reads on through the new session.
+    if (!ConnectionLost()) return;
+    TimerHold hold(USBReadTime);
+    ReconnectLostMeter();
 }
 
 bool frmMain::RunIsScan() const {

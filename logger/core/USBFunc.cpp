@@ -269,6 +269,10 @@ void CloseInstrumentSession() {
     CloseSession(InstrumentSession);
 }
 
+bool ConnectionLost() {
+    return LastVisaStatus == VI_ERROR_CONN_LOST;
+}
+
 void SetInstrumentClock() {
     DateToTimeRecord(CurrentDateValue());
     std::array<std::uint8_t, 8> record{};

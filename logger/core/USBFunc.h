@@ -92,6 +92,9 @@ bool TypeReplyListed(const QString& typeReply);
 
 // Closes InstrumentSession; a failing close is ignored.
 void CloseInstrumentSession();
+// Whether the last request found the session's connection lost: the meter left the bus since the
+// session was opened, even if it is back now, and nothing goes through that session any more.
+bool ConnectionLost();
 
 // Request 2 with the present date and time; request 1 into a 300-byte area, reply discarded.
 void SetInstrumentClock();

@@ -4,8 +4,10 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/MainWindowServices.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/USBFunc.h"
 #include "logger/recording/AccessDataBase.h"
 #include "logger/recording/CreatTable.h"
 #include "logger/recording/MeasurementFile.h"
@@ -134,12 +136,21 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
 
 namespace {
 
+// A request that found the meter's connection lost: a meter back on the bus is connected again, so
+// that the read-out goes on through the new session.
+void ReconnectIfLost() {
+    if (!ConnectionLost()) return;
+    if (MainWindowServices* main = MainServices()) main->ReconnectLostMeter();
+}
+
 // Without a count nothing can be read, and what it counts waits in the meter: a request without an
 // answer is asked again, as often as a poll would be. -1 when none came.
 std::int32_t AskDatalogCount() {
     std::int32_t count = -1;
-    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask)
+    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask) {
         count = QueryDatalogCount();
+        if (count < 0) ReconnectIfLost();
+    }
     return count;
 }
 
@@ -257,6 +268,7 @@ void SaveProcessFrm::F_LogFastRate_ReadProcess(std::int32_t count) {
     readFailed_ = readFailed_ || failed;
     failedInARow_ = failed ? failedInARow_ + 1 : 0;
     if (failed) {
+        ReconnectIfLost();
         SortOutFailedBlock({SampleRingCount, count});
         return;
     }

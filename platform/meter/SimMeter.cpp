@@ -181,6 +181,11 @@ SimMeter::VendorInHandler SimMeter::vendorInHandler(std::uint8_t request) const 
     return it == vendorIn_.end() ? VendorInHandler{} : it->second;
 }
 
+SimMeter::VendorOutHandler SimMeter::vendorOutHandler(std::uint8_t request) const {
+    const auto it = vendorOut_.find(request);
+    return it == vendorOut_.end() ? VendorOutHandler{} : it->second;
+}
+
 void SimMeter::unplug() {
     if (!plugged_) return;
     plugged_ = false;

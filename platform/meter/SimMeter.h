@@ -86,6 +86,8 @@ public:
     // The handler of an in request, or an empty one. Lets one part of the meter use what another
     // hands out: the datalog encodes its words for the calibration that request 36 gives.
     VendorInHandler vendorInHandler(std::uint8_t request) const;
+    // The handler of an out request, or an empty one: a test that wraps it can put it back.
+    VendorOutHandler vendorOutHandler(std::uint8_t request) const;
 
     // While unplugged the meter is not listed and cannot be opened, and every session opened
     // before fails with VI_ERROR_CONN_LOST for good, also after it is plugged in again.

@@ -1174,6 +1174,246 @@ TEST_F(RunsE2e, ARestartEndsTheRunningRunAsStopDoesAndTheNextRunGoesOnInItsFile)
     }
 }
 
+// A restart whose stop finds the meter gone ends there as Stop does: the ended run's readings stay
+// in the program (and in its timed-save file, which is let go), the pane says the new run did not
+// start, and the user is asked once whether to connect again.
+TEST_F(RunsE2e, ARestartThatFindsTheMeterGoneKeepsTheReadingsAndSaysTheNewRunDidNotStart) {
+    struct Case {
+        const char* what;
+        bool scan;
+        bool timed;
+        std::uint8_t language;
+        const char* retry;
+        const char* save;
+        const char* notStarted;
+        bool afterStop;  // the stop request reaches the meter, which goes as its readings are asked
+    };
+    const char* const retry = "USB can not connect，retry? ";
+    const char* const retryZh = "USB无法连接，是否重试？";
+    const char* const notStarted = "The meter is not connected: the new run did not start!";
+    const char* const notStartedZh = "万用表未连接，新的运行未开始！";
+    const Case cases[] = {
+        {"datalog", false, false, 1, retry, "Save data? ", notStarted, false},
+        {"datalog with timed saving", false, true, 0, retryZh, "是否保存数据？", notStartedZh,
+         false},
+        {"datalog, gone after its stop, timed saving", false, true, 1, retry, "Save data? ",
+         notStarted, true},
+        {"scan", true, false, 0, retryZh, "是否保存数据？", notStartedZh, false},
+        {"scan with timed saving", true, true, 1, retry, "Save data? ", notStarted, false},
+    };
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 1000;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scan) {
+            ScanProject();
+            ScanRunConfig.AutoLoopCount = 50;
+            AddTask(KindAuto, 1, FuncDCV, 1, 2);
+        } else {
+            Datalog(6, StopCount, 600);  // 50 readings a second for twelve seconds
+        }
+        ScanSave.TimerSave = DataLogSave.TimerSave = c.timed ? FlagTrue : FlagFalse;
+        const QString path = testenv::TempFolder() + QStringLiteral("/gone%1.csv").arg(++n);
+        if (c.timed) ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        if (c.timed) window->TimerSaveTimer_Timer();
+        for (int k = 0; k < 5; ++k)
+            Tick();
+        const std::int32_t read = SampleRingCount;
+        ASSERT_GT(read, c.timed ? SavedSampleCount : 0);
+        std::vector<SampleRecord> kept(SampleRing.begin(), SampleRing.begin() + read);
+
+        // The meter goes as the restart asks it to stop its run, or to count what it took.
+        const std::uint8_t stop = c.scan ? 5 : 15;
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(stop);
+        const SimMeter::VendorInHandler wholeCount = meter->vendorInHandler(14);
+        if (c.afterStop) {
+            meter->onVendorIn(14, [this](const VendorSetup&, std::span<std::uint8_t>) {
+                meter->unplug();
+                return static_cast<int>(VI_ERROR_CONN_LOST);
+            });
+        } else {
+            meter->onVendorOut(stop, [this](const VendorSetup&, std::span<const std::uint8_t>) {
+                meter->unplug();
+                return VI_ERROR_CONN_LOST;
+            });
+        }
+        LanguageIndex = c.language;
+        testenv::Ui().expectBox(
+            c.language == 0 ? "任务正在运行！是否重新开始？" : "Item is running!Restart? ",
+            Answer::Yes);
+        // The end asks when its stop finds the meter gone; otherwise the start looks for it after
+        // the end.
+        if (!c.afterStop) testenv::Ui().expectBox(QString::fromUtf8(c.retry), Answer::No);
+        testenv::Ui().expectBox(QString::fromUtf8(c.save), Answer::No);
+        if (c.afterStop) testenv::Ui().expectBox(QString::fromUtf8(c.retry), Answer::No);
+        const std::size_t boxesBefore = testenv::Ui().boxes().size();
+        Click("Start");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(testenv::Ui().boxes().size(), boxesBefore + 3);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+        // Every reading of the ended run is still there, as it was.
+        ASSERT_EQ(SampleRingCount, read);
+        for (std::int32_t k = 0; k < read; ++k) {
+            ASSERT_EQ(SampleRing[k].ItemCode, kept[k].ItemCode) << k;
+            ASSERT_EQ(SampleRing[k].Value, kept[k].Value) << k;
+            ASSERT_EQ(SampleRing[k].Time, kept[k].Time) << k;
+        }
+        EXPECT_TRUE(Pane().Text().split('\n').contains(QString::fromUtf8(c.notStarted)))
+            << Pane().Text().toStdString();
+        LanguageIndex = 1;
+        if (c.timed) {
+            EXPECT_EQ(Contents(path).count("\r\n"), read);
+            // The file is the user's again: Save Data As may write over it.
+            testenv::Ui().expectBox("Save data? ", Answer::Yes);
+            testenv::Ui().expectFile(path, 3);
+            testenv::Ui().expectBox("Write over the existed file? ", Answer::No);
+            window->mnuDataSaveAs_Click();
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        }
+
+        meter->onVendorOut(stop, whole);
+        meter->onVendorIn(14, wholeCount);
+        // The meter's own run ends while it is away.
+        testenv::Clock().advance(15000);
+        meter->plugIn();
+        testenv::Ui().expectBox("USB connected! ");
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+}
+
+// A meter that leaves the bus and is back before the hot-plug watch saw it go (a bus reset, a
+// loose plug) is connected again by the poll or the read-out that finds its session dead, or by
+// the watch once the poll has dropped that session: the run goes on and ends whole, every reading
+// in the program and in the timed-save file, and says saved only then.
+TEST_F(RunsE2e, AMeterBackBeforeTheWatchSawItGoIsReadToTheEndOfTheRun) {
+    using Step = std::function<void()>;
+    const auto datalog = [this](std::int16_t rate, std::int32_t count) {
+        return Step([=, this] { Datalog(rate, count > 0 ? StopCount : StopInfinite, count); });
+    };
+    const auto scan = [this](std::int32_t loops) {
+        return Step([=, this] {
+            ScanProject();
+            ScanRunConfig.AutoLoopCount = loops;
+            AddTask(KindAuto, 1, FuncDCV, 1, 2);
+            AddTask(KindAuto, 2, FuncACV, 1, 2);
+        });
+    };
+    // How long the meter is away: polls that find it gone (0: it is back before the next poll),
+    // or a read-out block that finds it gone and back.
+    constexpr int kInReadOut = -1;
+    struct Case {
+        const char* what;
+        Step project;
+        int outPolls;
+        bool timed;
+        bool stop;  // Stop is clicked once it is back, before a poll
+    };
+    const Case cases[] = {
+        {"slow, out for four polls", datalog(6, 600), 4, false, false},
+        {"slow, out for four polls, timed saving", datalog(6, 600), 4, true, false},
+        {"slow, a bus reset between two polls, timed saving", datalog(6, 600), 0, true, false},
+        {"slow, back before Stop, timed saving", datalog(6, 0), 0, true, true},
+        {"fast, out for a poll", datalog(9, 40000), 1, false, false},
+        {"fast, out for a poll, timed saving", datalog(9, 40000), 1, true, false},
+        {"fast, a bus reset in the read-out, timed saving", datalog(9, 40000), kInReadOut, true,
+         false},
+        {"fast, back before Stop", datalog(9, 0), 0, false, true},
+        {"scan, out for four polls", scan(40), 4, false, false},
+        {"scan, out for four polls, timed saving", scan(40), 4, true, false},
+        {"scan, back before Stop, timed saving", scan(40), 0, true, true},
+    };
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 1000;
+    testenv::Ui().allowBox("Log read data error!");
+    const SimMeter::VendorInHandler wholeRead = meter->vendorInHandler(16);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.project();
+        const bool scanRun = ProjectType == ProjectModeScan;
+        const bool fast = !scanRun && DataLogConfig.RateIndex >= 9;
+        ScanSave.TimerSave = DataLogSave.TimerSave = c.timed ? FlagTrue : FlagFalse;
+        const QString path = testenv::TempFolder() + QStringLiteral("/back%1.csv").arg(++n);
+        if (c.timed) ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        // The poll, the watch every half second, and an append every second.
+        int ticks = 0;
+        const auto poll = [&](int count) {
+            for (int k = 0; k < count && window->USBReadTime->isActive(); ++k) {
+                Tick();
+                ++ticks;
+                if (ticks % 5 == 0) window->TimerCheckUSB_Timer();
+                if (ticks % 10 == 0 && window->TimerSaveTimer->isActive())
+                    window->TimerSaveTimer_Timer();
+            }
+        };
+        poll(20);
+        ASSERT_TRUE(AcquisitionRunning);
+        ASSERT_EQ(window->ConnectionState(), "USB connected");
+
+        testenv::Ui().expectBox("USB connected! ");
+        if (c.outPolls == kInReadOut) {
+            auto reads = std::make_shared<int>(0);
+            meter->onVendorIn(16,
+                              [=, this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                                  if (++*reads != 3) return wholeRead(setup, buffer);
+                                  meter->unplug();
+                                  meter->plugIn();
+                                  return static_cast<int>(VI_ERROR_CONN_LOST);
+                              });
+        } else {
+            // Just after the watch's check, and back before its next one.
+            meter->unplug();
+            poll(c.outPolls);
+            meter->plugIn();
+        }
+        if (fast) ExpectProgressJob();
+        if (c.timed && c.stop)
+            testenv::Ui().expectBox(scanRun ? "Operation cutoff!Data have been saved!"
+                                            : "Operation cutoff!data have been saved!");
+        else if (c.timed)
+            testenv::Ui().expectBox("Data have been saved!");
+        else
+            testenv::Ui().expectBox("Save data? ", Answer::No);
+        if (c.stop) {
+            testenv::Clock().advance(70);
+            Click("Stop");
+        }
+        poll(2000);
+        ASSERT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(window->ConnectionState(), "USB connected");
+        meter->onVendorIn(16, wholeRead);
+
+        // The meter ran its run to its end, and the program has every reading it took.
+        if (scanRun) {
+            EXPECT_FALSE(runs->scan()->running());
+            for (int kind = 0; kind < 4; ++kind)
+                EXPECT_EQ(runs->scan()->waiting(kind), 0) << kind;
+            ExpectScanReadings();
+            EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
+        } else {
+            EXPECT_EQ(runs->datalog().phase(), platform::meter::SimDatalog::Phase::Ended);
+            EXPECT_EQ(runs->datalog().unread(), 0);
+            ExpectDatalogReadings(static_cast<std::int32_t>(runs->datalog().taken()));
+            EXPECT_EQ(Pane().Text(), "Datalog stop !");
+        }
+        if (c.timed) {
+            EXPECT_EQ(Contents(path).count("\r\n"), SampleRingCount);
+        }
+    }
+}
+
 TEST_F(RunsE2e, ClosingTheWindowDuringARunIsRefusedAndTheRunKeepsEveryReading) {
     Datalog(5, StopCount, 30);
     Click("Start");
