@@ -168,6 +168,9 @@ std::int32_t OpenUsbInstrument() {
             LastVisaStatus = viOpen(manager, InstrumentResourceName.toLatin1().constData(), 0,
                                     InstrumentOpenTimeoutMs, &session);
             InstrumentSession = ViFailed(LastVisaStatus) ? VI_NULL : session;
+            // A scan read under way selected its buffer in the session before: it is begun
+            // again, as the results it did not deliver stay in the meter.
+            ScanRead = {};
         }
         if (LastVisaStatus < 0) return 0;
 

@@ -1218,10 +1218,10 @@ TEST_F(RunsE2e, ARestartThatFindsTheMeterGoneKeepsTheReadingsAndSaysTheNewRunDid
         if (c.timed) ChooseTimedFile(path, 2);
         Click("Start");
         ASSERT_TRUE(AcquisitionRunning);
-        for (int k = 0; k < 10; ++k)
+        for (int k = 0; k < 20; ++k)
             Tick();
         if (c.timed) window->TimerSaveTimer_Timer();
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 20; ++k)
             Tick();
         const std::int32_t read = SampleRingCount;
         ASSERT_GT(read, c.timed ? SavedSampleCount : 0);
