@@ -40,8 +40,7 @@ void NoProject() {
 
 }  // namespace
 
-// The title names the file the next Save writes, and none while no project is open (a new
-// project the wizard refused may have left its name in ProjectPath).
+// The title names the file the next Save writes, and none while no project is open.
 void frmMain::ShowProjectTitle() {
     QString title = QString::fromLatin1(MainCaption);
     if (ProjectOpen) title += QStringLiteral(" - ") + ProjectPath;

@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -63,6 +64,50 @@ QString AskFileName(const char* filter, int& chosen) {
         return name;
     }
     return name + platform::ui::FilterEnding(request.filter, chosen);
+}
+
+// Why a file could not be made, from the system's error, in the user's words.
+QString WhyNotMade(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return LanguageText(
+                QStringLiteral("磁盘已满，或该文件夹中的文件数已达上限。"),
+                QStringLiteral("The disk is full, or the folder holds as many files as it can."));
+        case EPERM:
+            // fusefat refuses a new file so in a FAT folder that holds as many as it can.
+            return LanguageText(QStringLiteral("该文件夹不接受新文件：其中的文件数可能已达上限，"
+                                               "或不允许在其中写入。"),
+                                QStringLiteral("The folder takes no new file: it may hold as many "
+                                               "files as it can, or may not be written."));
+        case EACCES:
+        case EROFS:
+            return LanguageText(QStringLiteral("不允许在该文件夹中写入。"),
+                                QStringLiteral("Writing in the folder is not allowed."));
+        case ENOENT:
+        case ENOTDIR:
+        case ENOTCONN:
+        case ENODEV:
+        case ENXIO:
+            return LanguageText(QStringLiteral("无法访问该文件夹。"),
+                                QStringLiteral("The folder cannot be reached."));
+        case EMFILE:
+        case ENFILE:
+            return LanguageText(QStringLiteral("打开的文件过多。"),
+                                QStringLiteral("Too many files are open."));
+        case EINVAL:
+        case ENAMETOOLONG:
+        case EILSEQ:
+            return LanguageText(QStringLiteral("该磁盘不接受这个文件名。"),
+                                QStringLiteral("The disk does not take this name."));
+        case EBUSY:
+        case ETXTBSY:
+            return LanguageText(QStringLiteral("文件已被打开，请先关闭！"),
+                                QStringLiteral("The file has been opened,please close it first!"));
+        default:
+            return LanguageText(QStringLiteral("无法创建该文件。"),
+                                QStringLiteral("The file could not be made."));
+    }
 }
 
 }  // namespace
@@ -130,14 +175,17 @@ void frmMain::TimerSaveDataLogDataProc() {
     TimedSaveFilePath = path;
     TimedSaveFormatCode = SaveFormatCode;
 
-    // The timed-save file holds the current run only, and is held until the run ends.
-    if (!timedSaveFile_.start(path)) {
+    // The timed-save file holds the current run only, and is held until the run ends. One that
+    // cannot be made is told as a failed save is, with the reason; the run does not start.
+    int error = 0;
+    if (!timedSaveFile_.start(path, &error)) {
         SaveTimerEnabled = FlagFalse;
         TimerSaveTimer->stop();
-        platform::ui::MsgBox(LanguageText(QStringLiteral("文件已被打开，请先关闭！"),
-                                          QStringLiteral("The file has been opened,please close "
-                                                         "it first!")),
-                             Buttons::OK, Icon::Exclamation, Warnning());
+        platform::ui::MsgBox(LanguageText(QStringLiteral("数据保存失败！"),
+                                          QStringLiteral("Save data unsuccessfully!")) +
+                                 QLatin1Char('\n') + WhyNotMade(error),
+                             Buttons::OK, Icon::Exclamation,
+                             LanguageText(QStringLiteral("保存"), QStringLiteral("Save")));
     }
 }
 

@@ -125,6 +125,27 @@ QString DefaultProjectFolder() {
 
 }  // namespace
 
+void SetNewProjectSettings(DataLogConfigRecord& datalog, ScanRunConfigRecord& scan) {
+    scan.AutoStartMode = ScanStartByButton;
+    scan.AutoStartTime = PresentSeconds();
+    scan.AutoEndMode = ScanEndAfterLoops;
+    scan.AutoLoopCount = 1;
+    scan.AutoEndTime = PresentSeconds() + 10;
+    scan.TableLoopInterval = 60;
+    scan.ManualExecRule = ExecOneItem;
+    scan.ExtExecRule = ExecOneItem;
+    scan.ExtTriggerEdge = EdgeFalling;
+
+    datalog.ItemNo = 1;
+    datalog.StartMode = StartAuto;
+    datalog.TriggerDelay = 1;
+    datalog.StopMode = StopCount;
+    datalog.EndCount = 10000;
+    datalog.EndTime = 30;
+    datalog.MeasFunc = FuncDCV;
+    datalog.Range = 1;
+}
+
 void InitGlobalDefaults() {
     SampleRingSize = SampleRingCapacity;
 
@@ -140,15 +161,7 @@ void InitGlobalDefaults() {
     for (int column = 0; column <= 7; ++column)
         TextColumnShown[column] = FlagTrue;
 
-    ScanRunConfig.AutoStartMode = ScanStartByButton;
-    ScanRunConfig.AutoStartTime = PresentSeconds();
-    ScanRunConfig.AutoEndMode = ScanEndAfterLoops;
-    ScanRunConfig.AutoLoopCount = 1;
-    ScanRunConfig.AutoEndTime = PresentSeconds() + 10;
-    ScanRunConfig.TableLoopInterval = 60;
-    ScanRunConfig.ManualExecRule = ExecOneItem;
-    ScanRunConfig.ExtExecRule = ExecOneItem;
-    ScanRunConfig.ExtTriggerEdge = EdgeFalling;
+    SetNewProjectSettings(DataLogConfig, ScanRunConfig);
 
     ProjectFolder = DefaultProjectFolder();
 
@@ -156,15 +169,6 @@ void InitGlobalDefaults() {
     ProjectOpen = FlagFalse;
     ProjectType = ProjectModeDatalog;
     GraphCount = 0;
-
-    DataLogConfig.ItemNo = 1;
-    DataLogConfig.StartMode = StartAuto;
-    DataLogConfig.TriggerDelay = 1;
-    DataLogConfig.StopMode = StopCount;
-    DataLogConfig.EndCount = 10000;
-    DataLogConfig.EndTime = 30;
-    DataLogConfig.MeasFunc = FuncDCV;
-    DataLogConfig.Range = 1;
 
     DataLogSave = SaveConfig{FlagFalse, 0};
     ScanSave = SaveConfig{FlagFalse, 0};

@@ -335,6 +335,9 @@ extern std::uint8_t IoTypeIndex;  // 0 USB
 // Gives the program-wide state the values of a new project. The task records, the working copies,
 // the language and the instrument state stay as they are.
 void InitGlobalDefaults();
+// The datalog and scan settings a new project starts with, as InitGlobalDefaults sets them, given
+// to the records passed in; the fields it leaves keep their values.
+void SetNewProjectSettings(DataLogConfigRecord& datalog, ScanRunConfigRecord& scan);
 
 // Every variable back to its value at process start (zero, false, empty); for tests.
 void ResetGlobalState();

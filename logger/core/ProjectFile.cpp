@@ -341,6 +341,12 @@ bool WriteProjectFile(const QString& path) {
                                         static_cast<std::size_t>(bytes.size()));
 }
 
+bool WriteProjectRecord(const QString& path, const ProjectFileRecord& record) {
+    const QByteArray bytes = EncodeProjectFile(record);
+    return platform::files::ReplaceFile(path, bytes.constData(),
+                                        static_cast<std::size_t>(bytes.size()));
+}
+
 bool SaveProjectFile(const QString& path) {
     if (WriteProjectFile(path)) return true;
     ShowSaveFailed();

@@ -35,6 +35,9 @@ bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record);
 // case. The old file stays whole until the new one is complete. False, with nothing shown, when
 // the ending is none of the three or the file could not be written.
 bool WriteProjectFile(const QString& path);
+// Writes record as the .mpj file at path, the old file staying whole until the new one is
+// complete. False, with nothing shown, when it could not be written.
+bool WriteProjectRecord(const QString& path, const ProjectFileRecord& record);
 // WriteProjectFile, with "Save file unsuccessfully!" shown whenever nothing was written: a save
 // that wrote nothing is never passed over in silence.
 bool SaveProjectFile(const QString& path);

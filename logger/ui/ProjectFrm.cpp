@@ -64,11 +64,25 @@ QString ForbiddenCharactersMessage() {
 }
 
 // A new project starts from the same settings whatever project came before it.
-void ForgetPreviousDatalogChoices() {
+void ForgetPreviousDatalogChoices(DataLogConfigRecord& datalog) {
     const DataLogConfigRecord start;
-    DataLogConfig.StartTime = start.StartTime;
-    DataLogConfig.RateIndex = start.RateIndex;
-    DataLogConfig.Channel = start.Channel;
+    datalog.StartTime = start.StartTime;
+    datalog.RateIndex = start.RateIndex;
+    datalog.Channel = start.Channel;
+}
+
+// What a new project of the type holds: a new project's settings and no tasks. It is made beside
+// the open project, which stays as it is until the new one has been written; what a new project
+// does not set is written as the reset that follows leaves it.
+ProjectFileRecord NewProject(std::uint8_t type) {
+    ProjectFileRecord project;
+    project.ProjectType = type;
+    project.DataLog = DataLogConfig;
+    project.ScanRun = ScanRunConfig;
+    SetNewProjectSettings(project.DataLog, project.ScanRun);
+    ForgetPreviousDatalogChoices(project.DataLog);
+    project.Tasks = Tasks;
+    return project;
 }
 
 }  // namespace
@@ -271,10 +285,7 @@ void ProjectFrm::Command1_Click() {
 void ProjectFrm::FinishButton_Click() {
     switch (Project_TabStrip->currentIndex()) {
         case PageNew:
-            InitGlobalDefaults();
             CreateNewProject();
-            // The previous project is gone whatever the action came to.
-            ProjectModified = FlagFalse;
             return;
         case PageExisting:
             if (SelectedPath.isEmpty()) {
@@ -283,7 +294,10 @@ void ProjectFrm::FinishButton_Click() {
                                  QStringLiteral("Please choose a file of the right format!")));
                 return;
             }
-            OpenExistingProject(SelectedPath, Start::FromDefaults);
+            // A file gone since it was listed leaves the list, and nothing is chosen until the
+            // user picks a file again.
+            if (OpenExistingProject(SelectedPath, Start::FromDefaults) == ProjectOpening::NotFound)
+                RefreshExistingPage();
             return;
         case PageRecent:
             if (RecentProjectListView->topLevelItemCount() == 0) {
@@ -318,9 +332,9 @@ void ProjectFrm::HideAfterSuccess() {
 }
 
 void ProjectFrm::CreateNewProject() {
-    ProjectFolder = FolderText->text();
+    QString folder = FolderText->text();
     const QString name = ProjectNameText->text();
-    switch (CheckNewProject(ProjectFolder, name)) {
+    switch (CheckNewProject(folder, name)) {
         case NewProjectCheck::FolderPathError:
             Refuse(QStringLiteral("文件夹路径错误！"), QStringLiteral("Folder path error!"));
             return;
@@ -335,10 +349,11 @@ void ProjectFrm::CreateNewProject() {
             break;
     }
 
+    std::uint8_t type = ProjectModeDatalog;
     if (ProjectModeOption[0]->isChecked()) {
-        ProjectType = ProjectModeDatalog;
+        type = ProjectModeDatalog;
     } else if (DeviceModel == 3) {
-        ProjectType = ProjectModeScan;
+        type = ProjectModeScan;
     } else {
         ProjectModeOption[1]->setEnabled(false);
         ProjectModeOption[0]->setChecked(true);
@@ -346,28 +361,36 @@ void ProjectFrm::CreateNewProject() {
         return;
     }
 
-    const QFileInfo folder(ProjectFolder);
-    if (!folder.isDir()) {
+    if (!QFileInfo(folder).isDir()) {
         // One level only: a folder whose parent is missing is refused.
-        if (!QDir().mkdir(ProjectFolder)) {
+        if (!QDir().mkdir(folder)) {
             FolderNameInvalid();
             return;
         }
-        ProjectFolder = QFileInfo(ProjectFolder).absoluteFilePath();
+        folder = QFileInfo(folder).absoluteFilePath();
     }
-    ProjectFolder = StripTrailingSeparators(ProjectFolder);
-    ProjectPath = NewProjectPath(ProjectFolder, name);
+    folder = StripTrailingSeparators(folder);
+    const QString path = NewProjectPath(folder, name);
 
-    if (!MayWriteOver(ProjectPath)) return;
-    ForgetPreviousDatalogChoices();
+    if (!MayWriteOver(path)) return;
     // The old file is replaced only once the new one is complete; a failed write leaves it as it
     // was.
-    if (!WriteProjectFile(ProjectPath)) {
+    const ProjectFileRecord project = NewProject(type);
+    if (!WriteProjectRecord(path, project)) {
         FolderNameInvalid();
         return;
     }
 
+    // Only now, with the new project on the disk, does the open one end: every refusal above
+    // leaves it, its windows, its edits and its run's readings as they were.
+    InitGlobalDefaults();
+    DataLogConfig = project.DataLog;
+    ScanRunConfig = project.ScanRun;
+    ProjectFolder = folder;
+    ProjectPath = path;
+    ProjectType = type;
     ProjectOpen = FlagTrue;
+    ProjectModified = FlagFalse;
     HideAfterSuccess();
     if (MainWindowServices* main = MainServices()) main->InitProjectWindows();
     RecentProjectArrayAddProc(ProjectPath);

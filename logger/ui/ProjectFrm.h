@@ -23,9 +23,10 @@ enum class ProjectOpening { Opened, NotFound, Refused };
 
 // The project wizard, shown modally at start-up and by File > New Project. Its pages create a
 // datalog or scan project (New), open a project file picked from a folder (Existing) or open one
-// of the recent projects (Recent). Finish on New resets the project state and then creates the
-// project; Finish on Existing or Recent opens the file as File > Open does, and resets the state
-// only once the file has been accepted, so a refused file leaves the open project as it was. A
+// of the recent projects (Recent). Every page checks first and resets the project state only once
+// its action is sure: Finish on New once the new project's file has been written, Finish on
+// Existing or Recent once the file has been accepted (as File > Open opens it). A refused action
+// leaves the open project as it was, its title, windows, edits and run's readings too. A
 // successful action hides the wizard, which keeps its pages as they were for the next showing.
 // Cancel unloads it and changes no project state.
 class ProjectFrm : public QDialog {
@@ -53,6 +54,9 @@ public:
     // on a recent row over the state as it is.
     enum class Start { AsItIs, FromDefaults };
 
+    // The New page's action: the folder, the name and the mode checked, the folder made where it
+    // is missing, the user asked before a file is written over, the new project's file written;
+    // only then is the project state reset and the new project opened.
     void CreateNewProject();
     ProjectOpening OpenExistingProject(const QString& path, Start start = Start::AsItIs);
     // A project whose file is gone is also removed from the list.

@@ -64,16 +64,19 @@ AppendTarget::~AppendTarget() {
     end();
 }
 
-bool AppendTarget::start(const QString& path) {
+bool AppendTarget::start(const QString& path, int* error) {
     end();
     const std::string native = AbsolutePath(NativePath(path));
-    if (!ReplaceFile(path, nullptr, 0)) return false;
+    if (!ReplaceFile(path, nullptr, 0, error)) return false;
     // Held open for writing, so that an append's own descriptor is never the file's last writer
     // when it closes: ext4 then lets go of the room it set aside for the file to grow into, and
     // every append would cost one more write of the file system's own records.
     FileFacts facts;
     const int fd = OpenRegular(native, O_RDWR, facts);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (error) *error = errno;
+        return false;
+    }
     held_ = {native, facts.device, facts.inode};
     file_ = AbsolutePath(LinkTarget(native));
     length_ = facts.length;

@@ -39,8 +39,8 @@ public:
     AppendTarget& operator=(const AppendTarget&) = delete;
 
     // Makes the file at path empty, replacing a file there whole, and holds it. False when it
-    // could not be made; nothing is held then.
-    bool start(const QString& path);
+    // could not be made, with error (when given) saying why; nothing is held then.
+    bool start(const QString& path, int* error = nullptr);
     // Lets the file go: the run has ended, or appending to it failed. An append whose take-back
     // could not reach the file leaves the run's record for the sweeps.
     void end();

@@ -72,12 +72,18 @@ bool FileOutput::write(const char* data, std::size_t size) {
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             failed_ = true;
+            fail(written < 0 ? errno : ENOSPC);
             break;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return !failed_;
+}
+
+bool FileOutput::fail(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+    return false;
 }
 
 void FileOutput::close() {
@@ -97,23 +103,19 @@ ReplacingFile::~ReplacingFile() {
 bool ReplacingFile::open() {
     // A path whose links go round in a circle, or further than the system follows, names no file.
     struct stat old {};
-    if (::lstat(target_.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
-        errno = ELOOP;
-        return false;
-    }
+    if (::lstat(target_.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) return fail(errno = ELOOP);
     // A run appends to that file from what it has appended so far.
-    if (IsHeld(target_)) {
-        errno = EBUSY;
-        return false;
-    }
+    if (IsHeld(target_)) return fail(errno = EBUSY);
     replacing_ = ::stat(target_.c_str(), &old) == 0;
-    if (!replacing_ && errno != ENOENT) return false;
-    if (replacing_ && (!S_ISREG(old.st_mode) || ::access(target_.c_str(), W_OK) != 0)) return false;
+    if (!replacing_ && errno != ENOENT) return fail(errno);
+    if (replacing_ && !S_ISREG(old.st_mode))
+        return fail(errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    if (replacing_ && ::access(target_.c_str(), W_OK) != 0) return fail(errno);
     mode_ = old.st_mode & ModeBits;
     folder_ = FolderOf(target_);
     SweepJournal(folder_);
     folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) return false;
+    if (folderFd_ < 0) return fail(errno);
     // Until it is complete, the new file is readable by no one the old one keeps out; a new
     // target is made with the mode files are made with.
     const mode_t mode = replacing_ ? PrivateMode : NewFileMode;
@@ -122,13 +124,15 @@ bool ReplacingFile::open() {
     if (fd_ >= 0 && !LinkableByProcName(fd_)) close();
     // Any other failure (no room, no right to write) would stop a named file as well.
     else if (fd_ < 0 && !NoUnnamedFiles(errno))
-        return false;
+        return fail(errno);
     // A writer that opens the file by name gets it named at once; where it cannot be linked in
     // (no links on this file system), it is made by name.
     if (fd_ >= 0 && named_ && linkUnder() != 0) close();
-    const bool made = (fd_ >= 0 || createNamed(mode) == 0) && takeMode();
-    if (!made) discard();
-    return made;
+    const int error = fd_ >= 0 ? 0 : createNamed(mode);
+    if (error == 0 && takeMode()) return true;
+    fail(error != 0 ? error : errno);
+    discard();
+    return false;
 }
 
 // Gives the temporary file a name beside the target that nothing carries yet, by make(path), the
@@ -180,13 +184,14 @@ bool ReplacingFile::commit() {
     // refuses it or lets it drop, and the file then has the mode that file system gives every file.
     if (synced && ::fchmod(fd_, mode_) == 0) synced = ::fsync(fd_) == 0;
     if (!synced || !takePlace()) {
+        fail(errno);
         discard();
         return false;
     }
     entry_.release();
     temporary_.clear();
     close();
-    return SyncFolder(folder_);
+    return SyncFolder(folder_) || fail(errno);
 }
 
 // A named file is renamed over the target. An unnamed one becomes a new target by its link alone;
@@ -236,9 +241,11 @@ void ReplacingFile::discard() {
     folderFd_ = -1;
 }
 
-bool ReplaceFile(const QString& path, const char* data, std::size_t size) {
+bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* error) {
     ReplacingFile file(path);
-    return file.open() && file.write(data, size) && file.commit();
+    if (file.open() && file.write(data, size) && file.commit()) return true;
+    if (error) *error = file.error();
+    return false;
 }
 
 void RemoveLeftovers() {

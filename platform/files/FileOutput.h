@@ -31,12 +31,17 @@ public:
     virtual bool write(const char* data, std::size_t size);
     // The open file, for hints to the system about the bytes written.
     int handle() const { return fd_; }
+    // Why the first step that failed failed (an errno value), 0 while none has.
+    int error() const { return error_; }
 
 protected:
     void close();
+    // Keeps error as the reason of the failure, unless an earlier one has been kept; false.
+    bool fail(int error);
 
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // A new file that takes the place of the one at path only when commit() has it whole and on the
@@ -93,8 +98,9 @@ private:
     mode_t mode_ = 0;
 };
 
-// Writes size bytes at data as the file at path, through a ReplacingFile.
-bool ReplaceFile(const QString& path, const char* data, std::size_t size);
+// Writes size bytes at data as the file at path, through a ReplacingFile; where it fails, error
+// (when given) is why.
+bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* error = nullptr);
 
 // Removes the temporary files that saves which never finished left, and cuts away what appends
 // that never finished left of themselves, wherever they are (at a program's start). A file that a

@@ -25,7 +25,9 @@ std::atomic<int> modeError{0};
 std::atomic<int> lockError{0};
 std::atomic<int> linkError{0};
 std::atomic<int> journalLockError{0};
+std::atomic<int> newFileError{0};
 std::mutex stateMutex;
+std::string newFileFolder;
 std::vector<std::string> madeFiles;
 std::function<void(const std::string&)> afterMade;
 thread_local bool inCall = false;
@@ -38,6 +40,28 @@ Function Next(const char* name) {
 bool Refused(int flags) {
     const int error = unnamedError;
     if (!active || error == 0 || (flags & O_TMPFILE) != O_TMPFILE) return false;
+    errno = error;
+    return true;
+}
+
+// An open that would make a new file in the folder that takes none.
+bool RefusedNew(const char* path, int flags) {
+    const int error = newFileError;
+    if (!active || error == 0 || path[0] != '/') return false;
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (!unnamed && !(flags & O_CREAT)) return false;
+    std::string_view folder(path);
+    if (!unnamed) {
+        const std::size_t slash = folder.rfind('/');
+        folder = folder.substr(0, slash == 0 ? 1 : slash);
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    {
+        const std::lock_guard lock(stateMutex);
+        if (folder != newFileFolder) return false;
+    }
+    if (!unnamed && ::access(path, F_OK) == 0) return false;
     errno = error;
     return true;
 }
@@ -64,7 +88,7 @@ mode_t ModeArgument(int flags, va_list args) {
 
 template <typename Open>
 int OpenVia(Open next, const char* path, int flags, mode_t mode) {
-    if (Refused(flags)) return -1;
+    if (Refused(flags) || RefusedNew(path, flags)) return -1;
     const int fd = next(path, flags, mode);
     Made(fd, path, flags);
     return fd;
@@ -72,7 +96,7 @@ int OpenVia(Open next, const char* path, int flags, mode_t mode) {
 
 template <typename OpenAt>
 int OpenAtVia(OpenAt next, int dir, const char* path, int flags, mode_t mode) {
-    if (Refused(flags)) return -1;
+    if (Refused(flags) || RefusedNew(path, flags)) return -1;
     const int fd = next(dir, path, flags, mode);
     Made(fd, path, flags);
     return fd;
@@ -196,6 +220,7 @@ OpenHooks::OpenHooks() {
     lockError = 0;
     linkError = 0;
     journalLockError = 0;
+    newFileError = 0;
     active = true;
 }
 
@@ -206,8 +231,10 @@ OpenHooks::~OpenHooks() {
     lockError = 0;
     linkError = 0;
     journalLockError = 0;
+    newFileError = 0;
     const std::lock_guard lock(stateMutex);
     afterMade = nullptr;
+    newFileFolder.clear();
 }
 
 void OpenHooks::refuseUnnamed(int error) {
@@ -216,6 +243,16 @@ void OpenHooks::refuseUnnamed(int error) {
 
 void OpenHooks::refuseJournalLocks(int error) {
     journalLockError = error;
+}
+
+void OpenHooks::refuseNewFiles(const std::string& folder, int error) {
+    {
+        const std::lock_guard lock(stateMutex);
+        newFileFolder = folder;
+        while (newFileFolder.size() > 1 && newFileFolder.back() == '/')
+            newFileFolder.pop_back();
+    }
+    newFileError = error;
 }
 
 void OpenHooks::model(const FileSystemKind& fs) {

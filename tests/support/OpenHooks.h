@@ -43,6 +43,11 @@ public:
     void model(const FileSystemKind& fs);
     // From now on a lock of the journal of unfinished saves cannot be tried, failing with error.
     void refuseJournalLocks(int error);
+    // From now on no new file, named or unnamed, is made in folder (an absolute path): the open
+    // that would make one fails with error, as in a folder that takes no more files (ENOSPC), a
+    // process out of descriptors (EMFILE), a folder that may not be written (EACCES, EROFS) or a
+    // stick gone (ENOTCONN). Files there are still opened; 0 lets new ones be made again.
+    void refuseNewFiles(const std::string& folder, int error);
     // Called with the path of each file made by name (O_CREAT), once it is made; not again for
     // the files it makes itself.
     void onMade(std::function<void(const std::string&)> call);

@@ -141,8 +141,7 @@ TEST_F(FileCommandsTest, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt) {
 }
 
 // A file the wizard refuses leaves the open project as File > Open does, its title and Save
-// included. A new project it refuses comes after the reset: no project is open then, and the
-// title names none, not the refused name.
+// included, and so does a new project it refuses: the title never names the refused name.
 TEST_F(FileCommandsTest, AFileTheWizardRefusesLeavesTheOpenProjectAsItWas) {
     ProjectType = ProjectModeScan;
     ASSERT_TRUE(SaveProjectFile(folder + "/scan.mpj"));
@@ -182,9 +181,10 @@ TEST_F(FileCommandsTest, AFileTheWizardRefusesLeavesTheOpenProjectAsItWas) {
         return dialog.result();
     });
     window->mnuFileNew_Click();
-    ASSERT_EQ(ProjectOpen, FlagFalse);
-    EXPECT_EQ(window->windowTitle(), "Kestrelview");
-    testenv::Ui().expectBox("There is no project! ");
+    EXPECT_EQ(ProjectOpen, FlagTrue);
+    EXPECT_EQ(ProjectPath, folder + "/main.mpj");
+    EXPECT_EQ(window->windowTitle(), "Kestrelview - " + folder + "/main.mpj");
+    testenv::Ui().expectBox("Save successfully! ");
     window->mnuFileSave_Click();
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }

@@ -11,6 +11,7 @@
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/OpenHooks.h"
 #include "tests/support/RealUi.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -105,6 +107,24 @@ protected:
     }
 
     static qsizetype Lines(const QString& path) { return Contents(path).count("\r\n"); }
+
+    // Start with timed saving into path, whose file cannot be made: the box says that the save
+    // failed and why, and the run does not start.
+    void ExpectTheStartRefused(const QString& path, const QString& why) {
+        Datalog(6, StopCount, 300, FuncDCV);
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 2000;
+        ChooseTimedFile(path, 2);
+        testenv::Ui().expectBox("Save data unsuccessfully!\n" + why);
+        Click("Start");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(testenv::Ui().boxes().back().title, "Save");
+        EXPECT_EQ(testenv::Ui().boxes().back().icon, platform::ui::Icon::Exclamation);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+    }
 };
 
 // However the stick goes (its driver ended, its mount point left bare or removed, or taken away
@@ -167,6 +187,89 @@ TEST_F(TimedSavingTest, ATimedSaveFileNoLongerTheRunsEndsTimedSavingAndTheRunOff
         for (const QString& name : Entries(folder))
             QFile::remove(folder + "/" + name);
     }
+}
+
+// A timed-save file that cannot be made is told as a failed save is, with the reason the system
+// gives, and the run does not start: a folder that takes no more files or a full disk, a process
+// out of descriptors, a folder that may not be written, a stick gone, a name the disk does not
+// take, and a fault of no known kind. Nothing is left in the folder.
+TEST_F(TimedSavingTest, ATimedSaveFileThatCannotBeMadeIsToldWithWhyAndTheRunDoesNotStart) {
+    const QString folder = testenv::TempFolder() + "/refusing";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const char* const full = "The disk is full, or the folder holds as many files as it can.";
+    const char* const notAllowed = "Writing in the folder is not allowed.";
+    const struct {
+        int error;
+        const char* why;
+    } cases[] = {
+        {ENOSPC, full},
+        {EDQUOT, full},
+        {EPERM,
+         "The folder takes no new file: it may hold as many files as it can, or may not be "
+         "written."},
+        {EMFILE, "Too many files are open."},
+        {EACCES, notAllowed},
+        {EROFS, notAllowed},
+        {ENOTCONN, "The folder cannot be reached."},
+        {ENAMETOOLONG, "The disk does not take this name."},
+        {EIO, "The file could not be made."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        OpenHooks hooks;
+        hooks.refuseNewFiles(QFile::encodeName(folder).toStdString(), c.error);
+        ExpectTheStartRefused(folder + "/timed.csv", c.why);
+        EXPECT_EQ(Entries(folder), QStringList{});
+    }
+
+    // In Chinese.
+    LanguageIndex = 0;
+    OpenHooks hooks;
+    hooks.refuseNewFiles(QFile::encodeName(folder).toStdString(), ENOSPC);
+    testenv::Ui().expectBox(QStringLiteral("请设置文件路径！"));
+    testenv::Ui().expectFile(folder + "/timed.csv", 2);
+    testenv::Ui().expectBox(
+        QStringLiteral("数据保存失败！\n磁盘已满，或该文件夹中的文件数已达上限。"));
+    Click("Start");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(testenv::Ui().boxes().back().title, QStringLiteral("保存"));
+    EXPECT_FALSE(AcquisitionRunning);
+}
+
+// On a FAT stick whose folder holds as many files as it can, the start says why the timed-save
+// file could not be made and does not go on, leaving nothing on the stick; with room made, the
+// run starts and saves every reading into it.
+TEST_F(TimedSavingTest, AFatFolderThatHoldsNoMoreFilesIsToldAtTheStart) {
+    FuseMount stick(FuseMount::Kind::Vfat);
+    SKIP_WITHOUT_MOUNT(stick);
+    // Long names first, each taking many of the folder's entries, then short ones for the rest:
+    // few files fill it.
+    QStringList filled;
+    for (const bool longNames : {true, false}) {
+        for (int k = 0;; ++k) {
+            ASSERT_LT(k, 1000) << "the folder took every file";
+            const QString number = QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+            const QString name =
+                longNames ? (number + ' ').repeated(59) + "run.txt" : 'S' + number + ".TXT";
+            QFile file(stick.folder() + "/" + name);
+            if (!file.open(QIODevice::WriteOnly)) break;
+            filled << name;
+        }
+    }
+    filled.sort();
+    const QString path = stick.folder() + "/timed.csv";
+    ExpectTheStartRefused(path, "The folder takes no new file");
+    QStringList left = Entries(stick.folder());
+    left.sort();
+    EXPECT_EQ(left, filled);
+
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(QFile::remove(stick.folder() + "/" + filled.takeFirst()));
+    ChooseTimedFile(path, 2);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    RunToItsEnd();
+    EXPECT_EQ(Lines(path), 300);
 }
 
 // On a stick that ignores capitals, the timed-save file chosen again in other capitals by Save

@@ -37,9 +37,8 @@ public:
         ProjectOpen = FlagTrue;
         Tasks[KindAuto][0] = {FlagTrue, 0, 1, FuncDCV, 2, 0, KindAuto, {}, StateWaiting};
         TaskCount[KindAuto] = 1;
-        for (const char* box :
-             {"Save data successfully!", "Save data unsuccessfully!", "Save file unsuccessfully!",
-              "The picture could not be saved!", "The file has been opened,please close it"})
+        for (const char* box : {"Save data successfully!", "Save data unsuccessfully!",
+                                "Save file unsuccessfully!", "The picture could not be saved!"})
             testenv::Ui().allowBox(box);
         testenv::Ui().allowBox("Write over the existed file? ", platform::ui::Answer::Yes);
     }
@@ -120,7 +119,7 @@ inline std::vector<Writer> Writers() {
          [](WriterTest& t, const QString& path) { t.SaveGraph(path); }},
         {"timed.csv",
          {},
-         "The file has been opened,please close it",
+         job_failed,
          nothing,
          [](WriterTest& t, const QString& path) { t.StartTimedFile(path); }},
     };

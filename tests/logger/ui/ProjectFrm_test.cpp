@@ -128,7 +128,10 @@ TEST_F(ProjectFrmTest, FinishCreatesTheProjectFileAndOpensIt) {
         EXPECT_EQ(testenv::Ui().boxes().back().focus, platform::ui::DefaultButton::Second);
         form.CancelButton_Click();
     });
-    EXPECT_EQ(ProjectOpen, FlagFalse);  // the reset came before the question
+    // A refused new project leaves the one just made open.
+    EXPECT_EQ(ProjectOpen, FlagTrue);
+    EXPECT_EQ(ProjectPath, path);
+    EXPECT_EQ(ProjectType, ProjectModeScan);
     EXPECT_EQ(ProjectFrm::Loaded(), nullptr);
 }
 
@@ -146,12 +149,15 @@ TEST_F(ProjectFrmTest, RefusalsKeepTheWizardOpenAndWriteNothing) {
         {folder, "a\\b", kInvalidName},
         {folder + "/missing/child", "a", "Folder name is invalid!"},
     };
+    const QString startFolder = ProjectFolder;
     Show([&](ProjectFrm& form) {
         for (const Case& c : cases) {
             NewPage(form, c.folderText, c.name);
             testenv::Ui().expectBox(QString::fromLatin1(c.message));
             form.FinishButton_Click();
             EXPECT_EQ(ProjectOpen, FlagFalse) << c.message;
+            // A refused folder text is not taken as the project's folder.
+            EXPECT_EQ(ProjectFolder, startFolder) << c.message;
         }
         form.CancelButton_Click();
     });

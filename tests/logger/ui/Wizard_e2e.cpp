@@ -29,6 +29,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <functional>
+
 namespace {
 
 using platform::ui::Answer;
@@ -38,6 +40,32 @@ protected:
     void SetUp() override {
         ForgetRecentProjectsRead();
         RunWindowTest::SetUp();
+    }
+
+    // The texts of every row of a tree, one level below another.
+    static QStringList Rows(const QTreeWidget* tree) {
+        QStringList rows;
+        std::function<void(const QTreeWidgetItem*, const QString&)> add =
+            [&](const QTreeWidgetItem* item, const QString& indent) {
+                QStringList cells;
+                for (int column = 0; column < item->columnCount(); ++column)
+                    cells << item->text(column);
+                rows << indent + cells.join('|');
+                for (int child = 0; child < item->childCount(); ++child)
+                    add(item->child(child), indent + ' ');
+            };
+        for (int row = 0; row < tree->topLevelItemCount(); ++row)
+            add(tree->topLevelItem(row), QString());
+        return rows;
+    }
+
+    // The project tree and the text list as shown.
+    QStringList ProjectWindows() const {
+        QStringList rows;
+        for (const QTreeWidget* tree : window->browserFrm()->InfoTreeView)
+            rows << Rows(tree);
+        rows << Rows(window->textFrm()->TextListView);
+        return rows;
     }
 
     // A scan project with two Auto tasks, written as an earlier run of the program left it.
@@ -224,6 +252,10 @@ TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
         clickFile("gone.mpj");
         ASSERT_TRUE(QFile::remove(gone));
         finish("The project does not exist!");
+        // The page lists the folder as it is now, and the gone file is chosen no more.
+        EXPECT_TRUE(wizard.FileList->findItems("gone.mpj", Qt::MatchExactly).isEmpty());
+        EXPECT_EQ(wizard.FileList->findItems("empty.mpj", Qt::MatchExactly).size(), 1);
+        finish("Please choose a file of the right format!");
 
         const auto recentRows = [&] {
             QStringList names;
@@ -288,6 +320,110 @@ TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
     EXPECT_EQ(ProjectModified, FlagFalse);
     EXPECT_EQ(SampleRingCount, 0);
     EXPECT_TRUE(window->windowTitle().startsWith("Kestrelview - " + scan));
+}
+
+// With a project open, edited, and a run's readings in the ring, every refusal of the wizard's
+// New page leaves it all as it was: the name of a project that exists and the overwrite declined,
+// a name with a forbidden character, an empty name, a folder text that is no folder, a folder that
+// cannot be made, and a project file that cannot be written. The project, its title, its tree
+// and text list, its edits and readings stay, with Save Data As and Start working on them. The
+// wizard runs in its real modal loop.
+TEST_F(WizardE2e, ANewProjectTheWizardRefusesChangesNothing) {
+    const QString runPath = ProjectPath;
+    const QString runFolder = ProjectFolder;
+    Datalog(5, StopCount, 20);
+    Click("Start");
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(20);
+    ProjectModified = FlagTrue;
+
+    QFile runFile(runPath);
+    ASSERT_TRUE(runFile.open(QIODevice::ReadOnly));
+    const QByteArray runBytes = runFile.readAll();
+    runFile.close();
+    const QString folder = testenv::TempFolder();
+    ASSERT_TRUE(QDir(folder).mkdir("taken.mpj"));
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.startsWith("Kestrelview - " + runPath));
+    const QStringList shown = ProjectWindows();
+    ASSERT_FALSE(shown.isEmpty());
+    const auto unchanged = [&] {
+        EXPECT_EQ(ProjectOpen, FlagTrue);
+        EXPECT_EQ(ProjectPath, runPath);
+        EXPECT_EQ(ProjectFolder, runFolder);
+        EXPECT_EQ(ProjectType, ProjectModeDatalog);
+        EXPECT_EQ(ProjectModified, FlagTrue);
+        EXPECT_EQ(DataLogConfig.RateIndex, 5);
+        EXPECT_EQ(DataLogConfig.EndCount, 20);
+        EXPECT_EQ(ProjectWindows(), shown);
+        EXPECT_EQ(window->windowTitle(), title);
+        ExpectDatalogReadings(20);
+        EXPECT_TRUE(runFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(runFile.readAll(), runBytes);
+        runFile.close();
+    };
+
+    struct Refusal {
+        QString folderText;
+        QString name;
+        std::vector<std::pair<const char*, Answer>> boxes;
+    };
+    const Refusal refusals[] = {
+        {folder, "run", {{"Write over the existed file? ", Answer::No}}},
+        {folder, "run*2", {{"Invalid file name,file name can not include", Answer::OK}}},
+        {folder, "", {{"File name error!", Answer::OK}}},
+        {"relative", "other", {{"Folder path error!", Answer::OK}}},
+        {folder + "/missing/child", "other", {{"Folder name is invalid!", Answer::OK}}},
+        {folder,
+         "taken",
+         {{"Write over the existed file? ", Answer::Yes}, {"Folder name is invalid!", Answer::OK}}},
+    };
+
+    window->show();
+    testenv::Ui().expectBox("Present project has been edited,save? ", Answer::No);
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& wizard = static_cast<ProjectFrm&>(dialog);
+        const auto type = [](QLineEdit* box, const QString& text) {
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, text);
+        };
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(refusal.boxes.front().first);
+            type(wizard.FolderText, refusal.folderText);
+            type(wizard.ProjectNameText, refusal.name);
+            for (const auto& [text, answer] : refusal.boxes)
+                testenv::Ui().expectBox(text, answer);
+            QTest::mouseClick(wizard.FinishButton, Qt::LeftButton);
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            EXPECT_TRUE(wizard.isVisible());
+            unchanged();
+        }
+        QTest::mouseClick(wizard.CancelButton, Qt::LeftButton);
+    });
+    window->mnuFileNew_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    unchanged();
+    EXPECT_EQ(QDir(folder).entryList({"*.mpj"}, QDir::AllEntries),
+              (QStringList{"run.mpj", "taken.mpj"}));
+
+    // Save Data As writes the run's readings, one line each.
+    const QString saved = folder + "/readings.txt";
+    testenv::Ui().expectBox("Save data? ", Answer::Yes);
+    testenv::Ui().expectFile(saved, 1);
+    ExpectProgressJob();
+    testenv::Ui().expectBox("Save data successfully!");
+    window->mnuDataSaveAs_Click();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 20);
+
+    // Start runs the project again.
+    Click("Start");
+    EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_LT(TickWhileRunning(100), 100);
+    ExpectDatalogReadings(20);
 }
 
 }  // namespace
