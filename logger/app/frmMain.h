@@ -258,6 +258,8 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
+    // When a fast run's poll last asked the meter (the clock's ticks): it asks once a second.
+    std::int64_t fastPolledAt_ = 0;
     bool timedSaveTick_ = false;
     // The timed-save file, held from the start of a run with timed saving until its end.
     platform::files::AppendTarget timedSaveFile_;

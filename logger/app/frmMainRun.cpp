@@ -308,6 +308,7 @@ void frmMain::StartButton() {
     // A meter that stays busy still gets its poll; one that cannot be reached does not.
     StartDATALOG_Proc();
     if (!RunStartTaken()) return;
+    fastPolledAt_ = platform::time::Ticks();
     USBReadTime->start();
     AcquisitionRunning = FlagTrue;
     DatalogStarted = FlagFalse;
@@ -648,7 +649,10 @@ void frmMain::SlowDatalogTick() {
 }
 
 void frmMain::FastDatalogTick() {
-    platform::time::SleepMs(FastTickWaitMs);
+    // The ticks between two requests a second apart ask nothing and return at once, so that
+    // neither the window nor a save waits out that second.
+    if (platform::time::Ticks() - fastPolledAt_ < FastTickWaitMs) return;
+    fastPolledAt_ = platform::time::Ticks();
     PollReport report;
     CheckDatalogStarted(report);
     // As in the slow poll: the give-up holds until an answer lets the run go on.

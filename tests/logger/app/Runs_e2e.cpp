@@ -261,6 +261,25 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     EXPECT_EQ(List().Cell(1, DatalogTimeColumn), "");
 }
 
+// A fast run's poll asks the meter once a second; the ticks between return at once, so that
+// neither the window nor a save waits out that second.
+TEST_F(RunsE2e, AFastDatalogsPollAsksOnceASecondAndNoTickWaits) {
+    Datalog(9, StopCount, 200000);
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    meter->clearLog();
+    for (int i = 0; i < 50; ++i) {
+        testenv::Clock().advance(100);
+        const platform::time::Millis before = testenv::Clock().ticks();
+        window->USBReadTime_Timer();
+        EXPECT_EQ(testenv::Clock().ticks(), before) << i;
+    }
+    EXPECT_EQ(runfixtures::Lengths(*meter, 12).size(), 5u);
+    EXPECT_TRUE(DatalogActive);
+    ExpectProgressJob();
+    Click("Stop");
+}
+
 TEST_F(RunsE2e, AScanOfAllFourKindsStoresEveryResultTheMeterProduced) {
     ScanProject();
     AddTask(KindAuto, 1, FuncDCV, 0, 3);

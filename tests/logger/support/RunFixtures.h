@@ -214,9 +214,11 @@ protected:
         DataLogConfig.Range = range;
     }
 
-    // One tick of the poll, 100 ms after the last.
+    // One tick of the poll, 100 ms after the last; in a fast datalog, whose poll asks the meter
+    // once a second and lets the ticks between pass, a second after it.
     void Tick() {
-        testenv::Clock().advance(100);
+        const bool fast = ProjectType == ProjectModeDatalog && DataLogConfig.RateIndex >= 9;
+        testenv::Clock().advance(fast ? 1000 : 100);
         window->USBReadTime_Timer();
     }
 
