@@ -24,10 +24,10 @@ constexpr std::size_t RunBytesKept = 4096;
 // An append goes to the file in parts of about this much, so that what it holds in memory and
 // what its record in the journal lists stay small however much it appends.
 constexpr std::size_t PartBytes = 4 << 20;
-// The pauses before a read-back that disagreed is asked again. Another program that opens the
-// file while a FUSE driver takes in the close of the append's descriptor can leave the system
-// telling the file's old length for a few ms (fusefat); a stick that stored other bytes keeps
-// giving them back.
+// The pauses before a read of the file that disagreed is asked again. Another program that opens
+// the file while a FUSE driver takes in the close of a descriptor that appended can leave the
+// system telling an earlier length for a few ms (fusefat); a stick that stored other bytes, or a
+// file another program changed, keeps giving them back.
 constexpr platform::time::Millis ReadBackPausesMs[] = {5, 10, 20, 40, 80};
 
 // Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
@@ -177,21 +177,28 @@ AppendingFile::~AppendingFile() {
 
 // The file is asked of its file system now, through the run's path: a pulled stick's answers no
 // more, or only from what the system keeps of it. Nothing is cut or written before the file is
-// known to be as the run left it.
+// known to be as the run left it. A file that looks otherwise is asked again as a read-back is:
+// another program's open can leave fusefat telling an earlier length for a few ms. The system's
+// notice of a write is never asked again.
 bool AppendingFile::open() {
     if (!target_.held()) return false;
-    if (target_.writtenByAnother()) {
-        errno = ESTALE;
-        return false;
-    }
-    FileFacts facts;
-    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
-    if (fd_ < 0) return false;
-    const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
-    if (asLeft != Found::Same) {
+    for (std::size_t asked = 0;; ++asked) {
+        if (target_.writtenByAnother()) {
+            errno = ESTALE;
+            return false;
+        }
+        FileFacts facts;
+        fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
+        if (fd_ < 0) return false;
+        const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
+        if (asLeft == Found::Same) break;
         close();
-        if (asLeft == Found::Other) errno = ESTALE;
-        return false;
+        if (asLeft == Found::Unread) return false;
+        if (asked == std::size(ReadBackPausesMs)) {
+            errno = ESTALE;
+            return false;
+        }
+        platform::time::SleepMs(ReadBackPausesMs[asked]);
     }
     written_ = {};
     written_.committed = target_.length_;

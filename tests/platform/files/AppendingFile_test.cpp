@@ -364,11 +364,13 @@ TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
     }
 }
 
-// Another program that opens the file while an append reads its last piece back can leave the
-// system telling the file's old length, or zeros, for a moment (fusefat with cp, cat or tail -f
-// busy on the file): the read-back is asked again a few times within a moment, and the append
-// fails only where the file keeps giving back other bytes, taken back then as zeros are.
-TEST(AppendingFile, AReadBackThatDisagreesOnlyForAMomentIsNoFailure) {
+// Another program that opens the file while an append looks at it can leave the system telling
+// an earlier length, or zeros, for a moment (fusefat with cp, cat or tail -f busy on the file):
+// the open's look at the run's last bytes and the read-back of the append's last piece are asked
+// again a few times within a moment. The append fails only where the file keeps giving back other
+// bytes: at the open nothing is written, and after the sync the append is taken back, as zeros
+// are.
+TEST(AppendingFile, AFileThatLooksOtherwiseOnlyForAMomentFailsNoAppend) {
     const QString folder = testenv::TempFolder() + "/stick";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/timed.csv";
@@ -378,38 +380,41 @@ TEST(AppendingFile, AReadBackThatDisagreesOnlyForAMomentIsNoFailure) {
         lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
     const struct {
         const char* what;
+        bool atOpen;  // the run's last bytes, or the append's
         RacedRead::Answer answer;
-        int reads;  // answered so
-        bool stored;
+        int reads;    // answered so
+        int failure;  // errno of the append's failure; 0: stored
     } cases[] = {
-        {"end of file once", RacedRead::Answer::EndOfFile, 1, true},
-        {"zeros once", RacedRead::Answer::Zeros, 1, true},
-        {"end of file three times", RacedRead::Answer::EndOfFile, 3, true},
-        {"zeros whenever asked", RacedRead::Answer::Zeros, 1000, false},
+        {"the read-back: end of file once", false, RacedRead::Answer::EndOfFile, 1, 0},
+        {"the read-back: zeros once", false, RacedRead::Answer::Zeros, 1, 0},
+        {"the read-back: end of file three times", false, RacedRead::Answer::EndOfFile, 3, 0},
+        {"the read-back: zeros whenever asked", false, RacedRead::Answer::Zeros, 1000, EIO},
+        {"the open: end of file once", true, RacedRead::Answer::EndOfFile, 1, 0},
+        {"the open: zeros twice", true, RacedRead::Answer::Zeros, 2, 0},
+        {"the open: zeros whenever asked", true, RacedRead::Answer::Zeros, 1000, ESTALE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AppendTarget target;
         ASSERT_TRUE(target.start(path));
         ASSERT_TRUE(Append(target, run));
-        AppendingFile file(target);
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write(lines.constData(), lines.size()));
         const platform::time::Millis before = testenv::Clock().ticks();
         {
-            const RacedRead raced(folder, run.size(), c.answer, c.reads);
+            const RacedRead raced(folder, c.atOpen ? 0 : run.size(), c.answer, c.reads);
+            AppendingFile file(target);
             errno = 0;
-            EXPECT_EQ(file.commit(), c.stored);
-            if (c.stored) {
+            EXPECT_EQ(file.open() && file.write(lines.constData(), lines.size()) && file.commit(),
+                      c.failure == 0);
+            if (c.failure == 0) {
                 EXPECT_EQ(raced.raced(), c.reads);
             } else {
                 EXPECT_GT(raced.raced(), 1);
-                EXPECT_EQ(errno, EIO);
+                EXPECT_EQ(errno, c.failure);
             }
         }
         // Asked again within a moment, on the program's clock.
         EXPECT_LT(testenv::Clock().ticks() - before, 500);
-        const QByteArray left = c.stored ? run + lines : run;
+        const QByteArray left = c.failure == 0 ? run + lines : run;
         EXPECT_EQ(Contents(path), left);
         EXPECT_TRUE(Append(target, "5,6\r\n"));
         EXPECT_EQ(Contents(path), left + "5,6\r\n");
