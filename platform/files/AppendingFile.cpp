@@ -2,12 +2,14 @@
 
 #include "platform/files/FileBytes.h"
 #include "platform/files/Paths.h"
+#include "platform/time/Clock.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,11 @@ constexpr std::size_t RunBytesKept = 4096;
 // An append goes to the file in parts of about this much, so that what it holds in memory and
 // what its record in the journal lists stay small however much it appends.
 constexpr std::size_t PartBytes = 4 << 20;
+// The pauses before a read of the file that disagreed is asked again. Another program that opens
+// the file while a FUSE driver takes in the close of a descriptor that appended can leave the
+// system telling an earlier length for a few ms (fusefat); a stick that stored other bytes, or a
+// file another program changed, keeps giving them back.
+constexpr platform::time::Millis ReadBackPausesMs[] = {5, 10, 20, 40, 80};
 
 // Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
 void KeepLast(std::string& kept, const char* data, std::size_t size) {
@@ -49,6 +56,15 @@ int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
     }
     facts = *found;
     return fd;
+}
+
+// Lets go of the system's pages of the file open at fd from the page holding offset at to its
+// end, so that a read of them asks the file system: ext4, exfat-fuse and ntfs-3g would otherwise
+// answer from the pages the append's own write left. Pages that another program maps, or has
+// written and not yet synced, stay.
+void DropCachedPages(int fd, off_t at) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) ::posix_fadvise(fd, at / page * page, 0, POSIX_FADV_DONTNEED);
 }
 
 // Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
@@ -164,21 +180,28 @@ AppendingFile::~AppendingFile() {
 
 // The file is asked of its file system now, through the run's path: a pulled stick's answers no
 // more, or only from what the system keeps of it. Nothing is cut or written before the file is
-// known to be as the run left it.
+// known to be as the run left it. A file that looks otherwise is asked again as a read-back is:
+// another program's open can leave fusefat telling an earlier length for a few ms. The system's
+// notice of a write is never asked again.
 bool AppendingFile::open() {
     if (!target_.held()) return false;
-    if (target_.writtenByAnother()) {
-        errno = ESTALE;
-        return false;
-    }
-    FileFacts facts;
-    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
-    if (fd_ < 0) return false;
-    const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
-    if (asLeft != Found::Same) {
+    for (std::size_t asked = 0;; ++asked) {
+        if (target_.writtenByAnother()) {
+            errno = ESTALE;
+            return false;
+        }
+        FileFacts facts;
+        fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
+        if (fd_ < 0) return false;
+        const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
+        if (asLeft == Found::Same) break;
         close();
-        if (asLeft == Found::Other) errno = ESTALE;
-        return false;
+        if (asLeft == Found::Unread) return false;
+        if (asked == std::size(ReadBackPausesMs)) {
+            errno = ESTALE;
+            return false;
+        }
+        platform::time::SleepMs(ReadBackPausesMs[asked]);
     }
     written_ = {};
     written_.committed = target_.length_;
@@ -218,24 +241,68 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     }
     digest_.add(pending_.data(), size);
     KeepLast(tail_, pending_.data(), size);
-    // The last part's bytes stay at hand until the commit has found them stored. The notices of
-    // its own write go after the commit's sync.
+    // A part's bytes stay at hand until it is found stored: the last part's until the commit.
     if (last) return true;
-    target_.takeNotices();
+    if (!partStored()) {
+        failed_ = true;
+        return false;
+    }
     written_.known = {};
     pending_.erase(0, size);
     return true;
 }
 
-// Whether the file open at fd gives back the append's last piece as it was written. A FUSE driver
-// may say it took a write whole and synced it while it stored only part of it, or other bytes
-// (fusefat on a full stick).
-bool AppendingFile::lastPieceStored(int fd) const {
+// A part that is not the last is asked after its sync as the commit asks the whole append: its
+// length, then its last piece through a descriptor opened anew. One stored short or otherwise is
+// taken back with the append while its bytes are at hand; once another part went after it, what
+// is left of it could no longer be told the append's. The file is then opened again for the next
+// part, where the run's path still names it.
+bool AppendingFile::partStored() {
+    const off_t length = FreshLength(fd_);
+    close();
+    // The notices of the part's own write.
+    target_.takeNotices();
+    if (length < 0 || !lastPieceStored()) return false;
+    if (length != written_.end()) {
+        // Another writer changed the file meanwhile: nothing of it is cut.
+        target_.record_.markIdle();
+        written_.pieces.clear();
+        errno = ESTALE;
+        return false;
+    }
+    FileFacts facts;
+    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
+    return fd_ >= 0;
+}
+
+// Whether the file gives back the append's last piece as it was written, read through a
+// descriptor opened anew once the append's own is closed: fusefat records where a file's new
+// bytes lie only when the descriptor that wrote them closes, and answers a descriptor from what
+// it knew when that was opened. A FUSE driver may say it took a write whole and synced it while
+// it stored only part of it, or other bytes (fusefat on a full stick), and a stick may do the
+// same under any file system. A read-back that disagrees is asked again a few times before it
+// fails, with EIO; one that cannot be made fails at once.
+bool AppendingFile::lastPieceStored() const {
     if (written_.pieces.empty()) return true;
     const std::size_t count = written_.pieces.size();
     const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
     const auto size = static_cast<std::size_t>(written_.end() - start);
-    return HoldsAt(fd, start, std::string_view(tail_).substr(tail_.size() - size)) == Found::Same;
+    const std::string_view piece = std::string_view(tail_).substr(tail_.size() - size);
+    for (std::size_t asked = 0;; ++asked) {
+        FileFacts facts;
+        const int fd = target_.openHeld(O_RDONLY, facts);
+        if (fd < 0) return false;
+        DropCachedPages(fd, start);
+        const Found found = HoldsAt(fd, start, piece);
+        ::close(fd);
+        if (found == Found::Same) return true;
+        if (found == Found::Unread) return false;
+        if (asked == std::size(ReadBackPausesMs)) {
+            errno = EIO;
+            return false;
+        }
+        platform::time::SleepMs(ReadBackPausesMs[asked]);
+    }
 }
 
 // Another program's write while the lines were made or the record was synced is told here, right
@@ -251,9 +318,9 @@ bool AppendingFile::aloneOnTheFile() {
 }
 
 // After the sync the length and the path are asked again, and the append's last piece is read
-// back: one the file system did not store as written fails the append as a failed sync does. A
-// write by another program during the append's own write or its sync that leaves the length and
-// that piece as the run's goes untold.
+// back from the file system: one it did not store as written fails the append as a failed sync
+// does. A write by another program during the append's own write or its sync that leaves the
+// length and that piece as the run's goes untold.
 bool AppendingFile::commit() {
     const bool written = fd_ >= 0 && !failed_ &&
                          (pending_.empty() ? aloneOnTheFile() : writePart(pending_.size(), true));
@@ -266,21 +333,11 @@ bool AppendingFile::commit() {
     // The notices of the append's own writes.
     target_.takeNotices();
     // Taken away lazily, a stick still takes what is written through the open file, but the run
-    // can no longer reach the file by its path. The last piece is read through a descriptor
-    // opened anew once the append's own is closed: fusefat records where a file's new bytes lie
-    // only when the descriptor that wrote them closes, and answers a descriptor from what it knew
-    // when that was opened.
-    FileFacts facts;
-    const int fd = length < 0 ? -1 : target_.openHeld(O_RDONLY, facts);
-    if (fd < 0) {
+    // can no longer reach the file by its path.
+    if (length < 0 || !lastPieceStored()) {
+        const int failure = errno;
         takeBack();
-        return false;
-    }
-    const bool stored = lastPieceStored(fd);
-    ::close(fd);
-    if (!stored) {
-        takeBack();
-        errno = EIO;
+        errno = failure;
         return false;
     }
     target_.record_.markIdle();

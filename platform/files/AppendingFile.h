@@ -81,10 +81,10 @@ private:
 bool IsAppendTarget(const QString& path);
 
 // An append of whole lines to the file of a held AppendTarget. What is handed to write() goes to
-// the file in parts of a few MiB, each ending with a line; before a part's first byte, the run's
-// record in the journal of unfinished saves says what the part may leave, so that what a kill, or
-// a stick pulled out before the take-back could reach it, leaves of it is cut away by the next
-// save into the folder or the next start, once the file can be reached.
+// the file in parts of a few MiB, each ending with a line and read back after its sync; before a
+// part's first byte, the run's record in the journal of unfinished saves says what the part may
+// leave, so that what a kill, or a stick pulled out before the take-back could reach it, leaves of
+// it is cut away by the next save into the folder or the next start, once the file can be reached.
 class AppendingFile : public FileOutput {
 public:
     explicit AppendingFile(AppendTarget& target);
@@ -97,16 +97,18 @@ public:
     bool open();
     bool write(const char* data, std::size_t size) override;
     // Writes what is left and syncs what was appended; false when it is not on the disk, or the
-    // file system gives back other bytes than were written at its end (EIO), with the append taken
-    // back, or when another program wrote into the file since the open (ESTALE, the file left as it
-    // is). Only a write made during the append's own write and its sync that leaves the file's
-    // length and its last bytes as the run's goes untold.
+    // file system, asked past the system's pages of the file, gives back other bytes than were
+    // written at the end of the append or of one of its parts, again when asked again a moment
+    // later (EIO), with the append taken back, or when another program wrote into the file since
+    // the open (ESTALE, the file left as it is). Only a write made during the append's own write
+    // and its sync that leaves the file's length and its last bytes as the run's goes untold.
     bool commit();
 
 private:
     bool writePart(std::size_t size, bool last);
+    bool partStored();
     bool aloneOnTheFile();
-    bool lastPieceStored(int fd) const;
+    bool lastPieceStored() const;
     void takeBack();
 
     AppendTarget& target_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,13 +28,39 @@ std::function<QByteArray(off_t, const QByteArray&)> storedAs;
 // What then does (run a program, say) writes too, uncut.
 thread_local bool inCall = false;
 
-bool InFolder(int fd) {
+// Of a RacedRead: the folder, how it answers, and how many reads are still to be answered so.
+std::string racedPrefix;
+std::atomic<off_t> racedFrom{0};
+RacedRead::Answer racedAnswer = RacedRead::Answer::EndOfFile;
+std::atomic<int> racedLeft{0};
+std::atomic<int> racedCount{0};
+
+bool Under(int fd, const std::string& prefix) {
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
     const std::lock_guard lock(stateMutex);
     return length > 0 &&
-           std::string_view(path, static_cast<std::size_t>(length)).starts_with(folderPrefix);
+           std::string_view(path, static_cast<std::size_t>(length)).starts_with(prefix);
+}
+
+bool InFolder(int fd) {
+    return Under(fd, folderPrefix);
+}
+
+// Answers a read of size bytes at offset at into data as a raced one, where one is still to be:
+// true then, with answered set to what the read gives back.
+bool RacedAnswer(int fd, void* data, std::size_t size, off_t at, ssize_t& answered) {
+    if (racedLeft <= 0 || at < racedFrom || !Under(fd, racedPrefix)) return false;
+    if (racedLeft.fetch_sub(1) <= 0) return false;
+    ++racedCount;
+    if (racedAnswer == RacedRead::Answer::EndOfFile) {
+        answered = 0;
+    } else {
+        std::memset(data, 0, size);
+        answered = static_cast<ssize_t>(size);
+    }
+    return true;
 }
 
 // Makes the next write of more than after bytes into folder the one cut or stored otherwise.
@@ -94,6 +121,20 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     return put;
 }
 
+extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread"));
+    ssize_t answered = 0;
+    return RacedAnswer(fd, data, size, at, answered) ? answered : next(fd, data, size, at);
+}
+
+extern "C" ssize_t pread64(int fd, void* data, size_t size, off64_t at) {
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t, off64_t)>(dlsym(RTLD_NEXT, "pread64"));
+    ssize_t answered = 0;
+    return RacedAnswer(fd, data, size, at, answered) ? answered : next(fd, data, size, at);
+}
+
 CutWrite::CutWrite(const QString& folder, std::size_t after, std::function<void(int fd)> then) {
     Arm(folder, after, std::move(then), nullptr);
 }
@@ -117,4 +158,23 @@ UnstoredWrite::~UnstoredWrite() {
 
 bool UnstoredWrite::unstored() const {
     return done;
+}
+
+RacedRead::RacedRead(const QString& folder, off_t from, Answer answer, int reads) {
+    {
+        const std::lock_guard lock(stateMutex);
+        racedPrefix = QFile::encodeName(folder).toStdString() + '/';
+    }
+    racedFrom = from;
+    racedAnswer = answer;
+    racedCount = 0;
+    racedLeft = reads;
+}
+
+RacedRead::~RacedRead() {
+    racedLeft = 0;
+}
+
+int RacedRead::raced() const {
+    return racedCount;
 }

@@ -43,3 +43,21 @@ public:
     // Whether a write was stored otherwise.
     bool unstored() const;
 };
+
+// A read that raced another program's open of the file, as fusefat answers a descriptor opened
+// while it takes in the close of the one that appended: it tells the file's old length for a
+// moment (end of file), or zeros in place of the new bytes. While a RacedRead lives, a pread of a
+// file in folder (or below it) from offset from on is answered so, whatever the file holds
+// there, as many times as reads says; later ones as the file holds them. Only one lives at a
+// time.
+class RacedRead {
+public:
+    enum class Answer { EndOfFile, Zeros };
+    RacedRead(const QString& folder, off_t from, Answer answer, int reads);
+    ~RacedRead();
+    RacedRead(const RacedRead&) = delete;
+    RacedRead& operator=(const RacedRead&) = delete;
+
+    // How many reads were answered so.
+    int raced() const;
+};

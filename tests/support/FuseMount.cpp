@@ -55,7 +55,15 @@ bool IsMountPoint(const QString& folder) {
 }  // namespace
 
 const char* FuseMount::Name(Kind kind) {
-    return kind == Kind::Vfat ? "vfat through fusefat" : "exFAT through exfat-fuse";
+    switch (kind) {
+        case Kind::Vfat:
+            return "vfat through fusefat";
+        case Kind::Exfat:
+            return "exFAT through exfat-fuse";
+        case Kind::Ntfs:
+            return "NTFS through ntfs-3g";
+    }
+    return "";
 }
 
 FuseMount::FuseMount(Kind kind) : kind_(kind) {
@@ -79,13 +87,18 @@ FuseMount::FuseMount(Kind kind) : kind_(kind) {
     if (kind == Kind::Vfat) {
         mounted_ = run(QStringLiteral("mkfs.vfat"), {image_}) && mount();
     } else {
-        // exfat-fuse run by the superuser mounts a block device only.
+        // exfat-fuse run by the superuser mounts a block device only; ntfs-3g is given one too,
+        // as a stick is one.
         bool attached = false;
         for (int attempt = 0; attempt < LoopAttempts && !attached; ++attempt)
             attached = run(QStringLiteral("losetup"),
                            {QStringLiteral("-f"), QStringLiteral("--show"), image_}, &loop_);
         loop_ = loop_.trimmed();
-        mounted_ = attached && run(QStringLiteral("mkfs.exfat"), {loop_}) && mount();
+        const bool made = kind == Kind::Exfat
+                              ? run(QStringLiteral("mkfs.exfat"), {loop_})
+                              : run(QStringLiteral("mkntfs"),
+                                    {QStringLiteral("--quick"), QStringLiteral("--quiet"), loop_});
+        mounted_ = attached && made && mount();
     }
     if (!mounted_) ADD_FAILURE() << "the " << Name(kind) << " file system could not be mounted";
 }
@@ -102,10 +115,19 @@ FuseMount::~FuseMount() {
 }
 
 bool FuseMount::mount() {
-    const bool ran = kind_ == Kind::Vfat
-                         ? run(QStringLiteral("fusefat"),
-                               {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder()})
-                         : run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
+    bool ran = false;
+    switch (kind_) {
+        case Kind::Vfat:
+            ran = run(QStringLiteral("fusefat"),
+                      {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder()});
+            break;
+        case Kind::Exfat:
+            ran = run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
+            break;
+        case Kind::Ntfs:
+            ran = run(QStringLiteral("ntfs-3g"), {loop_, folder()});
+            break;
+    }
     return ran && IsMountPoint(folder());
 }
 
@@ -138,6 +160,18 @@ void FuseMount::plugBack() {
     QDir().mkpath(folder());
     ASSERT_TRUE(mount()) << "the stick could not be mounted again";
     pulled_ = false;
+}
+
+bool FuseMount::storeOtherwise(const QByteArray& bytes, const QByteArray& stored) {
+    // fusefat reads its image file, the others their loop device, each through the system's pages
+    // of it: changed by the same way, the driver reads the change.
+    QFile medium(loop_.isEmpty() ? image_ : loop_);
+    if (bytes.isEmpty() || !medium.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return false;
+    const QByteArray all = medium.read(ImageBytes);
+    const qsizetype at = all.indexOf(bytes);
+    if (at < 0 || all.indexOf(bytes, at + 1) >= 0) return false;
+    return medium.seek(at) && medium.write(stored) == stored.size() &&
+           ::fsync(medium.handle()) == 0;
 }
 
 QString FuseMount::folder() const {

@@ -8,9 +8,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -33,6 +37,35 @@ void RecordSync(int fd) {
     if (recording && fstat(fd, &status) == 0) Record(SyncLog::Event::Sync, status);
 }
 
+// Of an AfterSync: the folder and what is called after the sync of a file in it.
+std::atomic<bool> afterArmed{false};
+std::atomic<bool> afterDone{false};
+std::mutex afterMutex;
+std::string afterPrefix;
+std::function<void(int)> afterThen;
+
+// Calls an armed AfterSync's then, where fd is a file in its folder and the sync succeeded.
+int AfterSynced(int fd, int result) {
+    if (result != 0 || !afterArmed) return result;
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    std::function<void(int)> then;
+    {
+        const std::lock_guard lock(afterMutex);
+        if (length <= 0 ||
+            !std::string_view(path, static_cast<std::size_t>(length)).starts_with(afterPrefix))
+            return result;
+        then = afterThen;
+    }
+    if (!afterArmed.exchange(false)) return result;
+    const int error = errno;
+    if (then) then(fd);
+    afterDone = true;
+    errno = error;
+    return result;
+}
+
 bool StatusOf(const QString& path, struct stat& status) {
     return stat(QFile::encodeName(path).constData(), &status) == 0;
 }
@@ -46,13 +79,13 @@ bool Same(const SyncLog::Event& event, SyncLog::Event::Kind kind, const struct s
 extern "C" int fsync(int fd) {
     static const auto next = Next<int (*)(int)>("fsync");
     RecordSync(fd);
-    return next(fd);
+    return AfterSynced(fd, next(fd));
 }
 
 extern "C" int fdatasync(int fd) {
     static const auto next = Next<int (*)(int)>("fdatasync");
     RecordSync(fd);
-    return next(fd);
+    return AfterSynced(fd, next(fd));
 }
 
 extern "C" int rename(const char* from, const char* to) {
@@ -130,4 +163,24 @@ testing::AssertionResult SyncLog::Synced(const QString& path) const {
     for (const Event& e : events())
         if (Same(e, Event::Sync, status)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << path.toStdString() << " was not synced";
+}
+
+AfterSync::AfterSync(const QString& folder, std::function<void(int fd)> then) {
+    {
+        const std::lock_guard lock(afterMutex);
+        afterPrefix = QFile::encodeName(folder).toStdString() + '/';
+        afterThen = std::move(then);
+    }
+    afterDone = false;
+    afterArmed = true;
+}
+
+AfterSync::~AfterSync() {
+    afterArmed = false;
+    const std::lock_guard lock(afterMutex);
+    afterThen = nullptr;
+}
+
+bool AfterSync::synced() const {
+    return afterDone;
 }

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 // What the process does to make its files last, caught on the way to the C library: every sync
@@ -30,4 +31,18 @@ public:
     testing::AssertionResult DurablyReplaced(const QString& target) const;
     // Whether the file or folder at path was synced.
     testing::AssertionResult Synced(const QString& path) const;
+};
+
+// A sync the disk acknowledged while it stored otherwise underneath: while an AfterSync lives, the
+// first fsync or fdatasync of a file in folder (or below it) that succeeds calls then with the
+// file's descriptor before it returns to its caller. Only one lives at a time.
+class AfterSync {
+public:
+    AfterSync(const QString& folder, std::function<void(int fd)> then);
+    ~AfterSync();
+    AfterSync(const AfterSync&) = delete;
+    AfterSync& operator=(const AfterSync&) = delete;
+
+    // Whether then was called.
+    bool synced() const;
 };

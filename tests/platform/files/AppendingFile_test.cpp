@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <vector>
@@ -358,6 +359,134 @@ TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
             EXPECT_FALSE(Append(target, "5,6\r\n"));
             EXPECT_EQ(Contents(path), left);
         }
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// Another program that opens the file while an append looks at it can leave the system telling
+// an earlier length, or zeros, for a moment (fusefat with cp, cat or tail -f busy on the file):
+// the open's look at the run's last bytes and the read-back of the append's last piece are asked
+// again a few times within a moment. The append fails only where the file keeps giving back other
+// bytes: at the open nothing is written, and after the sync the append is taken back, as zeros
+// are.
+TEST(AppendingFile, AFileThatLooksOtherwiseOnlyForAMomentFailsNoAppend) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 40; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    const struct {
+        const char* what;
+        bool atOpen;  // the run's last bytes, or the append's
+        RacedRead::Answer answer;
+        int reads;    // answered so
+        int failure;  // errno of the append's failure; 0: stored
+    } cases[] = {
+        {"the read-back: end of file once", false, RacedRead::Answer::EndOfFile, 1, 0},
+        {"the read-back: zeros once", false, RacedRead::Answer::Zeros, 1, 0},
+        {"the read-back: end of file three times", false, RacedRead::Answer::EndOfFile, 3, 0},
+        {"the read-back: zeros whenever asked", false, RacedRead::Answer::Zeros, 1000, EIO},
+        {"the open: end of file once", true, RacedRead::Answer::EndOfFile, 1, 0},
+        {"the open: zeros twice", true, RacedRead::Answer::Zeros, 2, 0},
+        {"the open: zeros whenever asked", true, RacedRead::Answer::Zeros, 1000, ESTALE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        const platform::time::Millis before = testenv::Clock().ticks();
+        {
+            const RacedRead raced(folder, c.atOpen ? 0 : run.size(), c.answer, c.reads);
+            AppendingFile file(target);
+            errno = 0;
+            EXPECT_EQ(file.open() && file.write(lines.constData(), lines.size()) && file.commit(),
+                      c.failure == 0);
+            if (c.failure == 0) {
+                EXPECT_EQ(raced.raced(), c.reads);
+            } else {
+                EXPECT_GT(raced.raced(), 1);
+                EXPECT_EQ(errno, c.failure);
+            }
+        }
+        // Asked again within a moment, on the program's clock.
+        EXPECT_LT(testenv::Clock().ticks() - before, 500);
+        const QByteArray left = c.failure == 0 ? run + lines : run;
+        EXPECT_EQ(Contents(path), left);
+        EXPECT_TRUE(Append(target, "5,6\r\n"));
+        EXPECT_EQ(Contents(path), left + "5,6\r\n");
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// An append of more than a few MiB goes out in parts: a part that the file system said it took
+// whole and synced while it stored fewer bytes or other ones is found when that part is read back,
+// while its bytes are at hand. Nothing after it is written, and what can be told the append's is
+// taken back: the file never ends in a torn line of the append.
+TEST(AppendingFile, APartOfALongAppendThatWasNotStoredIsTakenBack) {
+    const QString folder = testenv::TempFolder() + "/stick";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    // Two parts and more, handed over in blocks as the timed save hands them.
+    QByteArray manyLines;
+    for (int k = 0; manyLines.size() < (9 << 20); ++k)
+        manyLines += "2024-05-01 10:00:00," + QByteArray::number(k) + "\r\n";
+    constexpr qsizetype Block = 1 << 16;
+    const auto lastSector = [](off_t at, const QByteArray& bytes) {
+        return (at + bytes.size() - 1) / 512 * 512 - at;
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
+        bool takenBack;  // or left as the file system left it
+    } cases[] = {
+        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
+         true},
+        {"zeros for its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
+         },
+         true},
+        {"other bytes in its last sector",
+         [&](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        QByteArray stored;
+        {
+            const UnstoredWrite unstored(folder, 0, [&](off_t at, const QByteArray& bytes) {
+                stored = c.stored(at, bytes);
+                return stored;
+            });
+            AppendingFile file(target);
+            ASSERT_TRUE(file.open());
+            bool written = true;
+            for (qsizetype at = 0; written && at < manyLines.size(); at += Block)
+                written =
+                    file.write(manyLines.constData() + at,
+                               static_cast<std::size_t>(std::min(Block, manyLines.size() - at)));
+            EXPECT_FALSE(written && file.commit());
+            ASSERT_TRUE(unstored.unstored());
+            // The first part, not the append.
+            EXPECT_LT(stored.size(), manyLines.size() / 2);
+        }
+        const QByteArray left = c.takenBack ? run : run + stored;
+        EXPECT_TRUE(Contents(path) == left);
+        EXPECT_EQ(Append(target, "5,6\r\n"), c.takenBack);
+        EXPECT_TRUE(Contents(path) == (c.takenBack ? run + "5,6\r\n" : left));
         target.end();
         EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
     }

@@ -12,6 +12,7 @@
 #include "tests/support/FileChecks.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/KilledSaves.h"
+#include "tests/support/SyncLog.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -407,6 +409,62 @@ TEST_P(Sticks, AWriteInPlaceByAnotherProgramFailsTheAppendAndReadersDoNot) {
     stick.plugBack();
     EXPECT_EQ(Contents(path), written);
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
+// A stick that acknowledged an append's write and its sync while it kept other bytes at the end:
+// the append fails on every driver, also where the system keeps the pages the write left and
+// would answer from them (exfat-fuse, ntfs-3g). Zeros where the stick kept nothing of the last
+// piece are taken back; other bytes are left as the stick holds them, and every later append
+// fails.
+TEST(StickStorage, AStickThatKeptOtherBytesFailsTheAppendOnEveryDriver) {
+    // Lines of 32 bytes, the append ending the file at a page's end: the page holding its last
+    // piece was written whole, which the system then keeps.
+    const auto line = [](int k) {
+        return QByteArray::number(k).rightJustified(4, '0') + ",2024-05-01 10:00:00,1.250\r\n";
+    };
+    const QByteArray run = line(0);
+    QByteArray lines;
+    for (int k = 1; k < 256; ++k)
+        lines += line(k);
+    ASSERT_EQ(run.size() + lines.size(), 8192);
+    const QByteArray lastPiece = lines.right(512);
+    const struct {
+        const char* what;
+        QByteArray kept;  // in place of the last piece
+        bool takenBack;
+    } cases[] = {
+        {"zeros for its last piece", QByteArray(512, '\0'), true},
+        {"zeros for its last 40 bytes", lastPiece.left(472) + QByteArray(40, '\0'), false},
+        {"other bytes in its last piece", QByteArray(512, 'x'), false},
+    };
+    for (const FuseMount::Kind kind :
+         {FuseMount::Kind::Vfat, FuseMount::Kind::Exfat, FuseMount::Kind::Ntfs}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << FuseMount::Name(kind) << ", " << c.what);
+            FuseMount stick(kind);
+            SKIP_WITHOUT_MOUNT(stick);
+            const QString path = stick.folder() + "/timed.csv";
+            AppendTarget timed;
+            ASSERT_TRUE(timed.start(path));
+            ASSERT_TRUE(Append(timed, run));
+            {
+                const AfterSync kept(stick.folder(), [&](int) {
+                    EXPECT_TRUE(stick.storeOtherwise(lastPiece, c.kept));
+                });
+                errno = 0;
+                EXPECT_FALSE(Append(timed, lines));
+                EXPECT_EQ(errno, EIO);
+                ASSERT_TRUE(kept.synced());
+            }
+            const QByteArray left = c.takenBack ? run : run + lines.chopped(512) + c.kept;
+            EXPECT_EQ(Append(timed, "5,6\r\n"), c.takenBack);
+            timed.end();
+            stick.pull(Pull::LazyUnmount);
+            stick.plugBack();
+            EXPECT_TRUE(Contents(path) == (c.takenBack ? left + "5,6\r\n" : left));
+            EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+        }
+    }
 }
 
 // Another program renames its file onto the run's in other capitals: fusefat then opens the other
