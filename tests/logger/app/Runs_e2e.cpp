@@ -97,6 +97,32 @@ protected:
         });
     }
 
+    // A scan of one Auto task taking two readings a loop, or a datalog of 50 readings a second
+    // that ends after its count, started with timed saving into path or without.
+    void StartRun(bool scan, bool timed, std::int32_t loops, std::int32_t count,
+                  const QString& path) {
+        if (scan) {
+            ScanProject();
+            ScanRunConfig.AutoLoopCount = loops;
+            AddTask(KindAuto, 1, FuncDCV, 1, 2);
+        } else {
+            Datalog(6, StopCount, count);
+        }
+        ScanSave.TimerSave = DataLogSave.TimerSave = timed ? FlagTrue : FlagFalse;
+        if (timed) ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+    }
+
+    // Ticks, one append where timed saving runs, and ticks again.
+    void TickAppendTick(bool timed, int before, int after) {
+        for (int k = 0; k < before; ++k)
+            Tick();
+        if (timed) window->TimerSaveTimer_Timer();
+        for (int k = 0; k < after; ++k)
+            Tick();
+    }
+
     // Ticks until the spoilt reply has come.
     void TickUntilFaulted(int limit) {
         const int before = faulted;
@@ -1148,25 +1174,12 @@ TEST_F(RunsE2e, ARestartEndsTheRunningRunAsStopDoesAndTheNextRunGoesOnInItsFile)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.scan) {
-            ScanProject();
-            ScanRunConfig.AutoLoopCount = 20;
-            AddTask(KindAuto, 1, FuncDCV, 1, 2);
-        } else {
-            Datalog(6, StopCount, 300);  // 50 readings a second for six seconds
-        }
-        ScanSave.TimerSave = DataLogSave.TimerSave = c.timed ? FlagTrue : FlagFalse;
         const QString path = testenv::TempFolder() + QStringLiteral("/restart%1.csv").arg(++n);
-        if (c.timed) ChooseTimedFile(path, 2);
-        Click("Start");
-        ASSERT_TRUE(AcquisitionRunning);
+        // 50 readings a second for six seconds
+        ASSERT_NO_FATAL_FAILURE(StartRun(c.scan, c.timed, 20, 300, path));
         // One append after a second, then readings that no append has taken yet, and some the
         // poll has not read.
-        for (int k = 0; k < 10; ++k)
-            Tick();
-        if (c.timed) window->TimerSaveTimer_Timer();
-        for (int k = 0; k < 5; ++k)
-            Tick();
+        TickAppendTick(c.timed, 10, 5);
         testenv::Clock().advance(70);
         const std::int64_t first = taken();
         ASSERT_GT(first, c.timed ? SavedSampleCount : 0);
@@ -1225,23 +1238,10 @@ TEST_F(RunsE2e, ARestartThatFindsTheMeterGoneKeepsTheReadingsAndSaysTheNewRunDid
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.scan) {
-            ScanProject();
-            ScanRunConfig.AutoLoopCount = 50;
-            AddTask(KindAuto, 1, FuncDCV, 1, 2);
-        } else {
-            Datalog(6, StopCount, 600);  // 50 readings a second for twelve seconds
-        }
-        ScanSave.TimerSave = DataLogSave.TimerSave = c.timed ? FlagTrue : FlagFalse;
         const QString path = testenv::TempFolder() + QStringLiteral("/gone%1.csv").arg(++n);
-        if (c.timed) ChooseTimedFile(path, 2);
-        Click("Start");
-        ASSERT_TRUE(AcquisitionRunning);
-        for (int k = 0; k < 20; ++k)
-            Tick();
-        if (c.timed) window->TimerSaveTimer_Timer();
-        for (int k = 0; k < 20; ++k)
-            Tick();
+        // 50 readings a second for twelve seconds
+        ASSERT_NO_FATAL_FAILURE(StartRun(c.scan, c.timed, 50, 600, path));
+        TickAppendTick(c.timed, 20, 20);
         const std::int32_t read = SampleRingCount;
         ASSERT_GT(read, c.timed ? SavedSampleCount : 0);
         std::vector<SampleRecord> kept(SampleRing.begin(), SampleRing.begin() + read);

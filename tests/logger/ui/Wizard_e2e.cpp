@@ -68,6 +68,25 @@ protected:
         return rows;
     }
 
+    // The open project's 20 readings are still there: Save Data As writes them, one line each,
+    // and Start runs the project again.
+    void SavesAndRunsAgain(const QString& saved) {
+        testenv::Ui().expectBox("Save data? ", Answer::Yes);
+        testenv::Ui().expectFile(saved, 1);
+        ExpectProgressJob();
+        testenv::Ui().expectBox("Save data successfully!");
+        window->mnuDataSaveAs_Click();
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().count("\r\n"), 20);
+
+        Click("Start");
+        EXPECT_TRUE(AcquisitionRunning);
+        EXPECT_LT(TickWhileRunning(100), 100);
+        ExpectDatalogReadings(20);
+    }
+
     // A scan project with two Auto tasks, written as an earlier run of the program left it.
     static QString WriteScanProject(const QString& path) {
         ProjectFileRecord record;
@@ -279,23 +298,7 @@ TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
     unchanged();
     EXPECT_EQ(window->windowTitle(), title);
 
-    // Save Data As writes the run's readings, one line each.
-    const QString saved = testenv::TempFolder() + "/readings.txt";
-    testenv::Ui().expectBox("Save data? ", Answer::Yes);
-    testenv::Ui().expectFile(saved, 1);
-    ExpectProgressJob();
-    testenv::Ui().expectBox("Save data successfully!");
-    window->mnuDataSaveAs_Click();
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().count("\r\n"), 20);
-
-    // Start runs the project again.
-    Click("Start");
-    EXPECT_TRUE(AcquisitionRunning);
-    EXPECT_LT(TickWhileRunning(100), 100);
-    ExpectDatalogReadings(20);
+    SavesAndRunsAgain(testenv::TempFolder() + "/readings.txt");
 
     // A file that is taken starts from a new project's state: the readings go with the old one.
     const QString scan = WriteScanProject(folder + "/scan.mpj");
@@ -407,23 +410,7 @@ TEST_F(WizardE2e, ANewProjectTheWizardRefusesChangesNothing) {
     EXPECT_EQ(QDir(folder).entryList({"*.mpj"}, QDir::AllEntries),
               (QStringList{"run.mpj", "taken.mpj"}));
 
-    // Save Data As writes the run's readings, one line each.
-    const QString saved = folder + "/readings.txt";
-    testenv::Ui().expectBox("Save data? ", Answer::Yes);
-    testenv::Ui().expectFile(saved, 1);
-    ExpectProgressJob();
-    testenv::Ui().expectBox("Save data successfully!");
-    window->mnuDataSaveAs_Click();
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().count("\r\n"), 20);
-
-    // Start runs the project again.
-    Click("Start");
-    EXPECT_TRUE(AcquisitionRunning);
-    EXPECT_LT(TickWhileRunning(100), 100);
-    ExpectDatalogReadings(20);
+    SavesAndRunsAgain(folder + "/readings.txt");
 }
 
 }  // namespace
