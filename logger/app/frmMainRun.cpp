@@ -453,7 +453,7 @@ bool frmMain::StartDATALOG_Proc() {
     for (;;) {
         if (busy == 0) {
             // The meter takes no reading before its run is committed.
-            DatalogStampFloorMs = platform::time::Now();
+            DatalogStamps = {platform::time::Now()};
             VendorOut(VendorRequest::DatalogStartCommit);
             VendorOut(VendorRequest::DatalogStartEnd);
             started = true;

@@ -236,10 +236,13 @@ void CheckDatalogStarted(PollReport& report) {
 }
 
 double SlowPollTimes::Stamp(std::int32_t place) const {
-    const double back = (counted - 1 - place) * intervalMs;
-    const std::int64_t taken = pollMs - std::llround(back);
-    DatalogStampFloorMs = std::max(DatalogStampFloorMs, taken);
-    return DateValueAt(DatalogStampFloorMs);
+    std::int64_t taken = pollMs - std::llround((counted - 1 - place) * intervalMs);
+    if (DatalogStamps.left >= 0)
+        taken = std::min<std::int64_t>(
+            taken,
+            DatalogStamps.countedMs + std::llround((place - DatalogStamps.left + 1) * intervalMs));
+    DatalogStamps.floorMs = std::max(DatalogStamps.floorMs, taken);
+    return DateValueAt(DatalogStamps.floorMs);
 }
 
 void PollDatalogData(TextListCells* list, PollReport& report) {
@@ -261,10 +264,6 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
     SlowPollTimes times{platform::time::Now(), DatalogIntervalMs(DataLogConfig.RateIndex), count};
     DatalogMissCount = 0;
     report.waiting = count;
-    if (count == 0) {
-        PollDatalogStatus(report);
-        return;
-    }
     // A block that comes short ends the tick; what the meter still holds comes on the next.
     std::int32_t remaining = count;
     while (remaining > 0) {
@@ -272,6 +271,10 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         if (ReadDatalogBlock(n, list, report, &times) < n) break;
         remaining -= n;
     }
+    // The readings the next count finds beyond those this one left were taken after it.
+    DatalogStamps.countedMs = times.pollMs;
+    DatalogStamps.left = count - times.nextPlace;
+    if (count == 0) PollDatalogStatus(report);
 }
 
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
@@ -284,8 +287,9 @@ std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& r
             std::min(n, MaxDatalogBlock) - static_cast<std::int32_t>(words.size());
     const std::span<const SampleRecord> records =
         ConvertDatalogWords(words, report.notConverted, times);
-    // Words lost on the way were taken all the same: the next block's stand after them.
-    if (times) times->nextPlace += std::min(n, MaxDatalogBlock);
+    // Words lost on the way were taken all the same: the next block's stand after them. The words
+    // of a transfer that reached no meter stay in it.
+    if (times && LastVisaStatus >= 0) times->nextPlace += std::min(n, MaxDatalogBlock);
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
     if (list && !records.empty() && list->RowCount() >= 1) {

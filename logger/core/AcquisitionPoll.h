@@ -83,9 +83,12 @@ void PollDatalogData(TextListCells* list, PollReport& report);
 
 // When the meter took the readings of one slow poll. It measures on its own clock while the poll
 // can fall behind (a stalled or suspended machine, a question held open, the start's handshake),
-// so the time a reading is read says little: the newest of the readings counted was taken at the
-// poll's time, each earlier one the run's interval before the next, and none before the run's
-// start or the reading stamped before it (DatalogStampFloorMs).
+// so the time a reading is read says little. The newest of the readings counted was taken at the
+// poll's time at the latest, each earlier one the run's interval before the next. A run that takes
+// readings since the meter's last count took the first it had not counted then within one
+// interval after that count, and each next one an interval later: so a run that ended while the
+// poll fell behind keeps the times it took them at. None is stamped before the run's start or the
+// reading stamped before it (DatalogStamps).
 struct SlowPollTimes {
     std::int64_t pollMs = 0;     // when the count was asked, in the clock's civil milliseconds
     double intervalMs = 0;       // from one reading to the next at the run's rate

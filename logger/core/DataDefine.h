@@ -266,9 +266,16 @@ struct ScanReadState {
     std::int64_t since = 0;  // the clock's ticks when the step began
 };
 extern ScanReadState ScanRead;
-// A slow datalog's readings are stamped with when the meter took them, never before this: the
-// run's start, then the time of the reading stamped last (the clock's civil milliseconds).
-extern std::int64_t DatalogStampFloorMs;
+// What the times of a slow datalog's readings are worked out from, in the clock's civil
+// milliseconds: none is stamped before floorMs, the run's start and then the time of the reading
+// stamped last; the meter's last count came at countedMs and left `left` of the readings it
+// counted in the meter (-1 while no count has come since the run's start was seen).
+struct DatalogStampState {
+    std::int64_t floorMs = 0;
+    std::int64_t countedMs = 0;
+    std::int32_t left = -1;
+};
+extern DatalogStampState DatalogStamps;
 extern std::int32_t RunAnimationTick;
 extern std::vector<SampleRecord> SampleRing;
 extern std::int32_t SampleRingSize;

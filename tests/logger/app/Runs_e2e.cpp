@@ -187,29 +187,38 @@ TEST_F(RunsE2e, ASlowDatalogsReadingsKeepTheTimeTheMeterTookThemWhenThePollFalls
         const char* what;
         std::int16_t rate;
         platform::time::Millis interval;
+        std::int32_t count;  // 0: until stopped
     };
-    const Case cases[] = {{"1 a second", 4, 1000}, {"50 a second", 6, 20}, {"833 a second", 8, 1}};
+    const Case cases[] = {{"1 a second", 4, 1000, 0},
+                          {"50 a second", 6, 20, 0},
+                          {"833 a second", 8, 1, 0},
+                          {"1 a second, ending while the poll stands still", 4, 1000, 12},
+                          {"50 a second, ending while the poll stands still", 6, 20, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Datalog(c.rate, StopInfinite, 0);
+        Datalog(c.rate, c.count > 0 ? StopCount : StopInfinite, c.count);
         Click("Start");
         ASSERT_TRUE(AcquisitionRunning);
         for (int i = 0; i < 20; ++i)
             Tick();
         // The program stands still for 30 s, as a suspended or very busy machine does.
         testenv::Clock().advance(30000);
-        for (int i = 0; i < 20; ++i)
-            Tick();
-        // The restart question stays up for 10 s and is answered No: the run goes on.
-        testenv::Ui().onBox = [](const platform::ui::ScriptedUi::Box& box) {
-            if (box.text.contains("Restart")) testenv::Clock().advance(10000);
-        };
-        testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
-        Click("Start");
-        testenv::Ui().onBox = nullptr;
-        for (int i = 0; i < 20; ++i)
-            Tick();
-        Click("Stop");
+        if (c.count > 0) {
+            EXPECT_LT(TickWhileRunning(100), 100);
+        } else {
+            for (int i = 0; i < 20; ++i)
+                Tick();
+            // The restart question stays up for 10 s and is answered No: the run goes on.
+            testenv::Ui().onBox = [](const platform::ui::ScriptedUi::Box& box) {
+                if (box.text.contains("Restart")) testenv::Clock().advance(10000);
+            };
+            testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
+            Click("Start");
+            testenv::Ui().onBox = nullptr;
+            for (int i = 0; i < 20; ++i)
+                Tick();
+            Click("Stop");
+        }
         ASSERT_FALSE(AcquisitionRunning);
 
         platform::meter::SimDatalog& datalog = runs->datalog();

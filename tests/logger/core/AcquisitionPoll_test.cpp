@@ -160,14 +160,17 @@ TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotRece
     EXPECT_EQ(report.notReceived, 1999);
 }
 
-// The meter took the newest reading a poll counts at the poll's time and each earlier one the
-// run's interval before the next; none before the run's start or the reading stamped before it.
-TEST_F(DatalogPollTest, ReadingsAreStampedBackFromThePollByTheRunsInterval) {
+// The meter took the newest reading a poll counts at the poll's time at the latest, each earlier
+// one the run's interval before the next; a run taking readings since the last count took the
+// first it had not counted then within an interval after it, and so on. None is stamped before the
+// run's start or the reading stamped before it.
+TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     using platform::time::Millis;
     DatalogStarted = FlagTrue;
     DataLogConfig.RateIndex = 4;  // one a second
-    DatalogStampFloorMs = testenv::Clock().now();
-    // The poll fell 30 s behind.
+    const Millis start = testenv::Clock().now();
+    DatalogStamps = {start};
+    // The first count comes 30 s late.
     testenv::Clock().advance(30500);
     Holding(31);
     PollDatalogData(nullptr, report);
@@ -180,15 +183,26 @@ TEST_F(DatalogPollTest, ReadingsAreStampedBackFromThePollByTheRunsInterval) {
     testenv::Clock().advance(1500);
     Holding(4);
     PollDatalogData(nullptr, report);
-    const Millis last = poll;
+    Millis last = poll;
     poll = testenv::Clock().now();
     for (std::int32_t k = 31; k < 33; ++k)
         EXPECT_EQ(DatalogRecord(k).Time, DateValueAt(last)) << k;
     EXPECT_EQ(DatalogRecord(33).Time, DateValueAt(poll - 1000));
     EXPECT_EQ(DatalogRecord(34).Time, DateValueAt(poll));
 
-    // Words lost on their way keep their places: those after them were taken later.
+    // The run ended after 10 more readings while the poll was 60 s behind: they keep their
+    // seconds after the last count, not the poll's.
+    last = poll;
+    testenv::Clock().advance(60000);
+    Holding(10);
+    PollDatalogData(nullptr, report);
+    for (std::int32_t k = 0; k < 10; ++k)
+        EXPECT_EQ(DatalogRecord(35 + k).Time, DateValueAt(last + (k + 1) * 1000)) << k;
+
+    // Words lost on their way keep their places: those after them were taken later. As at the
+    // first count of a run, the meter's own count is all there is to go by.
     EmptySampleRing();
+    DatalogStamps.left = -1;
     DataLogConfig.RateIndex = 8;  // 833 a second
     testenv::Clock().advance(20000);
     Holding(12000);
