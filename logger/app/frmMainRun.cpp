@@ -452,8 +452,12 @@ bool frmMain::StartDATALOG_Proc() {
 
     for (;;) {
         if (busy == 0) {
-            // The meter takes no reading before its run is committed.
-            DatalogStamps = {platform::time::Now()};
+            // The meter takes no reading before its run is committed, and a run that starts at
+            // once takes its first reading then.
+            const platform::time::Millis now = platform::time::Now();
+            DatalogStamps = {now};
+            if (DataLogConfig.StartMode == StartAuto)
+                DatalogStamps = {now, true, static_cast<double>(now), now};
             VendorOut(VendorRequest::DatalogStartCommit);
             VendorOut(VendorRequest::DatalogStartEnd);
             started = true;

@@ -47,6 +47,23 @@ double AddSeconds(double date, std::int64_t seconds) {
            static_cast<double>(total - day * SecondsPerDay) / SecondsPerDay;
 }
 
+// The clocks of the meter and the computer may run apart by this much, in milliseconds a
+// millisecond: far more than their crystals do.
+constexpr double ClocksApart = 1e-3;
+
+// A count of the readings waiting, asked at pollMs, bounds the moment the run's first reading was
+// taken; the bound of an earlier count holds too, moved on by what the clocks may have run apart.
+void TakeDatalogCount(std::int64_t pollMs, std::int32_t count, double intervalMs) {
+    const std::int64_t taken = DatalogStamps.placed + count;
+    if (taken <= 0) return;
+    const double latest = static_cast<double>(pollMs) - static_cast<double>(taken - 1) * intervalMs;
+    const double held = DatalogStamps.firstAtMs +
+                        static_cast<double>(pollMs - DatalogStamps.countedMs) * ClocksApart;
+    DatalogStamps.firstAtMs = DatalogStamps.counted ? std::min(latest, held) : latest;
+    DatalogStamps.counted = true;
+    DatalogStamps.countedMs = pollMs;
+}
+
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
 // marks the run as ended.
 void CountDatalogMiss(PollReport& report) {
@@ -236,12 +253,8 @@ void CheckDatalogStarted(PollReport& report) {
 }
 
 double SlowPollTimes::Stamp(std::int32_t place) const {
-    std::int64_t taken = pollMs - std::llround((counted - 1 - place) * intervalMs);
-    if (DatalogStamps.left >= 0)
-        taken = std::min<std::int64_t>(
-            taken,
-            DatalogStamps.countedMs + std::llround((place - DatalogStamps.left + 1) * intervalMs));
-    DatalogStamps.floorMs = std::max(DatalogStamps.floorMs, taken);
+    const double taken = DatalogStamps.firstAtMs + (DatalogStamps.placed + place) * intervalMs;
+    DatalogStamps.floorMs = std::max<std::int64_t>(DatalogStamps.floorMs, std::llround(taken));
     return DateValueAt(DatalogStamps.floorMs);
 }
 
@@ -261,7 +274,8 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         CountDatalogMiss(report);
         return;
     }
-    SlowPollTimes times{platform::time::Now(), DatalogIntervalMs(DataLogConfig.RateIndex), count};
+    SlowPollTimes times{DatalogIntervalMs(DataLogConfig.RateIndex)};
+    TakeDatalogCount(platform::time::Now(), count, times.intervalMs);
     DatalogMissCount = 0;
     report.waiting = count;
     // A block that comes short ends the tick; what the meter still holds comes on the next.
@@ -271,9 +285,7 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         if (ReadDatalogBlock(n, list, report, &times) < n) break;
         remaining -= n;
     }
-    // The readings the next count finds beyond those this one left were taken after it.
-    DatalogStamps.countedMs = times.pollMs;
-    DatalogStamps.left = count - times.nextPlace;
+    DatalogStamps.placed += times.nextPlace;
     if (count == 0) PollDatalogStatus(report);
 }
 

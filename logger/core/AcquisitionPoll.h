@@ -83,18 +83,18 @@ void PollDatalogData(TextListCells* list, PollReport& report);
 
 // When the meter took the readings of one slow poll. It measures on its own clock while the poll
 // can fall behind (a stalled or suspended machine, a question held open, the start's handshake),
-// so the time a reading is read says little. The newest of the readings counted was taken at the
-// poll's time at the latest, each earlier one the run's interval before the next. A run that takes
-// readings since the meter's last count took the first it had not counted then within one
-// interval after that count, and each next one an interval later: so a run that ended while the
-// poll fell behind keeps the times it took them at. None is stamped before the run's start or the
-// reading stamped before it (DatalogStamps).
+// so the moment a reading is read says little of when it was taken. The meter takes a run's
+// readings one interval apart: a count of n readings waiting, after `placed` taken off the meter
+// before, says that the run's first reading was taken at the count's time less placed + n - 1
+// intervals at the latest. The earliest of these moments stands for the first reading (the clocks
+// of the meter and the computer may run apart by a millisecond a second), and reading k of the run
+// was taken k intervals after it. So a poll that fell behind finds its readings' own seconds, and
+// a run that ended meanwhile keeps the times it took them at. None is stamped before the run's
+// start or the reading stamped before it (DatalogStamps).
 struct SlowPollTimes {
-    std::int64_t pollMs = 0;     // when the count was asked, in the clock's civil milliseconds
     double intervalMs = 0;       // from one reading to the next at the run's rate
-    std::int32_t counted = 0;    // the readings the count said were waiting
-    std::int32_t nextPlace = 0;  // the place among them of the next word to arrive
-    // The date value of the reading at a place; the floor moves on to it.
+    std::int32_t nextPlace = 0;  // the place among those counted of the next word to arrive
+    // The date value of the reading at a place among those counted; the floor moves on to it.
     double Stamp(std::int32_t place) const;
 };
 

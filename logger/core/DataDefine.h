@@ -267,13 +267,17 @@ struct ScanReadState {
 };
 extern ScanReadState ScanRead;
 // What the times of a slow datalog's readings are worked out from, in the clock's civil
-// milliseconds: none is stamped before floorMs, the run's start and then the time of the reading
-// stamped last; the meter's last count came at countedMs and left `left` of the readings it
-// counted in the meter (-1 while no count has come since the run's start was seen).
+// milliseconds. The meter takes a run's readings one interval apart from the first; each count of
+// the readings waiting tells the latest moment that first one can have been taken (firstAtMs, once
+// counted, worked out at countedMs). placed: the run's readings the poll has taken off the meter,
+// read or lost on their way. None is stamped before floorMs: the run's start, then the time of the
+// reading stamped last.
 struct DatalogStampState {
     std::int64_t floorMs = 0;
+    bool counted = false;
+    double firstAtMs = 0;
     std::int64_t countedMs = 0;
-    std::int32_t left = -1;
+    std::int64_t placed = 0;
 };
 extern DatalogStampState DatalogStamps;
 extern std::int32_t RunAnimationTick;

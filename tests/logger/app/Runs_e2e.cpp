@@ -208,15 +208,18 @@ TEST_F(RunsE2e, ASlowDatalogsReadingsKeepTheTimeTheMeterTookThemWhenThePollFalls
         } else {
             for (int i = 0; i < 20; ++i)
                 Tick();
-            // The restart question stays up for 10 s and is answered No: the run goes on.
-            testenv::Ui().onBox = [](const platform::ui::ScriptedUi::Box& box) {
-                if (box.text.contains("Restart")) testenv::Clock().advance(10000);
-            };
-            testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
-            Click("Start");
-            testenv::Ui().onBox = nullptr;
-            for (int i = 0; i < 20; ++i)
-                Tick();
+            // The restart question stays up for about 10 s, answered No each time: the run goes
+            // on. The meter's readings fall at another moment of the poll's tick each time.
+            for (const platform::time::Millis held : {10300, 10600, 10900}) {
+                testenv::Ui().onBox = [held](const platform::ui::ScriptedUi::Box& box) {
+                    if (box.text.contains("Restart")) testenv::Clock().advance(held);
+                };
+                testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
+                Click("Start");
+                testenv::Ui().onBox = nullptr;
+                for (int i = 0; i < 20; ++i)
+                    Tick();
+            }
             Click("Stop");
         }
         ASSERT_FALSE(AcquisitionRunning);
@@ -227,14 +230,21 @@ TEST_F(RunsE2e, ASlowDatalogsReadingsKeepTheTimeTheMeterTookThemWhenThePollFalls
         const platform::time::Millis now = testenv::Clock().now();
         const platform::time::Millis ticks = testenv::Clock().ticks();
         std::int32_t wrong = 0;
+        std::int32_t notOwnSecond = 0;
         double worst = 0;
         for (std::int32_t k = 0; k < SampleRingCount; ++k) {
             const platform::time::Millis taken = now - (ticks - datalog.reading(k).tick);
             const double off = std::abs(DatalogRecord(k).Time - DateValueAt(taken)) / kSecond;
             worst = std::max(worst, off);
             if (off * 1000 > static_cast<double>(allowed) + 1e-3) ++wrong;
+            // At one reading a second each reading has a second of its own, the one after the
+            // reading before it's.
+            if (c.interval == 1000 && k > 0 &&
+                std::abs(DatalogRecord(k).Time - DatalogRecord(k - 1).Time - kSecond) > 1e-9)
+                ++notOwnSecond;
         }
         EXPECT_EQ(wrong, 0) << "worst " << worst << " s off";
+        EXPECT_EQ(notOwnSecond, 0);
     }
 }
 

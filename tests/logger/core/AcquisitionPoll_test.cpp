@@ -160,10 +160,11 @@ TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotRece
     EXPECT_EQ(report.notReceived, 1999);
 }
 
-// The meter took the newest reading a poll counts at the poll's time at the latest, each earlier
-// one the run's interval before the next; a run taking readings since the last count took the
-// first it had not counted then within an interval after it, and so on. None is stamped before the
-// run's start or the reading stamped before it.
+// The meter takes a run's readings one interval apart: the newest reading a count finds was taken
+// at the count's time at the latest, each earlier one an interval before the next, and the
+// earliest such bound of all counts holds for the whole run, so a run that ended while the poll
+// stood still keeps its readings' times. None is stamped before the run's start or the reading
+// stamped before it.
 TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     using platform::time::Millis;
     DatalogStarted = FlagTrue;
@@ -202,7 +203,7 @@ TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     // Words lost on their way keep their places: those after them were taken later. As at the
     // first count of a run, the meter's own count is all there is to go by.
     EmptySampleRing();
-    DatalogStamps.left = -1;
+    DatalogStamps = {testenv::Clock().now()};
     DataLogConfig.RateIndex = 8;  // 833 a second
     testenv::Clock().advance(20000);
     Holding(12000);
