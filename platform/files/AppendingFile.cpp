@@ -24,10 +24,10 @@ constexpr std::size_t RunBytesKept = 4096;
 // An append goes to the file in parts of about this much, so that what it holds in memory and
 // what its record in the journal lists stay small however much it appends.
 constexpr std::size_t PartBytes = 4 << 20;
-// The pauses before a read of the file that disagreed is asked again. Another program that opens
-// the file while a FUSE driver takes in the close of a descriptor that appended can leave the
-// system telling an earlier length for a few ms (fusefat); a stick that stored other bytes, or a
-// file another program changed, keeps giving them back.
+// The pauses before a read of the file that disagreed is asked again. A reader that fusefat answers
+// short (one that opened the file before the last append) leaves the system taking an earlier end
+// for the file, and zeros after it, until the file is opened anew; a stick that stored other
+// bytes, or a file another program changed, keeps giving them back.
 constexpr platform::time::Millis ReadBackPausesMs[] = {5, 10, 20, 40, 80};
 
 // Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
@@ -65,6 +65,16 @@ int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
 void DropCachedPages(int fd, off_t at) {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page > 0) ::posix_fadvise(fd, at / page * page, 0, POSIX_FADV_DONTNEED);
+}
+
+// Makes what is written through fd go to the file from at on, where the run's own bytes end. An
+// append is written there rather than at whatever the system takes for the file's end (O_APPEND):
+// the kernel's FUSE layer takes a short read for the file's end, and fusefat answers each reader
+// only as far as the file reached when that reader opened it, so that a reader that opened it
+// before the last append (cat, cp, tail -f) can set the system's length back to before that
+// append, and the next append then goes over it.
+bool WritesFrom(int fd, off_t at) {
+    return ::lseek(fd, at, SEEK_SET) == at;
 }
 
 // Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
@@ -181,8 +191,8 @@ AppendingFile::~AppendingFile() {
 // The file is asked of its file system now, through the run's path: a pulled stick's answers no
 // more, or only from what the system keeps of it. Nothing is cut or written before the file is
 // known to be as the run left it. A file that looks otherwise is asked again as a read-back is:
-// another program's open can leave fusefat telling an earlier length for a few ms. The system's
-// notice of a write is never asked again.
+// another program's read can leave the system taking fusefat's file for a shorter one. The
+// system's notice of a write is never asked again.
 bool AppendingFile::open() {
     if (!target_.held()) return false;
     for (std::size_t asked = 0;; ++asked) {
@@ -191,7 +201,7 @@ bool AppendingFile::open() {
             return false;
         }
         FileFacts facts;
-        fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
+        fd_ = target_.openHeld(O_RDWR, facts);
         if (fd_ < 0) return false;
         const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
         if (asLeft == Found::Same) break;
@@ -202,6 +212,10 @@ bool AppendingFile::open() {
             return false;
         }
         platform::time::SleepMs(ReadBackPausesMs[asked]);
+    }
+    if (!WritesFrom(fd_, target_.length_)) {
+        close();
+        return false;
     }
     written_ = {};
     written_.committed = target_.length_;
@@ -271,8 +285,8 @@ bool AppendingFile::partStored() {
         return false;
     }
     FileFacts facts;
-    fd_ = target_.openHeld(O_RDWR | O_APPEND, facts);
-    return fd_ >= 0;
+    fd_ = target_.openHeld(O_RDWR, facts);
+    return fd_ >= 0 && WritesFrom(fd_, written_.end());
 }
 
 // Whether the file gives back the append's last piece as it was written, read through a

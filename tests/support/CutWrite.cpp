@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,9 +93,11 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (!armed || inCall || size <= cutAfter || !InFolder(fd) || !armed.exchange(false))
         return next(fd, data, size);
     inCall = true;
-    // A write to a file opened for appending goes to its end.
+    // A write goes where the descriptor stands, or to the file's end where it appends.
     struct stat status {};
-    const off_t at = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    const off_t at = (::fcntl(fd, F_GETFL) & O_APPEND) == 0 ? ::lseek(fd, 0, SEEK_CUR)
+                     : ::fstat(fd, &status) == 0            ? status.st_size
+                                                            : 0;
     std::function<void(int)> then;
     std::function<QByteArray(off_t, const QByteArray&)> stored;
     {
