@@ -57,6 +57,37 @@ void WriteInPlace(const QString& path, const QByteArray& bytes) {
     ::close(fd);
 }
 
+// What a file system that said it took a write whole and synced it stored instead, and whether
+// the append can then be taken back (or the file is left as the file system left it).
+struct Unstored {
+    const char* what;
+    std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
+    bool takenBack;
+};
+
+std::vector<Unstored> UnstoredWrites() {
+    // The bytes from the file's last sector boundary on, as what was written ends there.
+    const auto lastSector = [](off_t at, const QByteArray& bytes) {
+        return (at + bytes.size() - 1) / 512 * 512 - at;
+    };
+    return {
+        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
+         true},
+        {"zeros for its last sector",
+         [=](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
+         },
+         true},
+        {"other bytes in its last sector",
+         [=](off_t at, const QByteArray& bytes) {
+             const qsizetype from = lastSector(at, bytes);
+             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
+         },
+         false},
+    };
+}
+
 // Another program that writes the file in place keeps its inode. Between the run's appends no
 // other program may write into its file at all: any write fails every later append, wherever it
 // went and whatever it left, and nothing of the file is cut or written.
@@ -312,31 +343,7 @@ TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
     QByteArray lines;
     for (int k = 0; k < 40; ++k)
         lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
-    // The bytes from the file's last sector boundary on, as what was written ends there.
-    const auto lastSector = [](off_t at, const QByteArray& bytes) {
-        return (at + bytes.size() - 1) / 512 * 512 - at;
-    };
-    const struct {
-        const char* what;
-        std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
-        bool takenBack;  // or left as the file system left it
-    } cases[] = {
-        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
-         true},
-        {"zeros for its last sector",
-         [&](off_t at, const QByteArray& bytes) {
-             const qsizetype from = lastSector(at, bytes);
-             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
-         },
-         true},
-        {"other bytes in its last sector",
-         [&](off_t at, const QByteArray& bytes) {
-             const qsizetype from = lastSector(at, bytes);
-             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
-         },
-         false},
-    };
-    for (const auto& c : cases) {
+    for (const Unstored& c : UnstoredWrites()) {
         SCOPED_TRACE(c.what);
         AppendTarget target;
         ASSERT_TRUE(target.start(path));
@@ -437,30 +444,7 @@ TEST(AppendingFile, APartOfALongAppendThatWasNotStoredIsTakenBack) {
     for (int k = 0; manyLines.size() < (9 << 20); ++k)
         manyLines += "2024-05-01 10:00:00," + QByteArray::number(k) + "\r\n";
     constexpr qsizetype Block = 1 << 16;
-    const auto lastSector = [](off_t at, const QByteArray& bytes) {
-        return (at + bytes.size() - 1) / 512 * 512 - at;
-    };
-    const struct {
-        const char* what;
-        std::function<QByteArray(off_t at, const QByteArray& bytes)> stored;
-        bool takenBack;  // or left as the file system left it
-    } cases[] = {
-        {"all but its last bytes", [](off_t, const QByteArray& bytes) { return bytes.chopped(30); },
-         true},
-        {"zeros for its last sector",
-         [&](off_t at, const QByteArray& bytes) {
-             const qsizetype from = lastSector(at, bytes);
-             return bytes.left(from) + QByteArray(bytes.size() - from, '\0');
-         },
-         true},
-        {"other bytes in its last sector",
-         [&](off_t at, const QByteArray& bytes) {
-             const qsizetype from = lastSector(at, bytes);
-             return bytes.left(from) + QByteArray(bytes.size() - from, 'x');
-         },
-         false},
-    };
-    for (const auto& c : cases) {
+    for (const Unstored& c : UnstoredWrites()) {
         SCOPED_TRACE(c.what);
         AppendTarget target;
         ASSERT_TRUE(target.start(path));
