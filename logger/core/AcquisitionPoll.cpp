@@ -48,8 +48,9 @@ double AddSeconds(double date, std::int64_t seconds) {
 }
 
 // The clocks of the meter and the computer may run apart by this much, in milliseconds a
-// millisecond: far more than their crystals do.
-constexpr double ClocksApart = 1e-3;
+// millisecond: well beyond what their crystals do, and small enough that a poll held for minutes
+// moves the bound by less than a quarter of a second.
+constexpr double ClocksApart = 2e-4;
 
 // A count of the readings waiting, asked at pollMs, bounds the moment the run's first reading was
 // taken; the bound of an earlier count holds too, moved on by what the clocks may have run apart.
@@ -253,7 +254,17 @@ void CheckDatalogStarted(PollReport& report) {
 }
 
 double SlowPollTimes::Stamp(std::int32_t place) const {
-    const double taken = DatalogStamps.firstAtMs + (DatalogStamps.placed + place) * intervalMs;
+    // Each count moves the bound a little, with where the poll fell and what the clocks may have
+    // run apart. Followed at once, a move across a second's edge would give a run at one reading a
+    // second a second twice or none: the readings keep to one grid until the bound has moved off
+    // it by a quarter of an interval (or of a second at the slower rates).
+    const double moves = std::min(intervalMs, 1000.0) / 4;
+    if (!DatalogStamps.anchored ||
+        std::abs(DatalogStamps.firstAtMs - DatalogStamps.anchorMs) > moves) {
+        DatalogStamps.anchorMs = DatalogStamps.firstAtMs;
+        DatalogStamps.anchored = true;
+    }
+    const double taken = DatalogStamps.anchorMs + (DatalogStamps.placed + place) * intervalMs;
     DatalogStamps.floorMs = std::max<std::int64_t>(DatalogStamps.floorMs, std::llround(taken));
     return DateValueAt(DatalogStamps.floorMs);
 }

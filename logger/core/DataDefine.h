@@ -271,13 +271,16 @@ extern ScanReadState ScanRead;
 // the readings waiting tells the latest moment that first one can have been taken (firstAtMs, once
 // counted, worked out at countedMs). placed: the run's readings the poll has taken off the meter,
 // read or lost on their way. None is stamped before floorMs: the run's start, then the time of the
-// reading stamped last.
+// reading stamped last. The readings are stamped from anchorMs, once anchored: the first reading's
+// time as the bounds last told it far enough from where they tell it now to matter.
 struct DatalogStampState {
     std::int64_t floorMs = 0;
     bool counted = false;
     double firstAtMs = 0;
     std::int64_t countedMs = 0;
     std::int64_t placed = 0;
+    bool anchored = false;
+    double anchorMs = 0;
 };
 extern DatalogStampState DatalogStamps;
 extern std::int32_t RunAnimationTick;

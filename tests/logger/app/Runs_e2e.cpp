@@ -248,6 +248,38 @@ TEST_F(RunsE2e, ASlowDatalogsReadingsKeepTheTimeTheMeterTookThemWhenThePollFalls
     }
 }
 
+// Where in a second a run starts, and so where in a second its readings fall, is chance: at one
+// reading a second each reading keeps a second of its own, one after the other's, also across the
+// restart question left open and over minutes of the poll keeping up.
+TEST_F(RunsE2e, AtOneReadingASecondEachReadingHasASecondOfItsOwnWhereverInASecondTheRunStarts) {
+    std::vector<platform::time::Millis> failed;
+    for (platform::time::Millis phase = 0; phase < 1000; phase += 10) {
+        testenv::Clock().advance(1000 - testenv::Clock().now() % 1000 + phase);
+        Datalog(4, StopInfinite, 0);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        testenv::Ui().onBox = [](const platform::ui::ScriptedUi::Box& box) {
+            if (box.text.contains("Restart")) testenv::Clock().advance(20000);
+        };
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::No);
+        Click("Start");
+        testenv::Ui().onBox = nullptr;
+        for (int i = 0; i < 1200; ++i)
+            Tick();
+        Click("Stop");
+        ASSERT_FALSE(AcquisitionRunning);
+        ASSERT_GT(SampleRingCount, 140);
+        for (std::int32_t k = 1; k < SampleRingCount; ++k)
+            if (std::abs(DatalogRecord(k).Time - DatalogRecord(k - 1).Time - kSecond) > 1e-9) {
+                failed.push_back(phase);
+                break;
+            }
+    }
+    EXPECT_EQ(failed, std::vector<platform::time::Millis>{});
+}
+
 TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     constexpr std::int32_t kReadings = 2097151;
     Datalog(12, StopCount, kReadings);  // 50,000 readings a second
