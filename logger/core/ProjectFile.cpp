@@ -328,10 +328,9 @@ bool DecodeProjectFile(const QByteArray& bytes, ProjectFileRecord& record) {
 
 bool WriteProjectFile(const QString& path) {
     const QString ending = path.right(4).toLower();
+    if (ending == QLatin1String(".mpj")) return WriteProjectRecord(path, CurrentProject());
     QByteArray bytes;
-    if (ending == QLatin1String(".mpj"))
-        bytes = EncodeProjectFile(CurrentProject());
-    else if (ending == QLatin1String(".clt"))
+    if (ending == QLatin1String(".clt"))
         bytes = DatalogTransferFile();
     else if (ending == QLatin1String(".cst"))
         bytes = ScanTransferFile();

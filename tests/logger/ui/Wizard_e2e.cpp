@@ -42,6 +42,15 @@ protected:
         RunWindowTest::SetUp();
     }
 
+    // The open project has a run's 20 readings in the ring and edits not yet saved.
+    void RunAndEditTheProject() {
+        Datalog(5, StopCount, 20);
+        Click("Start");
+        EXPECT_LT(TickWhileRunning(100), 100);
+        ExpectDatalogReadings(20);
+        ProjectModified = FlagTrue;
+    }
+
     // The texts of every row of a tree, one level below another.
     static QStringList Rows(const QTreeWidget* tree) {
         QStringList rows;
@@ -215,11 +224,7 @@ TEST_F(WizardE2e, ADatalogAndAScanProjectFromTheWizardToTheirRuns) {
 // project. The wizard runs in its real modal loop.
 TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
     const QString runPath = ProjectPath;
-    Datalog(5, StopCount, 20);
-    Click("Start");
-    EXPECT_LT(TickWhileRunning(100), 100);
-    ExpectDatalogReadings(20);
-    ProjectModified = FlagTrue;
+    RunAndEditTheProject();
 
     const QString folder = testenv::TempFolder() + "/projects";
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -334,11 +339,7 @@ TEST_F(WizardE2e, AFileTheWizardRefusesChangesNothing) {
 TEST_F(WizardE2e, ANewProjectTheWizardRefusesChangesNothing) {
     const QString runPath = ProjectPath;
     const QString runFolder = ProjectFolder;
-    Datalog(5, StopCount, 20);
-    Click("Start");
-    EXPECT_LT(TickWhileRunning(100), 100);
-    ExpectDatalogReadings(20);
-    ProjectModified = FlagTrue;
+    RunAndEditTheProject();
 
     QFile runFile(runPath);
     ASSERT_TRUE(runFile.open(QIODevice::ReadOnly));
