@@ -6,6 +6,7 @@
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
+#include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
@@ -441,6 +442,8 @@ bool frmMain::StartDATALOG_Proc() {
     std::uint8_t busy = 1;
     int rounds = 0;
 
+    // A run whose start the meter never takes may take readings all the same: they come after now.
+    DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), platform::time::Ticks());
     QString measureCommand;
     if (!DatalogFunctionCommands(DataLogConfig.MeasFunc, datalogFunctionCommand_, measureCommand))
         measureCommand.clear();
@@ -453,13 +456,14 @@ bool frmMain::StartDATALOG_Proc() {
     for (;;) {
         if (busy == 0) {
             // The meter takes no reading before its run is committed, and a run that starts at
-            // once takes its first reading then.
-            const platform::time::Millis now = platform::time::Now();
-            DatalogStamps = {now};
-            if (DataLogConfig.StartMode == StartAuto)
-                DatalogStamps = {now, true, static_cast<double>(now), now};
+            // once has taken its first reading by the time the meter answers the start, however
+            // long it takes to answer.
+            const platform::time::Millis committing = platform::time::Ticks();
+            DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), committing);
             VendorOut(VendorRequest::DatalogStartCommit);
             VendorOut(VendorRequest::DatalogStartEnd);
+            if (DataLogConfig.StartMode == StartAuto && LastVisaStatus >= 0)
+                DatalogRunTimes.StartedBetween(committing, platform::time::Ticks());
             started = true;
             platform::time::SleepMs(ArmRetryMs);
             break;
@@ -496,15 +500,18 @@ void frmMain::StopRun(RunEnd how) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
         if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopDatalog);
+        // The meter takes nothing after it has answered the stop.
+        const platform::time::Millis stopped = platform::time::Ticks();
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
         // The readings of a run must be in the ring, with their final times, before any of them
         // is appended.
         TimerSaveTimer->stop();
         if (RunIsFast()) {
-            // A run stopped before its start was seen takes its time base from now.
-            if (!DatalogStarted) CurrentSample.Time = CurrentDateValue();
             ReadOutFastDatalog();
+            // A run stopped before any count had come took its last reading before the stop.
+            if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
+                DatalogRunTimes.TakenBy(runReports_.taken - 1, stopped);
             setFastDatalogDatetime();
         } else {
             // The meter keeps what it took since the last tick, up to the stop.
@@ -562,7 +569,14 @@ void frmMain::setFastDatalogDatetime() {
     if (perSecond == 0) return;
     const auto firstGroup = static_cast<std::int32_t>(
         std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
-    StampFastDatalogTimes(perSecond, firstGroup, readoutGaps_);
+    // The run's first reading was taken when its start and its first count say, however late the
+    // poll came to see it; its second is the one the computer's clock now gives that moment.
+    platform::time::Clock& clock = platform::time::clock();
+    const double first = DatalogRunTimes.LatestTaken(0, clock.ticks());
+    const platform::time::Millis instant =
+        clock.ticksEpoch() + static_cast<platform::time::Millis>(std::floor(first));
+    const platform::time::Millis firstSecond = instant / 1000 - (instant % 1000 < 0 ? 1 : 0);
+    StampFastDatalogTimes(perSecond, firstGroup, firstSecond, readoutGaps_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -807,7 +821,11 @@ void frmMain::EndFastDatalogRun() {
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.
     TimerSaveTimer->stop();
+    const platform::time::Millis ended = platform::time::Ticks();
     ReadOutFastDatalog();
+    // A run that ended before any count had come took its last reading before its end was seen.
+    if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
+        DatalogRunTimes.TakenBy(runReports_.taken - 1, ended);
     // What the run left out, the read-out's readings included, is told before any save.
     ReportRunLeftOut();
     setFastDatalogDatetime();

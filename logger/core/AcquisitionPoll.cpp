@@ -21,7 +21,6 @@
 namespace {
 
 constexpr platform::time::Millis ScanChunkPauseMs = 500;
-constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int32_t ScanBufferStatusSize = 8 * ScanBufferCount;
 // A final chunk holds fewer records than a full one, and room for the closing record.
 constexpr std::size_t ScanFinalAreaSize = (ScanChunkRecords - 1) * ScanRecordSize + 4;
@@ -39,30 +38,25 @@ std::size_t Delivered(std::uint16_t received) {
     return LastVisaStatus < 0 ? 0 : received;
 }
 
-// A date value moved on by whole seconds, kept in the form the clock's values have.
-double AddSeconds(double date, std::int64_t seconds) {
-    const std::int64_t total = std::llround(date * SecondsPerDay) + seconds;
-    const std::int64_t day = total / SecondsPerDay;
-    return static_cast<double>(day) +
-           static_cast<double>(total - day * SecondsPerDay) / SecondsPerDay;
-}
+// A count of the readings waiting, with the ticks it was asked and answered at; -1 as
+// QueryDatalogCount gives it.
+struct TimedCount {
+    std::int32_t count = -1;
+    platform::time::Millis asked = 0;
+    platform::time::Millis answered = 0;
+};
 
-// The clocks of the meter and the computer may run apart by this much, in milliseconds a
-// millisecond: well beyond what their crystals do, and small enough that a poll held for minutes
-// moves the bound by less than a quarter of a second.
-constexpr double ClocksApart = 2e-4;
-
-// A count of the readings waiting, asked at pollMs, bounds the moment the run's first reading was
-// taken; the bound of an earlier count holds too, moved on by what the clocks may have run apart.
-void TakeDatalogCount(std::int64_t pollMs, std::int32_t count, double intervalMs) {
-    const std::int64_t taken = DatalogStamps.placed + count;
-    if (taken <= 0) return;
-    const double latest = static_cast<double>(pollMs) - static_cast<double>(taken - 1) * intervalMs;
-    const double held = DatalogStamps.firstAtMs +
-                        static_cast<double>(pollMs - DatalogStamps.countedMs) * ClocksApart;
-    DatalogStamps.firstAtMs = DatalogStamps.counted ? std::min(latest, held) : latest;
-    DatalogStamps.counted = true;
-    DatalogStamps.countedMs = pollMs;
+// Asks the count and hands it to the run's times, which sort out a failed block before it: the
+// readings the meter had sent of it are lost on their way, and counted.
+TimedCount AskDatalogCount(PollReport& report) {
+    TimedCount c;
+    c.asked = platform::time::Ticks();
+    c.count = QueryDatalogCount();
+    c.answered = platform::time::Ticks();
+    if (c.count >= 0)
+        report.notReceived +=
+            static_cast<std::int32_t>(DatalogRunTimes.TakeCount(c.asked, c.answered, c.count));
+    return c;
 }
 
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
@@ -238,8 +232,8 @@ bool QueryDatalogStatus() {
     return answered;
 }
 
-std::int32_t DetectDatalogStart() {
-    const std::int32_t count = QueryDatalogCount();
+std::int32_t DetectDatalogStart(PollReport& report) {
+    const std::int32_t count = AskDatalogCount(report).count;
     if (count <= 0) return count;
     DatalogActive = FlagTrue;
     DatalogStarted = FlagTrue;
@@ -249,29 +243,13 @@ std::int32_t DetectDatalogStart() {
 }
 
 void CheckDatalogStarted(PollReport& report) {
-    if (DatalogCountReply[0] == 0) DetectDatalogStart();
+    if (DatalogCountReply[0] == 0) DetectDatalogStart(report);
     PollDatalogStatus(report);
-}
-
-double SlowPollTimes::Stamp(std::int32_t place) const {
-    // Each count moves the bound a little, with where the poll fell and what the clocks may have
-    // run apart. Followed at once, a move across a second's edge would give a run at one reading a
-    // second a second twice or none: the readings keep to one grid until the bound has moved off
-    // it by a quarter of an interval (or of a second at the slower rates).
-    const double moves = std::min(intervalMs, 1000.0) / 4;
-    if (!DatalogStamps.anchored ||
-        std::abs(DatalogStamps.firstAtMs - DatalogStamps.anchorMs) > moves) {
-        DatalogStamps.anchorMs = DatalogStamps.firstAtMs;
-        DatalogStamps.anchored = true;
-    }
-    const double taken = DatalogStamps.anchorMs + (DatalogStamps.placed + place) * intervalMs;
-    DatalogStamps.floorMs = std::max<std::int64_t>(DatalogStamps.floorMs, std::llround(taken));
-    return DateValueAt(DatalogStamps.floorMs);
 }
 
 void PollDatalogData(TextListCells* list, PollReport& report) {
     if (!DatalogStarted) {
-        const std::int32_t started = DetectDatalogStart();
+        const std::int32_t started = DetectDatalogStart(report);
         if (started <= 0) {
             // A count of none taken yet is the meter's word for this tick too.
             if (started == 0) report.waiting = 0;
@@ -280,39 +258,42 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         }
     }
 
-    const std::int32_t count = QueryDatalogCount();
+    const std::int32_t count = AskDatalogCount(report).count;
     if (count < 0) {
         CountDatalogMiss(report);
         return;
     }
-    SlowPollTimes times{DatalogIntervalMs(DataLogConfig.RateIndex)};
-    TakeDatalogCount(platform::time::Now(), count, times.intervalMs);
     DatalogMissCount = 0;
     report.waiting = count;
-    // A block that comes short ends the tick; what the meter still holds comes on the next.
+    // A block that comes short or fails ends the tick; what the meter still holds comes on the
+    // next.
     std::int32_t remaining = count;
     while (remaining > 0) {
         const std::int32_t n = std::min(remaining, MaxDatalogBlock);
-        if (ReadDatalogBlock(n, list, report, &times) < n) break;
+        if (ReadDatalogBlock(n, list, report, true) < n) break;
         remaining -= n;
     }
-    DatalogStamps.placed += times.nextPlace;
+    // The meter may have sent a block whose transfer failed, and counts it as read: its count
+    // tells at once, while the readings taken since are few.
+    if (DatalogRunTimes.FailedBlock() > 0) AskDatalogCount(report);
     if (count == 0) PollDatalogStatus(report);
 }
 
-std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
-                              SlowPollTimes* times) {
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report, bool stamp) {
+    n = std::min(n, MaxDatalogBlock);
     if (n <= 0) return 0;
     const std::span<const std::uint32_t> words = ReadDatalogWords(n);
-    // A failed transfer reached no meter, which keeps its readings for the next tick.
-    if (LastVisaStatus >= 0)
-        report.notReceived +=
-            std::min(n, MaxDatalogBlock) - static_cast<std::int32_t>(words.size());
+    if (LastVisaStatus < 0) {
+        // Whether the meter sent the block before the transfer failed, and counts it as read, or
+        // never had the request and keeps it, its next count tells.
+        DatalogRunTimes.BlockFailed(n);
+        return 0;
+    }
+    // Words lost on the way were taken all the same: the ones after them stand in their places.
+    report.notReceived += n - static_cast<std::int32_t>(words.size());
     const std::span<const SampleRecord> records =
-        ConvertDatalogWords(words, report.notConverted, times);
-    // Words lost on the way were taken all the same: the next block's stand after them. The words
-    // of a transfer that reached no meter stay in it.
-    if (times && LastVisaStatus >= 0) times->nextPlace += std::min(n, MaxDatalogBlock);
+        ConvertDatalogWords(words, report.notConverted, stamp);
+    DatalogRunTimes.Place(n);
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
     if (list && !records.empty() && list->RowCount() >= 1) {
@@ -335,10 +316,12 @@ std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n) {
 }
 
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted,
-                                                  const SlowPollTimes* times) {
+                                                  std::int32_t& notConverted, bool stamp) {
     std::size_t stored = 0;
     const std::size_t n = std::min(words.size(), convertedRecords.size());
+    platform::time::Clock& clock = platform::time::clock();
+    const platform::time::Millis at = clock.ticks();
+    const platform::time::Millis epoch = clock.ticksEpoch();
     for (std::size_t i = 0; i < n; ++i) {
         if (!ConvertRawSampleSilently(words[i])) {
             ++notConverted;
@@ -346,7 +329,13 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
         }
         SampleRecord& record = convertedRecords[stored++];
         record = CurrentSample;
-        if (times) record.Time = times->Stamp(times->nextPlace + static_cast<std::int32_t>(i));
+        if (stamp) {
+            // The local time the zone gives the instant the reading was taken, as the computer's
+            // clock stands now.
+            const DatalogTimes::Stamped stamp = DatalogRunTimes.Stamp(
+                DatalogRunTimes.Placed() + static_cast<std::int64_t>(i), at, epoch);
+            record.Time = DateValueAt(clock.civilOf(stamp.zoneAt) + (stamp.instant - stamp.zoneAt));
+        }
     }
     return std::span(convertedRecords).first(stored);
 }
@@ -388,9 +377,12 @@ std::int32_t FastRatePerSecond(std::int16_t rateIndex) {
 }
 
 void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
-                           std::span<const ReadoutGap> gaps) {
-    const double base = CurrentSample.Time;
-    double time = base;
+                           platform::time::Millis firstSecond, std::span<const ReadoutGap> gaps) {
+    platform::time::Clock& clock = platform::time::clock();
+    const auto stampOf = [&clock, firstSecond](std::int64_t seconds) {
+        return DateValueAt(clock.civilOf((firstSecond + seconds) * 1000));
+    };
+    double time = stampOf(0);
     std::int64_t second = 0;
     std::int64_t place = 0;  // in the meter's run
     auto gap = gaps.begin();
@@ -400,7 +392,7 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
         const std::int64_t seconds = place < firstGroup ? 0 : 1 + (place - firstGroup) / perSecond;
         if (seconds != second) {
             second = seconds;
-            time = AddSeconds(base, seconds);
+            time = stampOf(seconds);
         }
         DatalogRecord(i).Time = time;
         ++place;

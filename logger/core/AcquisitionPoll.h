@@ -10,6 +10,7 @@
 // What was left out is gathered in a PollReport for the tick to tell the user once.
 
 #include "logger/core/DataDefine.h"
+#include "platform/time/Clock.h"
 
 #include <QString>
 
@@ -66,10 +67,10 @@ std::int32_t QueryDatalogCount();
 // running, for the checks that ask once; the poll counts it as a miss instead.
 bool QueryDatalogStatus();
 
-// The start detection: a first count above zero marks the datalog as started and active, takes the
-// present time as the time base in CurrentSample and empties the ring's count. Returns the count
-// (0: nothing taken yet), or -1 when the meter gave none.
-std::int32_t DetectDatalogStart();
+// The start detection: a first count above zero marks the datalog as started and active, and
+// empties the ring's count; the count bounds when the run's first reading was taken
+// (DatalogRunTimes). Returns the count (0: nothing taken yet), or -1 when the meter gave none.
+std::int32_t DetectDatalogStart(PollReport& report);
 // Fast rates: the start detection while no count has come, then the status request. A status
 // without an answer is a miss, as in the slow poll: the one after MaxPollMisses misses in a row
 // marks the run as ended and gives it up.
@@ -78,41 +79,29 @@ void CheckDatalogStarted(PollReport& report);
 // One slow-rate poll: the start detection until the run has started, then the waiting readings in
 // blocks of MaxDatalogBlock, or the status when none wait. A count or status request without an
 // answer is a miss; the one after MaxPollMisses misses in a row marks the run as ended and gives
-// it up. The readings are stamped with when the meter took them (SlowPollTimes).
+// it up. Each count bounds when the run's readings were taken, and they are stamped with that
+// (DatalogRunTimes). A block whose transfer failed is followed by a count, which tells whether the
+// meter had sent it: its readings are then lost, counted as not received, and keep their places,
+// so the readings after them keep their times; otherwise they wait in the meter.
 void PollDatalogData(TextListCells* list, PollReport& report);
-
-// When the meter took the readings of one slow poll. It measures on its own clock while the poll
-// can fall behind (a stalled or suspended machine, a question held open, the start's handshake),
-// so the moment a reading is read says little of when it was taken. The meter takes a run's
-// readings one interval apart: a count of n readings waiting, after `placed` taken off the meter
-// before, says that the run's first reading was taken at the count's time less placed + n - 1
-// intervals at the latest. The earliest of these moments stands for the first reading (the clocks
-// of the meter and the computer may run apart by a millisecond a second), and reading k of the run
-// was taken k intervals after it. So a poll that fell behind finds its readings' own seconds, and
-// a run that ended meanwhile keeps the times it took them at. None is stamped before the run's
-// start or the reading stamped before it (DatalogStamps).
-struct SlowPollTimes {
-    double intervalMs = 0;       // from one reading to the next at the run's rate
-    std::int32_t nextPlace = 0;  // the place among those counted of the next word to arrive
-    // The date value of the reading at a place among those counted; the floor moves on to it.
-    double Stamp(std::int32_t place) const;
-};
 
 // Reads, converts and stores one block of up to n words and shows its newest reading in the text
 // list; returns how many words arrived. The meter counts the words it sends as read, so those of
 // a transfer that went through short are lost and counted as not received; the words after them
-// keep their places. times, where given, stamps the records and moves on by the words asked for.
+// keep their places. A transfer that failed places nothing and leaves the block to the next
+// count (DatalogTimes::BlockFailed). With stamp, the records are stamped with when the meter
+// took them.
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
-                              SlowPollTimes* times = nullptr);
+                              bool stamp = false);
 
 // ReadDatalogSamples for n words (at most MaxDatalogBlock): the whole words that arrived.
 std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n);
 // The records of the words that convert (CurrentSample is the work area); the others are counted.
-// With times, word i is stamped as the reading at place times->nextPlace + i; without, every
-// record keeps the time in CurrentSample (a read-out stamps its records once it has them all).
+// With stamp, word i is stamped as the reading at place DatalogRunTimes.Placed() + i; without,
+// every record keeps the time in CurrentSample (a read-out stamps its records once it has them
+// all).
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted,
-                                                  const SlowPollTimes* times = nullptr);
+                                                  std::int32_t& notConverted, bool stamp = false);
 
 // "Log read data error!"
 void ShowLogReadError();
@@ -129,10 +118,11 @@ struct ReadoutGap {
     std::int32_t missing = 0;
 };
 // Gives the records of a read-out fast run the times of their places in the meter's run, gaps
-// counted: the first firstGroup readings keep the time in CurrentSample, each following group of
-// perSecond readings is one second later than the one before. CurrentSample keeps the last time
-// given.
+// counted: the first firstGroup readings keep the second firstSecond (UTC seconds), each following
+// group of perSecond readings is one second later than the one before, each in the local time the
+// zone gives it. CurrentSample keeps the last time given.
 void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
+                           platform::time::Millis firstSecond,
                            std::span<const ReadoutGap> gaps = {});
 
 // ---------------------------------------------------------------------------------------------

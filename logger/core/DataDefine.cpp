@@ -42,7 +42,7 @@ std::int32_t DatalogMissCount = 0;
 std::int32_t ScanMissCount = 0;
 std::int32_t LastScanBuffer = -1;
 ScanReadState ScanRead;
-DatalogStampState DatalogStamps;
+DatalogTimes DatalogRunTimes;
 std::int32_t RunAnimationTick = 0;
 std::vector<SampleRecord> SampleRing;
 std::int32_t SampleRingSize = 0;
@@ -229,7 +229,7 @@ void ResetGlobalState() {
     ScanMissCount = 0;
     LastScanBuffer = -1;
     ScanRead = {};
-    DatalogStamps = {};
+    DatalogRunTimes = {};
     RunAnimationTick = 0;
     SampleRing.clear();
     SampleRingSize = 0;

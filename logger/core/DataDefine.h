@@ -7,6 +7,8 @@
 // Flags are 16-bit values holding FlagTrue (-1) or FlagFalse (0); some readers compare with -1
 // exactly. Dates are whole seconds since 1980-01-01 00:00:00 local time, 32-bit signed.
 
+#include "logger/core/DatalogTimes.h"
+
 #include <QString>
 
 #include <array>
@@ -266,23 +268,9 @@ struct ScanReadState {
     std::int64_t since = 0;  // the clock's ticks when the step began
 };
 extern ScanReadState ScanRead;
-// What the times of a slow datalog's readings are worked out from, in the clock's civil
-// milliseconds. The meter takes a run's readings one interval apart from the first; each count of
-// the readings waiting tells the latest moment that first one can have been taken (firstAtMs, once
-// counted, worked out at countedMs). placed: the run's readings the poll has taken off the meter,
-// read or lost on their way. None is stamped before floorMs: the run's start, then the time of the
-// reading stamped last. The readings are stamped from anchorMs, once anchored: the first reading's
-// time as the bounds last told it far enough from where they tell it now to matter.
-struct DatalogStampState {
-    std::int64_t floorMs = 0;
-    bool counted = false;
-    double firstAtMs = 0;
-    std::int64_t countedMs = 0;
-    std::int64_t placed = 0;
-    bool anchored = false;
-    double anchorMs = 0;
-};
-extern DatalogStampState DatalogStamps;
+// When the meter took the readings of the datalog run: its start and its counts bound the moment
+// of its first reading (DatalogTimes.h).
+extern DatalogTimes DatalogRunTimes;
 extern std::int32_t RunAnimationTick;
 extern std::vector<SampleRecord> SampleRing;
 extern std::int32_t SampleRingSize;

@@ -1,25 +1,64 @@
 #include "platform/time/Clock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QThread>
+
+#include <time.h>
 
 namespace platform::time {
 
-Millis RealClock::now() {
-    const QDateTime local = QDateTime::currentDateTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return CivilMs(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()) + t.msec();
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+Millis Read(clockid_t id) {
+    timespec t{};
+    ::clock_gettime(id, &t);
+    return static_cast<Millis>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+Millis RealClock::utc() {
+    return Read(CLOCK_REALTIME);
+}
+
+Millis RealClock::civilOf(Millis utc) {
+    const Millis second = FloorDiv(utc, 1000);
+    if (second != cachedSecond_) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(second, Qt::LocalTime);
+        const QDate d = local.date();
+        const QTime t = local.time();
+        cachedOffset_ =
+            CivilMs(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()) - second * 1000;
+        cachedSecond_ = second;
+    }
+    return utc + cachedOffset_;
 }
 
 Millis RealClock::ticks() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
+    // The boot-time count goes on while the computer is suspended, as the meter measures on.
+    return Read(CLOCK_BOOTTIME);
+}
+
+Millis RealClock::ticksEpoch() {
+    // Read between two looks at the count, so that a moment taken from the processor in between
+    // cannot set the two readings apart.
+    Millis best = 0;
+    Millis spread = -1;
+    for (int look = 0; look < 5; ++look) {
+        const Millis before = ticks();
+        const Millis wall = utc();
+        const Millis after = ticks();
+        if (spread < 0 || after - before < spread) {
+            spread = after - before;
+            best = wall - (before + after) / 2;
+        }
+        if (spread == 0) break;
+    }
+    return best;
 }
 
 void RealClock::sleep(Millis ms) {
@@ -28,13 +67,18 @@ void RealClock::sleep(Millis ms) {
 
 void VirtualClock::advance(Millis ms) {
     if (ms <= 0) return;
-    now_ += ms;
+    utc_ += ms;
     ticks_ += ms;
 }
 
+void VirtualClock::setNow(Millis civilMs) {
+    utc_ += civilMs - now();
+}
+
 void VirtualClock::reset() {
-    now_ = kDefaultStart;
+    utc_ = kDefaultStart;
     ticks_ = 0;
+    zone_ = nullptr;
 }
 
 namespace {

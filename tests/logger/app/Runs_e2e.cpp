@@ -286,6 +286,8 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
     DataLogSave.TimerSave = FlagTrue;
     ChooseTimedFile(testenv::TempFolder() + "/timed.txt");
     SaveTimerMs = 1000;
+    // The run begins as the meter takes its start.
+    const double started = CurrentDateValue();
     Click("Start");
     ASSERT_TRUE(window->TimerSaveTimer->isActive());
     // The ring is allocated once, at its full size, and the run adds nothing to it.
@@ -299,7 +301,6 @@ TEST_F(RunsE2e, AFastDatalogFillsTheRingAndIsReadOutAndStampedAfterItEnds) {
         EXPECT_LE(progress.BarDrawings(), progress.ProcessPic->width());
     });
     testenv::Ui().expectBox("Data have been saved!");
-    const double started = CurrentDateValue();
     EXPECT_LT(TickWhileRunning(100), 100);
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     // Nothing could be appended before the records had their times.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -149,28 +150,57 @@ TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotRece
     EXPECT_EQ(DatalogRecord(3001).Value, Converted(WordOf(5000)));
     EXPECT_EQ(DatalogRecord(10000).Value, Converted(WordOf(11999)));
     EXPECT_EQ(report.notReceived, 1999);
+}
 
-    // A transfer that failed never reached the meter, which keeps its readings.
-    meter->onVendorIn(16, [](const VendorSetup&, std::span<std::uint8_t>) {
-        return static_cast<int>(VI_ERROR_IO);
-    });
-    Holding(10);
-    PollDatalogData(nullptr, report);
-    EXPECT_EQ(SampleRingCount, 10001);
-    EXPECT_EQ(report.notReceived, 1999);
+// A block whose transfer failed may have reached the meter, which then counts its readings as
+// sent, or not: a count at once tells which. Readings the meter sent are lost, counted as not
+// received, and those after them keep their places; readings it kept come on the next tick.
+TEST_F(DatalogPollTest, TheCountAfterAFailedBlockTellsWhetherItsReadingsWereLost) {
+    const runfixtures::SimMeter::VendorInHandler whole = meter->vendorInHandler(16);
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent, then lost" : "never reached the meter");
+        EmptySampleRing();
+        report = {};
+        DatalogStarted = FlagTrue;
+        DataLogConfig.RateIndex = 4;  // one a second
+        const platform::time::Millis begun = testenv::Clock().now();
+        DatalogRunTimes.Begin(1000, testenv::Clock().ticks());
+        for (int second = 1; second <= 20; ++second) {
+            testenv::Clock().advance(1000);
+            Holding(1);
+            PollDatalogData(nullptr, report);
+        }
+        ASSERT_EQ(SampleRingCount, 20);
+        // 20 s later the block of the 20 readings waiting fails.
+        testenv::Clock().advance(20000);
+        Holding(20);
+        meter->onVendorIn(16, [this, sent](const VendorSetup&, std::span<std::uint8_t>) {
+            if (sent) waiting = 0;
+            return static_cast<int>(VI_ERROR_TMO);
+        });
+        counts.push_back(sent ? 0 : 20);
+        PollDatalogData(nullptr, report);
+        meter->onVendorIn(16, whole);
+        EXPECT_EQ(SampleRingCount, 20);
+        EXPECT_EQ(report.notReceived, sent ? 20 : 0);
+        // The next reading keeps its own time: the 41st of the run, 41 s after it began.
+        testenv::Clock().advance(1000);
+        Holding(sent ? 1 : 21);
+        PollDatalogData(nullptr, report);
+        ASSERT_EQ(SampleRingCount, sent ? 21 : 41);
+        EXPECT_EQ(DatalogRecord(0).Time, DateValueAt(begun + 1000));
+        EXPECT_EQ(DatalogRecord(SampleRingCount - 1).Time, DateValueAt(begun + 41000));
+    }
 }
 
 // The meter takes a run's readings one interval apart: the newest reading a count finds was taken
-// at the count's time at the latest, each earlier one an interval before the next, and the
-// earliest such bound of all counts holds for the whole run, so a run that ended while the poll
-// stood still keeps its readings' times. None is stamped before the run's start or the reading
-// stamped before it.
+// by the count's answer, each earlier one an interval before the next, and the bound holds for
+// the whole run, so a run that ended while the poll stood still keeps its readings' times.
 TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     using platform::time::Millis;
     DatalogStarted = FlagTrue;
     DataLogConfig.RateIndex = 4;  // one a second
-    const Millis start = testenv::Clock().now();
-    DatalogStamps = {start};
+    DatalogRunTimes.Begin(1000, testenv::Clock().ticks());
     // The first count comes 30 s late.
     testenv::Clock().advance(30500);
     Holding(31);
@@ -180,31 +210,27 @@ TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     for (std::int32_t k = 0; k < 31; ++k)
         EXPECT_EQ(DatalogRecord(k).Time, DateValueAt(poll - (30 - k) * 1000)) << k;
 
-    // A count that would reach back beyond the reading stamped last.
     testenv::Clock().advance(1500);
-    Holding(4);
+    Holding(2);
     PollDatalogData(nullptr, report);
-    Millis last = poll;
     poll = testenv::Clock().now();
-    for (std::int32_t k = 31; k < 33; ++k)
-        EXPECT_EQ(DatalogRecord(k).Time, DateValueAt(last)) << k;
-    EXPECT_EQ(DatalogRecord(33).Time, DateValueAt(poll - 1000));
-    EXPECT_EQ(DatalogRecord(34).Time, DateValueAt(poll));
+    EXPECT_EQ(DatalogRecord(31).Time, DateValueAt(poll - 1000));
+    EXPECT_EQ(DatalogRecord(32).Time, DateValueAt(poll));
 
     // The run ended after 10 more readings while the poll was 60 s behind: they keep their
     // seconds after the last count, not the poll's.
-    last = poll;
+    const Millis last = poll;
     testenv::Clock().advance(60000);
     Holding(10);
     PollDatalogData(nullptr, report);
     for (std::int32_t k = 0; k < 10; ++k)
-        EXPECT_EQ(DatalogRecord(35 + k).Time, DateValueAt(last + (k + 1) * 1000)) << k;
+        EXPECT_EQ(DatalogRecord(33 + k).Time, DateValueAt(last + (k + 1) * 1000)) << k;
 
     // Words lost on their way keep their places: those after them were taken later. As at the
     // first count of a run, the meter's own count is all there is to go by.
     EmptySampleRing();
-    DatalogStamps = {testenv::Clock().now()};
     DataLogConfig.RateIndex = 8;  // 833 a second
+    DatalogRunTimes.Begin(1000.0 / 833, testenv::Clock().ticks());
     testenv::Clock().advance(20000);
     Holding(12000);
     cutBlock = 4 * 3001;
@@ -212,7 +238,7 @@ TEST_F(DatalogPollTest, ReadingsAreStampedWithWhenTheMeterTookThem) {
     poll = testenv::Clock().now();
     ASSERT_EQ(SampleRingCount, 3001);
     const auto at = [&](std::int32_t place) {
-        return DateValueAt(poll - std::llround((11999 - place) * 1000.0 / 833));
+        return DateValueAt(poll + static_cast<Millis>(std::floor(-(11999 - place) * 1000.0 / 833)));
     };
     EXPECT_EQ(DatalogRecord(0).Time, at(0));
     EXPECT_EQ(DatalogRecord(3000).Time, at(3000));
@@ -281,6 +307,8 @@ TEST_F(DatalogPollTest, ACountOfZeroAsksForTheStatusAndClearsTheMisses) {
 }
 
 TEST_F(DatalogPollTest, TheStartIsTheFirstCountAboveZero) {
+    DataLogConfig.RateIndex = 5;
+    DatalogRunTimes.Begin(100, testenv::Clock().ticks());
     SampleRingCount = 9;
     counts = {0, -3};
     for (int i = 0; i < 2; ++i) {
@@ -380,9 +408,9 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
     EmptySampleRing();
     std::vector<SampleRecord> records(2500, SampleRecord(101, 0, 1));
     AppendDatalogRecords(records);
-    const double t = 45000.5;
-    CurrentSample.Time = t;
-    StampFastDatalogTimes(1000, 300);
+    const platform::time::Millis first = platform::time::CivilMs(2024, 3, 31, 0, 59, 59) / 1000;
+    const double t = DateValueAt(first * 1000);
+    StampFastDatalogTimes(1000, 300, first);
     const auto at = [&](int seconds) { return t + seconds / 86400.0; };
     for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
              {0, 0}, {299, 0}, {300, 1}, {1299, 1}, {1300, 2}, {2299, 2}, {2300, 3}, {2499, 3}})
@@ -391,11 +419,19 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
 
     // Readings a block that came short lost push those after them on.
     const ReadoutGap gaps[] = {{300, 700}};
-    CurrentSample.Time = t;
-    StampFastDatalogTimes(1000, 300, gaps);
+    StampFastDatalogTimes(1000, 300, first, gaps);
     for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
              {299, 0}, {300, 1}, {599, 1}, {600, 2}, {1599, 2}, {1600, 3}, {2499, 3}})
         EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
+
+    // Summer time begins a second into the run: from there the local time is an hour on.
+    testenv::Clock().setZone(
+        [first](platform::time::Millis utc) { return utc < (first + 1) * 1000 ? 0 : 3600000; });
+    StampFastDatalogTimes(1000, 300, first);
+    EXPECT_NEAR(DatalogRecord(299).Time, at(0), 1e-9);
+    EXPECT_NEAR(DatalogRecord(300).Time, at(3601), 1e-9);
+    EXPECT_NEAR(DatalogRecord(2499).Time, at(3603), 1e-9);
+
     EXPECT_EQ(FastRatePerSecond(9), 1000);
     EXPECT_EQ(FastRatePerSecond(12), 50000);
     EXPECT_EQ(FastRatePerSecond(8), 0);

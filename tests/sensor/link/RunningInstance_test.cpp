@@ -63,8 +63,12 @@ public:
         platform::time::setClock(this);
     }
     ~ClockWithEvent() override { platform::time::setClock(&testenv::Clock()); }
-    platform::time::Millis now() override { return testenv::Clock().now(); }
+    platform::time::Millis utc() override { return testenv::Clock().utc(); }
+    platform::time::Millis civilOf(platform::time::Millis utc) override {
+        return testenv::Clock().civilOf(utc);
+    }
     platform::time::Millis ticks() override { return testenv::Clock().ticks(); }
+    platform::time::Millis ticksEpoch() override { return testenv::Clock().ticksEpoch(); }
     void sleep(platform::time::Millis ms) override {
         testenv::Clock().advance(ms);
         if (at_ && testenv::Clock().ticks() >= when_) std::exchange(at_, nullptr)();

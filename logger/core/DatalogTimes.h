@@ -1,0 +1,114 @@
+#pragma once
+
+// When the meter took each reading of a datalog run. The meter measures on its own clock while
+// the program can fall behind (a stalled or suspended machine, a question held open, the start's
+// handshake), so the moment a reading is read says little of when it was taken; and the
+// computer's clock can be stepped or change its zone's offset in the middle of a run. The work is
+// done on the computer's steady count (ticks: it neither jumps with the clock nor stops while the
+// computer is suspended), and a time becomes an instant on the computer's clock only when it is
+// stamped, as the clock then stands.
+//
+// The meter takes a run's readings one interval apart from the first. What tells when that first
+// reading was taken:
+// - the run's start: no reading comes before the run is committed, and a run that starts at once
+//   takes its first reading as the start goes out, before the meter answers it;
+// - each count of the readings waiting, asked at `asked` and answered at `answered`: with `placed`
+//   readings taken off the meter before, a count of n says that reading placed + n - 1 had been
+//   taken by `answered`, and, once a later count shows that the run went on past it, that reading
+//   placed + n had not yet been taken at `asked`.
+// Together they hold the first reading between an earliest and a latest moment. The clocks of the
+// meter and the computer may run a little apart, so each bound loosens by ClocksApart for every
+// millisecond since the count that set it; a count that the bounds cannot hold any more (the
+// clocks ran further apart) sets them anew.
+//
+// Reading k is stamped at the latest moment plus k intervals, never before the reading stamped
+// before it. At one reading a second and slower, the readings keep to one grid of whole seconds,
+// one interval after another, until the bounds show a reading's second more than one interval
+// from every moment it can have been taken at: so a bound that moves, however far, never gives
+// two readings one second or leaves a second out while the grid is still true. The grid starts
+// anew from the latest moment where it is shown wrong (the meter's clock running apart for
+// hours) and where the computer's clock was stepped.
+//
+// No widget, no clock: every moment comes in as an argument.
+
+#include <cstdint>
+#include <optional>
+
+class DatalogTimes {
+public:
+    using Millis = std::int64_t;
+
+    // The clocks of the meter and the computer may run apart by this much, in milliseconds a
+    // millisecond: well beyond what their crystals do.
+    static constexpr double ClocksApart = 2e-4;
+    // A move of the computer's clock against the steady count smaller than this is taken as the
+    // jitter of reading the two, not as a step.
+    static constexpr Millis ClockStepMs = 50;
+
+    // A new run, readings intervalMs apart, committed at the tick notBefore: nothing counted,
+    // placed or stamped yet.
+    void Begin(double intervalMs, Millis notBefore);
+    // A run that starts at once: the meter took its first reading between the two ticks.
+    void StartedBetween(Millis after, Millis by);
+    // Reading place had been taken by the tick `by`.
+    void TakenBy(std::int64_t place, Millis by);
+    // A count of the readings waiting, asked and answered at these ticks. A failed block before it
+    // is sorted out first: returns how many of its readings the meter had sent (they are lost, and
+    // placed); the others wait in the meter.
+    std::int64_t TakeCount(Millis asked, Millis answered, std::int64_t waiting);
+    // n readings taken off the meter: read, or lost on their way after the meter sent them.
+    void Place(std::int64_t n) { placed_ += n; }
+    std::int64_t Placed() const { return placed_; }
+    // A block of n readings whose transfer failed: the meter may have sent it, and then counts its
+    // readings as read, or not. The next count tells which.
+    void BlockFailed(std::int64_t n) { failedBlock_ = n; }
+    std::int64_t FailedBlock() const { return failedBlock_; }
+
+    // Whether any count or the start bounds the first reading from above.
+    bool Bounded() const { return latest_.has_value(); }
+    // The latest tick at which reading place can have been taken, as the bounds tell it at the
+    // tick `at`; the run's start where nothing bounds it.
+    double LatestTaken(std::int64_t place, Millis at) const;
+    // A stamp: the instant on the computer's clock (UTC milliseconds) a reading is stamped with,
+    // and an instant it can have been taken at, whose local offset the stamp takes: a stamp that
+    // falls a moment after a change of the zone's offset keeps the offset the reading was taken
+    // under where the bounds tell it.
+    struct Stamped {
+        Millis instant = 0;
+        Millis zoneAt = 0;
+    };
+    // The stamp of reading place at the tick `at`, with the clock standing at epoch when the
+    // steady count stood at zero. Readings are stamped in their order in the run.
+    Stamped Stamp(std::int64_t place, Millis at, Millis epoch);
+
+private:
+    // A bound of the first reading's tick and the tick it was set at.
+    struct Bound {
+        double value = 0;
+        Millis setAt = 0;
+    };
+    double Latest(Millis at) const;
+    double Earliest(Millis at) const;
+    void Bind(std::optional<Bound>& bound, double value, Millis at, bool upper);
+    // How far the bounds one count gives (for a total of readings the meter took) lie from those
+    // held.
+    double Disagreement(Millis asked, Millis answered, std::int64_t total) const;
+
+    double interval_ = 0;
+    Millis notBefore_ = 0;
+    std::optional<Bound> latest_;
+    std::optional<Bound> earliest_;
+    // The last count's word that reading total had not been taken at asked: it holds once a later
+    // count shows the run went on past it.
+    std::int64_t unconfirmedTotal_ = -1;
+    Millis unconfirmedAsked_ = 0;
+    std::int64_t placed_ = 0;
+    std::int64_t failedBlock_ = 0;
+
+    // The stamps so far.
+    double floor_ = 0;
+    std::optional<Millis> epoch_;
+    bool gridHeld_ = false;
+    std::int64_t lastPlace_ = 0;
+    Millis lastSecond_ = 0;
+};

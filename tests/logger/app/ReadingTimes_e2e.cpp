@@ -1,0 +1,300 @@
+// The times datalog readings are stamped with, in whole runs against the simulated QT7700 on the
+// virtual clock: when the computer's clock is stepped or its zone changes its offset, when the
+// meter is slow to answer the start, when the poll comes late to a run, and when a block of
+// readings is lost on its way.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/Function.h"
+#include "logger/core/SampleRing.h"
+#include "logger/recording/MeasurementFile.h"
+#include "logger/views/MsgFrm.h"
+#include "tests/logger/support/RunFixtures.h"
+#include "tests/support/FileChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using platform::time::Millis;
+using platform::ui::Answer;
+
+namespace {
+
+constexpr Millis kHour = 3600000;
+
+// Whole seconds of a date value.
+std::int64_t SecondsOf(double date) {
+    return std::llround(date * 86400);
+}
+
+class ReadingTimesE2e : public runfixtures::RunWindowTest {
+protected:
+    // The local time the zone gives the instant reading k of the meter's run was taken at, on the
+    // computer's clock as it stood when that reading was stamped (epochAt gives it by the tick).
+    double TakenAt(std::int64_t k) {
+        const Millis tick = runs->datalog().reading(k).tick;
+        return DateValueAt(testenv::Clock().civilOf(EpochAt(tick) + tick));
+    }
+    Millis EpochAt(Millis tick) const {
+        Millis epoch = firstEpoch;
+        for (const auto& [at, moved] : moves)
+            if (tick > at) epoch = moved;
+        return epoch;
+    }
+    // The clock is stepped by ms at the tick now, after a tick of the poll.
+    void Step(Millis ms) {
+        testenv::Clock().step(ms);
+        moves.emplace_back(testenv::Clock().ticks(), testenv::Clock().ticksEpoch());
+    }
+
+    // Readings stamped more than one interval (or a second) from when the meter took them.
+    int Wrong(Millis interval) {
+        const std::int64_t allowed = std::max<Millis>(interval / 1000, 1);
+        int wrong = 0;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(k))) > allowed)
+                ++wrong;
+        return wrong;
+    }
+    // Neighbours stamped in one second that were taken in two seconds of the clock, or a second
+    // or more apart that were taken in neighbouring seconds.
+    int OffTheirOwnSecond() {
+        int off = 0;
+        for (std::int32_t k = 1; k < SampleRingCount; ++k) {
+            const std::int64_t stamped =
+                SecondsOf(DatalogRecord(k).Time) - SecondsOf(DatalogRecord(k - 1).Time);
+            const std::int64_t taken = SecondsOf(TakenAt(k)) - SecondsOf(TakenAt(k - 1));
+            if ((stamped == 0 && taken != 0) || (stamped > 1 && taken == 1)) ++off;
+        }
+        return off;
+    }
+
+    // Reading k of the meter's run stands at record k, or at place(k) where readings were lost.
+    void ExpectValues(const std::function<std::int64_t(std::int32_t)>& place) {
+        int wrong = 0;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            if (DatalogRecord(k).Value != DatalogValue(place(k))) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    void ExpectEveryReading() {
+        ASSERT_EQ(SampleRingCount, runs->datalog().taken());
+        ExpectValues([](std::int32_t k) { return k; });
+    }
+
+    Millis firstEpoch = testenv::Clock().ticksEpoch();
+    std::vector<std::pair<Millis, Millis>> moves;
+};
+
+// The times of the timed-save file's lines, in their order.
+std::vector<std::string> FileTimes(const QString& path) {
+    std::vector<std::string> times;
+    for (const QString& line :
+         QString::fromUtf8(filechecks::Contents(path)).split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("Item101,")))
+            times.push_back(line.section(QLatin1Char(','), 1, 1).toStdString());
+    return times;
+}
+
+}  // namespace
+
+// A 1/s and a 50/s run over a move of the computer's clock (a person or a time service setting
+// it, back or forward, by an hour or by seconds) or of its zone's offset (summer time ending and
+// beginning): each reading is stamped with the local time of the moment it was taken, so the
+// stamps repeat what the clock repeated and leave out what it left out, and at one a second each
+// reading has a second of its own otherwise. The timed-save file holds the same times.
+TEST_F(ReadingTimesE2e, ReadingsKeepTheLocalTimeTheyWereTakenAtWhereTheClockMoves) {
+    struct Case {
+        const char* what;
+        Millis step;
+        Millis zoneBefore;
+        Millis zoneAfter;
+    };
+    const Case cases[] = {{"the clock set back an hour", -kHour, 0, 0},
+                          {"the clock set forward an hour", kHour, 0, 0},
+                          {"the clock set back 5 s", -5000, 0, 0},
+                          {"the clock set forward 2.5 s", 2500, 0, 0},
+                          {"summer time ends", 0, 2 * kHour, kHour},
+                          {"summer time begins", 0, kHour, 2 * kHour}};
+    int runsMade = 0;
+    for (const Case& c : cases) {
+        for (const auto& [rate, interval] : {std::pair<std::int16_t, Millis>{4, 1000}, {6, 20}}) {
+            SCOPED_TRACE(std::string(c.what) + ", every " + std::to_string(interval) + " ms");
+            testenv::Clock().setZone(nullptr);
+            firstEpoch = testenv::Clock().ticksEpoch();
+            moves.clear();
+            // Two minutes into the run, 0.4 s past a second.
+            const Millis switchAt = (testenv::Clock().utc() / 1000 + 120) * 1000 + 400;
+            if (c.zoneBefore != c.zoneAfter)
+                testenv::Clock().setZone([&c, switchAt](Millis utc) {
+                    return utc < switchAt ? c.zoneBefore : c.zoneAfter;
+                });
+            const QString path =
+                testenv::TempFolder() + "/timed-" + QString::number(++runsMade) + ".csv";
+            Datalog(rate, StopInfinite, 0);
+            DataLogSave.TimerSave = FlagTrue;
+            SaveTimerMinutes = 0;
+            SaveTimerMs = 60000;
+            ChooseTimedFile(path, 2);
+            Click("Start");
+            ASSERT_TRUE(AcquisitionRunning);
+            for (int i = 0; i < 2400; ++i) {
+                Tick();
+                if (i == 1200 && c.step != 0) Step(c.step);
+                if (i % 600 == 599) window->TimerSaveTimer_Timer();
+            }
+            testenv::Ui().expectBox("Operation cutoff!data have been saved!");
+            Click("Stop");
+            ASSERT_FALSE(AcquisitionRunning);
+
+            ExpectEveryReading();
+            EXPECT_EQ(Wrong(interval), 0);
+            if (interval == 1000) EXPECT_EQ(OffTheirOwnSecond(), 0);
+            const std::vector<std::string> lines = FileTimes(path);
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(SampleRingCount));
+            int unlike = 0;
+            for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+                std::string time;
+                AppendSavedTime(DatalogRecord(k).Time, true, time);
+                if (lines[static_cast<std::size_t>(k)] != time) ++unlike;
+            }
+            EXPECT_EQ(unlike, 0);
+        }
+    }
+}
+
+// The poll comes late to a run, or the meter is slow to take its start: every reading keeps the
+// time it was taken at, and at one a second a second of its own, wherever in a second the run
+// began.
+TEST_F(ReadingTimesE2e, APollComingLateMovesNoReadingOffItsTime) {
+    struct Case {
+        const char* what;
+        std::uint8_t startMode;
+        Millis firstPollLate;  // after the trigger's first reading; 0: at once
+        Millis stall;          // of the machine, a minute into the run
+        Millis startAnswered;  // how long the meter takes to answer the commit and the start
+    };
+    const Case cases[] = {{"first count 0.45 s after the trigger", StartExt, 450, 0, 0},
+                          {"first count 6 s after the trigger", StartExt, 6000, 0, 0},
+                          {"a stall of 25 minutes", StartAuto, 0, 25 * 60000, 0},
+                          {"a stall of an hour", StartAuto, 0, kHour, 0},
+                          {"the start answered after 1.99 s", StartAuto, 0, 0, 1990}};
+    for (const Case& c : cases) {
+        for (Millis phase = 0; phase < 1000; phase += 125) {
+            SCOPED_TRACE(std::string(c.what) + ", starting " + std::to_string(phase) +
+                         " ms into a second");
+            testenv::Clock().advance(1000 - testenv::Clock().now() % 1000 + phase);
+            Datalog(4, StopInfinite, 0);
+            DataLogConfig.StartMode = c.startMode;
+            DataLogConfig.TriggerDelay = 0;
+            const auto commit = meter->vendorOutHandler(17);
+            const auto start = meter->vendorOutHandler(35);
+            if (c.startAnswered > 0) {
+                for (const auto& [request, handler] : {std::pair{17, commit}, {35, start}})
+                    meter->onVendorOut(request, [&c, handler](const auto& setup, auto data) {
+                        const ViStatus status = handler(setup, data);
+                        testenv::Clock().advance(c.startAnswered);
+                        return status;
+                    });
+            }
+            Click("Start");
+            meter->onVendorOut(17, commit);
+            meter->onVendorOut(35, start);
+            ASSERT_TRUE(AcquisitionRunning);
+            if (c.startMode == StartExt) {
+                for (int i = 0; i < 5; ++i)
+                    Tick();
+                runs->datalog().trigger();
+                // The program stands still from the trigger until its late first poll.
+                testenv::Clock().advance(c.firstPollLate);
+            }
+            for (int i = 0; i < 600; ++i)
+                Tick();
+            testenv::Clock().advance(c.stall);
+            for (int i = 0; i < 600; ++i)
+                Tick();
+            Click("Stop");
+            ASSERT_FALSE(AcquisitionRunning);
+
+            ExpectEveryReading();
+            ASSERT_GT(SampleRingCount, 100);
+            EXPECT_EQ(Wrong(1000), 0);
+            EXPECT_EQ(OffTheirOwnSecond(), 0);
+        }
+    }
+}
+
+// A program that stands still within the first second after a fast run's Start, for seconds or a
+// minute: the run began at its start, and its readings are stamped from then, whenever the poll
+// first saw it.
+TEST_F(ReadingTimesE2e, AStallBeforeAFastRunsFirstPollMovesNoStamp) {
+    for (const Millis stall : {5000, 20000, 60000}) {
+        SCOPED_TRACE(stall);
+        Datalog(9, StopCount, 90000);  // 1,000 readings a second for 90 s
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        testenv::Clock().advance(stall);
+        ExpectProgressJob();
+        EXPECT_LT(TickWhileRunning(200), 200);
+        ASSERT_FALSE(AcquisitionRunning);
+        ASSERT_EQ(SampleRingCount, 90000);
+        // The first group of a second is drawn at random, so a reading may stand a second from
+        // the one it was taken in, never more.
+        EXPECT_EQ(Wrong(1000), 0);
+    }
+}
+
+// A slow run's block whose transfer fails after the meter sent it (a long transfer's time-out, a
+// plug moved): the meter counts its readings as read. They are lost, told at the end as not
+// received, so the end does not say the readings were saved, and the readings after them keep
+// their times.
+TEST_F(ReadingTimesE2e, ABlockLostOnItsWayIsCountedAndTheReadingsAfterItKeepTheirTimes) {
+    const QString path = testenv::TempFolder() + "/timed.txt";
+    Datalog(4, StopInfinite, 0);
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 60000;
+    ChooseTimedFile(path, 1);
+    Click("Start");
+    for (int i = 0; i < 300; ++i)
+        Tick();
+    const std::int32_t before = SampleRingCount;
+    // The program stands still for 20 s; the block read after it is lost on its way.
+    testenv::Clock().advance(20000);
+    const auto block = meter->vendorInHandler(16);
+    int lost = 0;
+    meter->onVendorIn(16, [&](const auto& setup, auto buffer) {
+        meter->onVendorIn(16, block);
+        lost = block(setup, buffer) / 4;
+        return static_cast<int>(VI_ERROR_TMO);
+    });
+    Tick();
+    ASSERT_GE(lost, 20);
+    for (int i = 0; i < 600; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    // Nothing says the readings were saved: the file lacks those lost.
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Stop");
+    ASSERT_FALSE(AcquisitionRunning);
+
+    const std::int64_t taken = runs->datalog().taken();
+    EXPECT_EQ(SampleRingCount, taken - lost);
+    const QString pane = window->msgFrm()->Text();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Readings not received: %1").arg(lost)))
+        << pane.toStdString();
+    ExpectValues([&](std::int32_t k) { return k < before ? k : k + lost; });
+    // Each reading kept is stamped with its own second: the ones before the lost block in
+    // order, the ones after it as many seconds on as were lost.
+    std::int32_t wrong = 0;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+        const std::int64_t place = k < before ? k : k + lost;
+        if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(place))) > 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}

@@ -1,0 +1,302 @@
+// When the meter took a datalog run's readings, worked out from its start and its counts on the
+// steady count, against a meter in the test that takes its readings at known moments while the
+// computer's clock is stepped, its zone changes its offset, or the poll falls behind.
+
+#include "logger/core/DatalogTimes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Millis = DatalogTimes::Millis;
+
+constexpr Millis kHour = 3600000;
+// An ordinary moment of the computer's clock at tick 0, on a whole second.
+constexpr Millis kEpoch = 1761350400000;  // 2025-10-25 00:00:00 UTC
+
+Millis FloorSecond(Millis ms) {
+    return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+}
+
+// A zone one hour ahead of UTC, two from switchAt on (spring), or two and one from then on
+// (autumn); none where both are 0.
+struct Zone {
+    Millis switchAt = 0;
+    Millis before = 0;
+    Millis after = 0;
+    Millis Civil(Millis utc) const { return utc + (utc < switchAt ? before : after); }
+};
+
+// A meter taking readings one interval apart (its own interval, which may run apart from the
+// nominal one) from its first at tick firstAt, and a poll that counts and reads them, stamping
+// each with the computer's clock as it stands when it stamps.
+class MeterAndPoll {
+public:
+    MeterAndPoll(double interval, Millis firstAt, double apart = 0)
+        : interval_(interval), meterInterval_(interval * (1 + apart)), firstAt_(firstAt) {}
+
+    Millis TakenAt(std::int64_t k) const {
+        return firstAt_ + static_cast<Millis>(std::floor(static_cast<double>(k) * meterInterval_));
+    }
+    std::int64_t TakenBy(Millis t) const {
+        if (t < firstAt_) return 0;
+        std::int64_t k =
+            static_cast<std::int64_t>(static_cast<double>(t - firstAt_) / meterInterval_);
+        while (TakenAt(k + 1) <= t)
+            ++k;
+        while (k >= 0 && TakenAt(k) > t)
+            --k;
+        return k + 1;
+    }
+
+    // One poll at the tick now: the count, answered latency later, then every reading waiting.
+    void Poll(Millis now, Millis latency = 2) {
+        const std::int64_t waiting = TakenBy(now) - read_;
+        const std::int64_t lost = times.TakeCount(now, now + latency, waiting);
+        read_ += lost;
+        Skip();
+        for (std::int64_t k = read_; k < read_ + waiting; ++k)
+            Stamp(k, now + latency);
+        read_ += waiting;
+        times.Place(waiting);
+    }
+    // A poll whose block of all the waiting readings fails on its way back (sent: the meter
+    // counts them as read) or before it reached the meter; the next poll's count sorts it out.
+    void PollWithFailedBlock(Millis now, bool sent) {
+        const std::int64_t waiting = TakenBy(now) - read_;
+        read_ += times.TakeCount(now, now + 2, waiting);
+        times.BlockFailed(waiting);
+        if (sent) gone_ += waiting;
+        const std::int64_t lost =
+            times.TakeCount(now + 5, now + 7, TakenBy(now + 5) - read_ - gone_);
+        lostTold += lost;
+        read_ += lost;
+        if (sent) gone_ -= lost;
+        Skip();
+    }
+
+    // Readings lost on their way have no stamp.
+    void Skip() {
+        stamps.resize(static_cast<std::size_t>(read_), -1);
+        truths.resize(static_cast<std::size_t>(read_), -1);
+    }
+
+    void Stamp(std::int64_t k, Millis at) {
+        const DatalogTimes::Stamped stamp = times.Stamp(k, at, epoch);
+        stamps.push_back(zone.Civil(stamp.zoneAt) + (stamp.instant - stamp.zoneAt));
+        // The local time the zone gives the instant the reading was taken, on the clock as it
+        // stands when it is stamped.
+        truths.push_back(zone.Civil(epoch + TakenAt(k)));
+    }
+
+    // Readings stamped more than one interval (or one second, or the seconds given) from the
+    // local second they were taken in.
+    int Wrong(Millis seconds = 1) const {
+        const Millis allowed = std::max<Millis>(seconds, std::llround(interval_ / 1000));
+        int wrong = 0;
+        for (std::size_t k = 0; k < stamps.size(); ++k)
+            if (stamps[k] >= 0 &&
+                std::abs(FloorSecond(stamps[k]) - FloorSecond(truths[k])) > allowed)
+                ++wrong;
+        return wrong;
+    }
+    // Neighbours stamped in one second though they were not taken in one second of the clock.
+    int SharedSeconds() const {
+        int shared = 0;
+        for (std::size_t k = 1; k < stamps.size(); ++k)
+            if (stamps[k - 1] >= 0 && FloorSecond(stamps[k]) == FloorSecond(stamps[k - 1]) &&
+                FloorSecond(truths[k]) != FloorSecond(truths[k - 1]))
+                ++shared;
+        return shared;
+    }
+    // Neighbours a second or more apart though taken in neighbouring seconds of the clock.
+    int SkippedSeconds() const {
+        int skipped = 0;
+        for (std::size_t k = 1; k < stamps.size(); ++k)
+            if (stamps[k - 1] >= 0 && FloorSecond(stamps[k]) - FloorSecond(stamps[k - 1]) > 1 &&
+                FloorSecond(truths[k]) - FloorSecond(truths[k - 1]) == 1)
+                ++skipped;
+        return skipped;
+    }
+
+    DatalogTimes times;
+    Millis epoch = kEpoch;
+    Zone zone;
+    std::vector<Millis> stamps;
+    std::vector<Millis> truths;
+    std::int64_t lostTold = 0;
+
+private:
+    double interval_;
+    double meterInterval_;
+    Millis firstAt_;
+    std::int64_t read_ = 0;
+    std::int64_t gone_ = 0;
+};
+
+// Polls every 100 ms from `from` to `to`, as the timer does while the program keeps up.
+void PollEvery100Ms(MeterAndPoll& run, Millis from, Millis to) {
+    for (Millis t = from; t < to; t += 100)
+        run.Poll(t);
+}
+
+}  // namespace
+
+// Every reading within one interval (a second at the faster rates) of when it was taken, at every
+// rate class and wherever in a second the run starts; at one reading a second, and slower, never
+// two readings on one second nor one left out.
+TEST(DatalogTimes, ReadingsKeepTheirTakenTimesAtEveryRateAndStartingMoment) {
+    struct Case {
+        const char* what;
+        double interval;
+        bool atOnce;
+    };
+    const Case cases[] = {{"1 a second, at once", 1000, true},
+                          {"1 a second, on a trigger", 1000, false},
+                          {"1 in 10 s", 10000, true},
+                          {"10 a second", 100, false},
+                          {"833 a second", 1000.0 / 833, true}};
+    for (const Case& c : cases) {
+        for (Millis phase = 0; phase < 1000; phase += 37) {
+            SCOPED_TRACE(std::string(c.what) + ", first reading at " + std::to_string(phase));
+            const Millis first = 5000 + phase;
+            MeterAndPoll run(c.interval, first);
+            run.times.Begin(c.interval, 4000);
+            if (c.atOnce) run.times.StartedBetween(first - 3, first + 4);
+            PollEvery100Ms(run, first - 40, first + 120000);
+            ASSERT_GT(run.stamps.size(), 10u);
+            EXPECT_EQ(run.Wrong(), 0);
+            if (c.interval >= 1000) {
+                EXPECT_EQ(run.SharedSeconds(), 0);
+                EXPECT_EQ(run.SkippedSeconds(), 0);
+            }
+        }
+    }
+}
+
+// The poll falls behind: the first count of a triggered run comes seconds late, the machine
+// stalls for minutes, the start's answer takes two seconds. At one reading a second each reading
+// still has a second of its own, one after the other's.
+TEST(DatalogTimes, APollThatFallsBehindMovesNoReadingOffItsSecond) {
+    struct Case {
+        const char* what;
+        Millis firstCountLate;  // after the first reading
+        Millis stallFor;        // a minute into the run
+        Millis startAnswered;   // after the first reading, for a run that starts at once; 0: none
+    };
+    const Case cases[] = {{"first count 0.45 s late", 450, 0, 0},
+                          {"first count 2.9 s late", 2900, 0, 0},
+                          {"first count 6 s late", 6000, 0, 0},
+                          {"a stall of 30 minutes", 50, 30 * 60000, 0},
+                          {"a stall of 2 hours", 50, 2 * kHour, 0},
+                          {"the start answered after 1.99 s", 2490, 0, 1990}};
+    for (const Case& c : cases) {
+        for (Millis phase = 0; phase < 1000; phase += 10) {
+            SCOPED_TRACE(std::string(c.what) + ", first reading at " + std::to_string(phase));
+            const Millis first = 5000 + phase;
+            MeterAndPoll run(1000, first);
+            run.times.Begin(1000, first - 2500);
+            if (c.startAnswered > 0) run.times.StartedBetween(first - 10, first + c.startAnswered);
+            Millis t = first + c.firstCountLate;
+            PollEvery100Ms(run, t, t + 60000);
+            t += 60000 + c.stallFor;
+            PollEvery100Ms(run, t, t + 60000);
+            EXPECT_EQ(run.Wrong(), 0);
+            EXPECT_EQ(run.SharedSeconds(), 0);
+            EXPECT_EQ(run.SkippedSeconds(), 0);
+        }
+    }
+}
+
+// A move of the computer's clock, by a time service or a person, or of its zone's offset: each
+// reading is stamped with the local time of the moment it was taken, on the clock as it stands
+// when the stamp is made. Where the clock goes back its seconds repeat, where it goes forward they
+// are left out, and only there.
+TEST(DatalogTimes, StampsFollowTheComputersClockAndItsZoneWhereTheyMove) {
+    struct Case {
+        const char* what;
+        Millis step;  // of the clock, ten minutes into the run
+        Zone zone;
+    };
+    // Zones change their offsets on whole seconds.
+    const Millis switchAt = kEpoch + 5000 + 10 * 60000;
+    const Case cases[] = {{"clock back an hour", -kHour, {}},
+                          {"clock forward an hour", kHour, {}},
+                          {"clock back 5 s", -5000, {}},
+                          {"clock forward 2.5 s", 2500, {}},
+                          {"summer time ends", 0, {switchAt, 2 * kHour, kHour}},
+                          {"summer time begins", 0, {switchAt, kHour, 2 * kHour}}};
+    for (const Case& c : cases) {
+        for (const double interval : {1000.0, 20.0}) {
+            SCOPED_TRACE(std::string(c.what) + ", every " + std::to_string(interval) + " ms");
+            const Millis first = 5321;
+            MeterAndPoll run(interval, first);
+            run.zone = c.zone;
+            run.times.Begin(interval, first - 500);
+            run.times.StartedBetween(first - 2, first + 3);
+            PollEvery100Ms(run, first + 50, first + 10 * 60000);
+            run.epoch += c.step;
+            PollEvery100Ms(run, first + 10 * 60000, first + 20 * 60000);
+            EXPECT_EQ(run.Wrong(), 0);
+            if (interval == 1000) {
+                EXPECT_EQ(run.SharedSeconds(), 0);
+                EXPECT_EQ(run.SkippedSeconds(), 0);
+            }
+        }
+    }
+}
+
+// The meter's clock runs 100 ppm fast or slow for ten hours at one reading a second: the grid of
+// seconds moves where the bounds show it a second off, so no stamp stands further than that
+// second more from when its reading was taken, and none goes before the one before.
+TEST(DatalogTimes, AMetersClockRunningApartKeepsEveryStampWithinASecond) {
+    for (const double apart : {1e-4, -1e-4}) {
+        SCOPED_TRACE(apart);
+        MeterAndPoll run(1000, 5200, apart);
+        run.times.Begin(1000, 5000);
+        run.times.StartedBetween(5198, 5203);
+        // Polls every 100 ms would take long in a test: every 300 ms, as a busy machine polls.
+        for (Millis t = 5250; t < 5250 + 10 * kHour; t += 300)
+            run.Poll(t);
+        EXPECT_EQ(run.Wrong(2), 0);
+        for (std::size_t k = 1; k < run.stamps.size(); ++k)
+            ASSERT_GE(run.stamps[k], run.stamps[k - 1]) << k;
+    }
+}
+
+// A block whose transfer failed: the next count tells whether the meter had sent it (its
+// readings are lost, and placed) or never had the request (they wait in the meter), also with
+// readings taken meanwhile, and the readings after it keep their times.
+TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
+    struct Case {
+        double interval;
+        Millis stall;  // before the failed block
+    };
+    const Case cases[] = {{1000, 20000}, {1000, 0}, {20, 0}, {20, 3000}, {1000.0 / 833, 200}};
+    for (const Case& c : cases) {
+        for (const bool sent : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.interval) + " ms, stall " + std::to_string(c.stall) +
+                         (sent ? ", block sent" : ", block kept"));
+            MeterAndPoll run(c.interval, 1000);
+            run.times.Begin(c.interval, 900);
+            run.times.StartedBetween(998, 1003);
+            PollEvery100Ms(run, 1050, 11000);
+            const std::size_t before = run.stamps.size();
+            const Millis at = 11000 + c.stall;
+            const std::int64_t waiting = run.TakenBy(at) - static_cast<std::int64_t>(before);
+            ASSERT_GT(waiting, 0);
+            run.PollWithFailedBlock(at, sent);
+            EXPECT_EQ(run.lostTold, sent ? waiting : 0);
+            PollEvery100Ms(run, at + 100, at + 20000);
+            EXPECT_EQ(run.Wrong(), 0);
+            if (c.interval == 1000) {
+                EXPECT_EQ(run.SharedSeconds(), 0);
+            }
+        }
+    }
+}
