@@ -323,18 +323,20 @@ void frmMain::StartButton() {
 bool frmMain::TimerTasksAccepted() {
     const int timerTasks = TaskCount[KindTimer];
     if (timerTasks <= TimerTasksSent) return true;
+    const QString first = QString::number(TimerTasksSent + 1);
     const QString last = QString::number(timerTasks);
+    const bool one = timerTasks == TimerTasksSent + 1;
+    const QString chinese = one ? QStringLiteral("定时任务%1将不会运行").arg(first)
+                                : QStringLiteral("定时任务%1到%2将不会运行").arg(first, last);
+    const QString english =
+        one ? QStringLiteral("Timer task %1 will not run").arg(first)
+            : QStringLiteral("Timer tasks %1 to %2 will not run").arg(first, last);
     const auto answer = platform::ui::MsgBox(
-        LanguageText(
-            QStringLiteral("万用表只能接收前%1个定时任务，定时任务%2到%3将不会运行。是否仍要开始？")
-                .arg(TimerTasksSent)
-                .arg(TimerTasksSent + 1)
-                .arg(last),
-            QStringLiteral("The meter takes only the first %1 Timer tasks: Timer tasks %2 "
-                           "to %3 will not run. Start anyway?")
-                .arg(TimerTasksSent)
-                .arg(TimerTasksSent + 1)
-                .arg(last)),
+        LanguageText(QStringLiteral("万用表只能接收前%1个定时任务，%2。是否仍要开始？")
+                         .arg(QString::number(TimerTasksSent), chinese),
+                     QStringLiteral("The meter takes only the first %1 Timer tasks: %2. Start "
+                                    "anyway?")
+                         .arg(QString::number(TimerTasksSent), english)),
         Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
     return answer == platform::ui::Answer::Yes;
 }

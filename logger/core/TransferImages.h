@@ -19,13 +19,12 @@ constexpr std::size_t ExtTableSize = 4004;
 constexpr std::size_t ScanTableTailOffset = 16440;
 constexpr std::size_t ScanTableTailSize = 4;
 constexpr std::size_t ScanTableSendLength = 4004;
-// Timer entries are 44 bytes after a 4-byte count, and the meter reads the first 20 of each (start
-// time and task), so the cut Timer table carries 91 whole tasks and the others never run.
+// Timer entries are 44 bytes after a 4-byte count, and the meter takes an entry only whole: the
+// cut Timer table carries 90 tasks; the 91st arrives cut and the later ones not at all, so none
+// of them runs.
 constexpr std::size_t TimerEntrySize = 44;
-constexpr std::size_t TimerEntryUsedSize = 20;
-constexpr int TimerTasksSent =
-    static_cast<int>((ScanTableSendLength - 4 - TimerEntryUsedSize) / TimerEntrySize + 1);
-static_assert(TimerTasksSent == 91);
+constexpr int TimerTasksSent = static_cast<int>((ScanTableSendLength - 4) / TimerEntrySize);
+static_assert(TimerTasksSent == 90);
 
 // For a datalog project (ProjectModeDatalog) fills DatalogWireSettings from DataLogConfig;
 // otherwise rebuilds ScanTransferImage from Tasks, TaskCount and ScanRunConfig.

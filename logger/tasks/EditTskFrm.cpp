@@ -47,7 +47,6 @@ const QColor Red(255, 0, 0);
 // The task kinds in the trigger list, English and Chinese, in TaskKind order.
 constexpr const char* KindNames[][2] = {
     {"Auto", "自动"}, {"Manual", "手动"}, {"Ext", "外触发"}, {"Timer", "定时"}};
-constexpr int DiodePosition = 4;
 
 int Px(double twips) {
     return static_cast<int>(std::lround(twips / 15.0 * Enlargement));
@@ -464,15 +463,22 @@ void EditTskFrm::PrepareEdit(const QString& rowText, const TaskRecord& stored) {
 }
 
 void EditTskFrm::showStoredLimits(int k, const TaskRecord& task) {
-    // A function without limits shows its switches off, so that storing it never arms a limit
-    // that nothing checks.
-    const bool limits = AlarmFrame[k]->isEnabled();
     const TaskParams& p = task.Params;
-    (limits && p.UpLimitOn == 1 ? Alarm_UpOption1[k] : Alarm_UpOption2[k])->setChecked(true);
-    (limits && p.DnLimitOn == 1 ? Alarm_DnOption1[k] : Alarm_DnOption2[k])->setChecked(true);
+    (p.UpLimitOn == 1 ? Alarm_UpOption1[k] : Alarm_UpOption2[k])->setChecked(true);
+    (p.DnLimitOn == 1 ? Alarm_DnOption1[k] : Alarm_DnOption2[k])->setChecked(true);
     Alarm_UpOption_Click(k);
     Alarm_DnOption_Click(k);
-    if (MeasCombo->currentIndex() == DiodePosition && MeasCombo->count() > DiodePosition) return;
+    if (!AlarmFrame[k]->isEnabled()) {
+        // The dialog sets no limits for this function (DIODE), but every reading of the task is
+        // still checked against the ones it has: they are shown as they are, in the function's
+        // one unit, and stored again unchanged.
+        keptLimits_[k] = p;
+        SelectIndex(Alarm_UpUnit[k], 0);
+        Alarm_UpText[k]->setText(LimitDisplayText(p.UpLimit));
+        SelectIndex(Alarm_DnUnit[k], 0);
+        Alarm_DnText[k]->setText(LimitDisplayText(p.DnLimit));
+        return;
+    }
     const QString function = MeasCombo->currentText();
     ScaleForDisplay(p.UpLimit, function);
     SelectIndex(Alarm_UpUnit[k], DisplayPrefix);
@@ -533,6 +539,7 @@ void EditTskFrm::LimitUnitList_Disp(const QString& keyword) {
 
 void EditTskFrm::F_Limit_Up_Dn(const QString& keyword) {
     const std::optional<LimitBounds> bounds = LimitBoundsOf(keyword);
+    keptLimits_ = {};
     for (int k = 0; k < 4; ++k) {
         Alarm_UpText[k]->setText(QStringLiteral("1"));
         if (Alarm_UpUnit[k]->count() > 0) Alarm_UpUnit[k]->setCurrentIndex(0);
@@ -665,8 +672,15 @@ TaskRecord EditTskFrm::entryOf(int k) const {
     if (k == KindAuto) p.StartTime = SecondsOf(AutoDayDTPicker->date(), AutoTimeDTPicker->time());
     if (k == KindTimer)
         p.StartTime = SecondsOf(TimerDayDTPicker->date(), TimerTimeDTPicker->time());
-    // Limits only where the function has them (the group is disabled otherwise).
     const bool limits = AlarmFrame[k]->isEnabled();
+    if (!limits && keptLimits_[k]) {
+        p.UpLimitOn = keptLimits_[k]->UpLimitOn;
+        p.DnLimitOn = keptLimits_[k]->DnLimitOn;
+        p.UpLimit = keptLimits_[k]->UpLimit;
+        p.DnLimit = keptLimits_[k]->DnLimit;
+        return entry;
+    }
+    // Limits only where the function has them (the group is disabled otherwise).
     p.UpLimitOn = limits && Alarm_UpOption1[k]->isChecked() ? 1 : 0;
     p.DnLimitOn = limits && Alarm_DnOption1[k]->isChecked() ? 1 : 0;
     const auto base = [](const QLineEdit* text, const QComboBox* unit) {

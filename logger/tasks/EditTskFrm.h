@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -142,6 +143,9 @@ private:
     void showLimitsDefault();
     void showStoredLimits(int kind, const TaskRecord& task);
 
+    // The limits of the edited task, by kind, while its function is one whose limits the dialog
+    // does not set; a change of function drops them.
+    std::array<std::optional<TaskParams>, 4> keptLimits_{};
     bool normalising_ = false;
     bool closedByWindow_ = false;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 using platform::meter::VendorSetup;
 using platform::ui::Answer;
@@ -403,32 +404,62 @@ TEST_F(RunControlTest, ResultsOfTasksTheTableDoesNotHoldAreStoredAndToldInBothLa
 
 TEST_F(RunControlTest, TimerTasksTheMeterCannotTakeAreToldBeforeTheStart) {
     ScanProject();
+    // Timer tasks on channels 1 to 16 in turn, every one due at once.
     const auto timerTasks = [](std::int16_t n) {
         for (std::int16_t i = 0; i < n; ++i) {
-            Tasks[KindTimer][i] = {FlagTrue, i, 2, FuncDCV, 0, 0, KindTimer, {}, 0};
+            const auto channel = static_cast<std::int16_t>(i % 16 + 1);
+            Tasks[KindTimer][i] = {FlagTrue, i, channel, FuncDCV, 0, 0, KindTimer, {}, 0};
             Tasks[KindTimer][i].Params.SampleCount = 1;
-            Tasks[KindTimer][i].Params.StartTime = PresentSeconds() + 3600;
+            Tasks[KindTimer][i].Params.StartTime = PresentSeconds() - 3600 + i;
         }
         TaskCount[KindTimer] = n;
         TotalTaskCount = static_cast<std::int16_t>(1 + n);
     };
+    const auto meterTimers = [this]() -> const std::vector<platform::meter::ScanTask>& {
+        return runs->scan()->tables().tasks[platform::meter::ScanTimer];
+    };
     timerTasks(95);
-    testenv::Ui().expectBox("Timer tasks 92 to 95 will not run", Answer::No);
+    testenv::Ui().expectBox("Timer tasks 91 to 95 will not run", Answer::No);
     Click("Start");
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_EQ(Requests(2) + Requests(6), 0);
 
-    testenv::Ui().expectBox("Timer tasks 92 to 95 will not run", Answer::Yes);
+    testenv::Ui().expectBox("Timer tasks 91 to 95 will not run", Answer::Yes);
     Click("Start");
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     EXPECT_TRUE(AcquisitionRunning);
-    testenv::Ui().allowBox("Save data? ", Answer::No);
     Click("Stop");
 
-    // All of 91 reach the meter: nothing to ask.
+    // One task too many is named on its own, in both languages; the meter runs the first 90.
     timerTasks(91);
+    LanguageIndex = 0;
+    testenv::Ui().expectBox("万用表只能接收前90个定时任务，定时任务91将不会运行。是否仍要开始？",
+                            Answer::No);
+    Click("Start");
+    EXPECT_FALSE(AcquisitionRunning);
+    LanguageIndex = 1;
+    testenv::Ui().expectBox(
+        "The meter takes only the first 90 Timer tasks: Timer task 91 will "
+        "not run. Start anyway?",
+        Answer::Yes);
+    Click("Start");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    ASSERT_TRUE(AcquisitionRunning);
+    ASSERT_EQ(meterTimers().size(), 90u);
+    EXPECT_EQ(meterTimers().back().channel, 89 % 16 + 1);
+    TickWhileRunning(400);
+    std::set<int> ran;
+    for (const platform::meter::ScanResult& r : runs->scan()->results())
+        if (r.kind == platform::meter::ScanTimer) ran.insert(r.task);
+    EXPECT_EQ(ran.size(), 90u);
+    EXPECT_EQ(*ran.rbegin(), 89);
+    Click("Stop");
+
+    // All of 90 reach the meter: nothing to ask.
+    timerTasks(90);
     Click("Start");
     EXPECT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(meterTimers().size(), 90u);
 }
 
 TEST_F(RunControlTest, TheRunningPollIsHeldFromTheRestartAnswerUntilTheNewRunStarts) {

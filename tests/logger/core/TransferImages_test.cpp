@@ -26,6 +26,14 @@ TEST_F(TransferImagesTest, LastAutoEntryNeverCarriesALastInterval) {
     EXPECT_EQ(ScanTransferImage[entry99 + 16], 0);
 }
 
+// Start warns about the Timer tasks beyond TimerTasksSent: the meter takes an entry only whole.
+TEST_F(TransferImagesTest, TheTimerTasksSentAreThoseWhoseEntriesArriveWhole) {
+    // Timer entry i holds bytes 4 + 44 i to 4 + 44 i + 43; its transfer carries 4004 bytes.
+    const auto arrivesWhole = [](int entry) { return 4 + 44 * entry + 44 <= 4004; };
+    EXPECT_TRUE(arrivesWhole(TimerTasksSent - 1));
+    EXPECT_FALSE(arrivesWhole(TimerTasksSent));
+}
+
 TEST_F(TransferImagesTest, WideValuesAreTakenToTheirFieldWidths) {
     Tasks[KindManual][0] = {FlagTrue,    0,      0x1203,     0x0105,
                             0x0207,      0x0301, KindManual, {100, 0x12345, 0, 0, 15},

@@ -300,14 +300,15 @@ TEST_F(EditTskFrmTest, UnsoundStoredValuesAreBroughtIntoTheDialogsLists) {
     List().TaskListView_ItemClick(KindAuto, 1);
     OnEditor([](EditTskFrm& e) {
         EXPECT_EQ(e.MeasCombo->currentText(), "DIODE");
-        EXPECT_TRUE(e.Alarm_UpOption2[0]->isChecked());
-        EXPECT_TRUE(e.Alarm_DnOption2[0]->isChecked());
+        EXPECT_TRUE(e.Alarm_UpOption1[0]->isChecked());
+        EXPECT_TRUE(e.Alarm_DnOption1[0]->isChecked());
         EXPECT_EQ(e.AutoDayDTPicker->date(), QDate(1980, 1, 1));
         e.TskDoneButton_Click();
     });
     List().EditTskButton_Click();
-    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimitOn, 0);
-    EXPECT_EQ(Tasks[KindAuto][0].Params.DnLimitOn, 0);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimitOn, 1);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.DnLimitOn, 1);
+    EXPECT_EQ(Tasks[KindAuto][0].Params.UpLimit, 2.0f);
     EXPECT_EQ(Tasks[KindAuto][0].Params.StartTime, 0);
 
     List().TaskListView_ItemClick(KindManual, 1);
@@ -326,6 +327,69 @@ TEST_F(EditTskFrmTest, UnsoundStoredValuesAreBroughtIntoTheDialogsLists) {
     EXPECT_EQ(manual.Params.SampleInterval, 8 * 3600 + 59 * 60 + 59);
     EXPECT_GE(manual.Range, 0);
     EXPECT_LT(manual.Range, 6);
+}
+
+// A task read from a file keeps its limits through an edit that changes nothing, whatever its
+// function: also DIODE, whose limits the dialog shows but does not set, and whose readings are
+// checked against them all the same. The dialog stays loaded from one edit to the next.
+TEST_F(EditTskFrmTest, AnUnchangedEditKeepsTheLimitsOfEveryFunction) {
+    struct Case {
+        const char* function;
+        std::int16_t channel;
+        std::int16_t code;
+        std::int16_t kind;
+        std::uint8_t upOn, dnOn;
+        float up, dn;
+        const char* upText;  // as the dialog shows it, with its unit
+        const char* upUnit;
+    };
+    const Case cases[] = {
+        {"DIODE", 1, FuncDIODE, KindAuto, 1, 0, 1.0f, 0.25f, " 1", " V"},
+        {"DIODE both", 12, FuncDIODE, KindManual, 1, 1, 0.7f, 0.3f, " .7", " V"},
+        {"DCV", 2, FuncDCV, KindManual, 1, 1, 1.5f, -0.25f, " 1.5", " V"},
+        {"ACV", 3, FuncACV, KindExt, 1, 1, 250.0f, 0.5f, " 250", " V"},
+        {"2WR", 4, Func2WR, KindTimer, 1, 1, 1500.0f, 100.0f, " 1.5", "Kohm"},
+        {"CAP", 5, FuncCAP, KindAuto, 0, 1, 1e-7f, 5e-13f, " 100", "nF"},
+        {"DCI", 13, FuncDCI, KindManual, 1, 1, 0.5f, -2.0f, " 500", "mA"},
+        {"ACI", 16, FuncACI, KindExt, 1, 1, 1.25f, 0.01f, " 1.25", " A"},
+        {"DIODE again", 3, FuncDIODE, KindExt, 0, 1, 2.0f, 0.5f, " 2", " V"},
+    };
+    window->resize(1000, 700);
+    window->show();
+    window->ShowChild(&List(), true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        TaskCount.fill(0);
+        TaskRecord& task = Tasks[c.kind][0];
+        task = {FlagTrue, 0, c.channel, c.code, 0, 1, c.kind, {}, StateWaiting};
+        task.Params.SampleCount = 2;
+        task.Params.StartTime = 1000;
+        task.Params.UpLimitOn = c.upOn;
+        task.Params.DnLimitOn = c.dnOn;
+        task.Params.UpLimit = c.up;
+        task.Params.DnLimit = c.dn;
+        TaskCount[c.kind] = 1;
+        TotalTaskCount = 1;
+        const TaskRecord before = task;
+        List().ShowKind(c.kind);
+        List().RefreshTaskListView(c.kind);
+        List().TaskListView_ItemClick(c.kind, 1);
+
+        testenv::ExpectModalRun([&c](QDialog& dialog) {
+            auto& e = static_cast<EditTskFrm&>(dialog);
+            const int k = c.kind;
+            EXPECT_EQ(e.Alarm_UpOption1[k]->isChecked(), c.upOn == 1);
+            EXPECT_EQ(e.Alarm_UpOption2[k]->isChecked(), c.upOn != 1);
+            EXPECT_EQ(e.Alarm_DnOption1[k]->isChecked(), c.dnOn == 1);
+            EXPECT_EQ(e.Alarm_UpText[k]->text(), c.upText);
+            EXPECT_EQ(e.Alarm_UpUnit[k]->currentText(), c.upUnit);
+            QTest::mouseClick(e.TskDoneButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(List().EditTskButton, Qt::LeftButton);
+        EXPECT_EQ(TopLine(), "Edit task item successfully!");
+        EXPECT_EQ(task, before);
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
 }
 
 TEST_F(EditTskFrmTest, EditingATimerTaskKeepsItBetweenItsNeighbours) {

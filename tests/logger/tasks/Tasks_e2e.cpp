@@ -8,14 +8,17 @@
 #include "logger/tasks/EditTskFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/RealUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <map>
@@ -147,6 +150,44 @@ TEST_F(TasksE2e, AScanProjectMadeInTheTaskListIsSavedReopenedAndRun) {
     EXPECT_TRUE(Readings().Cell(2, ScanLimitColumn).isEmpty());
     Click("Stop");
     EXPECT_FALSE(AcquisitionRunning);
+}
+
+// A DIODE task read from a file with its upper limit of 1 V on: an edit through the list's Edit
+// button and the editor's Done, with nothing changed, keeps the limit, so the first reading of
+// CH801 (1.1 V on the simulated meter) is over it.
+TEST_F(TasksE2e, ADiodeTasksLimitOutlastsAnUnchangedEditAndChecksItsReadings) {
+    ScanProject();
+    AddTask(KindAuto, 1, FuncDIODE, 0, 1);
+    Tasks[KindAuto][0].Params.UpLimitOn = 1;
+    Tasks[KindAuto][0].Params.UpLimit = 1.0f;
+    ScanRunConfig.AutoLoopCount = 1;
+    const QString path = QDir(testenv::TempFolder()).filePath("diode.mpj");
+    ASSERT_TRUE(SaveProjectFile(path));
+    const TaskRecord saved = Tasks[KindAuto][0];
+    Tasks = {};
+    OpenProject(path);
+    ASSERT_EQ(Tasks[KindAuto][0], saved);
+
+    window->resize(1000, 700);
+    window->show();
+    window->ShowChild(&TaskList(), true);
+    testenv::ExpectModalRun([](QDialog& dialog) {
+        auto& e = static_cast<EditTskFrm&>(dialog);
+        EXPECT_EQ(e.MeasCombo->currentText(), "DIODE");
+        EXPECT_TRUE(e.Alarm_UpOption1[KindAuto]->isChecked());
+        EXPECT_EQ(e.Alarm_UpText[KindAuto]->text(), " 1");
+        EXPECT_TRUE(e.Alarm_DnOption2[KindAuto]->isChecked());
+        QTest::mouseClick(e.TskDoneButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(TaskList().EditTskButton, Qt::LeftButton);
+    EXPECT_EQ(Tasks[KindAuto][0], saved);
+
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    TickUntilStored(1, 100);
+    ASSERT_EQ(SampleRing[0].Value, 1.1f);
+    EXPECT_EQ(Readings().Cell(1, ScanLimitColumn), "+OVLD");
+    Click("Stop");
 }
 
 }  // namespace
