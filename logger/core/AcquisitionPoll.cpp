@@ -167,6 +167,13 @@ void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
             row, row == runningRow ? std::optional<std::uint8_t>(StateRunning) : std::nullopt);
 }
 
+// Selects buffer b for the read that follows; false when the meter did not take the select. It
+// then keeps the buffer it had selected, and a read would take that buffer's results, which name
+// only their task's place, for results of b's kind.
+bool SelectScanBuffer(std::int32_t b) {
+    return VendorOut(VendorRequest::SelectScanBuffer, static_cast<std::uint16_t>(b)) >= 0;
+}
+
 // The buffer status, then the read of the next buffer in turn with results waiting begins.
 BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
     std::array<std::uint8_t, ScanBufferStatusSize> status{};
@@ -198,8 +205,9 @@ BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
         }
         const std::int32_t waiting = waitingIn(b);
         if (waiting < 1) continue;
-        BeginScanBufferRead(b, waiting, list, report);
-        return BufferPoll::Read;
+        // A select the meter did not take is asked again on the next tick, of the same buffer.
+        return BeginScanBufferRead(b, waiting, list, report) ? BufferPoll::Read
+                                                             : BufferPoll::NoAnswer;
     }
     return unseen ? BufferPoll::NoAnswer : BufferPoll::Empty;
 }
@@ -447,15 +455,18 @@ void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, Pol
     CompleteScanBufferRead(list, report);
 }
 
-void BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
+bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
                          PollReport& report) {
     const std::int32_t fullChunks = count / ScanChunkRecords;
-    const auto buffer = static_cast<std::uint16_t>(b);
     std::uint16_t received = 0;
-    LastScanBuffer = b;
+    // Each chunk is read only after a select the meter took; what a failed one leaves unread
+    // stays in the meter for a later read.
+    bool selected = false;
 
     for (std::int32_t c = 0; c < fullChunks; ++c) {
-        VendorOut(VendorRequest::SelectScanBuffer, buffer);
+        if (!SelectScanBuffer(b)) return selected;
+        selected = true;
+        LastScanBuffer = b;
         VendorIn(VendorRequest::ReadScanRecords, 0, scanFullArea, &received);
         const std::size_t records =
             std::min<std::size_t>(Delivered(received) / ScanRecordSize, ScanChunkRecords);
@@ -465,8 +476,11 @@ void BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list
         if (records < static_cast<std::size_t>(ScanChunkRecords)) break;
     }
 
-    VendorOut(VendorRequest::SelectScanBuffer, buffer);
-    ScanRead = {ScanReadStep::FinalSelected, b, count % ScanChunkRecords, platform::time::Ticks()};
+    if (!SelectScanBuffer(b)) return selected;
+    LastScanBuffer = b;
+    ScanRead = {ScanReadStep::FinalSelected, b, count % ScanChunkRecords, platform::time::Ticks(),
+                InstrumentRequestCount()};
+    return true;
 }
 
 bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
@@ -475,6 +489,17 @@ bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
     if (ScanRead.step == ScanReadStep::Settling) {
         ScanRead = {};
         return true;
+    }
+    // Nothing tells that a request the user sent meanwhile (Single, Clock) left the meter on this
+    // buffer: it is selected again, and read after another pause.
+    if (InstrumentRequestCount() != ScanRead.requests) {
+        if (SelectScanBuffer(ScanRead.buffer)) {
+            ScanRead.since = platform::time::Ticks();
+            ScanRead.requests = InstrumentRequestCount();
+        } else {
+            ScanRead = {};
+        }
+        return false;
     }
     const std::int32_t rest = ScanRead.rest;
     const std::size_t length = std::max<std::size_t>(

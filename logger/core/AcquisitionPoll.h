@@ -135,7 +135,8 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 // select of its final chunk, which a later tick reads. True when the run has ended: the meter says
 // its scan has stopped and nothing waits, or the meter has given no answer on more than
 // MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no results and lacks the state
-// or the buffer status is such a miss; it counts in ScanMissCount.
+// or the buffer status, or whose select the meter did not take, is such a miss; it counts in
+// ScanMissCount.
 bool PollScan(TextListCells* list, PollReport& report);
 // Start of a scan run: no read under way, and the turn begins with the Auto buffer.
 void ResetScanPoll();
@@ -148,20 +149,26 @@ enum class BufferPoll { Read, Empty, NoAnswer };
 // Reads the next buffer in turn that has results waiting, whole, waiting out the meter's pauses
 // (for the end of a run, which must have every result before it goes on): the first one after
 // LastScanBuffer in the order Auto, Manual, Ext, Timer, from Auto again after Timer. Empty when
-// the whole status shows none waiting; NoAnswer when the request failed, or its reply came short
-// and the buffers it did show hold nothing. A whole status gives report.waiting the results of all
-// four buffers.
+// the whole status shows none waiting; NoAnswer when the request failed, its reply came short
+// and the buffers it did show hold nothing, or the meter took no select of the buffer to read,
+// which then stays the next in turn. A whole status gives report.waiting the results of all four
+// buffers.
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
 // Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
-// no records), waiting out the meter's pauses. Results the meter did not deliver stay waiting for
-// a later read.
+// no records), waiting out the meter's pauses. Every chunk is read only after a select of b that
+// the meter took. Results the meter did not deliver stay waiting for a later read.
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);
 // Reads the full chunks of buffer b and selects its final chunk; the read stays under way in
-// ScanRead.
-void BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
+// ScanRead. A select the meter did not take ends the read there, before its chunk; false when it
+// took none, so that nothing of b was read and b stays the next in turn.
+bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
                          PollReport& report);
 // Goes on with the read under way once its pause has passed: reads the final chunk, or ends the
-// pause after it. True when no read is under way any more.
+// pause after it. The final chunk is read only when nothing else went to the meter since its
+// select; otherwise the buffer is selected again and read after another pause, and a read whose
+// new select the meter did not take ends with its results left in the meter. True when the tick
+// may go on with the scan state and the buffer status: no read was under way, or the pause after
+// its final chunk has passed.
 bool ContinueScanBufferRead(TextListCells* list, PollReport& report);
 // Waits out the pauses of a read under way and ends it.
 void CompleteScanBufferRead(TextListCells* list, PollReport& report);

@@ -259,13 +259,17 @@ extern std::int32_t ScanMissCount;
 extern std::int32_t LastScanBuffer;
 // A scan buffer read spread over ticks. The meter wants a pause after the final chunk's buffer
 // is selected and another after that chunk has been read; the poll does not wait them out, a
-// later tick goes on once the pause has passed.
+// later tick goes on once the pause has passed. The window answers meanwhile, so a request may
+// go to the meter between the select and the read.
 enum class ScanReadStep : std::uint8_t { None, FinalSelected, Settling };
 struct ScanReadState {
     ScanReadStep step = ScanReadStep::None;
     std::int32_t buffer = 0;
     std::int32_t rest = 0;   // records the final chunk asks for
     std::int64_t since = 0;  // the clock's ticks when the step began
+    // InstrumentRequestCount() just after the select: any other number says that something else
+    // went to the meter since.
+    std::uint64_t requests = 0;
 };
 extern ScanReadState ScanRead;
 // When the meter took the readings of the datalog run: its start and its counts bound the moment

@@ -79,6 +79,8 @@ void ForEachListableMeter(ViSession manager, const std::function<bool(const QStr
     if (list != VI_NULL) viClose(list);
 }
 
+std::uint64_t instrumentRequests = 0;
+
 QStringList& LastListed() {
     static QStringList names;
     return names;
@@ -97,6 +99,7 @@ QString ChooseDevice(const QStringList& names) {
 
 std::int32_t VendorOut(VendorRequest request, std::uint16_t index,
                        std::span<const std::uint8_t> data) {
+    ++instrumentRequests;
     LastVisaStatus =
         viUsbControlOut(InstrumentSession, VendorOutType, static_cast<ViInt16>(request), 0, index,
                         static_cast<ViUInt16>(data.size()), data.data());
@@ -105,6 +108,7 @@ std::int32_t VendorOut(VendorRequest request, std::uint16_t index,
 
 std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std::uint8_t> buffer,
                       std::uint16_t* received) {
+    ++instrumentRequests;
     ViUInt16 got = 0;
     LastVisaStatus =
         viUsbControlIn(InstrumentSession, VendorInType, static_cast<ViInt16>(request), 0, index,
@@ -113,11 +117,17 @@ std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std:
     return LastVisaStatus;
 }
 
+std::uint64_t InstrumentRequestCount() {
+    return instrumentRequests;
+}
+
 void VisaWriteLine(const QString& command) {
+    ++instrumentRequests;
     WriteLineOn(InstrumentSession, command);
 }
 
 void VisaQuery(const QString& command) {
+    ++instrumentRequests;
     VisaQueryOn(InstrumentSession, command);
 }
 

@@ -55,6 +55,11 @@ std::int32_t VendorOut(VendorRequest request, std::uint16_t index = 0,
 std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std::uint8_t> buffer,
                       std::uint16_t* received = nullptr);
 
+// Requests sent on InstrumentSession so far, vendor requests and command lines alike. A step that
+// relies on what the meter was told last (the scan buffer it selected) sees by it whether anything
+// went to the meter in between.
+std::uint64_t InstrumentRequestCount();
+
 // One command line on InstrumentSession (a line feed is appended); the status is not kept.
 void VisaWriteLine(const QString& command);
 // Sends the command and reads its reply into LastQueryReply, without the line feed that ends it;

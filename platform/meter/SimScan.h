@@ -70,7 +70,9 @@ struct ScanResult {
 //   7 out   Single: one trigger of the Manual table.
 //   9 in    32 bytes: per kind (Auto, Manual, Ext, Timer) 8 bytes: results produced in the run
 //           (bytes 0-3) and results waiting (bytes 4-7), signed.
-//   10 out  select the buffer wIndex (0 to 3; another stalls).
+//   10 out  select the buffer wIndex (0 to 3; another stalls). A select that fails or never
+//           reaches the meter (a time-out) leaves the buffer selected before; no other request
+//           but start (which selects Auto) changes the selection.
 //   11 in   results of the selected buffer, 16 bytes each: mark 1, task place, year - 2000,
 //           month, day, hour, minute, second, the reading (single precision), 4 zero bytes.
 //           wIndex asks for that many; 0 asks for a chunk of 100, but only into a length that

@@ -131,6 +131,85 @@ protected:
         ASSERT_GT(faulted, before) << "the spoilt reply never came";
     }
 
+    // The next select of buffer times out: the meter does not take it and stays on the buffer it
+    // had selected.
+    void FailNextSelect(std::uint16_t buffer) {
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(10);
+        meter->onVendorOut(10, [this, whole, buffer](const VendorSetup& setup,
+                                                     std::span<const std::uint8_t> data) {
+            if (setup.index != buffer) return whole(setup, data);
+            meter->onVendorOut(10, whole);
+            ++faulted;
+            return static_cast<ViStatus>(VI_ERROR_TMO);
+        });
+    }
+
+    // A scan whose Auto and Manual buffers both have results at every read: three Auto tasks
+    // (channels 1 to 3, DCV) in loops without a pause, 180 results in 18 seconds, and two Manual
+    // tasks (channels 4 and 5, ACV) that take 80 readings each on every Single. Saved every
+    // second into path.
+    void TwoKindsScan(const QString& path) {
+        ScanProject();
+        ScanRunConfig.AutoLoopCount = 60;
+        ScanRunConfig.TableLoopInterval = 0;
+        ScanRunConfig.ManualExecRule = ExecAllItems;
+        for (std::int16_t channel = 1; channel <= 3; ++channel) {
+            AddTask(KindAuto, channel, FuncDCV, 1, 1);
+            Tasks[KindAuto][channel - 1].Params.SampleInterval = 0;
+            Tasks[KindAuto][channel - 1].Params.LastInterval = 0;
+        }
+        for (std::int16_t channel = 4; channel <= 5; ++channel) {
+            AddTask(KindManual, channel, FuncACV, 1, 80);
+            Tasks[KindManual][channel - 4].Params.SampleInterval = 0;
+        }
+        ScanSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 1000;
+        ChooseTimedFile(path, 2);
+    }
+
+    // Ticks until the final chunk of buffer is selected, to be read once the meter's pause has
+    // passed.
+    void TickToFinalSelectOf(int buffer) {
+        for (int i = 0; i < 100; ++i) {
+            if (ScanRead.step == ScanReadStep::FinalSelected && ScanRead.buffer == buffer) return;
+            Tick();
+        }
+        FAIL() << "buffer " << buffer << " was never selected";
+    }
+
+    // Ticks, appending every second, until the meter has produced count results and none waits;
+    // then Stop, which says the file holds them all.
+    void StopOnceAllAreStored(std::size_t count) {
+        for (int k = 1; k <= 1000; ++k) {
+            bool waiting = false;
+            for (int kind = 0; kind < 4; ++kind)
+                waiting = waiting || runs->scan()->waiting(kind) > 0;
+            if (runs->scan()->results().size() >= count && !waiting) break;
+            Tick();
+            if (k % 10 == 0) window->TimerSaveTimer_Timer();
+        }
+        testenv::Ui().expectBox("Operation cutoff!Data have been saved!");
+        Click("Stop");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+
+    // How many results of each item code the file holds, and how many the meter produced.
+    static std::map<int, int> ItemsInFile(const QString& path) {
+        std::map<int, int> items;
+        for (const QByteArray& line : Contents(path).split('\n')) {
+            if (!line.startsWith("Item")) continue;
+            ++items[line.mid(4, line.indexOf(',') - 4).toInt()];
+        }
+        return items;
+    }
+    std::map<int, int> ItemsProduced() {
+        std::map<int, int> items;
+        for (const ScanResult& r : runs->scan()->results())
+            ++items[ScanItemBase + 100 * r.kind + r.task];
+        return items;
+    }
+
     int faulted = 0;
     int faultedLength = 0;
 };
@@ -896,6 +975,99 @@ TEST_F(RunsE2e, AScanGivesUpAfterTwentyOneFaultyStateRepliesInARowAndSaysSo) {
         EXPECT_FALSE(AcquisitionRunning);
         EXPECT_TRUE(Pane().Text().startsWith(kGaveUp)) << Pane().Text().toStdString();
         ExpectScanReadings();
+    }
+}
+
+// A select the meter did not take (it timed out) leaves the meter on the buffer it had selected,
+// whose results name only their task's place. Nothing is read after it: the buffer is selected
+// again on a later tick, and every result is stored once under its own item, in the program and
+// in the timed-save file, which the end says holds them all. So also after a session opened anew
+// between the select of the buffer before and its read.
+TEST_F(RunsE2e, AScanReadsNoChunkAfterASelectTheMeterDidNotTakeAndEveryResultKeepsItsKind) {
+    struct Case {
+        const char* what;
+        int failing;    // the kind whose select times out
+        int before;     // the kind read before it, on whose buffer the meter stays
+        bool full;      // the select of a full chunk: results gather for 12 seconds first
+        bool busReset;  // the meter leaves the bus and is back between that read's select and
+                        // its read, so that a session is opened anew
+    };
+    const Case cases[] = {
+        {"Manual, the final chunk's select", KindManual, KindAuto, false, false},
+        {"Auto, the final chunk's select", KindAuto, KindManual, false, false},
+        {"Manual, the full chunk's select", KindManual, KindAuto, true, false},
+        {"Auto, the full chunk's select", KindAuto, KindManual, true, false},
+        {"Manual, after a session opened anew", KindManual, KindAuto, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testenv::TempFolder() + QStringLiteral("/select%1.csv").arg(++n);
+        TwoKindsScan(path);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        Click("Single");
+        TickToFinalSelectOf(c.before);
+        if (c.full) testenv::Clock().advance(12000);
+        if (c.busReset) {
+            meter->unplug();
+            meter->plugIn();
+            testenv::Ui().expectBox("USB connected! ");
+        }
+        const int before = faulted;
+        FailNextSelect(static_cast<std::uint16_t>(c.failing));
+        TickUntilFaulted(40);
+        ASSERT_EQ(faulted, before + 1);
+        // A buffer of 100 results or more is read in full chunks first.
+        EXPECT_EQ(runs->scan()->waiting(c.failing) >= 100, c.full);
+        StopOnceAllAreStored(180 + 160);
+        ExpectScanReadings();
+        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+    }
+}
+
+// Between the final chunk's select and its read the window answers, and a button the user clicks
+// sends a request of its own. Nothing tells that the meter stays on the buffer selected (the one
+// here goes back to its Auto buffer on that request): the read goes out only with nothing else
+// sent since its select, so the buffer is selected again and read after the meter's pause.
+TEST_F(RunsE2e, ASingleOrClockBetweenASelectAndItsReadLeavesEveryResultUnderItsOwnKind) {
+    const struct {
+        const char* button;
+        std::uint8_t request;
+        const char* told;
+    } cases[] = {{"Single", 7, nullptr}, {"Clock", 2, "Instrument Time is the same as PC's!"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString path = testenv::TempFolder() + QStringLiteral("/between%1.csv").arg(++n);
+        TwoKindsScan(path);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        Click("Single");
+        TickToFinalSelectOf(KindManual);
+        meter->clearLog();
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(c.request);
+        meter->onVendorOut(
+            c.request, [this, whole](const VendorSetup& setup, std::span<const std::uint8_t> data) {
+                const ViStatus status = whole(setup, data);
+                // As a select of buffer 0 would, but unseen by the program.
+                meter->vendorOutHandler(10)({0x40, 10, 0, 0, 0}, {});
+                return status;
+            });
+        if (c.told) testenv::Ui().expectBox(c.told);
+        testenv::Clock().advance(50);
+        Click(c.button);
+        meter->onVendorOut(c.request, whole);
+        StopOnceAllAreStored(180 + (c.request == 7 ? 2 : 1) * 160);
+        ExpectScanReadings();
+        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+        // Every chunk is read right after its select.
+        const std::vector<platform::meter::MeterEvent> requests = meter->vendorRequests();
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (requests[i].setup.request == 11) {
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(requests[i - 1].setup.request, 10) << i;
+            }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/USBFunc.h"
 #include "tests/logger/support/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 using platform::meter::VendorSetup;
 using runfixtures::CellTable;
@@ -461,13 +463,18 @@ protected:
             }
             return 32;
         });
+        // A select that timed out was not taken: the meter keeps the buffer it had selected.
         meter->onVendorOut(10, [this](const VendorSetup& setup, std::span<const std::uint8_t>) {
+            selectHeld = ++selects != failingSelect;
+            if (!selectHeld) return VI_ERROR_TMO;
             selected = setup.index;
             return VI_SUCCESS;
         });
         // As the meter does: wIndex records, or a chunk of 100 into a length that holds it; no
         // more than the length holds; a zero record closes the reply when there is room.
         meter->onVendorIn(11, [this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            if (!selectHeld) ++readsUnselected;
+            selectHeld = false;
             std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
             auto& waiting = buffers[selected];
             const std::size_t capacity = buffer.size() / 16;
@@ -498,10 +505,30 @@ protected:
             buffers[b].push_back({0, value + i});
     }
 
+    // The values stored under an item code, in order.
+    static std::vector<float> Stored(std::int16_t itemCode) {
+        std::vector<float> values;
+        for (std::int32_t i = 0; i < SampleRingCount; ++i)
+            if (SampleRing[i].ItemCode == itemCode) values.push_back(SampleRing[i].Value);
+        return values;
+    }
+    static std::vector<float> Values(int n, float first) {
+        std::vector<float> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back(first + static_cast<float>(i));
+        return values;
+    }
+
     std::shared_ptr<runfixtures::SimMeter> meter;
     std::array<std::deque<ScanResultSpec>, 4> buffers;
     std::array<std::optional<std::int32_t>, 4> statusOverride;
     std::uint16_t selected = 0;
+    int selects = 0;
+    int failingSelect = 0;  // the number of the select (from 1) the meter does not take
+    // Whether the meter is on the buffer its last select named, for the next read; a read made
+    // without it is counted.
+    bool selectHeld = false;
+    int readsUnselected = 0;
     std::optional<std::size_t> deliverAtMost;
     PollReport report;
 };
@@ -635,6 +662,110 @@ TEST_F(ScanPollTest, OnlyDeliveredRecordsAreDecodedAndTheOthersWaitForALaterTick
     ASSERT_EQ(SampleRingCount, 250);
     for (int i = 0; i < 250; ++i)
         ASSERT_EQ(SampleRing[i].Value, 1.5f + i) << i;
+}
+
+// A select the meter did not take leaves it on the buffer it had selected, whose results name only
+// their task's place: a chunk read then would store them as this kind's. No chunk is read after
+// such a select, and what it would have read waits in the meter for a later read.
+TEST_F(ScanPollTest, AChunkIsReadOnlyAfterASelectTheMeterTook) {
+    struct Case {
+        const char* what;
+        int waiting;  // in the Manual buffer
+        int failing;  // the select of its read that the meter does not take
+        BufferPoll read;
+        int stored;
+    };
+    const Case cases[] = {
+        {"the full chunk's select", 150, 1, BufferPoll::NoAnswer, 0},
+        {"the second full chunk's select", 250, 2, BufferPoll::Read, 100},
+        {"the final chunk's select", 30, 1, BufferPoll::NoAnswer, 0},
+        {"the final chunk's select after a full chunk", 150, 2, BufferPoll::Read, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRingCount = 0;
+        // The Auto buffer was read last, and the meter is still on it.
+        LastScanBuffer = 0;
+        selected = 0;
+        Waiting(0, 20, -100.0f);
+        Waiting(1, c.waiting);
+        selects = 0;
+        failingSelect = c.failing;
+        report = {};
+        EXPECT_EQ(PollScanBuffers(nullptr, report), c.read);
+        EXPECT_EQ(report.waiting, 20 + c.waiting);
+        EXPECT_EQ(SampleRingCount, c.stored);
+        EXPECT_EQ(buffers[0].size(), 20u);
+        // A read that took nothing leaves the Manual buffer the next in turn.
+        if (c.stored == 0) {
+            EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+            EXPECT_EQ(SampleRingCount, c.waiting);
+        }
+        for (int i = 0; i < 6 && PollScanBuffers(nullptr, report) != BufferPoll::Empty; ++i) {
+        }
+        EXPECT_EQ(readsUnselected, 0);
+        EXPECT_EQ(Stored(200), Values(20, -100.0f));
+        EXPECT_EQ(Stored(300), Values(c.waiting, 1.5f));
+        readsUnselected = 0;
+    }
+}
+
+// The meter wants a pause between the final chunk's select and its read, and the window answers
+// meanwhile: a request sent then (a Single) may leave the meter on another buffer. The read goes
+// out only when nothing else went to the meter since its select; otherwise the buffer is selected
+// again and read after another pause. A read whose new select the meter does not take ends, and
+// its results wait for a later read.
+TEST_F(ScanPollTest, AFinalChunkIsReadOnlyWhenNothingElseWentToTheMeterSinceItsSelect) {
+    meter->onVendorIn(32, [](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        buffer[0] = 1;
+        return 1;
+    });
+    // This meter takes a trigger's results in the Auto buffer, and stays on it.
+    meter->onVendorOut(7, [this](const VendorSetup&, std::span<const std::uint8_t>) {
+        selected = 0;
+        selectHeld = false;
+        return VI_SUCCESS;
+    });
+    const auto tick = [this] {
+        report = {};
+        EXPECT_FALSE(PollScan(nullptr, report));
+        testenv::Clock().advance(100);
+    };
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "selected again" : "the new select not taken");
+        SampleRingCount = 0;
+        LastScanBuffer = 0;
+        Waiting(0, 5, -100.0f);
+        Waiting(1, 30);
+        selects = 0;
+        failingSelect = taken ? 0 : 2;
+        tick();  // the status and the Manual buffer's select
+        ASSERT_EQ(ScanRead.step, ScanReadStep::FinalSelected);
+        VendorOut(VendorRequest::SingleTrigger);
+        meter->clearLog();
+        for (int k = 0; k < 5; ++k)
+            tick();
+        // Its pause has passed: it is selected again rather than read.
+        EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{1}));
+        EXPECT_TRUE(Lengths(*meter, 11).empty());
+        if (taken) {
+            for (int k = 0; k < 4; ++k)
+                tick();
+            EXPECT_TRUE(Lengths(*meter, 11).empty());
+            tick();
+            EXPECT_EQ(Lengths(*meter, 11), (std::vector<int>{1028}));
+            EXPECT_EQ(SampleRingCount, 30);
+        } else {
+            EXPECT_EQ(ScanRead.step, ScanReadStep::None);
+            EXPECT_EQ(SampleRingCount, 0);
+        }
+        for (int k = 0; k < 40; ++k)
+            tick();
+        EXPECT_EQ(readsUnselected, 0);
+        EXPECT_EQ(Stored(200), Values(5, -100.0f));
+        EXPECT_EQ(Stored(300), Values(30, 1.5f));
+        readsUnselected = 0;
+    }
 }
 
 TEST_F(ScanPollTest, RecordsAreDecodedUpToTheFirstEmptyOneAndResultsOfNoTaskAreLeftOut) {
