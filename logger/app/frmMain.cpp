@@ -368,11 +368,13 @@ void frmMain::ConnectListedMeter() {
 
 bool frmMain::ReconnectLostMeter() {
     // A meter that was out for less than the watch's interval is listed again at its checks, so
-    // only the request that found its session dead can tell that it went.
-    if (!ConnectionLost() || checkingUsb_ || connecting_) return false;
+    // only the request that found its session dead can tell that it went. A session that failed
+    // otherwise (a reply that did not come in time) is kept.
+    const bool connected = ConnectionState() == QLatin1String(ConnectedText);
+    if ((connected && !ConnectionLost()) || checkingUsb_ || connecting_) return false;
     FlagScope check(checkingUsb_);
-    if (ConnectionState() == QLatin1String(ConnectedText)) DropLostSession();
-    // One that is still away is connected by the watch once it is back.
+    if (connected) DropLostSession();
+    // One that is still away is connected by the watch, or the caller's next try, once it is back.
     ConnectListedMeter();
     return ConnectionState() == QLatin1String(ConnectedText);
 }

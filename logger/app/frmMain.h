@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -177,11 +178,15 @@ private:
     // A failed stop request: the link is checked, and a meter connected again is sent the stop
     // once more.
     void StopAgainOnNewSession(VendorRequest stop);
-    // After the end of the run a restart stops: whether the meter is connected, checked once when
-    // the end found it gone and nobody was asked.
-    bool MeterConnectedAfterRunEnd();
-    // Start, from stopping the previous run on: false when the click ends there.
-    bool StopPreviousRun();
+    // "Item is running!Restart? ", answered Yes.
+    bool RestartConfirmed();
+    // The start itself, once every check has passed and a restart has ended the running run: the
+    // timed-save file, the meter's stop, the ring emptied, the configuration, the run started.
+    void StartRun(bool restart);
+    // The start's stop of whatever the meter runs, before anything of the run before is let go:
+    // false, with nothing running and the pane told when the meter is not connected, when no
+    // meter took it.
+    bool StopMeterForStart();
     bool SendRunConfiguration();
     // The timed-save file asked for at Start: false, told, when none was given or it could not be
     // made.
@@ -196,7 +201,11 @@ private:
     PollReport PollSlowDatalog();
     // The scan buffers, read one a call until none holds results: what the meter took up to a
     // stop.
-    void PollScanRest();
+    void PollScanRest(bool stopped);
+    // The end's reads of what the meter holds after its stop (stopped: it took the stop), one
+    // try of read at a time, until every reading the meter counted has come: a try that brings
+    // none is made again, up to the misses a run goes on through.
+    void ReadRunsRest(bool stopped, const std::function<PollReport()>& read);
     void SlowDatalogTick();
     void FastDatalogTick();
     void ScanTick();
@@ -283,6 +292,9 @@ private:
         // Timed saving was on at the start, and the readings its appends have written.
         bool timedSaving = false;
         std::int64_t appended = 0;
+        // The end stopped reading while the meter may still hold readings of the run: it did
+        // not take the stop, or stopped answering before they came.
+        bool leftInMeter = false;
         // The run's kind, as it started: what its ticks poll and its end saves.
         std::uint8_t mode = 0;
         bool fast = false;

@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <span>
 
 namespace {
@@ -192,18 +193,10 @@ void frmMain::StartButton() {
         return;
     }
     // A running poll waits for the answer and for every box of this start; it goes on if the
-    // start ends before the running run is stopped.
+    // start ends before the running run is ended.
     TimerHold pollHold(USBReadTime);
     const bool restart = AcquisitionRunning;
-    if (restart) {
-        const auto answer =
-            platform::ui::MsgBox(LanguageText(QStringLiteral("任务正在运行！是否重新开始？"),
-                                              QStringLiteral("Item is running!Restart? ")),
-                                 Buttons::YesNo, Icon::Information,
-                                 LanguageText(QStringLiteral("警告！"), QStringLiteral("warning!")),
-                                 platform::ui::DefaultButton::Second);
-        if (answer != platform::ui::Answer::Yes) return;
-    }
+    if (restart && !RestartConfirmed()) return;
     if (scan) {
         DatalogStatusBytes[0] = 1;
         QueryDatalogStatus();
@@ -231,59 +224,71 @@ void frmMain::StartButton() {
         ShowCalibrationReadError();
         return;
     }
-
-    const std::int16_t timedSaving = (scan ? ScanSave : DataLogSave).TimerSave;
     // A restart asks for no file: the running run's stays in force.
-    if (restart && timedSaving && SaveFilePath.isEmpty()) {
+    if (restart && (scan ? ScanSave : DataLogSave).TimerSave && SaveFilePath.isEmpty()) {
         RefuseCanceledTimerSave();
         return;
     }
-    // A restart ends the running run as Stop does: what the meter took is read, appended or
-    // offered, and its end told, before the ring is emptied for the next one.
+
     if (restart) {
+        // The running run ends as Stop ends it: what the meter took is read, appended or
+        // offered, and its end told.
         pollHold.Release();
         StopRun(RunEnd::Restarted);
     }
+    StartRun(restart);
+}
+
+bool frmMain::RestartConfirmed() {
+    const auto answer =
+        platform::ui::MsgBox(LanguageText(QStringLiteral("任务正在运行！是否重新开始？"),
+                                          QStringLiteral("Item is running!Restart? ")),
+                             Buttons::YesNo, Icon::Information,
+                             LanguageText(QStringLiteral("警告！"), QStringLiteral("warning!")),
+                             platform::ui::DefaultButton::Second);
+    return answer == platform::ui::Answer::Yes;
+}
+
+void frmMain::StartRun(bool restart) {
+    const bool scan = ProjectType == ProjectModeScan;
     // A start that ends before its run runs lets go of the file the ended run kept.
     const auto keptFile = qScopeGuard([this] {
         if (!AcquisitionRunning) timedSaveFile_.end();
     });
-    if (restart && !MeterConnectedAfterRunEnd()) {
-        // The restart ends here as Stop would have: the ended run's readings stay in the program
-        // for Save Data As, and the user has been asked once whether to connect again.
-        MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
-                          QStringLiteral("The meter is not connected: the new run did not start!"),
-                          Red);
-        return;
-    }
-    SaveTimerEnabled = timedSaving;
+    SaveTimerEnabled = (scan ? ScanSave : DataLogSave).TimerSave;
     if (SaveTimerEnabled) {
         // The run after a restart goes on appending to the file of the run it ended, after that
         // run's lines: a file that holds saved readings is never emptied. One whose timed saving
         // failed has left none in force, and the file is chosen as at any start.
         const bool goesOn = restart && timedSaveFile_.held();
         if (!goesOn && !ChooseTimedSaveFile()) return;
-        ArmTimedSaving();
     } else {
         timedSaveFile_.end();
     }
+    // The readings and graphs of the run before stay until the meter has taken the stop of
+    // whatever it runs: a meter that cannot be reached leaves them for Save Data As.
+    if (!StopMeterForStart()) return;
+    if (restart && runReports_.leftInMeter) {
+        // The new run would empty the meter of what the ended run could not read, and its status
+        // would wipe what the end told of them.
+        MessageLogAddLine(QStringLiteral("刚结束的运行的读数可能仍留在万用表中，新的运行未开始！"),
+                          QStringLiteral("Readings of the ended run may still be in the meter: "
+                                         "the new run did not start!"),
+                          Red);
+        return;
+    }
+    // Armed only now, so that no append comes while a box of the stop above is open.
+    if (SaveTimerEnabled) ArmTimedSaving();
 
     EnsureSampleRingStorage();
     EmptySampleRing();
     TakeRunLabels();
     UnloadGraphWindows();
-    pollHold.Release();
-    if (!StopPreviousRun()) return;
     platform::time::SleepMs(ShortPauseMs);
-
-    if (LastVisaStatus >= 0) {
-        if (!SendRunConfiguration()) {
-            // Nothing runs at the meter, so nothing may run here.
-            ClearRunState();
-            return;
-        }
-    } else {
-        USBconnect();
+    if (!SendRunConfiguration()) {
+        // Nothing runs at the meter, so nothing may run here.
+        ClearRunState();
+        return;
     }
 
     DatalogMissCount = 0;
@@ -363,29 +368,26 @@ void frmMain::ArmTimedSaving() {
     SavedSampleCount = 0;
 }
 
-bool frmMain::MeterConnectedAfterRunEnd() {
-    // The end asked the user already when its stop request found the meter gone; a meter that
-    // went after that request is looked for once here.
-    if (LastVisaStatus < 0 && ConnectionState() == QLatin1String(ConnectedText)) USBconnect();
-    return ConnectionState() == QLatin1String(ConnectedText);
-}
-
-bool frmMain::StopPreviousRun() {
-    if (ProjectType == ProjectModeDatalog) {
-        VendorOut(VendorRequest::StopDatalog);
-        platform::time::SleepMs(StopSettleMs);
-        if (LastVisaStatus < 0) {
-            // The run cannot be replaced, and a restart must not leave it marked running with
-            // nothing polling it.
-            ClearRunState();
-            return false;
-        }
-    } else {
-        HideChild(baseFrm(false));
-        VendorOut(VendorRequest::StopScan);
-        platform::time::SleepMs(StopSettleMs);
-        if (LastVisaStatus < 0) USBconnect();
+bool frmMain::StopMeterForStart() {
+    const bool scan = ProjectType == ProjectModeScan;
+    if (scan) HideChild(baseFrm(false));
+    const VendorRequest stop = scan ? VendorRequest::StopScan : VendorRequest::StopDatalog;
+    VendorOut(stop);
+    // A meter gone since the run before ended is looked for, and the user asked whether to
+    // connect it again: not twice, when the end of that run has just been told No.
+    if (LastVisaStatus < 0 && !declinedMeters_) StopAgainOnNewSession(stop);
+    if (LastVisaStatus < 0) {
+        // The run cannot be started, and a restart must not leave the ended one marked running
+        // with nothing polling it.
+        ClearRunState();
+        if (ConnectionState() != QLatin1String(ConnectedText))
+            MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
+                              QStringLiteral("The meter is not connected: the new run did not "
+                                             "start!"),
+                              Red);
+        return false;
     }
+    platform::time::SleepMs(StopSettleMs);
     USBReadTime->stop();
     AcquisitionRunning = FlagFalse;
     return true;
@@ -502,8 +504,9 @@ void frmMain::StopRun(RunEnd how) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
         if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopDatalog);
+        const bool stopped = LastVisaStatus >= 0;
         // The meter takes nothing after it has answered the stop.
-        const platform::time::Millis stopped = platform::time::Ticks();
+        const platform::time::Millis stoppedAt = platform::time::Ticks();
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
         // The readings of a run must be in the ring, with their final times, before any of them
@@ -513,11 +516,13 @@ void frmMain::StopRun(RunEnd how) {
             ReadOutFastDatalog();
             // A run stopped before any count had come took its last reading before the stop.
             if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
-                DatalogRunTimes.TakenBy(runReports_.taken - 1, stopped);
+                DatalogRunTimes.TakenBy(runReports_.taken - 1, stoppedAt);
             setFastDatalogDatetime();
+            // A meter that did not take the stop runs on, and holds what it takes.
+            if (!stopped) runReports_.leftInMeter = true;
         } else {
             // The meter keeps what it took since the last tick, up to the stop.
-            PollSlowDatalog();
+            ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
         }
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
@@ -529,10 +534,11 @@ void frmMain::StopRun(RunEnd how) {
 
     VendorOut(VendorRequest::StopScan);
     if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopScan);
+    const bool stopped = LastVisaStatus >= 0;
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
-    PollScanRest();
+    PollScanRest(stopped);
     // Nothing runs any more, whichever task reported last.
     EndScanRows(*textFrm());
     ShowScanStopped();
@@ -554,6 +560,7 @@ void frmMain::ReadOutFastDatalog() {
     runReports_.notReceived += progress.ReadoutNotReceived();
     runReports_.notConverted += progress.ReadoutNotConverted();
     readoutGaps_ = progress.ReadoutGaps();
+    runReports_.leftInMeter = progress.ReadoutLeftInMeter();
     // A progress window closed before its job ran read nothing out, as one that got no count.
     const std::int32_t count = progress.ReadoutCount();
     if (count < 0) {
@@ -635,20 +642,52 @@ PollReport frmMain::PollSlowDatalog() {
     return report;
 }
 
-void frmMain::PollScanRest() {
+void frmMain::PollScanRest(bool stopped) {
     // A read under way ends first: its status has been counted.
     PollReport under;
     CompleteScanBufferRead(textFrm(), under);
     ReportPoll(under);
-    // Each read empties one buffer.
-    for (int b = 0; b < ScanBufferCount; ++b) {
+    // Each try reads one buffer, the next in turn with results.
+    ReadRunsRest(stopped, [this] {
         const std::int64_t had = ReadingsFromMeter();
         PollReport report;
-        const BufferPoll read = PollScanBuffers(textFrm(), report);
+        PollScanBuffers(textFrm(), report);
         ReportPoll(report);
         CountTaken(had, report);
-        if (read != BufferPoll::Read) break;
+        return report;
+    });
+}
+
+void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read) {
+    bool counted = false;
+    int misses = 0;
+    for (;;) {
+        const std::int64_t had = ReadingsFromMeter();
+        const PollReport report = read();
+        counted = counted || report.waiting >= 0;
+        // A meter that did not take the stop runs on: it is read once, as a tick reads it.
+        if (!stopped) {
+            runReports_.leftInMeter = true;
+            return;
+        }
+        const std::int64_t came = ReadingsFromMeter() - had;
+        if (report.waiting >= 0 && came >= report.waiting) break;
+        if (came > 0) {
+            misses = 0;
+            continue;
+        }
+        if (++misses > MaxPollMisses) {
+            runReports_.leftInMeter = true;
+            break;
+        }
+        // As the poll and its watch would: a meter whose connection was lost, or that is back on
+        // the bus, is connected again, and asked again a tick later.
+        ReconnectLostMeter();
+        platform::time::SleepMs(ShortPauseMs);
     }
+    // A count after the stop is the meter's word on the whole run; without one, what it took
+    // after the last count before it is not known.
+    runReports_.answered = counted;
 }
 
 void frmMain::SlowDatalogTick() {

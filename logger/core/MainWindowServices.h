@@ -25,9 +25,10 @@ public:
     // After a project was created or opened (ProjectType already set): closes every graph window
     // and shows the windows of the project's type.
     virtual void InitProjectWindows() = 0;
-    // After a request that found the meter's connection lost: the link is dropped as the hot-plug
-    // watch drops it, and the meter is connected again at once when it is back on the bus (a bus
-    // reset, a loose plug), as the watch would on its next check. True when it is connected again.
+    // After a failed request: a connection it found lost is dropped as the hot-plug watch drops
+    // it, and while none is connected the meter is connected again at once when it is back on the
+    // bus (a bus reset, a loose plug), as the watch would on its next check. True when it is
+    // connected again.
     virtual bool ReconnectLostMeter() = 0;
 };
 

@@ -7,11 +7,11 @@
 #include "logger/core/MainWindowServices.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
-#include "logger/core/USBFunc.h"
 #include "logger/recording/AccessDataBase.h"
 #include "logger/recording/CreatTable.h"
 #include "logger/recording/MeasurementFile.h"
 #include "platform/files/FileOutput.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int TimerIntervalMs = 100;
+// A count that did not come is asked again after the poll's interval.
+constexpr platform::time::Millis AskAgainMs = 100;
 constexpr int BarWidth = 300;
 constexpr int BarHeight = 20;
 const QColor SaveBarColour(130, 179, 77);
@@ -136,20 +138,21 @@ bool SaveProcessFrm::F_Draw_ProcessPic(std::int32_t current, std::int32_t total)
 
 namespace {
 
-// A request that found the meter's connection lost: a meter back on the bus is connected again, so
-// that the read-out goes on through the new session.
+// A request that failed: a meter whose connection it found lost, or that is back on the bus since,
+// is connected again, so that the read-out goes on through the new session.
 void ReconnectIfLost() {
-    if (!ConnectionLost()) return;
     if (MainWindowServices* main = MainServices()) main->ReconnectLostMeter();
 }
 
 // Without a count nothing can be read, and what it counts waits in the meter: a request without an
-// answer is asked again, as often as a poll would be. -1 when none came.
+// answer is asked again, as often and as far apart as a poll would ask, so that a meter back
+// within that time is read. -1 when none came.
 std::int32_t AskDatalogCount() {
-    std::int32_t count = -1;
-    for (int ask = 0; ask <= MaxPollMisses && count < 0; ++ask) {
+    std::int32_t count = QueryDatalogCount();
+    for (int ask = 0; ask < MaxPollMisses && count < 0; ++ask) {
+        ReconnectIfLost();
+        platform::time::SleepMs(AskAgainMs);
         count = QueryDatalogCount();
-        if (count < 0) ReconnectIfLost();
     }
     return count;
 }

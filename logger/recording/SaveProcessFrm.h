@@ -46,6 +46,9 @@ public:
     std::int32_t ReadoutNotReceived() const { return notReceived_; }
     std::int32_t ReadoutNotConverted() const { return notConverted_; }
     const std::vector<ReadoutGap>& ReadoutGaps() const { return gaps_; }
+    // Whether the meter may still hold readings of the run: the read-out got no count, or ended
+    // on a meter that stopped answering before it had read what the count said.
+    bool ReadoutLeftInMeter() const { return meterHolds_ != 0; }
 
     // The width the bar is drawn to, and how often it was drawn.
     int FilledWidth() const { return filled_; }

@@ -41,8 +41,8 @@ QString Unanswered(double lastAnswer) {
         .arg(DateTimeText(lastAnswer));
 }
 
-// The ways one reply of the meter can go wrong.
-enum class Fault { TimedOut, IoError, Garbled, Cut };
+using runfixtures::Fault;
+
 struct FaultCase {
     const char* what;
     Fault fault;
@@ -56,46 +56,6 @@ class RunsE2e : public runfixtures::RunWindowTest {
 protected:
     TextFrm& List() { return *window->textFrm(); }
     MsgFrm& Pane() { return *window->msgFrm(); }
-
-    // The next reply to request goes wrong as fault says (a cut one keeps its first keep bytes);
-    // the ones after it come whole. faulted counts the replies spoilt, faultedLength is the
-    // length the last one was asked for.
-    void FaultNextReply(std::uint8_t request, Fault fault, std::size_t keep = 0) {
-        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
-        meter->onVendorIn(request, [this, request, whole, fault, keep](
-                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
-            meter->onVendorIn(request, whole);
-            ++faulted;
-            faultedLength = setup.length;
-            switch (fault) {
-                case Fault::TimedOut:
-                    return static_cast<int>(VI_ERROR_TMO);
-                case Fault::IoError:
-                    return static_cast<int>(VI_ERROR_IO);
-                case Fault::Garbled:
-                    meter->garbleNextReply();
-                    break;
-                case Fault::Cut:
-                    meter->cutNextReply(keep);
-                    break;
-            }
-            return whole(setup, buffer);
-        });
-    }
-
-    // Reply number k (from 1) to request goes wrong as fault says; the others come whole.
-    void FaultReply(std::uint8_t request, int k, Fault fault) {
-        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
-        auto replies = std::make_shared<int>(0);
-        meter->onVendorIn(request, [this, request, whole, fault, k, replies](
-                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
-            if (++*replies == k) {
-                meter->onVendorIn(request, whole);
-                FaultNextReply(request, fault);
-            }
-            return meter->vendorInHandler(request)(setup, buffer);
-        });
-    }
 
     // A scan of one Auto task taking two readings a loop, or a datalog of 50 readings a second
     // that ends after its count, started with timed saving into path or without.
@@ -210,8 +170,6 @@ protected:
         return items;
     }
 
-    int faulted = 0;
-    int faultedLength = 0;
 };
 
 TEST_F(RunsE2e, ASlowDatalogEndsByItsCountWithEveryReadingStoredAndShown) {

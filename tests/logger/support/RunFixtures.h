@@ -157,6 +157,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
 };
 
+// The ways one reply of the meter can go wrong.
+enum class Fault { TimedOut, IoError, Garbled, Cut };
+
 // Tarnwick started and connected to a QT7700 with the scanner card, with the run hooks at hand.
 // Start-up leaves a new datalog project open.
 class RunWindowTest : public RunStateTest {
@@ -242,6 +245,46 @@ protected:
         });
     }
 
+    // The next reply to request goes wrong as fault says (a cut one keeps its first keep bytes);
+    // the ones after it come whole. faulted counts the replies spoilt, faultedLength is the
+    // length the last one was asked for.
+    void FaultNextReply(std::uint8_t request, Fault fault, std::size_t keep = 0) {
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
+        meter->onVendorIn(request, [this, request, whole, fault, keep](
+                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            meter->onVendorIn(request, whole);
+            ++faulted;
+            faultedLength = setup.length;
+            switch (fault) {
+                case Fault::TimedOut:
+                    return static_cast<int>(VI_ERROR_TMO);
+                case Fault::IoError:
+                    return static_cast<int>(VI_ERROR_IO);
+                case Fault::Garbled:
+                    meter->garbleNextReply();
+                    break;
+                case Fault::Cut:
+                    meter->cutNextReply(keep);
+                    break;
+            }
+            return whole(setup, buffer);
+        });
+    }
+
+    // Reply number k (from 1) to request goes wrong as fault says; the others come whole.
+    void FaultReply(std::uint8_t request, int k, Fault fault) {
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
+        auto replies = std::make_shared<int>(0);
+        meter->onVendorIn(request, [this, request, whole, fault, k, replies](
+                                       const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+            if (++*replies == k) {
+                meter->onVendorIn(request, whole);
+                FaultNextReply(request, fault);
+            }
+            return meter->vendorInHandler(request)(setup, buffer);
+        });
+    }
+
     // What the logger makes of reading k of the meter's datalog run.
     float DatalogValue(std::int64_t k) {
         platform::meter::SimDatalog& datalog = runs->datalog();
@@ -315,6 +358,8 @@ protected:
     std::shared_ptr<platform::meter::SimRuns> runs;
     std::unique_ptr<frmMain> window;
     std::unique_ptr<TimersTickedByTheTest> timersHeld;
+    int faulted = 0;
+    int faultedLength = 0;
 };
 
 // A datalog of 50 readings a second for six seconds in an open project, saved every two seconds.
