@@ -69,6 +69,12 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// A tab ends an item as a space does, so that a table saved as tab-separated text reads as the
+// one the export writes with spaces.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // The line ends in a text: CR LF, a lone CR and a lone LF each end one line.
 int lineEndsIn(std::string_view text) {
     int ends = 0;
@@ -99,7 +105,7 @@ public:
         if (AtEnd()) return std::nullopt;
         itemLine_ = line_;
         const std::size_t from = i_;
-        while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != ',' && !isLineEnd(s_[i_]))
+        while (i_ < s_.size() && !isBlank(s_[i_]) && s_[i_] != ',' && !isLineEnd(s_[i_]))
             ++i_;
         const std::string_view item = s_.substr(from, i_ - from);
         finishItem();
@@ -147,7 +153,7 @@ private:
         return text.substr(first, last - first + 1);
     }
     void skipBlanks() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t'))
+        while (i_ < s_.size() && isBlank(s_[i_]))
             ++i_;
     }
     void skipLineEnd() {

@@ -48,6 +48,16 @@ int keyOf(const QKeyEvent* e) {
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
 
+// The keys that select all, cut, copy, paste, undo and redo: they do in the name box what they do
+// in any box.
+bool isEditingKey(const QKeyEvent* e) {
+    for (QKeySequence::StandardKey k :
+         {QKeySequence::SelectAll, QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste,
+          QKeySequence::Undo, QKeySequence::Redo})
+        if (e->matches(k)) return true;
+    return false;
+}
+
 // Focus leaving for another window of the program, or for a menu, is no leaving of the box.
 bool leftTheBox(const QFocusEvent* e) {
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
@@ -70,32 +80,36 @@ QStringView broughtIn(const QString& before, const QString& after) {
 }  // namespace
 
 // The name's rule for text that comes into the box other than by a typed key (pasted, dropped,
-// from an input method, brought back by undo): a change that brings in any other character is
-// refused whole, whatever the box held before. A name read from a file may already hold others:
-// it is shown as it is, and it is Done that refuses it. The placeholder counts as an empty box.
+// from an input method): a change that brings in any other character is refused whole, whatever
+// the box held before. A name read from a file may already hold others: it is shown as it is, and
+// it is Done that refuses it. The placeholder counts as an empty box.
 //
-// A line edit stops refusing changes once its validator has judged the text it holds Invalid, as
-// it does a loaded name. So this validator never says Invalid: it refuses a change by handing
-// back the text the box held before it.
+// A refused change is judged Invalid, so the line edit puts the box back as it was and keeps its
+// undo steps. The text the box holds is never judged Invalid (a name read from a file is
+// Intermediate), as a line edit stops refusing changes once it holds such a text.
+//
+// Undo and redo only walk between texts the box has held: they bring nothing in. An undo is known
+// by the step it leaves to redo; any other change has just cut the steps to redo off. A redo makes
+// again a change that was taken, so the rule takes it again.
 class SensorPropertyFrm::NameValidator : public QValidator {
 public:
-    explicit NameValidator(QLineEdit* box) : QValidator(box), held_(box->text()) {
+    explicit NameValidator(QLineEdit* box) : QValidator(box), box_(box), held_(box->text()) {
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { held_ = text; });
     }
 
     // A name that the dialog itself puts into the box is taken as it is.
     void Hold(const QString& name) { held_ = name; }
 
-    State validate(QString& input, int& pos) const override {
+    State validate(QString& input, int&) const override {
         const QString before = IsNamePlaceholder(held_) ? QString() : held_;
-        if (!IsNamePlaceholder(input) && !HoldsOnlyNameCharacters(broughtIn(before, input))) {
-            pos = static_cast<int>(std::min<qsizetype>(pos, held_.size()));
-            input = held_;
-        }
+        if (!box_->isRedoAvailable() && !IsNamePlaceholder(input) &&
+            !HoldsOnlyNameCharacters(broughtIn(before, input)))
+            return Invalid;
         return HoldsOnlyNameCharacters(input) ? Acceptable : Intermediate;
     }
 
 private:
+    const QLineEdit* box_;
     QString held_;
 };
 
@@ -217,6 +231,10 @@ bool SensorPropertyFrm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
+        if (watched == Txtname && isEditingKey(e)) {
+            nameKeyArrives();
+            return false;
+        }
         int key = keyOf(e);
         if (watched == Txtname || watched == TxtUnit) {
             if (key == 0) return false;
@@ -394,16 +412,19 @@ void SensorPropertyFrm::Txtname_MouseDown() {
 }
 
 void SensorPropertyFrm::Txtname_KeyPress(int& key) {
-    Txtname->setReadOnly(false);
-    // Other characters, control characters included (so the cut, copy and paste shortcuts do
-    // nothing here), are dropped before they reach the box: one typed over the selected
-    // placeholder would otherwise replace it.
+    // Other characters, control characters included, are dropped before they reach the box: one
+    // typed over the selected placeholder would otherwise replace it.
     if (key != kBackspace && key != kEnter && !IsNameCharacter(QChar(key))) key = 0;
-    if (!Txtname->hasSelectedText() && IsNamePlaceholder(Txtname->text())) Txtname->clear();
+    nameKeyArrives();
     if (key == kEnter) {
         key = 0;
         ComdEnter_Click();
     }
+}
+
+void SensorPropertyFrm::nameKeyArrives() {
+    Txtname->setReadOnly(false);
+    if (!Txtname->hasSelectedText() && IsNamePlaceholder(Txtname->text())) Txtname->clear();
 }
 
 void SensorPropertyFrm::Txtname_LostFocus() {

@@ -78,6 +78,9 @@ private:
 
     // Puts a name into the name box as it is.
     void showName(const QString& name);
+    // What every key pressed in the name box does first, the editing keys included: the box is
+    // made editable, and an unselected placeholder is taken out.
+    void nameKeyArrives();
     void applyNewProjectSettings();
     void refuseProject();
     void loadProject(const SensorProj& p);

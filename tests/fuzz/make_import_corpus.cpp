@@ -1,5 +1,6 @@
 // Writes the start corpus of fuzz_import: reference tables as Tallowprobe exports them, in both
-// variants, each behind the variant byte the target reads first. Run from the source tree:
+// variants, and the text variant with tabs for blanks, each behind the variant byte the target
+// reads first. Run from the source tree:
 // build-check/tests/fuzz/make_import_corpus.
 
 #include "sensor/model/CodeModule.h"
@@ -44,5 +45,15 @@ int main() {
     Write("tests/fuzz/corpus/import/table.csv", 1, RefPointFileText(table, n, FilterCsv));
     Write("tests/fuzz/corpus/import/table.txt", 0, RefPointFileText(table, n, FilterText));
     Write("tests/fuzz/corpus/import/two-rows.csv", 1, RefPointFileText(table, 2, FilterCsv));
+    // The rows a table takes, in the text variant saved as tab-separated text: each run of
+    // blanks a tab.
+    QByteArray tabs;
+    for (const char c : RefPointFileText(table, 6, FilterText)) {
+        if (c != ' ')
+            tabs.append(c);
+        else if (!tabs.endsWith('\t'))
+            tabs.append('\t');
+    }
+    Write("tests/fuzz/corpus/import/tabs.txt", 0, tabs);
     return 0;
 }

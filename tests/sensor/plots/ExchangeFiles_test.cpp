@@ -257,6 +257,35 @@ TEST(ExchangeFiles, ImportReadsAFileWithAByteOrderMarkAsTheFileWithoutIt) {
     }
 }
 
+// A tab ends an item as a space does: a table saved as tab-separated text, or with tabs and
+// spaces mixed, reads as the same table with spaces, in either variant.
+TEST(ExchangeFiles, ImportReadsTabsBetweenItemsAsSpaces) {
+    const struct {
+        const char* file;
+        int filter;
+    } cases[] = {
+        {" 2 \r\n .2    5    False    0 \r\n-1.5   20   True   1\r\n", FilterText},
+        {"2\r\n0.2\t5\tFalse\t0\r\n-1.5\t20\tTrue\t1\r\n", FilterText},
+        {"2\t\r\n\t0.2 \t5\t\tFalse \t0\t\r\n -1.5\t 20 True\t\t1 \r\n", FilterText},
+        {"2\t,,,\r\n0.2\t,\t5,False\t,0\r\n-1.5\t,20\t,\tTrue,\t1\t\r\n", FilterCsv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RefPointImport in = ParseRefPointFile(QByteArray(c.file), c.filter, kNoLimit);
+        ASSERT_EQ(in.result, RefPointImport::Accepted) << "line " << in.line;
+        ASSERT_EQ(in.count, 2);
+        EXPECT_EQ(in.table[1].X, 0.2);
+        EXPECT_EQ(in.table[1].Y, 5);
+        EXPECT_FALSE(in.table[1].SegmentPoint);
+        EXPECT_EQ(in.table[1].Algorithm, AlgorithmLine);
+        EXPECT_EQ(in.table[2].X, -1.5);
+        EXPECT_EQ(in.table[2].Y, 20);
+        EXPECT_TRUE(in.table[2].SegmentPoint);
+        EXPECT_EQ(in.table[2].Algorithm, AlgorithmLeast);
+        EXPECT_FALSE(in.table[3].Used);
+    }
+}
+
 WaveView recording(std::vector<double> values, double period) {
     WaveView v;
     for (std::size_t i = 0; i < values.size(); ++i)

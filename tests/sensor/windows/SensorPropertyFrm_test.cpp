@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QMimeData>
 
 namespace {
@@ -104,8 +105,19 @@ TEST_F(PropertyDialog, NoOtherCharacterReplacesTheSelectedPlaceholder) {
     }
 }
 
+// Presses the keys of an editing command as the X11 desktop delivers them: Ctrl with a letter
+// comes with that letter's control character as its text.
+void PressCommand(QWidget* box, QKeySequence::StandardKey command) {
+    const QKeyCombination keys = QKeySequence::keyBindings(command).value(0)[0];
+    const Qt::Key key = keys.key();
+    QString text;
+    if ((keys.keyboardModifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = QChar(key - Qt::Key_A + 1);
+    QTest::sendKeyEvent(QTest::Click, box, key, text, keys.keyboardModifiers());
+}
+
 // Text that comes other than by a typed key obeys the same rule, also over the selected
-// placeholder; the paste shortcut, a control character, does nothing in the box.
+// placeholder, by the menu's Paste and by the paste keys alike.
 TEST_F(PropertyDialog, NoPasteBringsAnotherCharacterOverThePlaceholder) {
     ConnectModel("qt7768");
     g_CurrentLang = 1;
@@ -118,14 +130,65 @@ TEST_F(PropertyDialog, NoPasteBringsAnotherCharacterOverThePlaceholder) {
     d->Txtname->selectAll();
     d->Txtname->paste();
     EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
+    PressCommand(d->Txtname, QKeySequence::Paste);
+    EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
 
     QApplication::clipboard()->setText(QStringLiteral("B7"));
     d->Txtname->selectAll();
-    QTest::sendKeyEvent(QTest::Click, d->Txtname, Qt::Key_V, QString(QChar(0x16)),
-                        Qt::ControlModifier);
-    EXPECT_EQ(d->Txtname->text(), NamePlaceholder(1));
-    d->Txtname->paste();
+    PressCommand(d->Txtname, QKeySequence::Paste);
     EXPECT_EQ(d->Txtname->text(), QStringLiteral("B7"));
+}
+
+// Select all, copy, cut, paste, undo and redo work in the name box by their keys, as in any box,
+// on the dialog as New opens it. A paste that brings in another character leaves the box as it
+// was, the steps that undo takes back included.
+TEST_F(PropertyDialog, TheEditingKeysWorkInTheNameBox) {
+    ConnectModel("qt7768");
+    QClipboard& clipboard = *QApplication::clipboard();
+    bool shown = false;
+    testenv::ExpectModalRun([&](QDialog& dialog) {
+        auto& d = static_cast<SensorPropertyFrm&>(dialog);
+        QLineEdit* box = d.Txtname;
+        shown = true;
+        ASSERT_TRUE(box->hasFocus());
+        clipboard.setText(QStringLiteral("Pt100"));
+        PressCommand(box, QKeySequence::Paste);  // the first key, on the placeholder
+        EXPECT_EQ(box->text(), QStringLiteral("Pt100"));
+        clipboard.clear();
+        PressCommand(box, QKeySequence::SelectAll);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("Pt100"));
+        PressCommand(box, QKeySequence::Copy);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("Pt100"));
+        PressCommand(box, QKeySequence::Cut);
+        EXPECT_EQ(box->text(), QString());
+        PressCommand(box, QKeySequence::Paste);
+        EXPECT_EQ(box->text(), QStringLiteral("Pt100"));
+
+        clipboard.setText(QStringLiteral("Tc_7"));
+        PressCommand(box, QKeySequence::SelectAll);
+        PressCommand(box, QKeySequence::Paste);
+        EXPECT_EQ(box->text(), QStringLiteral("Tc_7"));
+        for (const char* refused : {"Tc-7", "压力", "a b"}) {
+            clipboard.setText(QString::fromUtf8(refused));
+            PressCommand(box, QKeySequence::Paste);
+            EXPECT_EQ(box->text(), QStringLiteral("Tc_7")) << refused;
+            PressCommand(box, QKeySequence::SelectAll);
+            PressCommand(box, QKeySequence::Paste);
+            EXPECT_EQ(box->text(), QStringLiteral("Tc_7")) << refused << " over the name";
+        }
+
+        PressCommand(box, QKeySequence::Undo);
+        EXPECT_EQ(box->text(), QStringLiteral("Pt100"));
+        PressCommand(box, QKeySequence::Redo);
+        EXPECT_EQ(box->text(), QStringLiteral("Tc_7"));
+
+        testenv::ChooseByKeys(d.Combtype, "DCV");
+        d.ComdEnter->click();
+    });
+    main->tbToolBar_ButtonClick(QStringLiteral("New"));
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(g_ProjectCount, 1);
+    EXPECT_EQ(g_SensorProj[main->ActiveProjectSlot()].Name, QStringLiteral("Tc_7"));
 }
 
 // Text an input method hands over as it commits it.
@@ -210,6 +273,14 @@ TEST_F(PropertyDialog, ANameReadFromAFileIsShownAsItIsAndRefusedUntilMended) {
             CommitInput(d.Txtname, QStringLiteral("A"));
             DropText(d.Txtname, QStringLiteral("2"));
             EXPECT_EQ(d.Txtname->text(), loaded + QStringLiteral("A2"));
+            // Undo brings back a name the box held, the rule holding on after it.
+            PressCommand(d.Txtname, QKeySequence::SelectAll);
+            PressCommand(d.Txtname, QKeySequence::Cut);
+            PressCommand(d.Txtname, QKeySequence::Undo);
+            EXPECT_EQ(d.Txtname->text(), loaded + QStringLiteral("A2")) << "undo";
+            d.Txtname->end(false);
+            PressCommand(d.Txtname, QKeySequence::Paste);
+            EXPECT_EQ(d.Txtname->text(), loaded + QStringLiteral("A2")) << "paste after undo";
 
             testenv::Ui().expectBox(
                 QStringLiteral("Sensor name can only hold letters, digits and "
