@@ -507,6 +507,7 @@ void frmMain::StopRun(RunEnd how) {
         const bool stopped = LastVisaStatus >= 0;
         // The meter takes nothing after it has answered the stop.
         const platform::time::Millis stoppedAt = platform::time::Ticks();
+        if (stopped) DatalogRunTimes.TakenNoneAfter(stoppedAt);
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
         // The readings of a run must be in the ring, with their final times, before any of them

@@ -51,8 +51,9 @@ std::int64_t DatalogTimes::TakeCount(Millis asked, Millis answered, std::int64_t
              static_cast<double>(unconfirmedAsked_) -
                  static_cast<double>(unconfirmedTotal_) * interval_,
              unconfirmedAsked_, false);
-    if (total > 0) TakenBy(total - 1, answered);
-    unconfirmedTotal_ = total;
+    if (total > 0) TakenBy(total - 1, TakenByAtLatest(answered));
+    // Once the run has ended, no later count goes past this one.
+    unconfirmedTotal_ = Ended(asked) ? -1 : total;
     unconfirmedAsked_ = asked;
     return lost;
 }
@@ -117,10 +118,21 @@ void DatalogTimes::Bind(std::optional<Bound>& bound, double value, Millis at, bo
     if (earliest_ && latest_ && Earliest(at) > Latest(at)) (upper ? earliest_ : latest_).reset();
 }
 
+bool DatalogTimes::Ended(Millis asked) const {
+    return takenNoneAfter_ && asked >= *takenNoneAfter_;
+}
+
+Millis DatalogTimes::TakenByAtLatest(Millis answered) const {
+    return takenNoneAfter_ ? std::min(answered, *takenNoneAfter_) : answered;
+}
+
 double DatalogTimes::Disagreement(Millis asked, Millis answered, std::int64_t total) const {
-    const double earliest = static_cast<double>(asked) - static_cast<double>(total) * interval_;
-    const double latest =
-        static_cast<double>(answered) - static_cast<double>(total - 1) * interval_;
+    const double latest = static_cast<double>(TakenByAtLatest(answered)) -
+                          static_cast<double>(total - 1) * interval_;
+    // Of a run that has ended, a count says nothing of a reading to come.
+    const double earliest =
+        Ended(asked) ? std::numeric_limits<double>::lowest()
+                     : static_cast<double>(asked) - static_cast<double>(total) * interval_;
     const double heldEarliest = Earliest(asked);
     const double heldLatest = Latest(answered);
     // Apart by how far they lie apart, where they do not overlap; then by how near the latest

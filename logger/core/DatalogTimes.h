@@ -52,6 +52,9 @@ public:
     void StartedBetween(Millis after, Millis by);
     // Reading place had been taken by the tick `by`.
     void TakenBy(std::int64_t place, Millis by);
+    // The meter took no reading after the tick `by` (it answered the stop): a count asked later
+    // says nothing of readings to come, and its newest reading was taken by then.
+    void TakenNoneAfter(Millis by) { takenNoneAfter_ = by; }
     // A count of the readings waiting, asked and answered at these ticks. A failed block before it
     // is sorted out first: returns how many of its readings the meter had sent (they are lost, and
     // placed); the others wait in the meter.
@@ -90,6 +93,10 @@ private:
     double Latest(Millis at) const;
     double Earliest(Millis at) const;
     void Bind(std::optional<Bound>& bound, double value, Millis at, bool upper);
+    // Whether a count asked at this tick came after the run's last reading could be taken.
+    bool Ended(Millis asked) const;
+    // The tick by which a count answered at answered had its newest reading taken.
+    Millis TakenByAtLatest(Millis answered) const;
     // How far the bounds one count gives (for a total of readings the meter took) lie from those
     // held.
     double Disagreement(Millis asked, Millis answered, std::int64_t total) const;
@@ -104,6 +111,7 @@ private:
     Millis unconfirmedAsked_ = 0;
     std::int64_t placed_ = 0;
     std::int64_t failedBlock_ = 0;
+    std::optional<Millis> takenNoneAfter_;
 
     // The stamps so far.
     double floor_ = 0;

@@ -35,4 +35,17 @@ private:
 // Called by the harness before each test.
 void ResetForTest();
 
+// The virtual clock seen through a clock of a test's own, which does something more while the
+// program sleeps (a meter plugged in again, calls taken by another copy).
+class ClockOverVirtual : public platform::time::Clock {
+public:
+    platform::time::Millis utc() override { return testenv::Clock().utc(); }
+    platform::time::Millis civilOf(platform::time::Millis utc) override {
+        return testenv::Clock().civilOf(utc);
+    }
+    platform::time::Millis ticks() override { return testenv::Clock().ticks(); }
+    platform::time::Millis ticksEpoch() override { return testenv::Clock().ticksEpoch(); }
+    void sleep(platform::time::Millis ms) override { testenv::Clock().advance(ms); }
+};
+
 }  // namespace testenv

@@ -36,10 +36,8 @@ constexpr char kStillInMeter[] =
 // The virtual clock, with the meter plugged in again once the program has waited until a given
 // moment: a meter back a moment after it went (a bus reset, a loose plug), while the program
 // pauses between its requests.
-class ReplugClock final : public platform::time::Clock {
+class ReplugClock final : public testenv::ClockOverVirtual {
 public:
-    Millis now() override { return testenv::Clock().now(); }
-    Millis ticks() override { return testenv::Clock().ticks(); }
     void sleep(Millis ms) override {
         testenv::Clock().advance(ms);
         if (meter && backAt && ticks() >= *backAt) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
         return firstAt_ + static_cast<Millis>(std::floor(static_cast<double>(k) * meterInterval_));
     }
     std::int64_t TakenBy(Millis t) const {
+        t = std::min(t, stoppedAt);
         if (t < firstAt_) return 0;
         std::int64_t k =
             static_cast<std::int64_t>(static_cast<double>(t - firstAt_) / meterInterval_);
@@ -125,6 +127,8 @@ public:
     }
 
     DatalogTimes times;
+    // The meter takes no reading after it, as after the stop.
+    Millis stoppedAt = std::numeric_limits<Millis>::max();
     Millis epoch = kEpoch;
     Zone zone;
     std::vector<Millis> stamps;
@@ -276,22 +280,31 @@ TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
     struct Case {
         double interval;
         Millis stall;  // before the failed block
+        bool stopped;  // before the stall: the end's reads after the stop
     };
-    const Case cases[] = {{1000, 20000}, {1000, 0}, {20, 0}, {20, 3000}, {1000.0 / 833, 200}};
+    const Case cases[] = {{1000, 20000, false}, {1000, 0, false},   {20, 0, false},
+                          {20, 3000, false},    {1000.0 / 833, 200, false}, {1000, 5000, true},
+                          {1000, 500, true},    {20, 3000, true},    {1000.0 / 833, 0, true}};
     for (const Case& c : cases) {
         for (const bool sent : {true, false}) {
             SCOPED_TRACE(std::to_string(c.interval) + " ms, stall " + std::to_string(c.stall) +
-                         (sent ? ", block sent" : ", block kept"));
+                         (c.stopped ? ", stopped" : "") + (sent ? ", block sent" : ", block kept"));
             MeterAndPoll run(c.interval, 1000);
             run.times.Begin(c.interval, 900);
             run.times.StartedBetween(998, 1003);
-            PollEvery100Ms(run, 1050, 11000);
+            // A stop comes a few seconds after the last poll before it.
+            PollEvery100Ms(run, 1050, c.stopped ? 8000 : 11000);
+            if (c.stopped) {
+                run.stoppedAt = 10990;
+                run.times.TakenNoneAfter(10992);
+            }
             const std::size_t before = run.stamps.size();
             const Millis at = 11000 + c.stall;
             const std::int64_t waiting = run.TakenBy(at) - static_cast<std::int64_t>(before);
             ASSERT_GT(waiting, 0);
             run.PollWithFailedBlock(at, sent);
             EXPECT_EQ(run.lostTold, sent ? waiting : 0);
+            if (c.stopped) continue;
             PollEvery100Ms(run, at + 100, at + 20000);
             EXPECT_EQ(run.Wrong(), 0);
             if (c.interval == 1000) {

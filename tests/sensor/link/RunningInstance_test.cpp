@@ -56,19 +56,13 @@ qint64 EndedProcess() {
 // The virtual clock, installed while it lives. A test that runs both the running copy and a later
 // start in its one process lets the copy take calls while the start waits for its answer, as the
 // copy's own process would; it also runs `at` once when the time it stands for has come.
-class ClockWithEvent final : public platform::time::Clock {
+class ClockWithEvent final : public testenv::ClockOverVirtual {
 public:
     explicit ClockWithEvent(platform::time::Millis when = 0, std::function<void()> at = {})
         : when_(when), at_(std::move(at)) {
         platform::time::setClock(this);
     }
     ~ClockWithEvent() override { platform::time::setClock(&testenv::Clock()); }
-    platform::time::Millis utc() override { return testenv::Clock().utc(); }
-    platform::time::Millis civilOf(platform::time::Millis utc) override {
-        return testenv::Clock().civilOf(utc);
-    }
-    platform::time::Millis ticks() override { return testenv::Clock().ticks(); }
-    platform::time::Millis ticksEpoch() override { return testenv::Clock().ticksEpoch(); }
     void sleep(platform::time::Millis ms) override {
         testenv::Clock().advance(ms);
         if (at_ && testenv::Clock().ticks() >= when_) std::exchange(at_, nullptr)();
