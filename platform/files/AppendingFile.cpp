@@ -302,8 +302,10 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
 // the system's notices of writes in place. Where it goes to the run's end, the file's length is
 // asked of its file system too, so that another program's line that came since the notices were
 // taken, or one the system gives no notice of, is told rather than written over; only one that
-// comes in the moment between this look and the write is. A length shorter than the run's is asked
-// again as the open's look is.
+// comes in the moment between this look and the write is, or one whose write is still on its way
+// to the driver: the driver tells of it only once it has taken it, and the system only once the
+// write is done, when its notice and the part's own can come as one. A length shorter than the
+// run's is asked again as the open's look is.
 bool AppendingFile::lastLook() {
     for (std::size_t asked = 0; !target_.keepsLength_; ++asked) {
         const off_t length = FreshLength(fd_);

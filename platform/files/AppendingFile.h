@@ -112,7 +112,8 @@ public:
     // the file or cut it since the open (ESTALE, the file left as it is, the other program's bytes
     // and whatever of the append went after them). Another program's line never goes under the
     // append where the system keeps the file's length; on a FUSE driver's file one that comes in
-    // the moment between the last look and the write does. Only a write in place made during the
+    // the moment between the last look and the write, or is on its way to the driver as the last
+    // look asks the length, does. Only a write in place made during the
     // append's own write that leaves the file's length and the bytes read back as the run's goes
     // untold.
     bool commit();
