@@ -586,8 +586,8 @@ void BM_RecordThenWriteFsync1000(benchmark::State& state) {
 BENCHMARK(BM_RecordThenWriteFsync1000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // An append's own write and its sync, for 100 readings, 25,000 (a second at 25 kSa/s) and
-// 1,000,000 (a fast run's read-out): while they last, another program's write that leaves the
-// file's length as the run's goes untold.
+// 1,000,000 (a fast run's read-out): while the write lasts, another program's write in place that
+// leaves the bytes the append reads back as the run's goes untold.
 void BM_AppendWriteAndSync(benchmark::State& state) {
     WriteAndSyncEach(state, RingLines(static_cast<std::int32_t>(state.range(0))));
 }

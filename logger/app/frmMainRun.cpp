@@ -67,6 +67,17 @@ void ShowScanStopped() {
     MessageLogAddLine(QStringLiteral("扫描停止！"), QStringLiteral("Scan stop !"), Blue);
 }
 
+// Where the system gives no notices of writes (the user's inotify instances or watches used up),
+// an append sees another program's write only by the file's length and its last bytes.
+void TellTimedSaveUnwatched() {
+    MessageLogAddLine(QStringLiteral("定时保存无法监视其他程序对文件的写入：两次追加之间写入文件"
+                                     "中间的内容可能不会被发现！"),
+                      QStringLiteral("Timed saving cannot watch the file for other programs' "
+                                     "writes: a write into the middle of the file between appends "
+                                     "may go untold!"),
+                      Red);
+}
+
 void ShowDatalogStopped() {
     MessageLogSetStatus(QStringLiteral("高速采集停止！"), QStringLiteral("Datalog stop !"), Blue);
 }
@@ -256,12 +267,15 @@ void frmMain::StartRun(bool restart) {
         if (!AcquisitionRunning) timedSaveFile_.end();
     });
     SaveTimerEnabled = (scan ? ScanSave : DataLogSave).TimerSave;
+    // Told once, for the run whose start made the file, after the status a scan's start sets.
+    bool unwatched = false;
     if (SaveTimerEnabled) {
         // The run after a restart goes on appending to the file of the run it ended, after that
         // run's lines: a file that holds saved readings is never emptied. One whose timed saving
         // failed has left none in force, and the file is chosen as at any start.
         const bool goesOn = restart && timedSaveFile_.held();
         if (!goesOn && !ChooseTimedSaveFile()) return;
+        unwatched = !goesOn && !timedSaveFile_.watches();
     } else {
         timedSaveFile_.end();
     }
@@ -309,6 +323,7 @@ void frmMain::StartRun(bool restart) {
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
         ShowScanRunning();
+        if (unwatched) TellTimedSaveUnwatched();
         return;
     }
     // A meter that stays busy still gets its poll; one that cannot be reached does not.
@@ -323,6 +338,7 @@ void frmMain::StartRun(bool restart) {
     // run would hide this one's start.
     DatalogCountReply[0] = 0;
     ResetDatalogCount();
+    if (unwatched) TellTimedSaveUnwatched();
 }
 
 bool frmMain::TimerTasksAccepted() {
@@ -776,6 +792,9 @@ void frmMain::ReportPoll(const PollReport& report) {
 }
 
 void frmMain::ReportRunLeftOut() {
+    // Told again at the end, where a datalog's running status has long replaced the start's line.
+    if (runReports_.timedSaving && timedSaveFile_.held() && !timedSaveFile_.watches())
+        TellTimedSaveUnwatched();
     if (runReports_.notConverted > 0) {
         const QString count = QString::number(runReports_.notConverted);
         MessageLogAddLine(QStringLiteral("%1个读数无法转换，未存储！").arg(count),

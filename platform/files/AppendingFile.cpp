@@ -5,7 +5,9 @@
 #include "platform/time/Clock.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,8 @@ namespace {
 // How much of what a run appended is kept to tell its file as the run left it: more than a line,
 // a few KiB at most, read back at each append.
 constexpr std::size_t RunBytesKept = 4096;
+// How much of the run's bytes right before a part is read back with the part's last piece.
+constexpr auto RunBytesChecked = static_cast<std::size_t>(PieceBytes);
 // An append goes to the file in parts of about this much, so that what it holds in memory and
 // what its record in the journal lists stay small however much it appends.
 constexpr std::size_t PartBytes = 4 << 20;
@@ -58,21 +62,32 @@ int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
     return fd;
 }
 
-// Lets go of the system's pages of the file open at fd from the page holding offset at to its
-// end, so that a read of them asks the file system: ext4, exfat-fuse and ntfs-3g would otherwise
-// answer from the pages the append's own write left. Pages that another program maps, or has
-// written and not yet synced, stay.
-void DropCachedPages(int fd, off_t at) {
+// Lets go of the system's pages of the file open at fd that hold the size bytes at offset at, so
+// that a read of them asks the file system: ext4, exfat-fuse and ntfs-3g would otherwise answer
+// from the pages the append's own write left. Pages that another program maps, or has written and
+// not yet synced, stay.
+void DropCachedPages(int fd, off_t at, std::size_t size) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) ::posix_fadvise(fd, at / page * page, 0, POSIX_FADV_DONTNEED);
+    if (page <= 0 || size == 0) return;
+    const off_t from = at / page * page;
+    ::posix_fadvise(fd, from, at + static_cast<off_t>(size) - from, POSIX_FADV_DONTNEED);
 }
 
-// Makes what is written through fd go to the file from at on, where the run's own bytes end. An
-// append is written there rather than at whatever the system takes for the file's end (O_APPEND):
-// the kernel's FUSE layer takes a short read for the file's end, and fusefat answers each reader
-// only as far as the file reached when that reader opened it, so that a reader that opened it
-// before the last append (cat, cp, tail -f) can set the system's length back to before that
-// append, and the next append then goes over it.
+// Whether the system keeps the length of the file open at fd itself, as it does for every file
+// system but a FUSE driver's. There an append is written at the file's end (O_APPEND), which the
+// system finds under the same lock as another program's write or cut: an append can never go over
+// another program's line, and where it went tells whether one came first. A FUSE driver's answers
+// can set the system's idea of the length back: fusefat answers each reader only as far as the
+// file reached when that reader opened it, the kernel's FUSE layer takes a short read for the
+// file's end, and a reader that opened the file before the last append (cat, cp, tail -f) would
+// make the next append go over it.
+bool KeepsLength(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type != FUSE_SUPER_MAGIC;
+}
+
+// Makes what is written through fd go to the file from at on, where the run's own bytes end: on a
+// FUSE driver's file, whose length the system cannot be trusted to know.
 bool WritesFrom(int fd, off_t at) {
     return ::lseek(fd, at, SEEK_SET) == at;
 }
@@ -104,6 +119,7 @@ bool AppendTarget::start(const QString& path, int* error) {
         return false;
     }
     held_ = {native, facts.device, facts.inode};
+    keepsLength_ = KeepsLength(fd);
     file_ = AbsolutePath(LinkTarget(native));
     length_ = facts.length;
     digest_ = {};
@@ -178,6 +194,10 @@ int AppendTarget::openHeld(int flags, FileFacts& facts) const {
     return -1;
 }
 
+int AppendTarget::appendFlags() const {
+    return keepsLength_ ? O_RDWR | O_APPEND : O_RDWR;
+}
+
 bool IsAppendTarget(const QString& path) {
     return IsHeld(AbsolutePath(NativePath(path)));
 }
@@ -201,7 +221,7 @@ bool AppendingFile::open() {
             return false;
         }
         FileFacts facts;
-        fd_ = target_.openHeld(O_RDWR, facts);
+        fd_ = target_.openHeld(target_.appendFlags(), facts);
         if (fd_ < 0) return false;
         const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
         if (asLeft == Found::Same) break;
@@ -213,7 +233,7 @@ bool AppendingFile::open() {
         }
         platform::time::SleepMs(ReadBackPausesMs[asked]);
     }
-    if (!WritesFrom(fd_, target_.length_)) {
+    if (!target_.keepsLength_ && !WritesFrom(fd_, target_.length_)) {
         close();
         return false;
     }
@@ -236,7 +256,9 @@ bool AppendingFile::write(const char* data, std::size_t size) {
 }
 
 // The record says what the part may leave before its first byte goes out. A part that is not the
-// last is synced before the next one's record, which counts it among the run's bytes.
+// last is synced before the next one's record, which counts it among the run's bytes. The notices
+// of the part's own write are taken as soon as it returns: from then on every notice is another
+// program's.
 bool AppendingFile::writePart(std::size_t size, bool last) {
     UnfinishedAppend part;
     part.committed = written_.end();
@@ -247,9 +269,18 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     // Without the record on the disk the part goes on, as a save does: what a kill left of it
     // would then stay.
     target_.record_.markAppend(part);
-    if (!aloneOnTheFile()) return false;
+    if (!lastLook()) return false;
+    partAt_ = part.committed;
+    before_.assign(tail_, tail_.size() - std::min(tail_.size(), RunBytesChecked));
     written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
-    if (!FileOutput::write(pending_.data(), size) || (!last && ::fdatasync(fd_) != 0)) {
+    const bool put = FileOutput::write(pending_.data(), size);
+    target_.takeNotices();
+    if (!put) {
+        failed_ = true;
+        return false;
+    }
+    if (::lseek(fd_, 0, SEEK_CUR) != written_.end()) return anotherWrote();
+    if (!last && ::fdatasync(fd_) != 0) {
         failed_ = true;
         return false;
     }
@@ -266,48 +297,79 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     return true;
 }
 
-// A part that is not the last is asked after its sync as the commit asks the whole append: its
-// length, then its last piece through a descriptor opened anew. One stored short or otherwise is
-// taken back with the append while its bytes are at hand; once another part went after it, what
-// is left of it could no longer be told the append's. The file is then opened again for the next
-// part, where the run's path still names it.
+// The last look before a part goes out, as close to its write as it can come. Where the part goes
+// to the file's end, the place it went to tells of another program's write or cut in between, and
+// the system's notices of writes in place. Where it goes to the run's end, the file's length is
+// asked of its file system too, so that another program's line that came since the notices were
+// taken, or one the system gives no notice of, is told rather than written over; only one that
+// comes in the moment between this look and the write is, or one whose write is still on its way
+// to the driver: the driver tells of it only once it has taken it, and the system only once the
+// write is done, when its notice and the part's own can come as one. A length shorter than the
+// run's is asked again as the open's look is.
+bool AppendingFile::lastLook() {
+    for (std::size_t asked = 0; !target_.keepsLength_; ++asked) {
+        const off_t length = FreshLength(fd_);
+        if (length == written_.end()) break;
+        if (length < 0) {
+            failed_ = true;
+            return false;
+        }
+        if (length > written_.end() || asked == std::size(ReadBackPausesMs)) return anotherWrote();
+        platform::time::SleepMs(ReadBackPausesMs[asked]);
+    }
+    return !target_.writtenByAnother() || anotherWrote();
+}
+
+// Another program wrote into the file or cut it: nothing more of the append is written, and
+// nothing of the file is cut, neither that program's bytes nor the append's among them.
+bool AppendingFile::anotherWrote() {
+    target_.anotherWrote_ = true;
+    target_.record_.markIdle();
+    written_.pieces.clear();
+    failed_ = true;
+    errno = ESTALE;
+    return false;
+}
+
+// A part that is not the last is asked after its sync as the commit asks the whole append: the
+// notices since its write, its last piece through a descriptor opened anew, and its length. One
+// stored short or otherwise is taken back with the append while its bytes are at hand; once
+// another part went after it, what is left of it could no longer be told the append's. The file
+// is then opened again for the next part, where the run's path still names it.
 bool AppendingFile::partStored() {
     const off_t length = FreshLength(fd_);
     close();
-    // The notices of the part's own write.
-    target_.takeNotices();
+    if (target_.writtenByAnother()) return anotherWrote();
     if (length < 0 || !lastPieceStored()) return false;
-    if (length != written_.end()) {
-        // Another writer changed the file meanwhile: nothing of it is cut.
-        target_.record_.markIdle();
-        written_.pieces.clear();
-        errno = ESTALE;
-        return false;
-    }
+    if (length != written_.end()) return anotherWrote();
     FileFacts facts;
-    fd_ = target_.openHeld(O_RDWR, facts);
-    return fd_ >= 0 && WritesFrom(fd_, written_.end());
+    fd_ = target_.openHeld(target_.appendFlags(), facts);
+    return fd_ >= 0 && (target_.keepsLength_ || WritesFrom(fd_, written_.end()));
 }
 
-// Whether the file gives back the append's last piece as it was written, read through a
-// descriptor opened anew once the append's own is closed: fusefat records where a file's new
-// bytes lie only when the descriptor that wrote them closes, and answers a descriptor from what
-// it knew when that was opened. A FUSE driver may say it took a write whole and synced it while
-// it stored only part of it, or other bytes (fusefat on a full stick), and a stick may do the
-// same under any file system. A read-back that disagrees is asked again a few times before it
-// fails, with EIO; one that cannot be made fails at once.
+// Whether the file gives back the append's last piece as it was written, and the run's bytes
+// right before the part that piece ends, read through a descriptor opened anew once the append's
+// own is closed: fusefat records where a file's new bytes lie only when the descriptor that wrote
+// them closes, and answers a descriptor from what it knew when that was opened. A FUSE driver may
+// say it took a write whole and synced it while it stored only part of it, or other bytes
+// (fusefat on a full stick), and a stick may do the same under any file system. Zeros in place of
+// the run's bytes are those of a cut that the part's write went past. A read-back that disagrees
+// is asked again a few times before it fails, with EIO; one that cannot be made fails at once.
 bool AppendingFile::lastPieceStored() const {
     if (written_.pieces.empty()) return true;
     const std::size_t count = written_.pieces.size();
     const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
     const auto size = static_cast<std::size_t>(written_.end() - start);
     const std::string_view piece = std::string_view(tail_).substr(tail_.size() - size);
+    const off_t beforeAt = partAt_ - static_cast<off_t>(before_.size());
     for (std::size_t asked = 0;; ++asked) {
         FileFacts facts;
         const int fd = target_.openHeld(O_RDONLY, facts);
         if (fd < 0) return false;
-        DropCachedPages(fd, start);
-        const Found found = HoldsAt(fd, start, piece);
+        DropCachedPages(fd, beforeAt, before_.size());
+        DropCachedPages(fd, start, size);
+        Found found = HoldsAt(fd, start, piece);
+        if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
         ::close(fd);
         if (found == Found::Same) return true;
         if (found == Found::Unread) return false;
@@ -319,57 +381,42 @@ bool AppendingFile::lastPieceStored() const {
     }
 }
 
-// Another program's write while the lines were made or the record was synced is told here, right
-// before the part goes out, as one between appends: nothing more of the append is written, and
-// nothing of the file is cut.
-bool AppendingFile::aloneOnTheFile() {
-    if (!target_.writtenByAnother()) return true;
-    target_.record_.markIdle();
-    written_.pieces.clear();
-    failed_ = true;
-    errno = ESTALE;
-    return false;
-}
-
-// After the sync the length and the path are asked again, and the append's last piece is read
-// back from the file system: one it did not store as written fails the append as a failed sync
-// does. A write by another program during the append's own write or its sync that leaves the
-// length and that piece as the run's goes untold.
+// After the sync the length and the path are asked again, the notices since the append's write are
+// taken, and the append's last piece and the run's bytes before it are read back from the file
+// system: another program's write or cut since the last look fails the append with the file left
+// as it is, and a piece the file system did not store as written fails it as a failed sync does.
+// A write in the moment of the read-back is told by the next append.
 bool AppendingFile::commit() {
     const bool written = fd_ >= 0 && !failed_ &&
-                         (pending_.empty() ? aloneOnTheFile() : writePart(pending_.size(), true));
+                         (pending_.empty() ? !target_.writtenByAnother() || anotherWrote()
+                                           : writePart(pending_.size(), true));
     if (!written || ::fsync(fd_) != 0) {
         takeBack();
         return false;
     }
     const off_t length = FreshLength(fd_);
     close();
-    // The notices of the append's own writes.
-    target_.takeNotices();
+    const bool alone = !target_.writtenByAnother();
     // Taken away lazily, a stick still takes what is written through the open file, but the run
     // can no longer reach the file by its path.
-    if (length < 0 || !lastPieceStored()) {
+    if (alone && (length < 0 || !lastPieceStored())) {
         const int failure = errno;
         takeBack();
         errno = failure;
         return false;
     }
-    target_.record_.markIdle();
-    const bool asWritten = length == written_.end();
+    const bool asWritten = alone && length == written_.end();
     if (asWritten) {
+        target_.record_.markIdle();
         target_.length_ = written_.end();
         target_.digest_ = digest_;
         target_.tail_ = std::move(tail_);
+    } else {
+        anotherWrote();
     }
     written_ = {};
     pending_.clear();
-    if (!asWritten) {
-        // Another writer changed the file meanwhile: it is no longer the run's alone, and nothing
-        // of it is cut.
-        errno = ESTALE;
-        return false;
-    }
-    return true;
+    return asWritten;
 }
 
 // Only what this append wrote is cut away, where the file still holds nothing but the run's bytes
@@ -382,7 +429,7 @@ void AppendingFile::takeBack() {
         const Mended mended = fd < 0 ? (errno == ESTALE ? Mended::Changed : Mended::Unreached)
                                      : CutUnfinishedAppend(fd, written_);
         if (fd >= 0) ::close(fd);
-        // The notices of the append's own writes and of the cut.
+        // The notices of the cut.
         target_.takeNotices();
         target_.unfinished_ = mended == Mended::Unreached;
         if (!target_.unfinished_) target_.record_.markIdle();

@@ -45,6 +45,10 @@ public:
     // could not reach the file leaves the run's record for the sweeps.
     void end();
     bool held() const { return fd_ >= 0; }
+    // Whether the system tells the run of other programs' writes into the file: not where the
+    // user's inotify instances or watches are used up. Without its notices, a write into the
+    // middle of the file that leaves its length and last few KiB as the run's goes untold.
+    bool watches() const { return notices_ >= 0; }
     // Whether path (a native one) names the file held now: once it is deleted, or deleted and
     // made anew by another program, no name does.
     bool holds(const std::string& path) const;
@@ -53,6 +57,8 @@ private:
     friend class AppendingFile;
 
     int openHeld(int flags, FileFacts& facts) const;
+    // How an append opens the file: to write at its end where the system keeps its length.
+    int appendFlags() const;
     // Whether the system told of a write into the file since the notices were last let go, now
     // or at an earlier call: once another program wrote into it, the file is no longer the run's.
     bool writtenByAnother();
@@ -64,6 +70,9 @@ private:
     // The file the path names, its links followed: what the journal of unfinished saves names.
     std::string file_;
     int fd_ = -1;
+    // Whether the system keeps the file's length itself: every file system but a FUSE driver's,
+    // whose answers can set the system's idea of the length back (fusefat).
+    bool keepsLength_ = false;
     // The system's notices of writes into the held file; -1 where it gives none.
     int notices_ = -1;
     bool anotherWrote_ = false;
@@ -98,16 +107,22 @@ public:
     bool write(const char* data, std::size_t size) override;
     // Writes what is left and syncs what was appended; false when it is not on the disk, or the
     // file system, asked past the system's pages of the file, gives back other bytes than were
-    // written at the end of the append or of one of its parts, again when asked again a moment
-    // later (EIO), with the append taken back, or when another program wrote into the file since
-    // the open (ESTALE, the file left as it is). Only a write made during the append's own write
-    // and its sync that leaves the file's length and its last bytes as the run's goes untold.
+    // written at the end of the append or of one of its parts, or before it, again when asked
+    // again a moment later (EIO), with the append taken back, or when another program wrote into
+    // the file or cut it since the open (ESTALE, the file left as it is, the other program's bytes
+    // and whatever of the append went after them). Another program's line never goes under the
+    // append where the system keeps the file's length; on a FUSE driver's file one that comes in
+    // the moment between the last look and the write, or is on its way to the driver as the last
+    // look asks the length, does. Only a write in place made during the
+    // append's own write that leaves the file's length and the bytes read back as the run's goes
+    // untold.
     bool commit();
 
 private:
     bool writePart(std::size_t size, bool last);
+    bool lastLook();
+    bool anotherWrote();
     bool partStored();
-    bool aloneOnTheFile();
     bool lastPieceStored() const;
     void takeBack();
 
@@ -119,6 +134,10 @@ private:
     UnfinishedAppend written_;
     Digest digest_;
     std::string tail_;
+    // Where the part under way, or the last one written, begins, and the run's last bytes before
+    // it, read back with the part's last piece.
+    off_t partAt_ = 0;
+    std::string before_;
 };
 
 }  // namespace platform::files

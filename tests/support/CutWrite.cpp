@@ -36,6 +36,27 @@ RacedRead::Answer racedAnswer = RacedRead::Answer::EndOfFile;
 std::atomic<int> racedLeft{0};
 std::atomic<int> racedCount{0};
 
+// Of a BeforeWrite or an AfterClose: the folder, how many more of the writer's calls pass before
+// the one then comes at, and then.
+struct Moment {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> left{0};
+    std::string prefix;
+    std::function<void()> then;
+
+    void arm(const QString& folder, int count, std::function<void()> call);
+    void disarm();
+    // Whether the writer's call on fd is one of those counted: on a file in the folder, and for
+    // a close, open for writing. Not while then runs.
+    bool counts(int fd, bool closing) const;
+    // Calls then at the counted call.
+    void reached();
+};
+
+Moment beforeWrite;
+Moment afterClose;
+
 bool Under(int fd, const std::string& prefix) {
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
@@ -85,11 +106,49 @@ void Disarm() {
     storedAs = nullptr;
 }
 
+void Moment::arm(const QString& folder, int count, std::function<void()> call) {
+    {
+        const std::lock_guard lock(stateMutex);
+        prefix = QFile::encodeName(folder).toStdString() + '/';
+        then = std::move(call);
+    }
+    left = count;
+    done = false;
+    armed = true;
+}
+
+void Moment::disarm() {
+    armed = false;
+    const std::lock_guard lock(stateMutex);
+    then = nullptr;
+}
+
+bool Moment::counts(int fd, bool closing) const {
+    return armed && !inCall && Under(fd, prefix) &&
+           (!closing || (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY);
+}
+
+void Moment::reached() {
+    if (left.fetch_sub(1) != 1 || !armed.exchange(false)) return;
+    std::function<void()> call;
+    {
+        const std::lock_guard lock(stateMutex);
+        call = then;
+    }
+    const int error = errno;
+    inCall = true;
+    if (call) call();
+    inCall = false;
+    done = true;
+    errno = error;
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static const auto next =
         reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (beforeWrite.counts(fd, false)) beforeWrite.reached();
     if (!armed || inCall || size <= cutAfter || !InFolder(fd) || !armed.exchange(false))
         return next(fd, data, size);
     inCall = true;
@@ -112,6 +171,8 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
         put = next(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0
                   ? -1
                   : static_cast<ssize_t>(size);
+        // The system, told every byte was taken, moves the descriptor past them all.
+        if (put >= 0) ::lseek(fd, at + static_cast<off_t>(size), SEEK_SET);
     } else {
         const off_t sectorEnd =
             (at + static_cast<off_t>(cutAfter) + SectorBytes - 1) / SectorBytes * SectorBytes;
@@ -122,6 +183,15 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     done = true;
     inCall = false;
     return put;
+}
+
+extern "C" int close(int fd) {
+    static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    // Told before it is closed: once it is, nothing tells which file it was.
+    const bool counted = afterClose.counts(fd, true);
+    const int closed = next(fd);
+    if (counted) afterClose.reached();
+    return closed;
 }
 
 extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
@@ -180,4 +250,28 @@ RacedRead::~RacedRead() {
 
 int RacedRead::raced() const {
     return racedCount;
+}
+
+BeforeWrite::BeforeWrite(const QString& folder, int count, std::function<void()> then) {
+    beforeWrite.arm(folder, count, std::move(then));
+}
+
+BeforeWrite::~BeforeWrite() {
+    beforeWrite.disarm();
+}
+
+bool BeforeWrite::called() const {
+    return beforeWrite.done;
+}
+
+AfterClose::AfterClose(const QString& folder, int count, std::function<void()> then) {
+    afterClose.arm(folder, count, std::move(then));
+}
+
+AfterClose::~AfterClose() {
+    afterClose.disarm();
+}
+
+bool AfterClose::called() const {
+    return afterClose.done;
 }

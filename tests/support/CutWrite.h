@@ -61,3 +61,30 @@ public:
     // How many reads were answered so.
     int raced() const;
 };
+
+// Another program's write at a given moment of a writer's own, as a program appending a line
+// with >> or cutting the file may come at any moment. While a BeforeWrite lives, the count-th
+// write (from 1) to a file in folder (or below it) calls then before it goes to the system, which
+// then takes it as it was handed over. While an AfterClose lives, the count-th close of a
+// descriptor open for writing a file in folder calls then once it is closed. Only one of each
+// lives at a time; what then does is never caught itself.
+class BeforeWrite {
+public:
+    BeforeWrite(const QString& folder, int count, std::function<void()> then);
+    ~BeforeWrite();
+    BeforeWrite(const BeforeWrite&) = delete;
+    BeforeWrite& operator=(const BeforeWrite&) = delete;
+
+    // Whether then was called.
+    bool called() const;
+};
+
+class AfterClose {
+public:
+    AfterClose(const QString& folder, int count, std::function<void()> then);
+    ~AfterClose();
+    AfterClose(const AfterClose&) = delete;
+    AfterClose& operator=(const AfterClose&) = delete;
+
+    bool called() const;
+};

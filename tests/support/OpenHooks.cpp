@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ std::atomic<int> lockError{0};
 std::atomic<int> linkError{0};
 std::atomic<int> journalLockError{0};
 std::atomic<int> newFileError{0};
+std::atomic<int> instanceError{0};
+std::atomic<int> watchError{0};
 std::mutex stateMutex;
 std::string newFileFolder;
 std::vector<std::string> madeFiles;
@@ -191,6 +194,16 @@ extern "C" int link(const char* from, const char* to) noexcept {
     return Guarded(linkError, [&] { return next(from, to); });
 }
 
+extern "C" int inotify_init1(int flags) noexcept {
+    static const auto next = Next<int (*)(int)>("inotify_init1");
+    return Guarded(instanceError, [&] { return next(flags); });
+}
+
+extern "C" int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
+    static const auto next = Next<int (*)(int, const char*, uint32_t)>("inotify_add_watch");
+    return Guarded(watchError, [&] { return next(fd, path, mask); });
+}
+
 bool LinkRefused() {
     return Guarded(linkError, [] { return 0; }) != 0;
 }
@@ -221,6 +234,8 @@ OpenHooks::OpenHooks() {
     linkError = 0;
     journalLockError = 0;
     newFileError = 0;
+    instanceError = 0;
+    watchError = 0;
     active = true;
 }
 
@@ -232,6 +247,8 @@ OpenHooks::~OpenHooks() {
     linkError = 0;
     journalLockError = 0;
     newFileError = 0;
+    instanceError = 0;
+    watchError = 0;
     const std::lock_guard lock(stateMutex);
     afterMade = nullptr;
     newFileFolder.clear();
@@ -253,6 +270,11 @@ void OpenHooks::refuseNewFiles(const std::string& folder, int error) {
             newFileFolder.pop_back();
     }
     newFileError = error;
+}
+
+void OpenHooks::refuseNotices(int instances, int watches) {
+    instanceError = instances;
+    watchError = watches;
 }
 
 void OpenHooks::model(const FileSystemKind& fs) {

@@ -48,6 +48,10 @@ public:
     // process out of descriptors (EMFILE), a folder that may not be written (EACCES, EROFS) or a
     // stick gone (ENOTCONN). Files there are still opened; 0 lets new ones be made again.
     void refuseNewFiles(const std::string& folder, int error);
+    // From now on the system gives no notices of writes into files: inotify_init1 fails with
+    // instanceError (EMFILE: the user's instances used up), or where that is 0, inotify_add_watch
+    // fails with watchError (ENOSPC: the user's watches used up). 0 and 0 give them again.
+    void refuseNotices(int instanceError, int watchError);
     // Called with the path of each file made by name (O_CREAT), once it is made; not again for
     // the files it makes itself.
     void onMade(std::function<void(const std::string&)> call);

@@ -7,6 +7,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
 #include "logger/views/GraphFrm.h"
+#include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FileChecks.h"
@@ -186,6 +187,60 @@ TEST_F(TimedSavingTest, ATimedSaveFileNoLongerTheRunsEndsTimedSavingAndTheRunOff
         EXPECT_EQ(Entries(folder), c.left);
         for (const QString& name : Entries(folder))
             QFile::remove(folder + "/" + name);
+    }
+}
+
+// Where the system gives no notices of writes (the user's inotify instances or watches used up),
+// the start of timed saving says so in the pane, in red and in either language, once the run
+// runs: a write into the middle of the file between appends may go untold. The run saves every
+// reading all the same. With notices the pane says nothing of it.
+TEST_F(TimedSavingTest, TimedSavingWithoutTheSystemsNoticesSaysSoInThePane) {
+    const QString english =
+        "Timed saving cannot watch the file for other programs' writes: a write "
+        "into the middle of the file between appends may go untold!";
+    const QString chinese = QStringLiteral(
+        "定时保存无法监视其他程序对文件的写入：两次追加之间写入文件中间的内容可能不会被发现！");
+    const struct {
+        const char* what;
+        bool scan;
+        int instances;
+        int watches;
+    } cases[] = {
+        {"a datalog, notices given", false, 0, 0},
+        {"a datalog, the user's instances used up", false, EMFILE, 0},
+        {"a datalog, the user's watches used up", false, 0, ENOSPC},
+        {"a scan, the user's watches used up", true, 0, ENOSPC},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenHooks hooks;
+        hooks.refuseNotices(c.instances, c.watches);
+        if (c.scan) {
+            ScanProject();
+            AddTask(KindAuto, 1, FuncDCV, 1, 5);
+            ScanSave.TimerSave = FlagTrue;
+        } else {
+            Datalog(6, StopCount, 100, FuncDCV);
+            DataLogSave.TimerSave = FlagTrue;
+        }
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 2000;
+        const QString path = testenv::TempFolder() + QStringLiteral("/timed%1.csv").arg(++n);
+        ChooseTimedFile(path, 2);
+        window->msgFrm()->Clear();
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        const bool told = c.instances != 0 || c.watches != 0;
+        EXPECT_EQ(window->msgFrm()->Text().count(english), told ? 1 : 0);
+        if (told) {
+            EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+        }
+        LanguageIndex = 0;
+        window->msgFrm()->SetLogLanguage();
+        EXPECT_EQ(window->msgFrm()->Text().count(chinese), told ? 1 : 0);
+        LanguageIndex = 1;
+        RunToItsEnd();
     }
 }
 

@@ -183,6 +183,45 @@ TEST(AppendingFile, AWriteWhileTheLinesAreMadeIsTold) {
     }
 }
 
+// Another program's line (>>) or cut in the moment of an append's own write, on the local disk,
+// where the system keeps the file's length: never is anything written over that program's bytes
+// or what its cut left, and the append and every later one fail.
+TEST(AppendingFile, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
+    const QString folder = testenv::TempFolder() + "/disk";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const saves::OtherWrite& other : saves::OtherWrites()) {
+        SCOPED_TRACE(other.what);
+        saves::ExpectToldAndKept(other, folder, folder + "/timed.csv");
+    }
+}
+
+// Where the system gives no notices of writes (the user's inotify instances or watches used up),
+// the run says so and appends as ever, telling another program's line by the file's length.
+TEST(AppendTarget, TellsWhetherTheSystemWatchesItsFile) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    const struct {
+        const char* what;
+        int instances;
+        int watches;
+    } cases[] = {
+        {"notices given", 0, 0},
+        {"the user's instances used up", EMFILE, 0},
+        {"the user's watches used up", 0, ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenHooks hooks;
+        hooks.refuseNotices(c.instances, c.watches);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        EXPECT_EQ(target.watches(), c.instances == 0 && c.watches == 0);
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        filechecks::AppendAsShell(path, "a note\n");
+        EXPECT_FALSE(Append(target, "3,4\r\n"));
+        EXPECT_EQ(Contents(path), "1,2\r\na note\n");
+    }
+}
+
 // Programs that only look at the file between the run's appends leave it the run's: one that
 // follows it as tail -f does, a spreadsheet that opens it for reading and writing and closes it
 // unwritten, the print dialog that opens it to append and closes it unwritten, a mapping read.

@@ -7,6 +7,8 @@
 #include "platform/db/Database.h"
 #include "platform/files/AppendingFile.h"
 #include "platform/files/FileOutput.h"
+#include "tests/support/CutWrite.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/OpenHooks.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -15,6 +17,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace saves {
 
@@ -50,6 +56,81 @@ inline QString FolderOn(const FileSystemKind& fs, OpenHooks& hooks, const QStrin
     EXPECT_TRUE(QDir().mkpath(folder));
     hooks.model(fs);
     return folder;
+}
+
+// Another program's write in the moment of an append's own: a line added as >> adds one, or the
+// file's last bytes cut away, right before the append's write or before its second part's, or
+// while its first part's descriptor closes.
+struct OtherWrite {
+    enum class At { Write, SecondPartsWrite, FirstPartsClose };
+    const char* what;
+    bool line;  // or a cut
+    At at;
+};
+
+inline const std::vector<OtherWrite>& OtherWrites() {
+    static const std::vector<OtherWrite> writes = {
+        {"a line right before the write", true, OtherWrite::At::Write},
+        {"a line right before the second part's write", true, OtherWrite::At::SecondPartsWrite},
+        {"a line while the first part closes", true, OtherWrite::At::FirstPartsClose},
+        {"a cut right before the write", false, OtherWrite::At::Write},
+        {"a cut while the first part closes", false, OtherWrite::At::FirstPartsClose},
+    };
+    return writes;
+}
+
+// Appends to the run's file at path, in folder, while the other program writes at its moment: the
+// append fails, the file keeps what that program's write left, and every later append fails with
+// nothing more written.
+inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, const QString& path) {
+    const QByteArray note = "checked by hand\n";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    // One part, or two: the first of a few MiB.
+    const bool parts = other.at != OtherWrite::At::Write;
+    QByteArray lines;
+    for (int k = 0; lines.size() < (parts ? (4 << 20) + 100000 : 2000); ++k)
+        lines += "2024-05-01 10:00:00," + QByteArray::number(k) + "\r\n";
+    platform::files::AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, run));
+    QByteArray left;
+    const auto write = [&] {
+        if (other.line) {
+            filechecks::AppendAsShell(path, note);
+        } else {
+            filechecks::CutLast(path, 3);
+        }
+        left = filechecks::Contents(path);
+    };
+    {
+        std::unique_ptr<BeforeWrite> before;
+        std::unique_ptr<AfterClose> closed;
+        if (other.at == OtherWrite::At::FirstPartsClose) {
+            closed = std::make_unique<AfterClose>(folder, 1, write);
+        } else {
+            before = std::make_unique<BeforeWrite>(folder, parts ? 2 : 1, write);
+        }
+        // Handed over in blocks, as the timed save hands them: a part goes out once a few MiB
+        // are at hand.
+        constexpr qsizetype Block = 1 << 16;
+        platform::files::AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        bool written = true;
+        for (qsizetype at = 0; written && at < lines.size(); at += Block)
+            written = file.write(lines.constData() + at,
+                                 static_cast<std::size_t>(std::min(Block, lines.size() - at)));
+        EXPECT_FALSE(written && file.commit());
+        ASSERT_TRUE(before ? before->called() : closed->called());
+    }
+    const QByteArray now = filechecks::Contents(path);
+    EXPECT_TRUE(now.startsWith(left)) << now.size() << " bytes, " << left.size() << " left";
+    if (other.line) {
+        EXPECT_EQ(now.count(note), 1);
+    }
+    EXPECT_FALSE(Append(target, "5,6\r\n"));
+    EXPECT_TRUE(filechecks::Contents(path) == now);
+    target.end();
+    EXPECT_EQ(filechecks::Entries(testenv::JournalFolder()), QStringList{});
 }
 
 }  // namespace saves

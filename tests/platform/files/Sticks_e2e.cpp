@@ -412,6 +412,22 @@ TEST_P(Sticks, AWriteInPlaceByAnotherProgramFailsTheAppendAndReadersDoNot) {
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
+// Another program's line (>>) or cut in the moment of an append's own write on a stick: a line or
+// a cut while a part closes is told and kept, and so is a cut right before the write, whose zeros
+// in place of the run's last bytes the read-back finds. (Between the length asked and the write,
+// a FUSE driver's file takes another program's line where the run's bytes end, and fusefat puts
+// back what a cut there took away from the file the run holds open.)
+TEST_P(Sticks, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
+    for (const saves::OtherWrite& other : saves::OtherWrites()) {
+        const bool beforeTheWrite = other.at != saves::OtherWrite::At::FirstPartsClose;
+        if (beforeTheWrite && (other.line || GetParam() == FuseMount::Kind::Vfat)) continue;
+        SCOPED_TRACE(other.what);
+        FuseMount stick(GetParam());
+        SKIP_WITHOUT_MOUNT(stick);
+        saves::ExpectToldAndKept(other, stick.folder(), stick.folder() + "/timed.csv");
+    }
+}
+
 // A program that follows the file (tail -f) reads on through a descriptor it opened before the
 // run's last append, here while the next append makes its lines. fusefat answers that descriptor
 // only as far as the file reached when it was opened, and the system takes the short answer for
