@@ -127,8 +127,8 @@ Millis DatalogTimes::TakenByAtLatest(Millis answered) const {
 }
 
 double DatalogTimes::Disagreement(Millis asked, Millis answered, std::int64_t total) const {
-    const double latest = static_cast<double>(TakenByAtLatest(answered)) -
-                          static_cast<double>(total - 1) * interval_;
+    const double latest =
+        static_cast<double>(TakenByAtLatest(answered)) - static_cast<double>(total - 1) * interval_;
     // Of a run that has ended, a count says nothing of a reading to come.
     const double earliest =
         Ended(asked) ? std::numeric_limits<double>::lowest()

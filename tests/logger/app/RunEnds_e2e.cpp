@@ -201,12 +201,7 @@ protected:
     void PlugBackIn() {
         if (meter->plugged()) return;
         testenv::Clock().advance(500);
-        window->TimerCheckUSB_Timer();
-        meter->plugIn();
-        testenv::Ui().expectBox("USB connected! ");
-        testenv::Clock().advance(500);
-        window->TimerCheckUSB_Timer();
-        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+        PlugInAndConnect();
     }
 
     ReplugClock clock;

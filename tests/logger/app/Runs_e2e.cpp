@@ -169,7 +169,6 @@ protected:
             ++items[ScanItemBase + 100 * r.kind + r.task];
         return items;
     }
-
 };
 
 TEST_F(RunsE2e, ASlowDatalogEndsByItsCountWithEveryReadingStoredAndShown) {
@@ -877,12 +876,7 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
         if (!meter->plugged()) {
             // The meter's run ends while it is away.
             testenv::Clock().advance(15000);
-            window->TimerCheckUSB_Timer();
-            meter->plugIn();
-            testenv::Ui().expectBox("USB connected! ");
-            testenv::Clock().advance(500);
-            window->TimerCheckUSB_Timer();
-            ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+            PlugInAndConnect();
         }
     }
 }

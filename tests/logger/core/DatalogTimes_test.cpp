@@ -282,9 +282,10 @@ TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
         Millis stall;  // before the failed block
         bool stopped;  // before the stall: the end's reads after the stop
     };
-    const Case cases[] = {{1000, 20000, false}, {1000, 0, false},   {20, 0, false},
-                          {20, 3000, false},    {1000.0 / 833, 200, false}, {1000, 5000, true},
-                          {1000, 500, true},    {20, 3000, true},    {1000.0 / 833, 0, true}};
+    const Case cases[] = {
+        {1000, 20000, false}, {1000, 0, false},           {20, 0, false},
+        {20, 3000, false},    {1000.0 / 833, 200, false}, {1000, 5000, true},
+        {1000, 500, true},    {20, 3000, true},           {1000.0 / 833, 0, true}};
     for (const Case& c : cases) {
         for (const bool sent : {true, false}) {
             SCOPED_TRACE(std::to_string(c.interval) + " ms, stall " + std::to_string(c.stall) +

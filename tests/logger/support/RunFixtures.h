@@ -196,6 +196,17 @@ protected:
         testenv::Ui().expectFile(path, filter);
     }
 
+    // The watch looks at the bus while the meter is away, then the meter is plugged in again and
+    // the watch's next look connects it.
+    void PlugInAndConnect() {
+        window->TimerCheckUSB_Timer();
+        meter->plugIn();
+        testenv::Ui().expectBox("USB connected! ");
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+
     // Ticks, and appends every two seconds while timed saving lasts, until the run has ended.
     void AppendUntilTheRunEnds() {
         while (window->USBReadTime->isActive()) {
