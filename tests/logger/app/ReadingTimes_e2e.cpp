@@ -195,12 +195,13 @@ TEST_F(ReadingTimesE2e, APollComingLateMovesNoReadingOffItsTime) {
             const auto commit = meter->vendorOutHandler(17);
             const auto start = meter->vendorOutHandler(35);
             if (c.startAnswered > 0) {
-                for (const auto& [request, handler] : {std::pair{17, commit}, {35, start}})
-                    meter->onVendorOut(request, [&c, handler](const auto& setup, auto data) {
-                        const ViStatus status = handler(setup, data);
-                        testenv::Clock().advance(c.startAnswered);
-                        return status;
-                    });
+                for (const auto& slow : {std::pair{17, commit}, {35, start}})
+                    meter->onVendorOut(slow.first,
+                                       [&c, whole = slow.second](const auto& setup, auto data) {
+                                           const ViStatus status = whole(setup, data);
+                                           testenv::Clock().advance(c.startAnswered);
+                                           return status;
+                                       });
             }
             Click("Start");
             meter->onVendorOut(17, commit);
