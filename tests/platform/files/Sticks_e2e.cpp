@@ -412,19 +412,22 @@ TEST_P(Sticks, AWriteInPlaceByAnotherProgramFailsTheAppendAndReadersDoNot) {
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
-// Another program's line (>>) or cut in the moment of an append's own write on a stick: a line or
-// a cut while a part closes is told and kept, and so is a cut right before the write, whose zeros
-// in place of the run's last bytes the read-back finds. (Between the length asked and the write,
-// a FUSE driver's file takes another program's line where the run's bytes end, and fusefat puts
-// back what a cut there took away from the file the run holds open.)
+// Another program's line (>>) or cut in the moment of an append's own write on a stick, the
+// driver asked the file's length right before it: the append goes to the file's end, after the
+// line or after what the cut left, and fails, and the file keeps what that program left. fusefat
+// writes an append into the file's last cluster as the append's descriptor read it when the
+// append looked at the file: a line added since turns to zeros there, told all the same, and a
+// cut is put back.
 TEST_P(Sticks, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
+    const bool fusefat = GetParam() == FuseMount::Kind::Vfat;
     for (const saves::OtherWrite& other : saves::OtherWrites()) {
-        const bool beforeTheWrite = other.at != saves::OtherWrite::At::FirstPartsClose;
-        if (beforeTheWrite && (other.line || GetParam() == FuseMount::Kind::Vfat)) continue;
+        const bool rightBeforeTheWrite = other.at == saves::OtherWrite::At::Write;
+        if (fusefat && rightBeforeTheWrite && !other.line) continue;
         SCOPED_TRACE(other.what);
         FuseMount stick(GetParam());
         SKIP_WITHOUT_MOUNT(stick);
-        saves::ExpectToldAndKept(other, stick.folder(), stick.folder() + "/timed.csv");
+        saves::ExpectToldAndKept(other, stick.folder(), stick.folder() + "/timed.csv",
+                                 fusefat && rightBeforeTheWrite);
     }
 }
 
