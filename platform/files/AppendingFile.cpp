@@ -308,8 +308,8 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
 // system kept its own, and the part would go over the run's last append. A reader answered short
 // in the moment between that last question and the write can still set it back: the part then
 // ends before the run's end, over the run's last bytes, and fails as for another program's write.
-// A length shorter than the run's, the driver's or the system's, is asked again as the open's
-// look is.
+// A length beyond the run's, the driver's or the system's, is another program's write; one
+// shorter is asked again as the open's look is.
 bool AppendingFile::lastLook() {
     for (std::size_t asked = 0; !target_.keepsLength_; ++asked) {
         const off_t length = FreshLength(fd_);
@@ -320,7 +320,9 @@ bool AppendingFile::lastLook() {
         if (length > written_.end()) return anotherWrote();
         if (length == written_.end()) {
             if (target_.writtenByAnother()) return anotherWrote();
-            if (KeptLength(fd_) == written_.end()) return true;
+            const off_t kept = KeptLength(fd_);
+            if (kept == written_.end()) return true;
+            if (kept > written_.end()) return anotherWrote();
         }
         if (asked == std::size(ReadBackPausesMs)) return anotherWrote();
         platform::time::SleepMs(ReadBackPausesMs[asked]);
