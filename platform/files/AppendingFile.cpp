@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -73,23 +74,31 @@ void DropCachedPages(int fd, off_t at, std::size_t size) {
     ::posix_fadvise(fd, from, at + static_cast<off_t>(size) - from, POSIX_FADV_DONTNEED);
 }
 
+// How an append opens the file: to write at its end (O_APPEND), which the system finds under the
+// same lock as another program's write or cut, so that an append never goes over another
+// program's line and where it went tells whether one came first.
+constexpr int AppendFlags = O_RDWR | O_APPEND;
+
 // Whether the system keeps the length of the file open at fd itself, as it does for every file
-// system but a FUSE driver's. There an append is written at the file's end (O_APPEND), which the
-// system finds under the same lock as another program's write or cut: an append can never go over
-// another program's line, and where it went tells whether one came first. A FUSE driver's answers
-// can set the system's idea of the length back: fusefat answers each reader only as far as the
-// file reached when that reader opened it, the kernel's FUSE layer takes a short read for the
-// file's end, and a reader that opened the file before the last append (cat, cp, tail -f) would
-// make the next append go over it.
+// system but a FUSE driver's. A FUSE driver's answers can set the system's idea of the length
+// back: fusefat answers each reader only as far as the file reached when that reader opened it,
+// and the kernel's FUSE layer takes a short read for the file's end, so that a reader that opened
+// the file before the last append (cat, cp, tail -f) would make the next append go over it. There
+// the file's length is asked of the driver right before each write, which sets the system's idea
+// of it afresh.
 bool KeepsLength(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 && fs.f_type != FUSE_SUPER_MAGIC;
 }
 
-// Makes what is written through fd go to the file from at on, where the run's own bytes end: on a
-// FUSE driver's file, whose length the system cannot be trusted to know.
-bool WritesFrom(int fd, off_t at) {
-    return ::lseek(fd, at, SEEK_SET) == at;
+// The length the system takes the file open at fd to have, not asked of its file system: where a
+// write made to the file's end (O_APPEND) goes.
+off_t KeptLength(int fd) {
+    struct statx status {};
+    return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &status) == 0 &&
+                   (status.stx_mask & STATX_SIZE) != 0
+               ? static_cast<off_t>(status.stx_size)
+               : -1;
 }
 
 // Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
@@ -194,10 +203,6 @@ int AppendTarget::openHeld(int flags, FileFacts& facts) const {
     return -1;
 }
 
-int AppendTarget::appendFlags() const {
-    return keepsLength_ ? O_RDWR | O_APPEND : O_RDWR;
-}
-
 bool IsAppendTarget(const QString& path) {
     return IsHeld(AbsolutePath(NativePath(path)));
 }
@@ -221,7 +226,7 @@ bool AppendingFile::open() {
             return false;
         }
         FileFacts facts;
-        fd_ = target_.openHeld(target_.appendFlags(), facts);
+        fd_ = target_.openHeld(AppendFlags, facts);
         if (fd_ < 0) return false;
         const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
         if (asLeft == Found::Same) break;
@@ -232,10 +237,6 @@ bool AppendingFile::open() {
             return false;
         }
         platform::time::SleepMs(ReadBackPausesMs[asked]);
-    }
-    if (!target_.keepsLength_ && !WritesFrom(fd_, target_.length_)) {
-        close();
-        return false;
     }
     written_ = {};
     written_.committed = target_.length_;
@@ -297,24 +298,33 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     return true;
 }
 
-// The last look before a part goes out, as close to its write as it can come. Where the part goes
-// to the file's end, the place it went to tells of another program's write or cut in between, and
-// the system's notices of writes in place. Where it goes to the run's end, the file's length is
-// asked of its file system too, so that another program's line that came since the notices were
-// taken, or one the system gives no notice of, is told rather than written over; only one that
-// comes in the moment between this look and the write is, or one whose write is still on its way
-// to the driver: the driver tells of it only once it has taken it, and the system only once the
-// write is done, when its notice and the part's own can come as one. A length shorter than the
-// run's is asked again as the open's look is.
+// The last look before a part goes out, as close to its write as it can come. The part goes to
+// the file's end: where it went tells of another program's line or cut in the moment between this
+// look and the write, and the system's notices tell of writes before it. On a FUSE driver's file
+// the system's idea of the file's end can lag behind (a reader's short answer sets it back), so
+// the driver is asked the length first, which sets that idea afresh, the notices next, as a line
+// the driver does not count yet can go under its answer while the system has told of it, and the
+// system's idea last: where a reader's short answer came in while the driver was asked, the
+// system kept its own, and the part would go over the run's last append. A reader answered short
+// in the moment between that last question and the write can still set it back: the part then
+// ends before the run's end, over the run's last bytes, and fails as for another program's write.
+// A length beyond the run's, the driver's or the system's, is another program's write; one
+// shorter is asked again as the open's look is.
 bool AppendingFile::lastLook() {
     for (std::size_t asked = 0; !target_.keepsLength_; ++asked) {
         const off_t length = FreshLength(fd_);
-        if (length == written_.end()) break;
         if (length < 0) {
             failed_ = true;
             return false;
         }
-        if (length > written_.end() || asked == std::size(ReadBackPausesMs)) return anotherWrote();
+        if (length > written_.end()) return anotherWrote();
+        if (length == written_.end()) {
+            if (target_.writtenByAnother()) return anotherWrote();
+            const off_t kept = KeptLength(fd_);
+            if (kept == written_.end()) return true;
+            if (kept > written_.end()) return anotherWrote();
+        }
+        if (asked == std::size(ReadBackPausesMs)) return anotherWrote();
         platform::time::SleepMs(ReadBackPausesMs[asked]);
     }
     return !target_.writtenByAnother() || anotherWrote();
@@ -343,8 +353,8 @@ bool AppendingFile::partStored() {
     if (length < 0 || !lastPieceStored()) return false;
     if (length != written_.end()) return anotherWrote();
     FileFacts facts;
-    fd_ = target_.openHeld(target_.appendFlags(), facts);
-    return fd_ >= 0 && (target_.keepsLength_ || WritesFrom(fd_, written_.end()));
+    fd_ = target_.openHeld(AppendFlags, facts);
+    return fd_ >= 0;
 }
 
 // Whether the file gives back the append's last piece as it was written, and the run's bytes

@@ -57,8 +57,6 @@ private:
     friend class AppendingFile;
 
     int openHeld(int flags, FileFacts& facts) const;
-    // How an append opens the file: to write at its end where the system keeps its length.
-    int appendFlags() const;
     // Whether the system told of a write into the file since the notices were last let go, now
     // or at an earlier call: once another program wrote into it, the file is no longer the run's.
     bool writtenByAnother();
@@ -71,7 +69,8 @@ private:
     std::string file_;
     int fd_ = -1;
     // Whether the system keeps the file's length itself: every file system but a FUSE driver's,
-    // whose answers can set the system's idea of the length back (fusefat).
+    // whose answers can set the system's idea of the length back (fusefat), so that an append
+    // asks the driver the length right before its write.
     bool keepsLength_ = false;
     // The system's notices of writes into the held file; -1 where it gives none.
     int notices_ = -1;
@@ -111,9 +110,11 @@ public:
     // again a moment later (EIO), with the append taken back, or when another program wrote into
     // the file or cut it since the open (ESTALE, the file left as it is, the other program's bytes
     // and whatever of the append went after them). Another program's line never goes under the
-    // append where the system keeps the file's length; on a FUSE driver's file one that comes in
-    // the moment between the last look and the write, or is on its way to the driver as the last
-    // look asks the length, does. Only a write in place made during the
+    // append, on a FUSE driver's file too, though fusefat, which writes the append into the
+    // file's last cluster as the open found it, leaves zeros in place of a line added since.
+    // There a reader that the driver answers short in the moment between the append's last look
+    // at the file's length and its write can make the append go over the run's last bytes: the
+    // append then fails as for another program's write. Only a write in place made during the
     // append's own write that leaves the file's length and the bytes read back as the run's goes
     // untold.
     bool commit();

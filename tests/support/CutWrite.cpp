@@ -56,6 +56,7 @@ struct Moment {
 
 Moment beforeWrite;
 Moment afterClose;
+Moment afterLengthAsked;
 
 bool Under(int fd, const std::string& prefix) {
     char path[4096];
@@ -194,6 +195,18 @@ extern "C" int close(int fd) {
     return closed;
 }
 
+extern "C" int statx(int dir, const char* path, int flags, unsigned mask,
+                     struct statx* status) noexcept {
+    static const auto next =
+        reinterpret_cast<int (*)(int, const char*, int, unsigned, struct statx*)>(
+            dlsym(RTLD_NEXT, "statx"));
+    const int asked = next(dir, path, flags, mask, status);
+    const int descriptor = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
+    if ((flags & descriptor) == descriptor && afterLengthAsked.counts(dir, false))
+        afterLengthAsked.reached();
+    return asked;
+}
+
 extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
     static const auto next =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread"));
@@ -274,4 +287,16 @@ AfterClose::~AfterClose() {
 
 bool AfterClose::called() const {
     return afterClose.done;
+}
+
+AfterLengthAsked::AfterLengthAsked(const QString& folder, int count, std::function<void()> then) {
+    afterLengthAsked.arm(folder, count, std::move(then));
+}
+
+AfterLengthAsked::~AfterLengthAsked() {
+    afterLengthAsked.disarm();
+}
+
+bool AfterLengthAsked::called() const {
+    return afterLengthAsked.done;
 }

@@ -88,3 +88,18 @@ public:
 
     bool called() const;
 };
+
+// Another program's read in the moment right after the file system told a writer the length of
+// the file it holds open, as a reader's answer can come in while the writer asks. While an
+// AfterLengthAsked lives, the count-th time a descriptor open on a file in folder asks the file's
+// facts of its file system (statx forced to ask it), then is called once the answer is in. Only
+// one lives at a time.
+class AfterLengthAsked {
+public:
+    AfterLengthAsked(const QString& folder, int count, std::function<void()> then);
+    ~AfterLengthAsked();
+    AfterLengthAsked(const AfterLengthAsked&) = delete;
+    AfterLengthAsked& operator=(const AfterLengthAsked&) = delete;
+
+    bool called() const;
+};

@@ -81,10 +81,17 @@ inline const std::vector<OtherWrite>& OtherWrites() {
 
 // Appends to the run's file at path, in folder, while the other program writes at its moment: the
 // append fails, the file keeps what that program's write left, and every later append fails with
-// nothing more written.
-inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, const QString& path) {
+// nothing more written. Where the driver itself may lose a line written right before the write
+// (lineMayTurnToZeros), zeros in its place, the run's bytes before it kept and the append after
+// it, are taken for it.
+inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, const QString& path,
+                              bool lineMayTurnToZeros = false) {
     const QByteArray note = "checked by hand\n";
-    const QByteArray run = "1,2\r\n3,4\r\n";
+    // More than a cluster of a FAT stick: fusefat refuses a line another program adds to a shorter
+    // file.
+    QByteArray run;
+    for (int k = 0; run.size() < 5000; ++k)
+        run += QByteArray::number(k) + ",2\r\n";
     // One part, or two: the first of a few MiB.
     const bool parts = other.at != OtherWrite::At::Write;
     QByteArray lines;
@@ -123,8 +130,13 @@ inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, co
         ASSERT_TRUE(before ? before->called() : closed->called());
     }
     const QByteArray now = filechecks::Contents(path);
+    const bool zeros = lineMayTurnToZeros && other.line && !now.contains(note);
+    if (zeros) {
+        left.chop(note.size());
+        left += QByteArray(note.size(), '\0');
+    }
     EXPECT_TRUE(now.startsWith(left)) << now.size() << " bytes, " << left.size() << " left";
-    if (other.line) {
+    if (other.line && !zeros) {
         EXPECT_EQ(now.count(note), 1);
     }
     EXPECT_FALSE(Append(target, "5,6\r\n"));

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -412,66 +413,81 @@ TEST_P(Sticks, AWriteInPlaceByAnotherProgramFailsTheAppendAndReadersDoNot) {
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
-// Another program's line (>>) or cut in the moment of an append's own write on a stick: a line or
-// a cut while a part closes is told and kept, and so is a cut right before the write, whose zeros
-// in place of the run's last bytes the read-back finds. (Between the length asked and the write,
-// a FUSE driver's file takes another program's line where the run's bytes end, and fusefat puts
-// back what a cut there took away from the file the run holds open.)
+// Another program's line (>>) or cut in the moment of an append's own write on a stick, the
+// driver asked the file's length right before it: the append goes to the file's end, after the
+// line or after what the cut left, and fails, and the file keeps what that program left. fusefat
+// writes an append into the file's last cluster as the append's descriptor read it when the
+// append looked at the file: a line added since turns to zeros there, told all the same, and a
+// cut is put back.
 TEST_P(Sticks, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
+    const bool fusefat = GetParam() == FuseMount::Kind::Vfat;
     for (const saves::OtherWrite& other : saves::OtherWrites()) {
-        const bool beforeTheWrite = other.at != saves::OtherWrite::At::FirstPartsClose;
-        if (beforeTheWrite && (other.line || GetParam() == FuseMount::Kind::Vfat)) continue;
+        const bool rightBeforeTheWrite = other.at == saves::OtherWrite::At::Write;
+        if (fusefat && rightBeforeTheWrite && !other.line) continue;
         SCOPED_TRACE(other.what);
         FuseMount stick(GetParam());
         SKIP_WITHOUT_MOUNT(stick);
-        saves::ExpectToldAndKept(other, stick.folder(), stick.folder() + "/timed.csv");
+        saves::ExpectToldAndKept(other, stick.folder(), stick.folder() + "/timed.csv",
+                                 fusefat && rightBeforeTheWrite);
     }
 }
 
 // A program that follows the file (tail -f) reads on through a descriptor it opened before the
-// run's last append, here while the next append makes its lines. fusefat answers that descriptor
-// only as far as the file reached when it was opened, and the system takes the short answer for
-// the file's end: the next append still goes on after the last one, and the stick holds every
-// append once, in order.
+// run's last append: while the next append makes its lines, or in the moment right after the
+// driver told that append the file's length. fusefat answers that descriptor only as far as the
+// file reached when it was opened, and the system takes the short answer for the file's end: the
+// next append still goes on after the last one, and the stick holds every append once, in order.
 TEST_P(Sticks, AFollowerThatOpenedTheFileBeforeAnAppendLeavesTheNextOneAfterIt) {
-    FuseMount stick(GetParam());
-    SKIP_WITHOUT_MOUNT(stick);
-    const QString path = stick.folder() + "/timed.csv";
-    const QByteArray native = QFile::encodeName(path);
-    // A few pages each, so that the look at the run's last bytes never reads the page where the
-    // append before the last ended.
-    const auto linesOf = [](int append) {
-        QByteArray lines;
-        for (int k = 0; k < 400; ++k)
-            lines += "2024-05-01 10:00:00," + QByteArray::number(append) + ',' +
-                     QByteArray::number(k) + "\r\n";
-        return lines;
-    };
-    AppendTarget timed;
-    ASSERT_TRUE(timed.start(path));
-    QByteArray lines = linesOf(0);
-    ASSERT_TRUE(Append(timed, lines));
-    for (int append = 1; append < 4; ++append) {
-        const off_t followed = lines.size();
-        const int follower = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(follower, 0);
-        ASSERT_TRUE(Append(timed, linesOf(append)));
-        lines += linesOf(append);
-        AppendingFile file(timed);
-        ASSERT_TRUE(file.open());
-        char buffer[4096];
-        ::pread(follower, buffer, sizeof buffer, followed - 100);
-        ::close(follower);
-        const QByteArray next = linesOf(append + 10);
-        EXPECT_TRUE(file.write(next.constData(), next.size()) && file.commit());
-        lines += next;
-        ASSERT_TRUE(Contents(path) == lines);
+    for (const bool asTheLengthIsTold : {false, true}) {
+        SCOPED_TRACE(asTheLengthIsTold ? "as the length is told" : "while the lines are made");
+        FuseMount stick(GetParam());
+        SKIP_WITHOUT_MOUNT(stick);
+        const QString path = stick.folder() + "/timed.csv";
+        const QByteArray native = QFile::encodeName(path);
+        // A few pages each, so that the look at the run's last bytes never reads the page where
+        // the append before the last ended.
+        const auto linesOf = [](int append) {
+            QByteArray lines;
+            for (int k = 0; k < 400; ++k)
+                lines += "2024-05-01 10:00:00," + QByteArray::number(append) + ',' +
+                         QByteArray::number(k) + "\r\n";
+            return lines;
+        };
+        AppendTarget timed;
+        ASSERT_TRUE(timed.start(path));
+        QByteArray lines = linesOf(0);
+        ASSERT_TRUE(Append(timed, lines));
+        for (int append = 1; append < 4; ++append) {
+            const off_t followed = lines.size();
+            const int follower = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(follower, 0);
+            ASSERT_TRUE(Append(timed, linesOf(append)));
+            lines += linesOf(append);
+            const auto follow = [&] {
+                char buffer[4096];
+                ::pread(follower, buffer, sizeof buffer, followed - 100);
+            };
+            AppendingFile file(timed);
+            ASSERT_TRUE(file.open());
+            std::unique_ptr<AfterLengthAsked> told;
+            if (asTheLengthIsTold) {
+                told = std::make_unique<AfterLengthAsked>(stick.folder(), 1, follow);
+            } else {
+                follow();
+            }
+            const QByteArray next = linesOf(append + 10);
+            EXPECT_TRUE(file.write(next.constData(), next.size()) && file.commit());
+            EXPECT_TRUE(!told || told->called());
+            ::close(follower);
+            lines += next;
+            ASSERT_TRUE(Contents(path) == lines);
+        }
+        timed.end();
+        stick.pull(Pull::LazyUnmount);
+        stick.plugBack();
+        EXPECT_TRUE(Contents(path) == lines);
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
     }
-    timed.end();
-    stick.pull(Pull::LazyUnmount);
-    stick.plugBack();
-    EXPECT_TRUE(Contents(path) == lines);
-    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
 // A stick that acknowledged an append's write and its sync while it kept other bytes at the end:
