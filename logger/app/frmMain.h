@@ -240,8 +240,9 @@ private:
     // Scan only: whether the user goes on when the meter cannot take every Timer task.
     bool TimerTasksAccepted();
     void AnimateRunStatus(int phase);
-    // The progress window reads the finished fast datalog into the ring.
-    void ReadOutFastDatalog();
+    // The progress window reads the finished fast datalog into the ring; the meter took nothing
+    // after the tick endedBy.
+    void ReadOutFastDatalog(platform::time::Millis endedBy);
     // An append to the timed-save file in its own format.
     void AppendTimed();
     // The save questions with the formats of the three filter entries.

@@ -17,6 +17,7 @@
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -530,10 +531,7 @@ void frmMain::StopRun(RunEnd how) {
         // is appended.
         TimerSaveTimer->stop();
         if (RunIsFast()) {
-            ReadOutFastDatalog();
-            // A run stopped before any count had come took its last reading before the stop.
-            if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
-                DatalogRunTimes.TakenBy(runReports_.taken - 1, stoppedAt);
+            ReadOutFastDatalog(stoppedAt);
             setFastDatalogDatetime();
             // A meter that did not take the stop runs on, and holds what it takes.
             if (!stopped) runReports_.leftInMeter = true;
@@ -569,7 +567,7 @@ void frmMain::StopAgainOnNewSession(VendorRequest stop) {
     if (ConnectionState() == QLatin1String(ConnectedText)) VendorOut(stop);
 }
 
-void frmMain::ReadOutFastDatalog() {
+void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
     const std::int64_t had = ReadingsFromMeter();
     SaveProcessOperation = 1;
     SaveProcessFrm progress(this);
@@ -588,6 +586,9 @@ void frmMain::ReadOutFastDatalog() {
         runReports_.answered = true;
         runReports_.lastAnswer = CurrentDateValue();
     }
+    // A run that ended before any count had come took its last reading before its end.
+    if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
+        DatalogRunTimes.TakenBy(runReports_.taken - 1, endedBy);
 }
 
 void frmMain::setFastDatalogDatetime() {
@@ -598,11 +599,10 @@ void frmMain::setFastDatalogDatetime() {
     // The run's first reading was taken when its start and its first count say, however late the
     // poll came to see it; its second is the one the computer's clock now gives that moment.
     platform::time::Clock& clock = platform::time::clock();
-    const double first = DatalogRunTimes.LatestTaken(0, clock.ticks());
-    const platform::time::Millis instant =
-        clock.ticksEpoch() + static_cast<platform::time::Millis>(std::floor(first));
-    const platform::time::Millis firstSecond = instant / 1000 - (instant % 1000 < 0 ? 1 : 0);
-    StampFastDatalogTimes(perSecond, firstGroup, firstSecond, readoutGaps_);
+    const platform::time::Millis first =
+        DatalogRunTimes.FirstTakenAt(clock.ticks(), clock.ticksEpoch());
+    StampFastDatalogTimes(perSecond, firstGroup, platform::numbers::FloorDiv(first, 1000),
+                          readoutGaps_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -882,11 +882,7 @@ void frmMain::EndFastDatalogRun() {
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.
     TimerSaveTimer->stop();
-    const platform::time::Millis ended = platform::time::Ticks();
-    ReadOutFastDatalog();
-    // A run that ended before any count had come took its last reading before its end was seen.
-    if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
-        DatalogRunTimes.TakenBy(runReports_.taken - 1, ended);
+    ReadOutFastDatalog(platform::time::Ticks());
     // What the run left out, the read-out's readings included, is told before any save.
     ReportRunLeftOut();
     setFastDatalogDatetime();

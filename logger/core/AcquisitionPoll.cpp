@@ -38,25 +38,16 @@ std::size_t Delivered(std::uint16_t received) {
     return LastVisaStatus < 0 ? 0 : received;
 }
 
-// A count of the readings waiting, with the ticks it was asked and answered at; -1 as
-// QueryDatalogCount gives it.
-struct TimedCount {
-    std::int32_t count = -1;
-    platform::time::Millis asked = 0;
-    platform::time::Millis answered = 0;
-};
-
-// Asks the count and hands it to the run's times, which sort out a failed block before it: the
-// readings the meter had sent of it are lost on their way, and counted.
-TimedCount AskDatalogCount(PollReport& report) {
-    TimedCount c;
-    c.asked = platform::time::Ticks();
-    c.count = QueryDatalogCount();
-    c.answered = platform::time::Ticks();
-    if (c.count >= 0)
-        report.notReceived +=
-            static_cast<std::int32_t>(DatalogRunTimes.TakeCount(c.asked, c.answered, c.count));
-    return c;
+// Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
+// was asked and answered at; they sort out a failed block before it: the readings the meter had
+// sent of it are lost on their way, and counted.
+std::int32_t AskDatalogCount(PollReport& report) {
+    const platform::time::Millis asked = platform::time::Ticks();
+    const std::int32_t count = QueryDatalogCount();
+    if (count >= 0)
+        report.notReceived += static_cast<std::int32_t>(
+            DatalogRunTimes.TakeCount(asked, platform::time::Ticks(), count));
+    return count;
 }
 
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
@@ -241,7 +232,7 @@ bool QueryDatalogStatus() {
 }
 
 std::int32_t DetectDatalogStart(PollReport& report) {
-    const std::int32_t count = AskDatalogCount(report).count;
+    const std::int32_t count = AskDatalogCount(report);
     if (count <= 0) return count;
     DatalogActive = FlagTrue;
     DatalogStarted = FlagTrue;
@@ -266,7 +257,7 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         }
     }
 
-    const std::int32_t count = AskDatalogCount(report).count;
+    const std::int32_t count = AskDatalogCount(report);
     if (count < 0) {
         CountDatalogMiss(report);
         return;
@@ -327,9 +318,10 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
                                                   std::int32_t& notConverted, bool stamp) {
     std::size_t stored = 0;
     const std::size_t n = std::min(words.size(), convertedRecords.size());
+    // The read-out stamps its records once it has them all, and asks the clock nothing here.
     platform::time::Clock& clock = platform::time::clock();
-    const platform::time::Millis at = clock.ticks();
-    const platform::time::Millis epoch = clock.ticksEpoch();
+    const platform::time::Millis at = stamp ? clock.ticks() : 0;
+    const platform::time::Millis epoch = stamp ? clock.ticksEpoch() : 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!ConvertRawSampleSilently(words[i])) {
             ++notConverted;
@@ -340,9 +332,10 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
         if (stamp) {
             // The local time the zone gives the instant the reading was taken, as the computer's
             // clock stands now.
-            const DatalogTimes::Stamped stamp = DatalogRunTimes.Stamp(
+            const DatalogTimes::Stamped stamped = DatalogRunTimes.Stamp(
                 DatalogRunTimes.Placed() + static_cast<std::int64_t>(i), at, epoch);
-            record.Time = DateValueAt(clock.civilOf(stamp.zoneAt) + (stamp.instant - stamp.zoneAt));
+            record.Time =
+                DateValueAt(clock.civilOf(stamped.zoneAt) + (stamped.instant - stamped.zoneAt));
         }
     }
     return std::span(convertedRecords).first(stored);

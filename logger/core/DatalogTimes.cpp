@@ -1,5 +1,7 @@
 #include "logger/core/DatalogTimes.h"
 
+#include "platform/numbers/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,12 +10,8 @@ namespace {
 
 using Millis = DatalogTimes::Millis;
 
-Millis FloorDiv(Millis a, Millis b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
 Millis SecondOf(Millis epoch, double tick) {
-    return FloorDiv(epoch + std::llround(std::floor(tick)), 1000);
+    return platform::numbers::FloorDiv(epoch + std::llround(std::floor(tick)), 1000);
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
     };
     if (interval_ < 1000) return {instant, takenNear(instant)};
 
-    const Millis second = FloorDiv(instant, 1000);
+    const Millis second = platform::numbers::FloorDiv(instant, 1000);
     Millis stamped = second;
     if (gridHeld_) {
         const Millis steps = std::max<Millis>(1, std::llround(interval_ / 1000));

@@ -31,6 +31,7 @@
 //
 // No widget, no clock: every moment comes in as an argument.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -72,6 +73,11 @@ public:
     // The latest tick at which reading place can have been taken, as the bounds tell it at the
     // tick `at`; the run's start where nothing bounds it.
     double LatestTaken(std::int64_t place, Millis at) const;
+    // The instant on the computer's clock (UTC milliseconds) of the latest moment the run's first
+    // reading can have been taken, at the tick `at`, the clock standing at epoch at tick zero.
+    Millis FirstTakenAt(Millis at, Millis epoch) const {
+        return epoch + static_cast<Millis>(std::floor(LatestTaken(0, at)));
+    }
     // A stamp: the instant on the computer's clock (UTC milliseconds) a reading is stamped with,
     // and an instant it can have been taken at, whose local offset the stamp takes: a stamp that
     // falls a moment after a change of the zone's offset keeps the offset the reading was taken

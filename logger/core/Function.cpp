@@ -1,5 +1,6 @@
 #include "logger/core/Function.h"
 
+#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 
 #include <QApplication>
@@ -584,6 +585,8 @@ void SetAlarmBeep(std::function<void()> beep) {
 
 namespace {
 
+using platform::numbers::FloorDiv;
+
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Day 0 of the date values, 1899-12-30, counted from 1970-01-01.
 constexpr std::int64_t kDateValueEpochDays = -25569;
@@ -603,10 +606,6 @@ void SplitDateValue(double date, std::int64_t& day, std::int64_t& secondOfDay) {
         ++day;
         secondOfDay -= kSecondsPerDay;
     }
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
 bool IsValidDate(int year, int month, int day, int hour, int minute, int second) {

@@ -147,7 +147,7 @@ void ReconnectIfLost() {
 // Without a count nothing can be read, and what it counts waits in the meter: a request without an
 // answer is asked again, as often and as far apart as a poll would ask, so that a meter back
 // within that time is read. -1 when none came.
-std::int32_t AskDatalogCount() {
+std::int32_t CountThroughMisses() {
     std::int32_t count = QueryDatalogCount();
     for (int ask = 0; ask < MaxPollMisses && count < 0; ++ask) {
         ReconnectIfLost();
@@ -166,7 +166,7 @@ void SaveProcessFrm::F_LogFastRate_ReadData() {
     gaps_.clear();
     failedBlocks_.clear();
     readFailed_ = false;
-    const std::int32_t count = AskDatalogCount();
+    const std::int32_t count = CountThroughMisses();
     if (count < 0) readFailed_ = true;
     readoutCount_ = count;
     readoutTotal_ = std::max(count, 0);
@@ -198,7 +198,7 @@ void SaveProcessFrm::ReadWhatFailedBlocksLeft() {
     std::int32_t asked = 0;
     for (const ReadoutGap& block : failed)
         asked += block.missing;
-    const std::int32_t held = AskDatalogCount();
+    const std::int32_t held = CountThroughMisses();
     meterHolds_ = held;
     if (held < 0) {
         // Whether the meter still holds them cannot be told; it has stopped answering.
@@ -235,7 +235,7 @@ void SaveProcessFrm::SortOutFailedBlock(const ReadoutGap& block) {
     // A transfer that broke on its way back leaves the meter counting the block's readings as
     // sent: they are lost here, and the readings after them were taken that much later. One that
     // reached no meter leaves its count as it was, and the readings wait for a later block.
-    meterHolds_ = AskDatalogCount();
+    meterHolds_ = CountThroughMisses();
     if (meterHolds_ < 0) {
         // Whether the meter still holds them cannot be told; it has stopped answering.
         readFailed_ = true;

@@ -15,11 +15,6 @@ QDate Epoch() {
     return QDate(1980, 1, 1);
 }
 
-std::int32_t FloorDiv(std::int32_t value, std::int32_t divisor) {
-    const std::int32_t q = value / divisor;
-    return (value % divisor != 0 && value < 0) ? q - 1 : q;
-}
-
 }  // namespace
 
 std::int32_t NormaliseLoopCount(const QString& text) {
@@ -38,11 +33,12 @@ QDate LastPickerDate() {
 }
 
 QDate PickerDate(std::int32_t seconds) {
-    return Epoch().addDays(FloorDiv(seconds, kSecondsPerDay));
+    return Epoch().addDays(platform::numbers::FloorDiv(seconds, kSecondsPerDay));
 }
 
 QTime PickerTime(std::int32_t seconds) {
-    const std::int32_t ofDay = seconds - FloorDiv(seconds, kSecondsPerDay) * kSecondsPerDay;
+    const auto ofDay = static_cast<std::int32_t>(
+        seconds - platform::numbers::FloorDiv(seconds, kSecondsPerDay) * kSecondsPerDay);
     return QTime(ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
 }
 

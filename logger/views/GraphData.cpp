@@ -1,5 +1,7 @@
 #include "logger/views/GraphData.h"
 
+#include "platform/numbers/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -82,11 +84,7 @@ bool HasBarSetup(std::int16_t function) {
                        [function](const BarSetup& s) { return s.function == function; });
 }
 
-GraphSeconds FloorDiv(GraphSeconds a, GraphSeconds b) {
-    GraphSeconds q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
+using platform::numbers::FloorDiv;
 
 GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b) {
     return a - FloorDiv(a, b) * b;

@@ -1,5 +1,7 @@
 #include "platform/time/Clock.h"
 
+#include "platform/numbers/Rounding.h"
+
 #include <QDateTime>
 #include <QThread>
 
@@ -8,10 +10,6 @@
 namespace platform::time {
 
 namespace {
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
 
 Millis Read(clockid_t id) {
     timespec t{};
@@ -26,7 +24,7 @@ Millis RealClock::utc() {
 }
 
 Millis RealClock::civilOf(Millis utc) {
-    const Millis second = FloorDiv(utc, 1000);
+    const Millis second = numbers::FloorDiv(utc, 1000);
     if (second != cachedSecond_) {
         const QDateTime local = QDateTime::fromSecsSinceEpoch(second, Qt::LocalTime);
         const QDate d = local.date();

@@ -154,7 +154,9 @@ TEST_F(ReadingTimesE2e, ReadingsKeepTheLocalTimeTheyWereTakenAtWhereTheClockMove
 
             ExpectEveryReading();
             EXPECT_EQ(Wrong(interval), 0);
-            if (interval == 1000) EXPECT_EQ(OffTheirOwnSecond(), 0);
+            if (interval == 1000) {
+                EXPECT_EQ(OffTheirOwnSecond(), 0);
+            }
             const std::vector<std::string> lines = FileTimes(path);
             ASSERT_EQ(lines.size(), static_cast<std::size_t>(SampleRingCount));
             int unlike = 0;
