@@ -10,6 +10,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"

@@ -7,6 +7,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/USBFunc.h"
 #include "tests/logger/support/RunFixtures.h"
 
