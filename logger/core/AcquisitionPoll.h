@@ -5,8 +5,8 @@
 // datalog words into sample records, and the cells of the text list they write.
 //
 // Everything the meter says is bounded before it is used: a count or a record is taken only when
-// the reply delivered it whole, counts below zero mean nothing waits, and a reading that cannot be
-// converted or a result that names no task is left out and counted, never replaced by another.
+// the reply delivered it whole, a count that cannot be true is no answer, and a reading that cannot
+// be converted or a result that names no task is left out and counted, never replaced by another.
 // What was left out is gathered in a PollReport for the tick to tell the user once.
 
 #include "logger/core/DataDefine.h"
@@ -35,7 +35,10 @@ struct PollReport {
     std::int32_t unknownTasks = 0;  // scan results naming no task place
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
-    std::int32_t notReceived = 0;   // datalog readings asked of the meter that did not arrive
+    std::int32_t notReceived = 0;   // readings and results the meter sent that did not arrive
+    // Of notReceived, the scan results that reads before the buffer status had lost: they left
+    // the meter before the count in waiting.
+    std::int32_t lostBeforeCount = 0;
     // The readings the meter said were waiting before the reads (a datalog's count, the results of
     // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
     std::int64_t waiting = -1;

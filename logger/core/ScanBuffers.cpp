@@ -118,11 +118,64 @@ bool SelectScanBuffer(std::int32_t b) {
     return VendorOut(VendorRequest::SelectScanBuffer, static_cast<std::uint16_t>(b)) >= 0;
 }
 
+ScanBufferTally& TallyOf(std::int32_t b) {
+    return ScanTallies[static_cast<std::size_t>(b)];
+}
+
+// Reads a chunk of buffer b into area, up to most records of it stored and shown; index asks for
+// that many results, 0 for a full chunk. Returns how many whole records arrived.
+std::size_t ReadScanChunk(std::int32_t b, std::uint16_t index, std::span<std::uint8_t> area,
+                          std::size_t most, TextListCells* list, PollReport& report) {
+    ScanBufferTally& tally = TallyOf(b);
+    // The most the meter can give out to it: what it asks for, within what its length holds.
+    tally.asked += static_cast<std::int64_t>(
+        std::min<std::size_t>(index > 0 ? index : static_cast<std::size_t>(ScanChunkRecords),
+                              area.size() / ScanRecordSize));
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanRecords, index, area, &received);
+    const std::size_t records = std::min(Delivered(received) / ScanRecordSize, most);
+    tally.received += ProcessScanRecords(b, area.first(records * ScanRecordSize), list, report);
+    return records;
+}
+
+// One kind's entry of the buffer status: the results produced in the run, and those waiting.
+struct BufferCounts {
+    std::int64_t produced = 0;
+    std::int64_t waiting = 0;
+};
+
+BufferCounts CountsIn(std::span<const std::uint8_t> status, std::int32_t b) {
+    const std::size_t entry = 8 * static_cast<std::size_t>(b);
+    return {le::GetI32(status, entry), le::GetI32(status, entry + 4)};
+}
+
+// Whether the counts can be the meter's: a buffer's results are produced and given out, never
+// taken back, and given out only to the reads that asked for them. So nothing waits below zero,
+// no fewer are produced than before, and what has been given out (produced less waiting) covers
+// what arrived and what was lost before, and no more than the reads asked for. Junk on the wire
+// fails these: more waiting than produced is less than nothing given out.
+bool CountsCanBeTrue(const ScanBufferTally& tally, BufferCounts counts) {
+    const std::int64_t givenOut = counts.produced - counts.waiting;
+    return counts.waiting >= 0 && counts.produced >= tally.produced &&
+           givenOut >= tally.received + tally.lost && givenOut <= tally.asked;
+}
+
+// The results buffer b has given out and that never arrived: a reply cut short, or a transfer
+// that failed after the meter had sent it. Each is counted once, as not received; a transfer
+// that failed before the meter sent anything left its results waiting.
+std::int64_t TakeCounts(ScanBufferTally& tally, BufferCounts counts) {
+    const std::int64_t lost = counts.produced - counts.waiting - tally.received - tally.lost;
+    tally.produced = counts.produced;
+    tally.lost += lost;
+    return lost;
+}
+
 }  // namespace
 
 void ResetScanPoll() {
     LastScanBuffer = -1;
     ScanRead = {};
+    ScanTallies = {};
 }
 
 // The buffer status, then the read of the next buffer in turn with results waiting begins.
@@ -132,13 +185,24 @@ BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
     VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
     if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
     const std::size_t delivered = Delivered(received);
-    // No buffer holds more than a run's store.
-    const auto waitingIn = [&status](std::int32_t b) {
-        return std::clamp(le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4), 0,
-                          SampleRingCapacity);
-    };
     const auto shown = [delivered](std::int32_t b) {
         return delivered >= 8 * static_cast<std::size_t>(b) + 8;
+    };
+    // A status that cannot be true is no answer, as a garbled datalog count is: taken, its junk
+    // would be results waiting or lost that the run never took.
+    for (std::int32_t b = 0; b < ScanBufferCount; ++b)
+        if (shown(b) && !CountsCanBeTrue(TallyOf(b), CountsIn(status, b)))
+            return BufferPoll::NoAnswer;
+    for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
+        if (!shown(b)) continue;
+        const auto lost = static_cast<std::int32_t>(TakeCounts(TallyOf(b), CountsIn(status, b)));
+        report.notReceived += lost;
+        report.lostBeforeCount += lost;
+    }
+    // No buffer holds more than a run's store.
+    const auto waitingIn = [&status](std::int32_t b) {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(CountsIn(status, b).waiting, SampleRingCapacity));
     };
     if (shown(ScanBufferCount - 1)) {
         report.waiting = 0;
@@ -178,7 +242,6 @@ void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, Pol
 bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
                          PollReport& report) {
     const std::int32_t fullChunks = count / ScanChunkRecords;
-    std::uint16_t received = 0;
     // Each chunk is read only after a select the meter took; what a failed one leaves unread
     // stays in the meter for a later read.
     bool selected = false;
@@ -187,13 +250,10 @@ bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list
         if (!SelectScanBuffer(b)) return selected;
         selected = true;
         LastScanBuffer = b;
-        VendorIn(VendorRequest::ReadScanRecords, 0, scanFullArea, &received);
-        const std::size_t records =
-            std::min<std::size_t>(Delivered(received) / ScanRecordSize, ScanChunkRecords);
-        ProcessScanRecords(b, std::span(scanFullArea).first(records * ScanRecordSize), list,
-                           report);
-        // A chunk that came short has emptied the buffer.
-        if (records < static_cast<std::size_t>(ScanChunkRecords)) break;
+        // A chunk that came short has emptied the buffer, or did not arrive whole: the next
+        // status tells which.
+        if (ReadScanChunk(b, 0, scanFullArea, ScanChunkRecords, list, report) < ScanChunkRecords)
+            break;
     }
 
     if (!SelectScanBuffer(b)) return selected;
@@ -224,14 +284,11 @@ bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
     const std::int32_t rest = ScanRead.rest;
     const std::size_t length = std::max<std::size_t>(
         static_cast<std::size_t>(rest) * ScanRecordSize + 4, ScanFinalChunkLength);
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanRecords, static_cast<std::uint16_t>(rest),
-             std::span(scanFinalArea).first(length), &received);
+    ReadScanChunk(ScanRead.buffer, static_cast<std::uint16_t>(rest),
+                  std::span(scanFinalArea).first(length), static_cast<std::size_t>(rest), list,
+                  report);
     ScanRead.step = ScanReadStep::Settling;
     ScanRead.since = platform::time::Ticks();
-    const std::size_t records = std::min<std::size_t>(Delivered(received) / ScanRecordSize, rest);
-    ProcessScanRecords(ScanRead.buffer, std::span(scanFinalArea).first(records * ScanRecordSize),
-                       list, report);
     return false;
 }
 

@@ -3,6 +3,11 @@
 // The reading of the scan result buffers: the buffer status, the select of a buffer, the meter's
 // pauses, and the records of its chunks decoded into sample records and the rows of the text list.
 // A buffer's read may be spread over ticks of the poll (ScanRead).
+//
+// The meter counts a result as read once it has sent it, whether or not it arrived. Each buffer's
+// tally (ScanTallies) holds what its reads asked for and what arrived, and each status, which
+// gives per kind the results produced and those waiting, what the meter has given out: what it
+// gave out and never arrived is lost, counted as not received once the status says so.
 
 #include "logger/core/AcquisitionPoll.h"
 
@@ -28,15 +33,17 @@ enum class BufferPoll { Read, Empty, NoAnswer };
 // LastScanBuffer in the order Auto, Manual, Ext, Timer, from Auto again after Timer. Empty when
 // the whole status shows none waiting; NoAnswer when the request failed, its reply came short
 // and the buffers it did show hold nothing, or the meter took no select of the buffer to read,
-// which then stays the next in turn. A whole status gives report.waiting the results of all four
-// buffers.
+// which then stays the next in turn. A status whose counts cannot be true is no answer too. A
+// whole status gives report.waiting the results of all four buffers; a status counts the results
+// given out since the last one that never arrived in report.notReceived (and lostBeforeCount).
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
 // The buffer status, then the read of the next buffer in turn with results waiting begins; the
 // tick goes on with it later (ContinueScanBufferRead).
 BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report);
 // Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
 // no records), waiting out the meter's pauses. Every chunk is read only after a select of b that
-// the meter took. Results the meter did not deliver stay waiting for a later read.
+// the meter took. Results the meter did not send stay waiting for a later read; those it sent
+// that did not arrive are lost, and the next status counts them.
 void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);
 // Reads the full chunks of buffer b and selects its final chunk; the read stays under way in
 // ScanRead. A select the meter did not take ends the read there, before its chunk; false when it
