@@ -10,6 +10,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/TimerGuards.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
@@ -640,7 +641,8 @@ bool frmMain::RunIsFast() const {
 void frmMain::CountTaken(std::int64_t had, const PollReport& report) {
     runReports_.answered = report.waiting >= 0;
     if (!runReports_.answered) return;
-    runReports_.taken = std::max(runReports_.taken, had + report.waiting);
+    // Scan results a buffer status finds lost had left the meter before its count.
+    runReports_.taken = std::max(runReports_.taken, had + report.lostBeforeCount + report.waiting);
     runReports_.lastAnswer = CurrentDateValue();
 }
 
@@ -687,7 +689,7 @@ void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read
             runReports_.leftInMeter = true;
             return;
         }
-        const std::int64_t came = ReadingsFromMeter() - had;
+        const std::int64_t came = ReadingsFromMeter() - had - report.lostBeforeCount;
         if (report.waiting >= 0 && came >= report.waiting) break;
         if (came > 0) {
             misses = 0;

@@ -5,12 +5,12 @@
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/TextViewLayout.h"
 #include "logger/core/USBFunc.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -20,23 +20,10 @@
 
 namespace {
 
-constexpr platform::time::Millis ScanChunkPauseMs = 500;
-constexpr std::int32_t ScanBufferStatusSize = 8 * ScanBufferCount;
-// A final chunk holds fewer records than a full one, and room for the closing record.
-constexpr std::size_t ScanFinalAreaSize = (ScanChunkRecords - 1) * ScanRecordSize + 4;
-
 // Receive areas and work buffers of the poll, allocated once.
 std::array<std::uint8_t, 4 * MaxDatalogBlock> rawArea;
 std::array<std::uint32_t, MaxDatalogBlock> rawWords;
 std::array<SampleRecord, MaxDatalogBlock> convertedRecords;
-std::array<std::uint8_t, ScanFullChunkLength> scanFullArea;
-std::array<std::uint8_t, ScanFinalAreaSize> scanFinalArea;
-std::array<SampleRecord, ScanChunkRecords> scanRecords;
-
-// The received count of an in request, none after a failed transfer.
-std::size_t Delivered(std::uint16_t received) {
-    return LastVisaStatus < 0 ? 0 : received;
-}
 
 // Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
 // was asked and answered at; they sort out a failed block before it: the readings the meter had
@@ -72,135 +59,6 @@ void PollDatalogStatus(PollReport& report) {
     }
     DatalogStatusBytes[0] = before;
     CountDatalogMiss(report);
-}
-
-// The number a count cell holds; an empty or unreadable cell counts as 0.
-qint64 CellCount(const QString& cell) {
-    bool ok = false;
-    const qint64 n = cell.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-// Decodes the whole records of a chunk up to the first empty one into scanRecords; results naming
-// no task place are left out and counted. Returns how many records were decoded.
-std::int32_t DecodeScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
-                               std::int32_t& stored, PollReport& report) {
-    const auto n = static_cast<std::int32_t>(
-        std::min<std::size_t>(chunk.size() / ScanRecordSize, ScanChunkRecords));
-    stored = 0;
-    std::int32_t decoded = 0;
-    for (; decoded < n; ++decoded) {
-        const auto record =
-            chunk.subspan(static_cast<std::size_t>(decoded) * ScanRecordSize, ScanRecordSize);
-        if (le::GetU8(record, 0) == 0) break;
-        const std::uint8_t task = le::GetU8(record, 1);
-        // A place beyond the table would name a task of another kind.
-        if (task >= MaxTaskCount) {
-            ++report.unknownTasks;
-            continue;
-        }
-        // The meter answered for a task the project does not hold: kept, but it has no row.
-        if (task >= TaskCount[static_cast<std::size_t>(b)]) ++report.unlisted;
-        std::int16_t year = le::GetU8(record, 2);
-        SampleRecord& out = scanRecords[static_cast<std::size_t>(stored++)];
-        out.ItemCode = ScanItemCode(b, task);
-        out.Time = PartsToDate(year, le::GetU8(record, 3), le::GetU8(record, 4),
-                               le::GetU8(record, 5), le::GetU8(record, 6), le::GetU8(record, 7));
-        out.Value = FiniteReading(le::GetF32(record, 8));
-    }
-    return decoded;
-}
-
-// Writes the rows of a chunk's results. Only the last result of each item stays visible, so each
-// row is written once: its count, and the time, value and limit verdict of its last result; the
-// row of the chunk's last result runs, every other row reads "---". Limits are checked for every
-// result, since a broken one sounds the alarm.
-void WriteScanRows(std::span<const SampleRecord> records, TextListCells& list) {
-    if (records.empty()) return;
-    const int rows = std::min(list.RowCount(), static_cast<int>(TotalTaskCount));
-    QHash<QString, int> rowOf;
-    for (int row = 1; row <= rows; ++row)
-        rowOf.insert(list.Cell(row, 0), row);
-
-    struct RowResult {
-        qint64 count = 0;
-        const SampleRecord* last = nullptr;
-        QString limit;
-    };
-    QHash<int, RowResult> results;
-    int runningRow = 0;
-    for (const SampleRecord& record : records) {
-        runningRow = rowOf.value(ScanRowText(record.ItemCode), 0);
-        if (runningRow == 0) continue;
-        RowResult& result = results[runningRow];
-        ++result.count;
-        result.last = &record;
-        result.limit =
-            ScanLimitCheck(record.Value, record.ItemCode,
-                           list.Cell(runningRow, ScanMeasureColumn) == QLatin1String("CAP"));
-    }
-
-    for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        const int row = it.key();
-        const SampleRecord& last = *it->last;
-        list.SetCell(row, ScanTotalColumn,
-                     QLatin1Char(' ') +
-                         QString::number(CellCount(list.Cell(row, ScanTotalColumn)) + it->count));
-        list.SetTimeCell(row, ScanTimeColumn, last.Time);
-        list.SetCell(row, ScanValueColumn,
-                     last.Value < OverRangeThreshold
-                         ? QStringLiteral("Over Range")
-                         : ReadingText(last.Value, GetTaskRecord(last.ItemCode).MeasFunc));
-        list.SetCell(row, ScanLimitColumn, it->limit);
-    }
-    for (int row = 1; row <= rows; ++row)
-        list.SetStatusCell(
-            row, row == runningRow ? std::optional<std::uint8_t>(StateRunning) : std::nullopt);
-}
-
-// Selects buffer b for the read that follows; false when the meter did not take the select. It
-// then keeps the buffer it had selected, and a read would take that buffer's results, which name
-// only their task's place, for results of b's kind.
-bool SelectScanBuffer(std::int32_t b) {
-    return VendorOut(VendorRequest::SelectScanBuffer, static_cast<std::uint16_t>(b)) >= 0;
-}
-
-// The buffer status, then the read of the next buffer in turn with results waiting begins.
-BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
-    std::array<std::uint8_t, ScanBufferStatusSize> status{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
-    if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
-    const std::size_t delivered = Delivered(received);
-    // No buffer holds more than a run's store.
-    const auto waitingIn = [&status](std::int32_t b) {
-        return std::clamp(le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4), 0,
-                          SampleRingCapacity);
-    };
-    const auto shown = [delivered](std::int32_t b) {
-        return delivered >= 8 * static_cast<std::size_t>(b) + 8;
-    };
-    if (shown(ScanBufferCount - 1)) {
-        report.waiting = 0;
-        for (std::int32_t b = 0; b < ScanBufferCount; ++b)
-            report.waiting += waitingIn(b);
-    }
-    // In turn: a buffer that always has results would otherwise keep the ones after it waiting.
-    const std::int32_t first = std::clamp(LastScanBuffer + 1, 0, ScanBufferCount);
-    bool unseen = false;
-    for (std::int32_t k = 0; k < ScanBufferCount; ++k) {
-        const std::int32_t b = (first + k) % ScanBufferCount;
-        if (!shown(b)) {
-            unseen = true;
-            continue;
-        }
-        const std::int32_t waiting = waitingIn(b);
-        if (waiting < 1) continue;
-        // A select the meter did not take is asked again on the next tick, of the same buffer.
-        return BeginScanBufferRead(b, waiting, list, report) ? BufferPoll::Read
-                                                             : BufferPoll::NoAnswer;
-    }
-    return unseen ? BufferPoll::NoAnswer : BufferPoll::Empty;
 }
 
 }  // namespace
@@ -423,108 +281,12 @@ bool PollScan(TextListCells* list, PollReport& report) {
     return true;
 }
 
-void ResetScanPoll() {
-    LastScanBuffer = -1;
-    ScanRead = {};
-}
-
 ScanState ReadScanState() {
     std::array<std::uint8_t, 1> state{};
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadScanState, 0, state, &received);
     if (Delivered(received) < 1 || state[0] > 1) return ScanState::NoAnswer;
     return state[0] == 1 ? ScanState::Running : ScanState::Stopped;
-}
-
-BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {
-    CompleteScanBufferRead(list, report);
-    const BufferPoll read = StartNextScanBufferRead(list, report);
-    CompleteScanBufferRead(list, report);
-    return read;
-}
-
-void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report) {
-    BeginScanBufferRead(b, count, list, report);
-    CompleteScanBufferRead(list, report);
-}
-
-bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
-                         PollReport& report) {
-    const std::int32_t fullChunks = count / ScanChunkRecords;
-    std::uint16_t received = 0;
-    // Each chunk is read only after a select the meter took; what a failed one leaves unread
-    // stays in the meter for a later read.
-    bool selected = false;
-
-    for (std::int32_t c = 0; c < fullChunks; ++c) {
-        if (!SelectScanBuffer(b)) return selected;
-        selected = true;
-        LastScanBuffer = b;
-        VendorIn(VendorRequest::ReadScanRecords, 0, scanFullArea, &received);
-        const std::size_t records =
-            std::min<std::size_t>(Delivered(received) / ScanRecordSize, ScanChunkRecords);
-        ProcessScanRecords(b, std::span(scanFullArea).first(records * ScanRecordSize), list,
-                           report);
-        // A chunk that came short has emptied the buffer.
-        if (records < static_cast<std::size_t>(ScanChunkRecords)) break;
-    }
-
-    if (!SelectScanBuffer(b)) return selected;
-    LastScanBuffer = b;
-    ScanRead = {ScanReadStep::FinalSelected, b, count % ScanChunkRecords, platform::time::Ticks(),
-                InstrumentRequestCount()};
-    return true;
-}
-
-bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
-    if (ScanRead.step == ScanReadStep::None) return true;
-    if (platform::time::Ticks() - ScanRead.since < ScanChunkPauseMs) return false;
-    if (ScanRead.step == ScanReadStep::Settling) {
-        ScanRead = {};
-        return true;
-    }
-    // Nothing tells that a request the user sent meanwhile (Single, Clock) left the meter on this
-    // buffer: it is selected again, and read after another pause.
-    if (InstrumentRequestCount() != ScanRead.requests) {
-        if (SelectScanBuffer(ScanRead.buffer)) {
-            ScanRead.since = platform::time::Ticks();
-            ScanRead.requests = InstrumentRequestCount();
-        } else {
-            ScanRead = {};
-        }
-        return false;
-    }
-    const std::int32_t rest = ScanRead.rest;
-    const std::size_t length = std::max<std::size_t>(
-        static_cast<std::size_t>(rest) * ScanRecordSize + 4, ScanFinalChunkLength);
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanRecords, static_cast<std::uint16_t>(rest),
-             std::span(scanFinalArea).first(length), &received);
-    ScanRead.step = ScanReadStep::Settling;
-    ScanRead.since = platform::time::Ticks();
-    const std::size_t records = std::min<std::size_t>(Delivered(received) / ScanRecordSize, rest);
-    ProcessScanRecords(ScanRead.buffer, std::span(scanFinalArea).first(records * ScanRecordSize),
-                       list, report);
-    return false;
-}
-
-void CompleteScanBufferRead(TextListCells* list, PollReport& report) {
-    while (!ContinueScanBufferRead(list, report)) {
-        const platform::time::Millis left =
-            ScanChunkPauseMs - (platform::time::Ticks() - ScanRead.since);
-        if (left > 0) platform::time::SleepMs(left);
-    }
-}
-
-std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
-                                TextListCells* list, PollReport& report) {
-    std::int32_t stored = 0;
-    const std::int32_t decoded = DecodeScanRecords(b, chunk, stored, report);
-    const auto records = std::span(scanRecords).first(static_cast<std::size_t>(stored));
-    report.notStored += stored - AppendScanRecords(records);
-    // Results that found the store full are still shown: the list is the run's live view.
-    if (list) WriteScanRows(records, *list);
-    return decoded;
 }
 
 std::int16_t ScanItemCode(std::int32_t b, std::int32_t task) {

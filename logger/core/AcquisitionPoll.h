@@ -1,12 +1,12 @@
 #pragma once
 
 // What the acquisition timer does on each tick of a run, apart from the window: the datalog start
-// detection and poll, the reading of the scan result buffers, the decoding of both into sample
-// records, and the cells of the text list they write.
+// detection and poll, the scan tick (whose buffers ScanBuffers.h reads), the decoding of the
+// datalog words into sample records, and the cells of the text list they write.
 //
 // Everything the meter says is bounded before it is used: a count or a record is taken only when
-// the reply delivered it whole, counts below zero mean nothing waits, and a reading that cannot be
-// converted or a result that names no task is left out and counted, never replaced by another.
+// the reply delivered it whole, a count that cannot be true is no answer, and a reading that cannot
+// be converted or a result that names no task is left out and counted, never replaced by another.
 // What was left out is gathered in a PollReport for the tick to tell the user once.
 
 #include "logger/core/DataDefine.h"
@@ -29,22 +29,16 @@ constexpr std::uint8_t DatalogNotRunning = 1;
 // gives the run up. A datalog counts its count and status requests, a scan its ticks.
 constexpr std::int32_t MaxPollMisses = 20;
 
-// Scan results: 16-byte records, read in full chunks of 100 and a final chunk of the rest.
-constexpr std::size_t ScanRecordSize = 16;
-constexpr std::int32_t ScanChunkRecords = 100;
-constexpr std::uint16_t ScanFullChunkLength = 30000;
-// The final chunk's receive length; it holds 64 records, so a longer final chunk asks for room
-// for all of its records and the closing one.
-constexpr std::uint16_t ScanFinalChunkLength = 1028;
-constexpr std::int32_t ScanBufferCount = 4;
-
 // What a tick left out, to be told once after it.
 struct PollReport {
     std::int32_t notConverted = 0;  // datalog words the conversion could not take
     std::int32_t unknownTasks = 0;  // scan results naming no task place
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
-    std::int32_t notReceived = 0;   // datalog readings asked of the meter that did not arrive
+    std::int32_t notReceived = 0;   // readings and results the meter sent that did not arrive
+    // Of notReceived, the scan results that reads before the buffer status had lost: they left
+    // the meter before the count in waiting.
+    std::int32_t lostBeforeCount = 0;
     // The readings the meter said were waiting before the reads (a datalog's count, the results of
     // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
     std::int64_t waiting = -1;
@@ -138,44 +132,11 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 // or the buffer status, or whose select the meter did not take, is such a miss; it counts in
 // ScanMissCount.
 bool PollScan(TextListCells* list, PollReport& report);
-// Start of a scan run: no read under way, and the turn begins with the Auto buffer.
-void ResetScanPoll();
 
 enum class ScanState { Running, Stopped, NoAnswer };
 // ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; no reply or another
 // value is no answer.
 ScanState ReadScanState();
-enum class BufferPoll { Read, Empty, NoAnswer };
-// Reads the next buffer in turn that has results waiting, whole, waiting out the meter's pauses
-// (for the end of a run, which must have every result before it goes on): the first one after
-// LastScanBuffer in the order Auto, Manual, Ext, Timer, from Auto again after Timer. Empty when
-// the whole status shows none waiting; NoAnswer when the request failed, its reply came short
-// and the buffers it did show hold nothing, or the meter took no select of the buffer to read,
-// which then stays the next in turn. A whole status gives report.waiting the results of all four
-// buffers.
-BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
-// Reads up to count results of buffer b in full chunks and one final chunk (always sent, also for
-// no records), waiting out the meter's pauses. Every chunk is read only after a select of b that
-// the meter took. Results the meter did not deliver stay waiting for a later read.
-void ReadScanBuffer(std::int32_t b, std::int32_t count, TextListCells* list, PollReport& report);
-// Reads the full chunks of buffer b and selects its final chunk; the read stays under way in
-// ScanRead. A select the meter did not take ends the read there, before its chunk; false when it
-// took none, so that nothing of b was read and b stays the next in turn.
-bool BeginScanBufferRead(std::int32_t b, std::int32_t count, TextListCells* list,
-                         PollReport& report);
-// Goes on with the read under way once its pause has passed: reads the final chunk, or ends the
-// pause after it. The final chunk is read only when nothing else went to the meter since its
-// select; otherwise the buffer is selected again and read after another pause, and a read whose
-// new select the meter did not take ends with its results left in the meter. True when the tick
-// may go on with the scan state and the buffer status: no read was under way, or the pause after
-// its final chunk has passed.
-bool ContinueScanBufferRead(TextListCells* list, PollReport& report);
-// Waits out the pauses of a read under way and ends it.
-void CompleteScanBufferRead(TextListCells* list, PollReport& report);
-// Decodes the whole records of a chunk of buffer b up to the first empty one, stores them and
-// writes their rows; returns how many were decoded.
-std::int32_t ProcessScanRecords(std::int32_t b, std::span<const std::uint8_t> chunk,
-                                TextListCells* list, PollReport& report);
 
 // The item code of a result of buffer b (kind order) for a task place.
 std::int16_t ScanItemCode(std::int32_t b, std::int32_t task);

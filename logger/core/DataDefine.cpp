@@ -42,6 +42,7 @@ std::int32_t DatalogMissCount = 0;
 std::int32_t ScanMissCount = 0;
 std::int32_t LastScanBuffer = -1;
 ScanReadState ScanRead;
+std::array<ScanBufferTally, UsedTaskKinds> ScanTallies;
 DatalogTimes DatalogRunTimes;
 std::int32_t RunAnimationTick = 0;
 std::vector<SampleRecord> SampleRing;
@@ -181,6 +182,7 @@ void InitGlobalDefaults() {
     ScanMissCount = 0;
     LastScanBuffer = -1;
     ScanRead = {};
+    ScanTallies = {};
     SampleRingCount = 0;
     SampleRingStart = 0;
     SampleRingEnd = 0;
@@ -229,6 +231,7 @@ void ResetGlobalState() {
     ScanMissCount = 0;
     LastScanBuffer = -1;
     ScanRead = {};
+    ScanTallies = {};
     DatalogRunTimes = {};
     RunAnimationTick = 0;
     SampleRing.clear();

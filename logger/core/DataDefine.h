@@ -272,6 +272,18 @@ struct ScanReadState {
     std::uint64_t requests = 0;
 };
 extern ScanReadState ScanRead;
+// What one scan buffer has given out in the run against what arrived. The meter counts a result
+// as read once it has sent it, whether or not the transfer brought it here, and its buffer status
+// gives, per kind, the results produced in the run and those waiting: produced less waiting is
+// what it has given out.
+struct ScanBufferTally {
+    std::int64_t produced = 0;  // at the last status taken
+    std::int64_t asked = 0;     // the most the reads can have taken from the buffer
+    std::int64_t received = 0;  // results that arrived
+    std::int64_t lost = 0;      // results given out that never arrived, counted
+};
+// Per buffer, in kind order; empty at the start of a scan run.
+extern std::array<ScanBufferTally, UsedTaskKinds> ScanTallies;
 // When the meter took the readings of the datalog run: its start and its counts bound the moment
 // of its first reading (DatalogTimes.h).
 extern DatalogTimes DatalogRunTimes;

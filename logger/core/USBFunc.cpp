@@ -117,6 +117,10 @@ std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std:
     return LastVisaStatus;
 }
 
+std::size_t Delivered(std::uint16_t received) {
+    return LastVisaStatus < 0 ? 0 : received;
+}
+
 std::uint64_t InstrumentRequestCount() {
     return instrumentRequests;
 }

@@ -54,6 +54,8 @@ std::int32_t VendorOut(VendorRequest request, std::uint16_t index = 0,
 // Receives at most buffer.size() bytes (the request's wLength); received gets their number.
 std::int32_t VendorIn(VendorRequest request, std::uint16_t index, std::span<std::uint8_t> buffer,
                       std::uint16_t* received = nullptr);
+// The bytes an in request delivered: its received count, none after a failed transfer.
+std::size_t Delivered(std::uint16_t received);
 
 // Requests sent on InstrumentSession so far, vendor requests and command lines alike. A step that
 // relies on what the meter was told last (the scan buffer it selected) sees by it whether anything

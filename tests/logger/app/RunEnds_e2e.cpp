@@ -281,6 +281,61 @@ TEST_F(RunEndsE2e, StopReadsEveryReadingTheMeterHoldsThroughAFaultAtItsLastReque
     }
 }
 
+// The end's own reads of a scan count as the poll's do: results of a read whose reply came short or
+// whose transfer timed out after the meter sent them are lost, and the pane counts them as not
+// received, truly, by the meter's next buffer status; a read the meter never took is read again,
+// and a garbled status asked again, so that the run is whole and said saved.
+TEST_F(RunEndsE2e, StopCountsTheScanResultsItsReadsLostAndTakesNoFaultyReplyForTheMetersWord) {
+    struct Case {
+        const char* what;
+        std::uint8_t request;
+        Fault fault;
+        std::size_t keep;  // records a cut reply keeps
+        bool lost;
+    };
+    const Case cases[] = {
+        {"a read cut short", 11, Fault::Cut, 3, true},
+        {"a read lost after it was sent", 11, Fault::Lost, 0, true},
+        {"a read failed before the meter took it", 11, Fault::TimedOut, 0, false},
+        {"a garbled buffer status", 9, Fault::Garbled, 0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testenv::TempFolder() + QStringLiteral("/scanend%1.csv").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(StartAndTick(kScan, path));
+        AtTheStop(kScan, [this, &c] { FaultNextReply(c.request, c.fault, 16 * c.keep); });
+        if (!c.lost) testenv::Ui().expectBox(QString::fromUtf8(kScan.cutoff));
+        const int before = faulted;
+        Click("Stop");
+        ASSERT_EQ(faulted, before + 1);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ASSERT_FALSE(AcquisitionRunning);
+
+        const std::int64_t taken = Taken();
+        const std::int64_t inFile = Contents(path).count("\r\n");
+        EXPECT_EQ(InTheMeter(), 0);
+        EXPECT_FALSE(Pane().Text().contains("Readings not read out"))
+            << Pane().Text().toStdString();
+        if (!c.lost) {
+            ExpectScanReadings();
+            EXPECT_EQ(inFile, taken);
+            continue;
+        }
+        const int asked = faultedIndex > 0 ? faultedIndex : 100;
+        ASSERT_GT(asked, static_cast<int>(c.keep));
+        const std::int64_t lost = asked - static_cast<std::int64_t>(c.keep);
+        EXPECT_EQ(SampleRingCount, taken - lost);
+        EXPECT_EQ(inFile, taken - lost);
+        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
+        for (const QString& line :
+             {QStringLiteral("Readings not received: %1").arg(lost),
+              QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
+            EXPECT_TRUE(Pane().Text().split('\n').contains(line))
+                << line.toStdString() << " in " << Pane().Text().toStdString();
+    }
+}
+
 // A restart ends the running run as Stop does, through a meter that leaves the bus and is back
 // within half a second as the end asks what waits: every reading of the ended run is read and in
 // its file before the new run starts and empties the meter.

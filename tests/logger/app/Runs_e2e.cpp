@@ -1023,6 +1023,84 @@ TEST_F(RunsE2e, ASingleOrClockBetweenASelectAndItsReadLeavesEveryResultUnderItsO
     }
 }
 
+// The meter counts a result as read once it has sent it. A read of scan results whose reply comes
+// short, or whose transfer times out after the meter sent it, loses what did not arrive: the pane
+// counts those results as not received, by the meter's next buffer status, and the end offers the
+// save rather than saying the file holds every result. A read that failed before the meter took
+// it is read again, and a garbled buffer status is asked again: the run is whole and said saved.
+TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAndNoFaultyReplyIsTakenForTheMetersWord) {
+    struct Case {
+        const char* what;
+        int tasks;  // Auto tasks of one reading each, in loops without a pause: 10 results a second
+        platform::time::Millis gather;  // results gather this long before the faulty reply
+        std::uint8_t request;
+        Fault fault;
+        std::size_t keep;  // records a cut reply keeps
+        bool lost;
+    };
+    const Case cases[] = {
+        {"a final chunk cut short, one task", 1, 8000, 11, Fault::Cut, 80, true},
+        {"a chunk lost after it was sent, four tasks", 4, 8000, 11, Fault::Lost, 0, true},
+        {"a full chunk cut to 50 records, 100 tasks", 100, 21000, 11, Fault::Cut, 50, true},
+        {"a read failed before the meter took it", 4, 8000, 11, Fault::TimedOut, 0, false},
+        {"a garbled buffer status", 4, 8000, 9, Fault::Garbled, 0, false},
+    };
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 1000;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanProject();
+        ScanRunConfig.AutoLoopCount = 300 / c.tasks;
+        ScanRunConfig.TableLoopInterval = 0;
+        for (int i = 0; i < c.tasks; ++i) {
+            AddTask(KindAuto, static_cast<std::int16_t>(1 + i % 16), FuncDCV, 1, 1);
+            Tasks[KindAuto][i].Params.SampleInterval = 0;
+            Tasks[KindAuto][i].Params.LastInterval = 0;
+        }
+        ScanSave.TimerSave = FlagTrue;
+        const QString path = testenv::TempFolder() + QStringLiteral("/lost%1.csv").arg(++n);
+        ChooseTimedFile(path, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        TickAppendTick(true, 10, 0);
+        // The next read begins once the pause after the last one's final chunk has passed.
+        while (ScanRead.step != ScanReadStep::Settling)
+            Tick();
+        testenv::Clock().advance(c.gather);
+        const int before = faulted;
+        FaultNextReply(c.request, c.fault, 16 * c.keep);
+        if (!c.lost) testenv::Ui().expectBox("Data have been saved!");
+        AppendUntilTheRunEnds();
+        ASSERT_EQ(faulted, before + 1);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+
+        const auto taken = static_cast<std::int64_t>(runs->scan()->results().size());
+        const qsizetype inFile = Contents(path).count("\r\n");
+        EXPECT_EQ(taken, 300);
+        EXPECT_FALSE(Pane().Text().contains("Readings not read out"))
+            << Pane().Text().toStdString();
+        if (!c.lost) {
+            ExpectScanReadings();
+            EXPECT_EQ(inFile, taken);
+            EXPECT_FALSE(Pane().Text().contains("Readings not received"));
+            continue;
+        }
+        // What the faulty read asked for and did not get.
+        const int asked = faultedIndex > 0 ? faultedIndex : 100;
+        ASSERT_GT(asked, static_cast<int>(c.keep));
+        const std::int64_t lost = asked - static_cast<std::int64_t>(c.keep);
+        EXPECT_EQ(SampleRingCount, taken - lost);
+        EXPECT_EQ(inFile, taken - lost);
+        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
+        for (const QString& line :
+             {QStringLiteral("Readings not received: %1").arg(lost),
+              QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
+            EXPECT_TRUE(Pane().Text().split('\n').contains(line))
+                << line.toStdString() << " in " << Pane().Text().toStdString();
+    }
+}
+
 TEST_F(RunsE2e, OneFaultyStatusReplyLeavesASlowDatalogGoingAndEveryReadingIsStored) {
     for (const FaultCase& c : kFaults) {
         SCOPED_TRACE(c.what);

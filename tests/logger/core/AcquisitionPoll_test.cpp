@@ -7,6 +7,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/USBFunc.h"
 #include "tests/logger/support/RunFixtures.h"
 
@@ -455,11 +456,15 @@ protected:
         ProjectType = ProjectModeScan;
         meter = runfixtures::ScriptedMeter();
         EnsureSampleRingStorage();
+        // Per buffer, the results produced in the run (those given out and those waiting), and
+        // those waiting.
         meter->onVendorIn(9, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
             for (std::size_t b = 0; b < 4; ++b) {
-                const auto n =
-                    statusOverride[b].value_or(static_cast<std::int32_t>(buffers[b].size()));
-                runfixtures::PutU32(buffer, 8 * b + 4, static_cast<std::uint32_t>(n));
+                const auto waiting = static_cast<std::int32_t>(buffers[b].size());
+                std::array<std::int32_t, 2> counts{givenOut[b] + waiting, waiting};
+                if (statusOverride[b]) counts = *std::exchange(statusOverride[b], std::nullopt);
+                runfixtures::PutU32(buffer, 8 * b, static_cast<std::uint32_t>(counts[0]));
+                runfixtures::PutU32(buffer, 8 * b + 4, static_cast<std::uint32_t>(counts[1]));
             }
             return 32;
         });
@@ -471,10 +476,12 @@ protected:
             return VI_SUCCESS;
         });
         // As the meter does: wIndex records, or a chunk of 100 into a length that holds it; no
-        // more than the length holds; a zero record closes the reply when there is room.
+        // more than the length holds; a zero record closes the reply when there is room. What it
+        // sends counts as read, whether or not it arrives.
         meter->onVendorIn(11, [this](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
             if (!selectHeld) ++readsUnselected;
             selectHeld = false;
+            if (std::exchange(failsBeforeSending, false)) return static_cast<int>(VI_ERROR_TMO);
             std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
             auto& waiting = buffers[selected];
             const std::size_t capacity = buffer.size() / 16;
@@ -496,6 +503,13 @@ protected:
                 runfixtures::PutU32(record, 8, bits);
             }
             waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count));
+            givenOut[selected] += static_cast<std::int32_t>(count);
+            if (lostAfterSending) {
+                lostAfterSending = false;
+                return static_cast<int>(VI_ERROR_TMO);
+            }
+            if (arriveAtMost)
+                return static_cast<int>(16 * std::min(count, *std::exchange(arriveAtMost, {})));
             return static_cast<int>(16 * (count < capacity ? count + 1 : count));
         });
     }
@@ -521,7 +535,9 @@ protected:
 
     std::shared_ptr<runfixtures::SimMeter> meter;
     std::array<std::deque<ScanResultSpec>, 4> buffers;
-    std::array<std::optional<std::int32_t>, 4> statusOverride;
+    std::array<std::int32_t, 4> givenOut{};
+    // The next status gives these counts (produced, waiting) for the buffer.
+    std::array<std::optional<std::array<std::int32_t, 2>>, 4> statusOverride;
     std::uint16_t selected = 0;
     int selects = 0;
     int failingSelect = 0;  // the number of the select (from 1) the meter does not take
@@ -530,6 +546,11 @@ protected:
     bool selectHeld = false;
     int readsUnselected = 0;
     std::optional<std::size_t> deliverAtMost;
+    // The next read fails before the meter takes it; or the meter sends what it was asked for,
+    // but only arriveAtMost records arrive, or none (the transfer fails after it sent them).
+    bool failsBeforeSending = false;
+    std::optional<std::size_t> arriveAtMost;
+    bool lostAfterSending = false;
     PollReport report;
 };
 
@@ -542,7 +563,6 @@ TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
     };
     Waiting(1, 3);
     Waiting(3, 2);
-    statusOverride[0] = -4;  // a count below zero means nothing waits
     EXPECT_EQ(poll(), BufferPoll::Read);
     EXPECT_EQ(report.waiting, 5);
     EXPECT_EQ(Indexes(*meter, 10), (std::vector<int>{1}));
@@ -662,6 +682,109 @@ TEST_F(ScanPollTest, OnlyDeliveredRecordsAreDecodedAndTheOthersWaitForALaterTick
     ASSERT_EQ(SampleRingCount, 250);
     for (int i = 0; i < 250; ++i)
         ASSERT_EQ(SampleRing[i].Value, 1.5f + i) << i;
+}
+
+// The meter counts a result as read once it has sent it. What a read asked for and did not get,
+// its reply cut short or its transfer failing after the meter sent it, is lost: the next status
+// tells how many results the meter has given out (produced less waiting), and those that never
+// arrived are counted as not received, each once. A transfer that failed before the meter sent
+// anything leaves its results waiting, and they are read again.
+TEST_F(ScanPollTest, ResultsTheMeterSentThatDidNotArriveAreCountedByItsNextStatus) {
+    enum class Fault { Cut, LostAfterSending, FailedBeforeSending };
+    struct Case {
+        const char* what;
+        int waiting;
+        Fault fault;
+        std::size_t arrived;  // of the faulty read
+        int lost;
+    };
+    const Case cases[] = {
+        {"a final chunk of 99 cut to 89 records", 99, Fault::Cut, 89, 10},
+        {"a full chunk of 202 cut to 50 records", 202, Fault::Cut, 50, 50},
+        {"a full chunk lost after it was sent", 150, Fault::LostAfterSending, 0, 100},
+        {"a final chunk lost after it was sent", 30, Fault::LostAfterSending, 0, 30},
+        {"a read failed before it was sent", 150, Fault::FailedBeforeSending, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRingCount = 0;
+        Waiting(0, 7, -100.0f);
+        Waiting(1, c.waiting);
+        LastScanBuffer = 0;  // the Manual buffer is read first
+        switch (c.fault) {
+            case Fault::Cut:
+                arriveAtMost = c.arrived;
+                break;
+            case Fault::LostAfterSending:
+                lostAfterSending = true;
+                break;
+            case Fault::FailedBeforeSending:
+                failsBeforeSending = true;
+                break;
+        }
+        int lost = 0;
+        for (int i = 0; i < 8; ++i) {
+            report = {};
+            const BufferPoll read = PollScanBuffers(nullptr, report);
+            lost += report.notReceived;
+            if (read == BufferPoll::Empty) break;
+        }
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(SampleRingCount, 7 + c.waiting - c.lost);
+        EXPECT_EQ(Stored(200), Values(7, -100.0f));
+        EXPECT_EQ(Stored(300).size(), static_cast<std::size_t>(c.waiting - c.lost));
+        EXPECT_TRUE(buffers[1].empty());
+    }
+}
+
+// Counts the meter cannot have given are no answer, as a garbled datalog count is: nothing is read
+// or counted by them, and the next true status reads on. Results are produced and given out, never
+// taken back, and given out only to a read that asked for them.
+TEST_F(ScanPollTest, AStatusWhoseCountsCannotBeTrueIsNoAnswer) {
+    // The run so far: 20 Manual results read, and 10 more produced since, which the last status
+    // counted waiting; their select was not taken.
+    Waiting(1, 20);
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    Waiting(1, 10, 50.0f);
+    selects = 0;
+    failingSelect = 1;
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+    failingSelect = 0;
+
+    struct Case {
+        const char* what;
+        std::optional<std::array<std::int32_t, 2>> manual;  // produced, waiting; none: junk
+    };
+    const Case cases[] = {
+        {"waiting below zero", {{30, -4}}},
+        {"produced below zero", {{-1, 0}}},
+        {"more waiting than produced", {{30, 31}}},
+        {"fewer produced than before", {{25, 5}}},
+        {"fewer given out than arrived", {{30, 15}}},
+        {"more given out than was asked for", {{40, 10}}},
+        {"junk", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.manual)
+            statusOverride[1] = c.manual;
+        else
+            meter->garbleNextReply();
+        meter->clearLog();
+        report = {};
+        EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
+        EXPECT_EQ(report.waiting, -1);
+        EXPECT_EQ(report.notReceived, 0);
+        EXPECT_EQ(Lengths(*meter, 9).size(), 1u);
+        EXPECT_TRUE(Lengths(*meter, 10).empty());
+        EXPECT_TRUE(Lengths(*meter, 11).empty());
+    }
+    report = {};
+    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+    EXPECT_EQ(report.waiting, 10);
+    EXPECT_EQ(report.notReceived, 0);
+    EXPECT_EQ(Stored(300).size(), 30u);
+    EXPECT_EQ(Stored(300).back(), 59.0f);
 }
 
 // A select the meter did not take leaves it on the buffer it had selected, whose results name only

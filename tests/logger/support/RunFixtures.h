@@ -157,8 +157,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
 };
 
-// The ways one reply of the meter can go wrong.
-enum class Fault { TimedOut, IoError, Garbled, Cut };
+// The ways one reply of the meter can go wrong. TimedOut and IoError fail before the meter takes
+// the request; Lost times out after the meter has answered it.
+enum class Fault { TimedOut, IoError, Garbled, Cut, Lost };
 
 // Tarnwick started and connected to a QT7700 with the scanner card, with the run hooks at hand.
 // Start-up leaves a new datalog project open.
@@ -257,8 +258,8 @@ protected:
     }
 
     // The next reply to request goes wrong as fault says (a cut one keeps its first keep bytes);
-    // the ones after it come whole. faulted counts the replies spoilt, faultedLength is the
-    // length the last one was asked for.
+    // the ones after it come whole. faulted counts the replies spoilt, faultedLength and
+    // faultedIndex are the length and wIndex the last one was asked with.
     void FaultNextReply(std::uint8_t request, Fault fault, std::size_t keep = 0) {
         const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
         meter->onVendorIn(request, [this, request, whole, fault, keep](
@@ -266,6 +267,7 @@ protected:
             meter->onVendorIn(request, whole);
             ++faulted;
             faultedLength = setup.length;
+            faultedIndex = setup.index;
             switch (fault) {
                 case Fault::TimedOut:
                     return static_cast<int>(VI_ERROR_TMO);
@@ -277,6 +279,9 @@ protected:
                 case Fault::Cut:
                     meter->cutNextReply(keep);
                     break;
+                case Fault::Lost:
+                    whole(setup, buffer);
+                    return static_cast<int>(VI_ERROR_TMO);
             }
             return whole(setup, buffer);
         });
@@ -371,6 +376,7 @@ protected:
     std::unique_ptr<TimersTickedByTheTest> timersHeld;
     int faulted = 0;
     int faultedLength = 0;
+    int faultedIndex = 0;
 };
 
 // A datalog of 50 readings a second for six seconds in an open project, saved every two seconds.
