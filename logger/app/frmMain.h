@@ -59,7 +59,8 @@ public:
     // The run toolbar: "Clock" sets the meter's clock, "Start" starts a run of the open project,
     // "Stop" ends it, "Single" triggers the Manual tasks once; any other key does nothing.
     void CommunicationToolbar_ButtonClick(const QString& key);
-    // The datalog start handshake: true when the meter took the start.
+    // The datalog start handshake: true when the meter finished arming and was sent the start.
+    // Whether it took it, only its word tells (StartAtMeter).
     bool StartDATALOG_Proc();
     // Stamps the records of a read-out fast datalog with their times.
     void setFastDatalogDatetime();
@@ -194,9 +195,18 @@ private:
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
-    // After the start request: false, with the link checked and nothing left running, when it
-    // failed.
-    bool RunStartTaken();
+    // The start request, or the datalog handshake, then the meter's word on it: false when the
+    // meter did not take the start, or gave no word; a meter that may have taken a step of it is
+    // sent a stop.
+    bool StartAtMeter();
+    // The pane's line for a start that did not start: the meter not connected, or not taking it.
+    void TellNotStarted();
+    // What the meter holds of the run that ended: its count, or -1 when it gave none.
+    std::int64_t ReadingsLeftInMeter() const;
+    // After a restart refused for readings left in the meter: what the meter still holds of the
+    // ended run is read into it as the run's end reads, told, and its save offered. Starting,
+    // readings that still cannot be read are let go only when the user says so: false when not.
+    bool ReadRestOfEndedRun(bool starting);
     // One read of a slow datalog: what the meter counts waiting, read in blocks.
     PollReport PollSlowDatalog();
     // The scan buffers, read one a call until none holds results: what the meter took up to a
@@ -296,6 +306,8 @@ private:
         // The end stopped reading while the meter may still hold readings of the run: it did
         // not take the stop, or stopped answering before they came.
         bool leftInMeter = false;
+        // A restart was refused for them: the next Start or Stop reads them first.
+        bool restartRefused = false;
         // The run's kind, as it started: what its ticks poll and its end saves.
         std::uint8_t mode = 0;
         bool fast = false;

@@ -8,6 +8,7 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
+#include "logger/core/LittleEndian.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/ScanBuffers.h"
@@ -26,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -53,6 +55,9 @@ constexpr std::int16_t FirstFastRate = 9;
 constexpr std::uint8_t ScannerModel = 3;
 constexpr std::size_t DatalogSettingsSendLength = 16;
 constexpr std::size_t ScanTailSendLength = 4;
+// A scan buffer's entry in the buffer status, and where in it the results waiting stand.
+constexpr std::size_t ScanStatusEntrySize = 8;
+constexpr std::size_t ScanWaitingOffset = 4;
 
 const QColor Red(255, 0, 0);
 const QColor Blue(0, 0, 255);
@@ -143,6 +148,31 @@ bool DatalogFunctionCommands(std::int16_t function, QString& functionCommand,
     return true;
 }
 
+// The meter's word on a datalog start: its status says that a datalog runs (or waits for its
+// trigger or its time), or its count that readings were taken (a short run may have ended by
+// now). A meter that says neither is asked once again.
+bool MeterRunsDatalog() {
+    for (int ask = 0; ask < 2; ++ask) {
+        if (QueryDatalogStatus() && DatalogStatusBytes[0] == 0) return true;
+        if (QueryDatalogCount() > 0) return true;
+    }
+    return false;
+}
+
+// The results waiting in the meter's four scan buffers, or -1 when its buffer status did not come
+// whole.
+std::int64_t ScanResultsWaiting() {
+    std::array<std::uint8_t, ScanStatusEntrySize * ScanBufferCount> status{};
+    std::uint16_t received = 0;
+    if (VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received) < 0 ||
+        received < status.size())
+        return -1;
+    std::int64_t waiting = 0;
+    for (std::size_t b = 0; b < ScanBufferCount; ++b)
+        waiting += std::max(le::GetI32(status, ScanStatusEntrySize * b + ScanWaitingOffset), 0);
+    return waiting;
+}
+
 }  // namespace
 
 void frmMain::CommunicationToolbar_ButtonClick(const QString& key) {
@@ -205,6 +235,10 @@ void frmMain::StartButton() {
                QStringLiteral("This DMM type can not support scan!"), Warnning());
         return;
     }
+    // What this start tells stays in sight under the status of the run it starts, or of the
+    // running run where it ends before ending that one.
+    MessageLogHoldNewLines();
+    const auto heldUntilStarted = qScopeGuard([] { MessageLogStopHoldingNewLines(); });
     // A running poll waits for the answer and for every box of this start; it goes on if the
     // start ends before the running run is ended.
     TimerHold pollHold(USBReadTime);
@@ -230,13 +264,19 @@ void frmMain::StartButton() {
     SetInstrumentClock();
     if (LastVisaStatus < 0) {
         USBconnect();
-        if (ConnectionState() == QLatin1String(NotConnectedText)) return;
+        if (ConnectionState() == QLatin1String(NotConnectedText)) {
+            TellNotStarted();
+            return;
+        }
     }
     // Readings converted with another meter's constants, or none, would all be wrong.
     if (!scan && !CalibrationTableValid) {
         ShowCalibrationReadError();
         return;
     }
+    // A restart refused for readings of the ended run left in the meter: they are read before
+    // this start can empty the meter, or let go only when the user says so.
+    if (runReports_.restartRefused && !ReadRestOfEndedRun(true)) return;
     // A restart asks for no file: the running run's stays in force.
     if (restart && (scan ? ScanSave : DataLogSave).TimerSave && SaveFilePath.isEmpty()) {
         RefuseCanceledTimerSave();
@@ -281,32 +321,34 @@ void frmMain::StartRun(bool restart) {
     } else {
         timedSaveFile_.end();
     }
-    // The readings and graphs of the run before stay until the meter has taken the stop of
-    // whatever it runs: a meter that cannot be reached leaves them for Save Data As.
+    // The readings and graphs of the run before stay until the meter has taken the new run's
+    // start: a meter that cannot be reached, or does not take it, leaves them for Save Data As.
     if (!StopMeterForStart()) return;
-    if (restart && runReports_.leftInMeter) {
-        // The new run would empty the meter of what the ended run could not read, and its status
-        // would wipe what the end told of them.
+    // A stop whose replies were lost may have been taken all the same: the meter's count says
+    // whether the ended run left readings in it.
+    if (restart && runReports_.leftInMeter && ReadingsLeftInMeter() != 0) {
+        // The new run would empty the meter of what the ended run could not read.
+        runReports_.restartRefused = true;
         MessageLogAddLine(QStringLiteral("刚结束的运行的读数可能仍留在万用表中，新的运行未开始！"),
                           QStringLiteral("Readings of the ended run may still be in the meter: "
                                          "the new run did not start!"),
                           Red);
         return;
     }
-    // Armed only now, so that no append comes while a box of the stop above is open.
-    if (SaveTimerEnabled) ArmTimedSaving();
+    platform::time::SleepMs(ShortPauseMs);
+    if (!SendRunConfiguration() || !StartAtMeter()) {
+        // Nothing runs at the meter, so nothing may run here.
+        ClearRunState();
+        TellNotStarted();
+        return;
+    }
 
     EnsureSampleRingStorage();
     EmptySampleRing();
     TakeRunLabels();
     UnloadGraphWindows();
-    platform::time::SleepMs(ShortPauseMs);
-    if (!SendRunConfiguration()) {
-        // Nothing runs at the meter, so nothing may run here.
-        ClearRunState();
-        return;
-    }
-
+    // Armed only now, so that no append comes while a box of the start is open.
+    if (SaveTimerEnabled) ArmTimedSaving();
     DatalogMissCount = 0;
     ScanMissCount = 0;
     ResetScanPoll();
@@ -317,20 +359,15 @@ void frmMain::StartRun(bool restart) {
     runReports_.mode = ProjectType;
     runReports_.fast = !scan && IsFastRate();
     runReports_.lastAnswer = CurrentDateValue();
+    readoutGaps_.clear();
 
     if (scan) {
-        VendorOut(VendorRequest::StartScan);
-        if (!RunStartTaken()) return;
-        platform::time::SleepMs(ShortPauseMs);
         USBReadTime->start();
         AcquisitionRunning = FlagTrue;
         ShowScanRunning();
         if (unwatched) TellTimedSaveUnwatched();
         return;
     }
-    // A meter that stays busy still gets its poll; one that cannot be reached does not.
-    StartDATALOG_Proc();
-    if (!RunStartTaken()) return;
     fastPolledAt_ = platform::time::Ticks();
     USBReadTime->start();
     AcquisitionRunning = FlagTrue;
@@ -398,11 +435,7 @@ bool frmMain::StopMeterForStart() {
         // The run cannot be started, and a restart must not leave the ended one marked running
         // with nothing polling it.
         ClearRunState();
-        if (ConnectionState() != QLatin1String(ConnectedText))
-            MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
-                              QStringLiteral("The meter is not connected: the new run did not "
-                                             "start!"),
-                              Red);
+        TellNotStarted();
         return false;
     }
     platform::time::SleepMs(StopSettleMs);
@@ -444,11 +477,36 @@ bool frmMain::SendRunConfiguration() {
     return true;
 }
 
-bool frmMain::RunStartTaken() {
-    if (LastVisaStatus >= 0) return true;
-    USBconnect();
-    ClearRunState();
+bool frmMain::StartAtMeter() {
+    const bool scan = ProjectType == ProjectModeScan;
+    if (scan) {
+        if (VendorOut(VendorRequest::StartScan) >= 0) {
+            platform::time::SleepMs(ShortPauseMs);
+            return true;
+        }
+    } else {
+        StartDATALOG_Proc();
+    }
+    // A reply lost on its way, or a meter that left the bus and is back (a bus reset), leaves
+    // the start to the meter's word, asked on a connection that works.
+    if (LastVisaStatus < 0) USBconnect();
+    if (ConnectionState() != QLatin1String(ConnectedText)) return false;
+    if (scan ? ReadScanState() == ScanState::Running : MeterRunsDatalog()) return true;
+    // The meter may have taken a step the reply of which was lost, and would run on unseen.
+    VendorOut(scan ? VendorRequest::StopScan : VendorRequest::StopDatalog);
     return false;
+}
+
+void frmMain::TellNotStarted() {
+    if (ConnectionState() != QLatin1String(ConnectedText))
+        MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
+                          QStringLiteral("The meter is not connected: the new run did not start!"),
+                          Red);
+    else
+        MessageLogAddLine(QStringLiteral("万用表未接受启动，新的运行未开始！"),
+                          QStringLiteral("The meter did not take the start: the new run did not "
+                                         "start!"),
+                          Red);
 }
 
 void frmMain::ClearRunState() {
@@ -463,6 +521,7 @@ bool frmMain::StartDATALOG_Proc() {
     bool started = false;
     std::uint8_t busy = 1;
     int rounds = 0;
+    int unanswered = 0;
 
     // A run whose start the meter never takes may take readings all the same: they come after now.
     DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), platform::time::Ticks());
@@ -491,12 +550,19 @@ bool frmMain::StartDATALOG_Proc() {
             break;
         }
         std::array<std::uint8_t, DatalogReplySize> reply{};
-        // A meter that is gone never finishes arming: waiting for it would block for minutes.
-        if (VendorIn(VendorRequest::ReadArmBusy, 0, reply) < 0) break;
-        busy = reply[0];
-        if (busy != 0) {
-            VendorOut(VendorRequest::ArmDatalog);
+        if (VendorIn(VendorRequest::ReadArmBusy, 0, reply) < 0) {
+            // A meter off the bus never finishes arming: waiting for it would block for minutes.
+            // A reply that did not come is asked for again, as a poll asks, up to the misses a
+            // run goes on through.
+            if (ConnectionLost() || ++unanswered > MaxPollMisses) break;
             platform::time::SleepMs(ArmRetryMs);
+        } else {
+            unanswered = 0;
+            busy = reply[0];
+            if (busy != 0) {
+                VendorOut(VendorRequest::ArmDatalog);
+                platform::time::SleepMs(ArmRetryMs);
+            }
         }
         if (rounds > MaxArmRounds) break;
         ++rounds;
@@ -513,11 +579,58 @@ void frmMain::StopButton() {
         RefuseWithoutProject();
         return;
     }
-    if (!USBReadTime->isActive()) return;
+    if (!USBReadTime->isActive()) {
+        // No run, but maybe readings of the ended one that a refused restart left in the meter.
+        if (runReports_.restartRefused) ReadRestOfEndedRun(false);
+        return;
+    }
     StopRun(RunEnd::Stopped);
 }
 
+std::int64_t frmMain::ReadingsLeftInMeter() const {
+    return RunIsScan() ? ScanResultsWaiting() : QueryDatalogCount();
+}
+
+bool frmMain::ReadRestOfEndedRun(bool starting) {
+    const std::int64_t stored = StoredSampleTotal;
+    // The meter took a stop at the refused restart; it is read as the run's end reads it, and
+    // holds nothing more of the run unless that read says so.
+    runReports_.leftInMeter = false;
+    if (RunIsFast()) {
+        ReadOutFastDatalog(platform::time::Ticks());
+        setFastDatalogDatetime();
+    } else if (RunIsScan()) {
+        PollScanRest(true);
+    } else {
+        ReadRunsRest(true, [this] { return PollSlowDatalog(); });
+    }
+    const std::int64_t came = StoredSampleTotal - stored;
+    if (came > 0)
+        MessageLogAddLine(
+            QStringLiteral("从万用表读出的上次运行的读数: %1").arg(came),
+            QStringLiteral("Readings of the ended run read from the meter: %1").arg(came), Red);
+    ReportRunLeftOut();
+    runReports_.restartRefused = runReports_.leftInMeter;
+    if (came > 0) {
+        // Its timed-save file was let go with the refused restart: their save is offered.
+        SaveTimerEnabled = FlagFalse;
+        SaveRunsReadings(RunEnd::Stopped);
+    }
+    if (!starting || !runReports_.restartRefused) return true;
+    const auto answer = platform::ui::MsgBox(
+        LanguageText(QStringLiteral("上次运行的读数仍在万用表中，无法读出。是否仍要开始并放弃这些"
+                                    "读数？"),
+                     QStringLiteral("Readings of the ended run are still in the meter and could "
+                                    "not be read. Start anyway and let them go?")),
+        Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
+    if (answer != platform::ui::Answer::Yes) return false;
+    runReports_.restartRefused = false;
+    return true;
+}
+
 void frmMain::StopRun(RunEnd how) {
+    // What the run's start told has been in sight all the run; its end tells what matters again.
+    MessageLogLetHeldLinesGo();
     if (!RunIsScan()) {
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
@@ -569,21 +682,31 @@ void frmMain::StopAgainOnNewSession(VendorRequest stop) {
 }
 
 void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
+    // Readings an earlier read-out of the run counted as not received where it could not read
+    // them: those the meter still holds come now, after the others, where they belong.
+    std::int64_t unread = runReports_.notReceived;
+    for (const ReadoutGap& gap : readoutGaps_)
+        unread -= gap.missing;
     const std::int64_t had = ReadingsFromMeter();
     SaveProcessOperation = 1;
     SaveProcessFrm progress(this);
     platform::ui::RunModal(progress);
     runReports_.notReceived += progress.ReadoutNotReceived();
     runReports_.notConverted += progress.ReadoutNotConverted();
-    readoutGaps_ = progress.ReadoutGaps();
+    readoutGaps_.insert(readoutGaps_.end(), progress.ReadoutGaps().begin(),
+                        progress.ReadoutGaps().end());
     runReports_.leftInMeter = progress.ReadoutLeftInMeter();
     // A progress window closed before its job ran read nothing out, as one that got no count.
     const std::int32_t count = progress.ReadoutCount();
     if (count < 0) {
         runReports_.notCounted = true;
     } else {
+        const std::int64_t inMeter =
+            std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(unread, 0));
+        runReports_.notReceived -= inMeter;
+        runReports_.notCounted = false;
         // The read-out's count is the meter's word on the whole run.
-        runReports_.taken = std::max(runReports_.taken, had + count);
+        runReports_.taken = std::max(runReports_.taken, had - inMeter + count);
         runReports_.answered = true;
         runReports_.lastAnswer = CurrentDateValue();
     }
@@ -794,7 +917,7 @@ void frmMain::ReportPoll(const PollReport& report) {
 }
 
 void frmMain::ReportRunLeftOut() {
-    // Told again at the end, where a datalog's running status has long replaced the start's line.
+    // Told again at the end, whose status lets the start's line go.
     if (runReports_.timedSaving && timedSaveFile_.held() && !timedSaveFile_.watches())
         TellTimedSaveUnwatched();
     if (runReports_.notConverted > 0) {
@@ -868,6 +991,7 @@ void frmMain::EndSlowDatalogRun() {
     if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
+    MessageLogLetHeldLinesGo();
     ShowDatalogStopped();
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
@@ -880,6 +1004,7 @@ void frmMain::EndFastDatalogRun() {
     if (RunEndWaits()) return;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
+    MessageLogLetHeldLinesGo();
     ShowDatalogStopped();
     AcquisitionRunning = FlagFalse;
     // Nothing may be appended before the read-out has given the records their times.
@@ -897,6 +1022,7 @@ void frmMain::EndScanRun() {
     if (RunEndWaits()) return;
     USBReadTime->stop();
     EndScanRows(*textFrm());
+    MessageLogLetHeldLinesGo();
     ShowScanStopped();
     ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;

@@ -51,7 +51,7 @@ MsgFrm* MsgFrm::DefaultInstance() {
 
 void MsgFrm::AddLine(const QString& chinese, const QString& english, std::optional<QColor> colour) {
     setColour(colour);
-    entries_.push_front({chinese, english, true});
+    entries_.push_front({chinese, english, true, holding_});
     // Only the new line is written: the rest of the log stands in the language it is in.
     msg_label->setText(textOf(entries_.front()) + msg_label->text());
 }
@@ -59,9 +59,9 @@ void MsgFrm::AddLine(const QString& chinese, const QString& english, std::option
 void MsgFrm::SetStatus(const QString& chinese, const QString& english,
                        std::optional<QColor> colour) {
     setColour(colour);
-    entries_.clear();
+    std::erase_if(entries_, [](const Entry& entry) { return !entry.held; });
     entries_.push_front({chinese, english, false});
-    msg_label->setText(textOf(entries_.front()));
+    msg_label->setText(logText());
 }
 
 void MsgFrm::AddLine(const QString& text, std::optional<QColor> colour) {
@@ -72,11 +72,30 @@ void MsgFrm::SetStatus(const QString& text, std::optional<QColor> colour) {
     SetStatus(text, text, colour);
 }
 
+void MsgFrm::HoldNewLines() {
+    holding_ = true;
+}
+
+void MsgFrm::StopHoldingNewLines() {
+    holding_ = false;
+}
+
+void MsgFrm::LetHeldLinesGo() {
+    for (Entry& entry : entries_)
+        entry.held = false;
+}
+
 void MsgFrm::SetLogLanguage() {
+    msg_label->setText(logText());
+}
+
+QString MsgFrm::logText() const {
     QString text;
-    for (const Entry& entry : entries_)
-        text += textOf(entry);
-    msg_label->setText(text);
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        text += textOf(entries_[k]);
+        if (!entries_[k].lineFeed && k + 1 < entries_.size()) text += QLatin1Char('\n');
+    }
+    return text;
 }
 
 void MsgFrm::setColour(std::optional<QColor> colour) {
@@ -160,4 +179,16 @@ void MessageLogAddLine(const QString& text, std::optional<QColor> colour) {
 
 void MessageLogSetStatus(const QString& text, std::optional<QColor> colour) {
     if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->SetStatus(text, colour);
+}
+
+void MessageLogHoldNewLines() {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->HoldNewLines();
+}
+
+void MessageLogStopHoldingNewLines() {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->StopHoldingNewLines();
+}
+
+void MessageLogLetHeldLinesGo() {
+    if (MsgFrm* pane = MsgFrm::DefaultInstance()) pane->LetHeldLinesGo();
 }

@@ -15,6 +15,11 @@ class QLabel;
 // one. Each text is kept in both languages, so that a change of language writes the whole log
 // again in the new one, in the order it came. A right click offers clear and copy; a left click
 // with Shift alone shows the version.
+//
+// A run's status replaces the whole text, many times a run; what a run's start tells (and, at a
+// restart, what the end of the run before told) must stay in sight all the same. Lines written
+// while the pane holds new lines are held: a status replaces every line but them and stands above
+// them, until they are let go.
 class MsgFrm : public QWidget {
     Q_OBJECT
 
@@ -28,12 +33,17 @@ public:
     // Puts the line and one line feed in front of the text.
     void AddLine(const QString& chinese, const QString& english,
                  std::optional<QColor> colour = std::nullopt);
-    // Replaces the whole text.
+    // Replaces the whole text but the held lines.
     void SetStatus(const QString& chinese, const QString& english,
                    std::optional<QColor> colour = std::nullopt);
     // The same for a text that reads the same in both languages.
     void AddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
     void SetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);
+    // From HoldNewLines until StopHoldingNewLines the lines written are held; LetHeldLinesGo makes
+    // them lines that the next status replaces.
+    void HoldNewLines();
+    void StopHoldingNewLines();
+    void LetHeldLinesGo();
     // The whole log written again in the chosen language.
     void SetLogLanguage();
     QString Text() const;
@@ -57,12 +67,16 @@ private:
         QString chinese;
         QString english;
         bool lineFeed;  // a line has one after it, a status none
+        bool held = false;
     };
     void setColour(std::optional<QColor> colour);
     static QString textOf(const Entry& entry);
+    // The whole log in the chosen language; a status with lines below it (held ones) ends its line.
+    QString logText() const;
 
     // Newest first, as the label shows them.
     std::deque<Entry> entries_;
+    bool holding_ = false;
     static QPointer<MsgFrm> defaultInstance_;
 };
 
@@ -74,3 +88,7 @@ void MessageLogSetStatus(const QString& chinese, const QString& english,
 // A text that reads the same in both languages.
 void MessageLogAddLine(const QString& text, std::optional<QColor> colour = std::nullopt);
 void MessageLogSetStatus(const QString& text, std::optional<QColor> colour = std::nullopt);
+// The held lines of the default instance.
+void MessageLogHoldNewLines();
+void MessageLogStopHoldingNewLines();
+void MessageLogLetHeldLinesGo();

@@ -33,23 +33,6 @@ constexpr char kNotStarted[] = "The meter is not connected: the new run did not 
 constexpr char kStillInMeter[] =
     "Readings of the ended run may still be in the meter: the new run did not start!";
 
-// The virtual clock, with the meter plugged in again once the program has waited until a given
-// moment: a meter back a moment after it went (a bus reset, a loose plug), while the program
-// pauses between its requests.
-class ReplugClock final : public testenv::ClockOverVirtual {
-public:
-    void sleep(Millis ms) override {
-        testenv::Clock().advance(ms);
-        if (meter && backAt && ticks() >= *backAt) {
-            backAt.reset();
-            meter->plugIn();
-        }
-    }
-
-    std::shared_ptr<SimMeter> meter;
-    std::optional<Millis> backAt;
-};
-
 // A run of each kind: the ticks it runs before it is ended, and the requests by which its end
 // stops the meter, asks what waits (the count, or the scan buffers' status) and reads it.
 struct Kind {
@@ -197,6 +180,33 @@ protected:
         return shown;
     }
 
+    // A run of the kind whose restart is refused: the meter goes for good as the end reads what
+    // it counted, and is back as the restart asks whether to connect again. waiting: the
+    // readings it then holds.
+    void RefuseARestartForReadingsLeft(const Kind& kind, std::int64_t& waiting) {
+        ASSERT_NO_FATAL_FAILURE(StartAndTick(kind, QString()));
+        AtTheStop(kind, [this, &kind] { GoneAfterItsCount(kind); });
+        testenv::Ui().onBox = [this](const platform::ui::ScriptedUi::Box& box) {
+            if (box.text == kRetry) meter->plugIn();
+        };
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        if (Fast()) ExpectProgressJob();
+        testenv::Ui().expectBox("Save data? ", Answer::No);
+        testenv::Ui().expectBox(kRetry, Answer::Yes);
+        testenv::Ui().expectBox("USB connected! ");
+        Click("Start");
+        testenv::Ui().onBox = nullptr;
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        waiting = InTheMeter();
+        ASSERT_GT(waiting, 0);
+        const QStringList pane = Pane().Text().split('\n');
+        EXPECT_TRUE(pane.contains(kStillInMeter)) << Pane().Text().toStdString();
+        EXPECT_TRUE(pane.contains(QString::fromUtf8(kind.lost).arg(waiting)))
+            << Pane().Text().toStdString();
+    }
+
     // The meter back on the bus and connected, for the next case.
     void PlugBackIn() {
         if (meter->plugged()) return;
@@ -204,7 +214,7 @@ protected:
         PlugInAndConnect();
     }
 
-    ReplugClock clock;
+    runfixtures::ReplugClock clock;
 };
 
 // Stop reads what the meter took since the last poll. A status reply lost, or a meter that leaves
@@ -415,33 +425,114 @@ TEST_F(RunEndsE2e, ARestartWhoseMeterGoesAfterTheEndedRunsLastRequestKeepsItsRea
     }
 }
 
-// The new run of a restart would empty the meter. While the ended run's readings wait in it
-// unread (the meter gone at the end's reads, and connected again only when the restart asks),
-// the new run does not start, and the pane keeps what the end told of them.
-TEST_F(RunEndsE2e, ARestartStartsNoNewRunWhileTheEndedRunsReadingsWaitInTheMeter) {
+// A restart whose stop the meter took though both its replies were lost has read the ended run
+// whole: the meter's count says it holds nothing more, and the new run starts.
+TEST_F(RunEndsE2e, ARestartWhoseStopRepliesWereLostStartsTheNewRunOnceTheMeterCountsNoneLeft) {
+    int n = 0;
     for (const Kind& kind : {kSlow50, kFast, kScan}) {
         SCOPED_TRACE(kind.what);
-        ASSERT_NO_FATAL_FAILURE(StartAndTick(kind, QString()));
-        AtTheStop(kind, [this, &kind] { GoneAfterItsCount(kind); });
-        testenv::Ui().onBox = [this](const platform::ui::ScriptedUi::Box& box) {
-            if (box.text == kRetry) meter->plugIn();
-        };
+        const QString path = testenv::TempFolder() + QStringLiteral("/lost%1.csv").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(StartAndTick(kind, path));
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(kind.stop);
+        auto lost = std::make_shared<int>(0);
+        meter->onVendorOut(kind.stop,
+                           [this, kind, whole, lost](const VendorSetup& setup,
+                                                     std::span<const std::uint8_t> data) {
+                               const ViStatus status = whole(setup, data);
+                               if (++*lost < 2) return static_cast<ViStatus>(VI_ERROR_TMO);
+                               meter->onVendorOut(kind.stop, whole);
+                               return static_cast<ViStatus>(VI_ERROR_TMO);
+                           });
         testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
-        if (Fast()) ExpectProgressJob();
-        testenv::Ui().expectBox("Save data? ", Answer::No);
-        testenv::Ui().expectBox(kRetry, Answer::Yes);
         testenv::Ui().expectBox("USB connected! ");
+        if (Fast()) ExpectProgressJob();
+        testenv::Ui().expectBox(QString::fromUtf8(kind.cutoff));
         Click("Start");
-        testenv::Ui().onBox = nullptr;
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-        EXPECT_FALSE(AcquisitionRunning);
-        EXPECT_FALSE(window->USBReadTime->isActive());
-        const std::int64_t waiting = InTheMeter();
-        EXPECT_GT(waiting, 0);
-        const QStringList pane = Pane().Text().split('\n');
-        EXPECT_TRUE(pane.contains(kStillInMeter)) << Pane().Text().toStdString();
-        EXPECT_TRUE(pane.contains(QString::fromUtf8(kind.lost).arg(waiting)))
+        EXPECT_TRUE(AcquisitionRunning);
+        EXPECT_FALSE(Pane().Text().split('\n').contains(kStillInMeter))
             << Pane().Text().toStdString();
+
+        if (Fast()) ExpectProgressJob();
+        testenv::Ui().expectBox(QString::fromUtf8(kind.cutoff));
+        Click("Stop");
+        ASSERT_EQ(testenv::Ui().pendingExpectations(), 0);
+    }
+}
+
+// The new run of a restart would empty the meter. While the ended run's readings wait in it
+// unread (the meter gone at the end's reads, and connected again only when the restart asks),
+// the new run does not start, and the pane keeps what the end told of them. The next Stop, or
+// Start, reads them into the ended run as its end reads, tells how many came and offers the
+// save of the run, then whole; a Start then starts the new run.
+TEST_F(RunEndsE2e, ARestartWaitsForTheEndedRunsReadingsLeftInTheMeterWhichTheNextClickReads) {
+    for (const Kind& kind : {kSlow50, kFast, kScan}) {
+        for (const char* next : {"Stop", "Start"}) {
+            SCOPED_TRACE(testing::Message() << kind.what << ", then " << next);
+            std::int64_t waiting = 0;
+            ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
+            const std::int64_t taken = Taken();
+
+            bool saveOffered = false;
+            testenv::Ui().onBox = [&](const platform::ui::ScriptedUi::Box& box) {
+                if (box.text != "Save data? ") return;
+                saveOffered = true;
+                EXPECT_EQ(InTheMeter(), 0);
+                if (ProjectType == ProjectModeScan)
+                    ExpectScanReadings();
+                else
+                    ExpectDatalogReadings(static_cast<std::int32_t>(taken));
+            };
+            if (Fast()) ExpectProgressJob();
+            testenv::Ui().expectBox("Save data? ", Answer::No);
+            Click(next);
+            testenv::Ui().onBox = nullptr;
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            EXPECT_TRUE(saveOffered);
+            const QString read =
+                QStringLiteral("Readings of the ended run read from the meter: %1").arg(waiting);
+            const QStringList pane = Pane().Text().split('\n');
+            ASSERT_TRUE(pane.contains(read)) << Pane().Text().toStdString();
+            // What the click tells of the run, above that line, counts none of them as missing.
+            for (const QString& line : pane.mid(0, pane.indexOf(read)))
+                EXPECT_FALSE(line.startsWith("Readings not")) << line.toStdString();
+            EXPECT_EQ(AcquisitionRunning != 0, QString(next) == "Start");
+            if (AcquisitionRunning) {
+                if (Fast()) ExpectProgressJob();
+                Click("Stop");
+                EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            }
+        }
+    }
+}
+
+// Readings left in the meter that the next Start still cannot read are let go only when the user
+// says so: No starts nothing and leaves them in the meter, Yes starts the new run.
+TEST_F(RunEndsE2e, AStartLetsReadingsTheMeterStillCannotGiveGoOnlyWhenTheUserSaysSo) {
+    constexpr char kLetGo[] =
+        "Readings of the ended run are still in the meter and could not be "
+        "read. Start anyway and let them go?";
+    for (const Kind& kind : {kSlow50, kFast, kScan}) {
+        SCOPED_TRACE(kind.what);
+        std::int64_t waiting = 0;
+        ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(kind.readings);
+        meter->onVendorIn(kind.readings, [](const VendorSetup&, std::span<std::uint8_t>) {
+            return static_cast<int>(VI_ERROR_TMO);
+        });
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            if (Fast()) ExpectProgressJob();
+            testenv::Ui().expectBox(kLetGo, answer);
+            Click("Start");
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            EXPECT_EQ(AcquisitionRunning != 0, answer == Answer::Yes);
+            if (answer == Answer::No) EXPECT_EQ(InTheMeter(), waiting);
+        }
+        EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
+        meter->onVendorIn(kind.readings, whole);
+        if (Fast()) ExpectProgressJob();
+        Click("Stop");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     }
 }
 

@@ -1460,6 +1460,32 @@ TEST_F(RunsE2e, ARestartEndsTheRunningRunAsStopDoesAndTheNextRunGoesOnInItsFile)
     }
 }
 
+// What the end of the ended run tells at a restart stays in sight under the new run's status as
+// it changes: a datalog's readings not received, a scan's stop.
+TEST_F(RunsE2e, WhatARestartTellsOfTheEndedRunStaysInSightDuringTheNewRun) {
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan ? "scan" : "datalog");
+        ASSERT_NO_FATAL_FAILURE(StartRun(scan, false, 50, 600, QString()));
+        Tick();
+        QString told = QStringLiteral("Scan stop !");
+        if (!scan) {
+            // Two whole readings and a byte of the next arrive.
+            FaultNextReply(16, Fault::Cut, 9);
+            TickUntilFaulted(20);
+            told = QStringLiteral("Readings not received: %1").arg(faultedLength / 4 - 2);
+        }
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        // Three changes of a datalog's status.
+        for (int k = 0; k < 25; ++k)
+            Tick();
+        ASSERT_TRUE(AcquisitionRunning);
+        EXPECT_TRUE(Pane().Text().split('\n').contains(told)) << Pane().Text().toStdString();
+        Click("Stop");
+    }
+}
+
 // A restart whose stop finds the meter gone ends there as Stop does: the ended run's readings stay
 // in the program (and in its timed-save file, which is let go), the pane says the new run did not
 // start, and the user is asked once whether to connect again.

@@ -192,8 +192,9 @@ TEST_F(TimedSavingTest, ATimedSaveFileNoLongerTheRunsEndsTimedSavingAndTheRunOff
 
 // Where the system gives no notices of writes (the user's inotify instances or watches used up),
 // the start of timed saving says so in the pane, in red and in either language, once the run
-// runs: a write into the middle of the file between appends may go untold. The run saves every
-// reading all the same. With notices the pane says nothing of it.
+// runs, and the line stays under the run's status as it changes: a write into the middle of the
+// file between appends may go untold. The run saves every reading all the same. With notices the
+// pane says nothing of it.
 TEST_F(TimedSavingTest, TimedSavingWithoutTheSystemsNoticesSaysSoInThePane) {
     const QString english =
         "Timed saving cannot watch the file for other programs' writes: a write "
@@ -240,6 +241,12 @@ TEST_F(TimedSavingTest, TimedSavingWithoutTheSystemsNoticesSaysSoInThePane) {
         window->msgFrm()->SetLogLanguage();
         EXPECT_EQ(window->msgFrm()->Text().count(chinese), told ? 1 : 0);
         LanguageIndex = 1;
+        window->msgFrm()->SetLogLanguage();
+        // A datalog's status has changed twice by now.
+        for (int k = 0; k < 12; ++k)
+            Tick();
+        ASSERT_TRUE(AcquisitionRunning);
+        EXPECT_EQ(window->msgFrm()->Text().count(english), told ? 1 : 0);
         RunToItsEnd();
     }
 }

@@ -31,6 +31,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <utility>
@@ -121,6 +122,23 @@ inline double DateOf(platform::time::Millis civil) {
                        static_cast<std::uint8_t>(ofDay / 60 % 60),
                        static_cast<std::uint8_t>(ofDay % 60));
 }
+
+// The virtual clock, with the meter plugged in again once the program has waited until a given
+// moment: a meter back a moment after it went (a bus reset, a loose plug), while the program
+// pauses between its requests.
+class ReplugClock final : public testenv::ClockOverVirtual {
+public:
+    void sleep(platform::time::Millis ms) override {
+        testenv::Clock().advance(ms);
+        if (meter && backAt && ticks() >= *backAt) {
+            backAt.reset();
+            meter->plugIn();
+        }
+    }
+
+    std::shared_ptr<SimMeter> meter;
+    std::optional<platform::time::Millis> backAt;
+};
 
 // Program state of a fresh start in English.
 class RunStateTest : public testing::Test {

@@ -48,6 +48,26 @@ TEST_F(MsgFrmTest, LinesGoInFrontAndAStatusReplacesEverything) {
     EXPECT_EQ(pane.msg_label->textFormat(), Qt::PlainText);
 }
 
+// Lines written while the pane holds new lines stay under every status, which stands above them,
+// until they are let go; a change of language keeps them so.
+TEST_F(MsgFrmTest, HeldLinesStayUnderEveryStatusUntilLetGo) {
+    MessageLogAddLine("before");
+    MessageLogHoldNewLines();
+    MessageLogAddLine("held A");
+    MessageLogSetStatus("Datalog stop !");
+    MessageLogAddLine("held B");
+    MessageLogStopHoldingNewLines();
+    MessageLogAddLine("later");
+    MessageLogSetStatus("Datalog is running .");
+    EXPECT_EQ(pane.Text(), "Datalog is running .\nheld B\nheld A\n");
+    pane.SetLogLanguage();
+    EXPECT_EQ(pane.Text(), "Datalog is running .\nheld B\nheld A\n");
+
+    MessageLogLetHeldLinesGo();
+    MessageLogSetStatus("Datalog stop !");
+    EXPECT_EQ(pane.Text(), "Datalog stop !");
+}
+
 // Each text is kept in both languages; a change of language writes the whole log again in the
 // new one, statuses, lines, line feeds and a text the same in both included, in the order it came.
 TEST_F(MsgFrmTest, AChangeOfLanguageWritesTheWholeLogAgainInItsOrder) {

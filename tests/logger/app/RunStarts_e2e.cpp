@@ -1,0 +1,228 @@
+// Starts against the simulated QT7700 on the virtual clock, with the meter faltering at the
+// start's own requests: a run shows as running only on the meter's word, and a start that did
+// not start says so, keeps the ended run's readings and leaves nothing going in the meter.
+
+#include "logger/core/DataDefine.h"
+#include "logger/core/SampleRing.h"
+#include "logger/views/MsgFrm.h"
+#include "tests/logger/support/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+using platform::meter::SimDatalog;
+using platform::meter::SimMeter;
+using platform::meter::VendorSetup;
+using platform::ui::Answer;
+
+namespace {
+
+constexpr char kRetry[] = "USB can not connect，retry? ";
+constexpr char kNotConnected[] = "The meter is not connected: the new run did not start!";
+constexpr char kNotTaken[] = "The meter did not take the start: the new run did not start!";
+
+// How one request of a start goes wrong.
+enum class StartFault {
+    LostBeforeTaken,  // it times out before the meter takes it
+    TakenThenLost,    // the meter takes it, and its reply times out
+    BusReset,         // the meter leaves the bus as it comes, and is back 0.3 s later
+    GoneForGood,      // the meter leaves the bus as it comes
+};
+
+class RunStartsE2e : public runfixtures::RunWindowTest {
+protected:
+    void SetUp() override {
+        RunWindowTest::SetUp();
+        clock.meter = meter;
+        platform::time::setClock(&clock);
+        ProjectOpen = FlagTrue;
+    }
+    void TearDown() override {
+        platform::time::setClock(&platform::time::virtualClock());
+        RunWindowTest::TearDown();
+    }
+
+    MsgFrm& Pane() { return *window->msgFrm(); }
+    bool PaneSays(const char* line) { return Pane().Text().split('\n').contains(line); }
+
+    // A run of ten readings a second, or a scan of ten results a second, running for two
+    // seconds.
+    void StartRunning(bool scan) {
+        if (scan) {
+            ScanProject();
+            ScanRunConfig.AutoEndMode = ScanEndByButton;
+            ScanRunConfig.TableLoopInterval = 0;
+            AddTask(KindAuto, 1, FuncDCV, 1, 2);
+            Tasks[KindAuto][0].Params.SampleInterval = 0;
+            Tasks[KindAuto][0].Params.LastInterval = 0;
+        } else {
+            Datalog(5, StopInfinite, 0);
+        }
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int k = 0; k < 20; ++k)
+            Tick();
+        ASSERT_GT(SampleRingCount, 0);
+    }
+
+    // The next request number request goes wrong as fault says.
+    void FaultNext(std::uint8_t request, StartFault fault) {
+        const auto wrong = [this, fault](const std::function<int()>& take) {
+            switch (fault) {
+                case StartFault::LostBeforeTaken:
+                    break;
+                case StartFault::TakenThenLost:
+                    take();
+                    break;
+                case StartFault::BusReset:
+                    clock.backAt = testenv::Clock().ticks() + 300;
+                    meter->unplug();
+                    return static_cast<int>(VI_ERROR_CONN_LOST);
+                case StartFault::GoneForGood:
+                    meter->unplug();
+                    return static_cast<int>(VI_ERROR_CONN_LOST);
+            }
+            return static_cast<int>(VI_ERROR_TMO);
+        };
+        if (request == 34) {
+            const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
+            meter->onVendorIn(request, [this, request, whole, wrong](const VendorSetup& setup,
+                                                                     std::span<std::uint8_t> buf) {
+                meter->onVendorIn(request, whole);
+                return wrong([&] { return whole(setup, buf); });
+            });
+            return;
+        }
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(request);
+        meter->onVendorOut(request,
+                           [this, request, whole, wrong](const VendorSetup& setup,
+                                                         std::span<const std::uint8_t> data) {
+                               meter->onVendorOut(request, whole);
+                               return static_cast<ViStatus>(
+                                   wrong([&] { return static_cast<int>(whole(setup, data)); }));
+                           });
+    }
+
+    runfixtures::ReplugClock clock;
+};
+
+// A restart whose new run meets a fault in its start: a request lost before the meter took it, a
+// meter that left the bus and is back a moment later (or after the question whether to connect
+// again, answered Yes), or gone for good. Where the meter took every step, the run runs and
+// reads all it takes; otherwise the pane says the new run did not start, the ended run's
+// readings stay, and the meter, where it can be reached, runs nothing and is not left armed.
+TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSaysSo) {
+    using enum StartFault;
+    struct Case {
+        const char* what;
+        bool scan;
+        std::uint8_t request;
+        StartFault fault;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"settings write lost", false, 13, LostBeforeTaken, false},
+        {"arm lost", false, 33, LostBeforeTaken, false},
+        {"one busy read lost", false, 34, LostBeforeTaken, true},
+        {"commit lost", false, 17, LostBeforeTaken, false},
+        {"start lost", false, 35, LostBeforeTaken, false},
+        {"the start's reply lost", false, 35, TakenThenLost, true},
+        {"bus reset at the settings", false, 13, BusReset, false},
+        {"bus reset at the arm", false, 33, BusReset, false},
+        {"bus reset at a busy read", false, 34, BusReset, false},
+        {"bus reset at the commit", false, 17, BusReset, false},
+        {"bus reset at the start", false, 35, BusReset, false},
+        {"gone at the arm", false, 33, GoneForGood, false},
+        {"scan start lost", true, 4, LostBeforeTaken, false},
+        {"the scan start's reply lost", true, 4, TakenThenLost, true},
+        {"gone at the scan start", true, 4, GoneForGood, false},
+    };
+    testenv::Ui().allowBox("USB connected! ");
+    testenv::Ui().allowBox(kRetry, Answer::Yes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartRunning(c.scan));
+        Pane().Clear();
+        FaultNext(c.request, c.fault);
+        const bool gone = c.fault == GoneForGood;
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        if (gone) testenv::Ui().expectBox(kRetry, Answer::No);
+        // The ended run's readings as its end offers them; the meter back, unless gone, when the
+        // question whether to connect again comes.
+        std::vector<SampleRecord> kept;
+        testenv::Ui().onBox = [&, gone](const platform::ui::ScriptedUi::Box& box) {
+            if (box.text == "Save data? ")
+                kept.assign(SampleRing.begin(), SampleRing.begin() + SampleRingCount);
+            if (box.text == kRetry && !gone) meter->plugIn();
+        };
+        Click("Start");
+        testenv::Ui().onBox = nullptr;
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        const bool connected = window->ConnectionState() == "USB connected";
+        EXPECT_EQ(connected, !gone);
+
+        if (c.starts) {
+            EXPECT_TRUE(AcquisitionRunning);
+            EXPECT_FALSE(PaneSays(kNotTaken)) << Pane().Text().toStdString();
+            for (int k = 0; k < 20; ++k)
+                Tick();
+            Click("Stop");
+            if (c.scan)
+                ExpectScanReadings();
+            else
+                ExpectDatalogReadings(static_cast<std::int32_t>(runs->datalog().taken()));
+            continue;
+        }
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_FALSE(window->USBReadTime->isActive());
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+        EXPECT_TRUE(PaneSays(connected ? kNotTaken : kNotConnected)) << Pane().Text().toStdString();
+        ASSERT_FALSE(kept.empty());
+        ASSERT_EQ(SampleRingCount, static_cast<std::int32_t>(kept.size()));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            ASSERT_EQ(SampleRing[k].ItemCode, kept[k].ItemCode) << k;
+            ASSERT_EQ(SampleRing[k].Value, kept[k].Value) << k;
+            ASSERT_EQ(SampleRing[k].Time, kept[k].Time) << k;
+        }
+        if (connected) {
+            const SimDatalog::Phase phase = runs->datalog().phase();
+            EXPECT_TRUE(phase == SimDatalog::Phase::Idle || phase == SimDatalog::Phase::Ended)
+                << static_cast<int>(phase);
+            EXPECT_FALSE(runs->scan()->running());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(PlugInAndConnect());
+        }
+    }
+}
+
+// A restart whose meter is pulled while its question is up, answered Yes and then No to the
+// question whether to connect again, says that the new run did not start; the running run goes on,
+// the line in sight under its status, until it ends.
+TEST_F(RunStartsE2e, ARestartWhoseMeterIsPulledWhileItAsksSaysTheNewRunDidNotStart) {
+    for (const bool scan : {true, false}) {
+        SCOPED_TRACE(scan ? "scan" : "datalog");
+        ASSERT_NO_FATAL_FAILURE(StartRunning(scan));
+        testenv::Ui().onBox = [this](const platform::ui::ScriptedUi::Box& box) {
+            if (box.text == "Item is running!Restart? ") meter->unplug();
+        };
+        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+        testenv::Ui().expectBox(kRetry, Answer::No);
+        Click("Start");
+        testenv::Ui().onBox = nullptr;
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_TRUE(AcquisitionRunning);
+        for (int k = 0; k < 15; ++k)
+            Tick();
+        ASSERT_TRUE(AcquisitionRunning);
+        EXPECT_TRUE(PaneSays(kNotConnected)) << Pane().Text().toStdString();
+        TickWhileRunning(100);
+        EXPECT_FALSE(AcquisitionRunning);
+        ASSERT_NO_FATAL_FAILURE(PlugInAndConnect());
+    }
+}
+
+}  // namespace
