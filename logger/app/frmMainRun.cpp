@@ -8,7 +8,6 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
-#include "logger/core/LittleEndian.h"
 #include "logger/core/RunLabels.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/ScanBuffers.h"
@@ -55,9 +54,6 @@ constexpr std::int16_t FirstFastRate = 9;
 constexpr std::uint8_t ScannerModel = 3;
 constexpr std::size_t DatalogSettingsSendLength = 16;
 constexpr std::size_t ScanTailSendLength = 4;
-// A scan buffer's entry in the buffer status, and where in it the results waiting stand.
-constexpr std::size_t ScanStatusEntrySize = 8;
-constexpr std::size_t ScanWaitingOffset = 4;
 
 const QColor Red(255, 0, 0);
 const QColor Blue(0, 0, 255);
@@ -157,20 +153,6 @@ bool MeterRunsDatalog() {
         if (QueryDatalogCount() > 0) return true;
     }
     return false;
-}
-
-// The results waiting in the meter's four scan buffers, or -1 when its buffer status did not come
-// whole.
-std::int64_t ScanResultsWaiting() {
-    std::array<std::uint8_t, ScanStatusEntrySize * ScanBufferCount> status{};
-    std::uint16_t received = 0;
-    if (VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received) < 0 ||
-        received < status.size())
-        return -1;
-    std::int64_t waiting = 0;
-    for (std::size_t b = 0; b < ScanBufferCount; ++b)
-        waiting += std::max(le::GetI32(status, ScanStatusEntrySize * b + ScanWaitingOffset), 0);
-    return waiting;
 }
 
 }  // namespace

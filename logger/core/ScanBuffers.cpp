@@ -178,6 +178,20 @@ void ResetScanPoll() {
     ScanTallies = {};
 }
 
+std::int64_t ScanResultsWaiting() {
+    std::array<std::uint8_t, ScanBufferStatusSize> status{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
+    if (Delivered(received) < status.size()) return -1;
+    std::int64_t waiting = 0;
+    for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
+        const BufferCounts counts = CountsIn(status, b);
+        if (!CountsCanBeTrue(TallyOf(b), counts)) return -1;
+        waiting += counts.waiting;
+    }
+    return waiting;
+}
+
 // The buffer status, then the read of the next buffer in turn with results waiting begins.
 BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
     std::array<std::uint8_t, ScanBufferStatusSize> status{};

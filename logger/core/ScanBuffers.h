@@ -37,6 +37,9 @@ enum class BufferPoll { Read, Empty, NoAnswer };
 // whole status gives report.waiting the results of all four buffers; a status counts the results
 // given out since the last one that never arrived in report.notReceived (and lostBeforeCount).
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report);
+// The results waiting in the meter's four buffers, from a whole buffer status whose counts can
+// be true, reading none of them and counting nothing; -1 when no such status came.
+std::int64_t ScanResultsWaiting();
 // The buffer status, then the read of the next buffer in turn with results waiting begins; the
 // tick goes on with it later (ContinueScanBufferRead).
 BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report);
