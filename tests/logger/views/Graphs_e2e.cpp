@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -225,6 +226,52 @@ TEST_F(GraphsE2e, AGraphGoesOnWithTheNewestReadingsWhereTheClockMovesAndBrowsesT
             if (k < SampleRingCount) unlike += value == DatalogRecord(k++).Value ? 0 : 1;
         EXPECT_EQ(unlike, 0);
     }
+}
+
+// A scan task's graph over the clock set back an hour, which the meter's stamps follow: every
+// second the range moves on, the second after Stop the graph browses, and the right steps from the
+// first hour show each of the task's readings.
+TEST_F(GraphsE2e, AScanGraphGoesOnWhereTheClockIsSetBackAndBrowsesEveryReading) {
+    StartScan(1);
+    GraphFrm* graph = Graph("Item200");
+    ASSERT_TRUE(graph);
+    graph->resize(800, 500);
+    const GraphModel& m = graph->Model();
+    GraphSeconds end = m.WindowEnd;
+    int still = 0;
+    int stood = 0;
+    for (int i = 0; i < 1200; ++i) {
+        if (i == 600) testenv::Clock().step(-3600000);
+        TickAll();
+        if (m.WindowEnd == end) {
+            if (++still == 11) ++stood;
+            continue;
+        }
+        still = 0;
+        end = m.WindowEnd;
+    }
+    EXPECT_EQ(stood, 0);
+    Click("Stop");
+    for (int i = 0; i < 10; ++i)
+        TickAll();
+    EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
+
+    std::map<GraphSeconds, float> shown;
+    graph->WaveHScroll->setValue(1);
+    graph->WaveHScroll->setValue(0);
+    graph->ZoomOutButton_Click();
+    for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
+        AddShown(m, shown);
+        graph->H_Scroll_Right_Button_Click();
+    }
+    std::vector<float> taken;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        if (SampleRing[static_cast<std::size_t>(k)].ItemCode == 200)
+            taken.push_back(SampleRing[static_cast<std::size_t>(k)].Value);
+    std::vector<float> values;
+    for (const auto& [time, value] : shown)
+        values.push_back(value);
+    EXPECT_EQ(values, taken);
 }
 
 // The pixels of the plot that its points and line cover.
