@@ -122,6 +122,40 @@ int LabelNumber(const QString& label) {
     return value;
 }
 
+// Where a group of records has its first largest and first smallest value, as offsets from its
+// first record.
+struct GroupExtremes {
+    std::int32_t maxOffset;
+    std::int32_t minOffset;
+};
+
+// The extremes of the size records from a ring index on; a group that wraps round the end of the
+// storage is read as two contiguous spans.
+GroupExtremes ExtremesOf(std::int32_t index, std::int32_t size) {
+    const SampleRecord* ring = SampleRing.data();
+    float maxValue = ring[index].Value;
+    float minValue = maxValue;
+    std::int32_t maxOffset = 0;
+    std::int32_t minOffset = 0;
+    for (std::int32_t done = 0; done < size;) {
+        const std::int32_t span = std::min(size - done, SampleRingSize - index);
+        const SampleRecord* records = ring + index;
+        // Selections rather than branches: readings swing both ways at random.
+        for (std::int32_t i = 0; i < span; ++i) {
+            const float v = records[i].Value;
+            const bool above = v > maxValue;
+            const bool below = !above && v < minValue;
+            maxValue = above ? v : maxValue;
+            maxOffset = above ? done + i : maxOffset;
+            minValue = below ? v : minValue;
+            minOffset = below ? done + i : minOffset;
+        }
+        done += span;
+        index = 0;
+    }
+    return {maxOffset, minOffset};
+}
+
 // Makes room for entries up to last in the reduction store, keeping what it holds.
 void ReserveDisplayEntries(std::size_t last) {
     if (DisplaySamples.size() <= last)
@@ -187,47 +221,23 @@ std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, 
 
     std::int32_t out = base;
     std::int32_t index = RingIndex(first);
-    const SampleRecord* ring = SampleRing.data();
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t size = g == groups - 1 ? lastGroupSize : groupSize;
-        const std::int32_t startIndex = index;
-        float maxValue = ring[startIndex].Value;
-        float minValue = maxValue;
-        std::int32_t maxOffset = 0;
-        std::int32_t minOffset = 0;
-        // A group that wraps round the end of the storage is read as two contiguous spans.
-        for (std::int32_t done = 0; done < size;) {
-            const std::int32_t span = std::min(size - done, SampleRingSize - index);
-            const SampleRecord* records = ring + index;
-            // Selections rather than branches: readings swing both ways at random.
-            for (std::int32_t i = 0; i < span; ++i) {
-                const float v = records[i].Value;
-                const bool above = v > maxValue;
-                const bool below = !above && v < minValue;
-                maxValue = above ? v : maxValue;
-                maxOffset = above ? done + i : maxOffset;
-                minValue = below ? v : minValue;
-                minOffset = below ? done + i : minOffset;
-            }
-            done += span;
-            index += span;
-            if (index == SampleRingSize) index = 0;
-        }
-        const auto at = [&](std::int32_t offset) {
-            return static_cast<std::int32_t>((static_cast<std::int64_t>(startIndex) + offset) %
-                                             SampleRingSize);
-        };
+        const GroupExtremes extremes = ExtremesOf(index, size);
         const auto put = [&](std::int32_t offset) {
-            DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[at(offset)];
+            DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[static_cast<std::size_t>(
+                (static_cast<std::int64_t>(index) + offset) % SampleRingSize)];
             DisplaySamplePositions[static_cast<std::size_t>(out)] = first + g * groupSize + offset;
         };
         if (size == 1 && g == groups - 1) {
-            put(maxOffset);
-            continue;
+            put(extremes.maxOffset);
+        } else {
+            // The earlier record of the two goes first, so the line keeps the order of time.
+            put(std::min(extremes.maxOffset, extremes.minOffset));
+            put(std::max(extremes.maxOffset, extremes.minOffset));
         }
-        // The earlier record of the two goes first, so the line keeps the order of time.
-        put(std::min(maxOffset, minOffset));
-        put(std::max(maxOffset, minOffset));
+        index =
+            static_cast<std::int32_t>((static_cast<std::int64_t>(index) + size) % SampleRingSize);
     }
     return out;
 }
