@@ -221,10 +221,12 @@ void BM_GraphMinMaxPassFullRing(benchmark::State& state) {
     constexpr std::int32_t kHalf = BucketPointLimit / 2;
     const GraphSeconds aligned = start - (start % kDivision + kDivision) % kDivision;
     const std::int32_t newest = SampleRingCount - 1;
-    const std::int32_t pastRange = FirstPositionAtOrAfter(start + 10 * kDivision);
-    std::int32_t runStart = FirstPositionAtOrAfter(aligned);
+    GraphTimeLine line;
+    line.Follow(101);
+    const std::int32_t pastRange = line.FirstAtOrAfter(start + 10 * kDivision);
+    std::int32_t runStart = line.FirstAtOrAfter(aligned);
     for (GraphSeconds end = aligned + kDivision; runStart <= newest; end += kDivision) {
-        std::int32_t closing = FirstPositionAtOrAfter(end);
+        std::int32_t closing = line.FirstAtOrAfter(end);
         if (closing >= pastRange) {
             if (pastRange <= newest) break;
             closing = newest;

@@ -4,15 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 
-constexpr GraphSeconds kSecondsPerDay = 86400;
 constexpr GraphSeconds kSecondsPerHour = 3600;
-// Half a second as a date value: times in the ring are whole seconds, so comparing against a
-// boundary moved by half a second compares whole seconds without rounding every record.
-constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
 // How far back the division boundary before a range start is looked for.
 constexpr GraphSeconds kAlignSearchSeconds = 3600;
 // Entries the reduction store starts with (0 to 2000).
@@ -95,13 +90,6 @@ std::int32_t RingIndex(std::int32_t position) {
                                      SampleRingSize);
 }
 
-// The ring's indices must lie inside its storage before anything is read from it.
-void CheckRing() {
-    if (SampleRingCount < 0 || SampleRingSize <= 0 || SampleRingCount > SampleRingSize ||
-        SampleRing.size() < static_cast<std::size_t>(SampleRingSize) || SampleRingStart < 0)
-        throw std::out_of_range("sample ring indices outside its storage");
-}
-
 // Whether the division boundary of a level falls on this second.
 bool OnDivisionBoundary(int level, GraphSeconds t) {
     const GraphSeconds second = FloorMod(t, 60);
@@ -134,58 +122,52 @@ int LabelNumber(const QString& label) {
     return value;
 }
 
-// The first ring position from `from` on whose date value is at least the threshold, or after
-// it; SampleRingCount when there is none.
-std::int32_t firstPositionFrom(double threshold, std::int32_t from) {
-    std::int32_t low = from;
-    std::int32_t high = SampleRingCount;
-    while (low < high) {
-        const std::int32_t mid = low + (high - low) / 2;
-        const double time = SampleRing[static_cast<std::size_t>(RingIndex(mid))].Time;
-        if (time < threshold)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low;
-}
+// Where a group of records has its first largest and first smallest value, as offsets from its
+// first record.
+struct GroupExtremes {
+    std::int32_t maxOffset;
+    std::int32_t minOffset;
+};
 
-std::int32_t firstPositionAfter(double threshold, std::int32_t from) {
-    std::int32_t low = from;
-    std::int32_t high = SampleRingCount;
-    while (low < high) {
-        const std::int32_t mid = low + (high - low) / 2;
-        if (SampleRing[static_cast<std::size_t>(RingIndex(mid))].Time <= threshold)
-            low = mid + 1;
-        else
-            high = mid;
+// The extremes of the size records from a ring index on; a group that wraps round the end of the
+// storage is read as two contiguous spans.
+GroupExtremes ExtremesOf(std::int32_t index, std::int32_t size) {
+    const SampleRecord* ring = SampleRing.data();
+    float maxValue = ring[index].Value;
+    float minValue = maxValue;
+    std::int32_t maxOffset = 0;
+    std::int32_t minOffset = 0;
+    for (std::int32_t done = 0; done < size;) {
+        const std::int32_t span = std::min(size - done, SampleRingSize - index);
+        const SampleRecord* records = ring + index;
+        // Selections rather than branches: readings swing both ways at random.
+        for (std::int32_t i = 0; i < span; ++i) {
+            const float v = records[i].Value;
+            const bool above = v > maxValue;
+            const bool below = !above && v < minValue;
+            maxValue = above ? v : maxValue;
+            maxOffset = above ? done + i : maxOffset;
+            minValue = below ? v : minValue;
+            minOffset = below ? done + i : minOffset;
+        }
+        done += span;
+        index = 0;
     }
-    return low;
+    return {maxOffset, minOffset};
 }
 
 // Makes room for entries up to last in the reduction store, keeping what it holds.
 void ReserveDisplayEntries(std::size_t last) {
     if (DisplaySamples.size() <= last)
         DisplaySamples.resize(std::max(last + 1, DisplaySamples.size() * 2));
+    DisplaySamplePositions.resize(DisplaySamples.size());
 }
 
 }  // namespace
 
 std::vector<SampleRecord> DisplaySamples;
+std::vector<std::int32_t> DisplaySamplePositions;
 std::int32_t DisplaySampleCount = 0;
-
-GraphSeconds SecondsOfDate(double date) {
-    const auto day = static_cast<GraphSeconds>(std::trunc(date));
-    const auto ofDay = static_cast<GraphSeconds>(
-        std::llround(std::fabs(date - static_cast<double>(day)) * kSecondsPerDay));
-    return day * kSecondsPerDay + ofDay;
-}
-
-double DateOfSeconds(GraphSeconds seconds) {
-    const GraphSeconds day = FloorDiv(seconds, kSecondsPerDay);
-    const double fraction = static_cast<double>(seconds - day * kSecondsPerDay) / kSecondsPerDay;
-    return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
-}
 
 GraphSeconds BoundariesBetween(GraphSeconds a, GraphSeconds b, GraphSeconds unit) {
     return FloorDiv(b, unit) - FloorDiv(a, unit);
@@ -216,14 +198,6 @@ QString FormatValueLabel(double value) {
     return text;
 }
 
-const SampleRecord& RingRecord(std::int32_t position) {
-    return SampleRing[static_cast<std::size_t>(RingIndex(position))];
-}
-
-std::int32_t FirstPositionAtOrAfter(GraphSeconds time) {
-    return firstPositionFrom(DateOfSeconds(time) - kHalfSecond, 0);
-}
-
 std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, std::int32_t base,
                                         std::int32_t first) {
     if (count <= 0) return base;
@@ -232,6 +206,7 @@ std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, 
         std::int32_t index = RingIndex(first);
         for (std::int32_t i = 1; i <= count; ++i) {
             DisplaySamples[static_cast<std::size_t>(base + i)] = SampleRing[index];
+            DisplaySamplePositions[static_cast<std::size_t>(base + i)] = first + i - 1;
             if (++index == SampleRingSize) index = 0;
         }
         return base + count;
@@ -246,46 +221,23 @@ std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, 
 
     std::int32_t out = base;
     std::int32_t index = RingIndex(first);
-    const SampleRecord* ring = SampleRing.data();
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t size = g == groups - 1 ? lastGroupSize : groupSize;
-        const std::int32_t startIndex = index;
-        float maxValue = ring[startIndex].Value;
-        float minValue = maxValue;
-        std::int32_t maxOffset = 0;
-        std::int32_t minOffset = 0;
-        // A group that wraps round the end of the storage is read as two contiguous spans.
-        for (std::int32_t done = 0; done < size;) {
-            const std::int32_t span = std::min(size - done, SampleRingSize - index);
-            const SampleRecord* records = ring + index;
-            // Selections rather than branches: readings swing both ways at random.
-            for (std::int32_t i = 0; i < span; ++i) {
-                const float v = records[i].Value;
-                const bool above = v > maxValue;
-                const bool below = !above && v < minValue;
-                maxValue = above ? v : maxValue;
-                maxOffset = above ? done + i : maxOffset;
-                minValue = below ? v : minValue;
-                minOffset = below ? done + i : minOffset;
-            }
-            done += span;
-            index += span;
-            if (index == SampleRingSize) index = 0;
-        }
-        const auto at = [&](std::int32_t offset) {
-            return static_cast<std::int32_t>((static_cast<std::int64_t>(startIndex) + offset) %
-                                             SampleRingSize);
+        const GroupExtremes extremes = ExtremesOf(index, size);
+        const auto put = [&](std::int32_t offset) {
+            DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[static_cast<std::size_t>(
+                (static_cast<std::int64_t>(index) + offset) % SampleRingSize)];
+            DisplaySamplePositions[static_cast<std::size_t>(out)] = first + g * groupSize + offset;
         };
-        const std::int32_t maxAt = at(maxOffset);
-        const std::int32_t minAt = at(minOffset);
         if (size == 1 && g == groups - 1) {
-            DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[maxAt];
-            continue;
+            put(extremes.maxOffset);
+        } else {
+            // The earlier record of the two goes first, so the line keeps the order of time.
+            put(std::min(extremes.maxOffset, extremes.minOffset));
+            put(std::max(extremes.maxOffset, extremes.minOffset));
         }
-        // The earlier record of the two goes first, so the line keeps the order of time.
-        const bool maxFirst = maxOffset <= minOffset;
-        DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[maxFirst ? maxAt : minAt];
-        DisplaySamples[static_cast<std::size_t>(++out)] = SampleRing[maxFirst ? minAt : maxAt];
+        index =
+            static_cast<std::int32_t>((static_cast<std::int64_t>(index) + size) % SampleRingSize);
     }
     return out;
 }
@@ -314,59 +266,65 @@ void GraphModel::ReDimWaveArrays(std::int32_t n) {
     WaveFrac.assign(size, 0.0f);
 }
 
-void GraphModel::F_Compress_CommonDataMemory() const {
+void GraphModel::F_Compress_CommonDataMemory() {
     if (ProjectType == ProjectModeScan || SampleRingCount == 0) return;
-    CheckRing();
+    TimeLine.Follow(ItemCodeOfCaption(Caption));
 
+    // Divisions are the clock's, as the grid's lines are: their boundary is looked for on the
+    // clock of the stretch the range starts in.
+    const GraphSeconds moved = WindowStart - ClockOf(WindowStart);
     GraphSeconds alignedStart = WindowStart;
     if (TimeBaseLevel == 1) {
         alignedStart = WindowStart - 1;
     } else {
         for (GraphSeconds back = 0; back <= kAlignSearchSeconds; ++back) {
-            if (OnDivisionBoundary(TimeBaseLevel, WindowStart - back)) {
+            if (OnDivisionBoundary(TimeBaseLevel, WindowStart - moved - back)) {
                 alignedStart = WindowStart - back;
                 break;
             }
         }
     }
 
-    const double endLimit = DateOfSeconds(WindowEnd - 1) + kHalfSecond;
     ReserveDisplayEntries(kDisplayStoreStart - 1);
     DisplaySampleCount = 0;
     GraphSeconds bucketEnd = alignedStart + SecondsPerDivision;
-    double bucketClose = DateOfSeconds(bucketEnd) - kHalfSecond;
 
-    std::int32_t first = FirstPositionAtOrAfter(alignedStart);
+    std::int32_t first = TimeLine.FirstAtOrAfter(alignedStart);
     if (first == SampleRingCount) first = 0;
     const std::int32_t newest = SampleRingCount - 1;
-    // The ring is in time order, so the record that closes a bucket (the first at or after its
-    // end, or the newest) and the first record past the range are found by binary search, and
-    // each record is read once, by the reduction.
-    const std::int32_t pastRange = firstPositionAfter(endLimit, first);
+    // On the time line the records follow in ring order, so the record that closes a bucket (the
+    // first at or after its end, or the newest) and the first record past the range are found by
+    // binary search, and each record is read once, by the reduction.
+    const std::int32_t pastRange = TimeLine.FirstAfter(WindowEnd - 1, first);
     std::int32_t runStart = first;
     while (runStart <= newest) {
-        std::int32_t closing = firstPositionFrom(bucketClose, runStart);
+        std::int32_t closing = TimeLine.FirstAtOrAfter(bucketEnd, runStart);
         if (closing >= pastRange) {
-            // A run that the range ends inside is not appended, unless the newest record ends it.
-            if (pastRange <= newest) break;
-            closing = newest;
+            // A run that the range ends inside is not appended, unless the newest record ends it;
+            // one whose division ended a second or more before the range did is whole, though the
+            // next reading came only after the range (the clock set forward, or a pause).
+            if (pastRange <= newest && bucketEnd >= WindowEnd) break;
+            closing = pastRange <= newest ? pastRange - 1 : newest;
         }
         DisplaySampleCount = LogCommonData_CompressData(BucketPointLimit, closing - runStart + 1,
                                                         DisplaySampleCount, runStart);
         runStart = closing + 1;
+        if (runStart == pastRange) break;
         bucketEnd += SecondsPerDivision;
-        bucketClose = DateOfSeconds(bucketEnd) - kHalfSecond;
     }
 }
 
 void GraphModel::ReReadData() {
     ItemCode = ItemCodeOfCaption(Caption);
     if (ProjectType == ProjectModeDatalog) {
+        TimeLine.Follow(ItemCode);
         ReDimWaveArrays(DisplaySampleCount + 10);
         for (std::int32_t i = 1; i <= DisplaySampleCount; ++i) {
-            const SampleRecord& record = DisplaySamples[static_cast<std::size_t>(i)];
-            WaveValue[static_cast<std::size_t>(i)] = record.Value;
-            WaveTime[static_cast<std::size_t>(i)] = SecondsOfDate(record.Time);
+            const auto at = static_cast<std::size_t>(i);
+            const SampleRecord& record = DisplaySamples[at];
+            WaveValue[at] = record.Value;
+            WaveTime[at] =
+                SecondsOfDate(record.Time) + TimeLine.ShiftAt(DisplaySamplePositions[at]);
         }
         WaveFirstIndex = 1;
         WaveLastIndex = DisplaySampleCount;
@@ -379,17 +337,16 @@ void GraphModel::ReReadData() {
 void GraphModel::readScan() {
     const GraphSeconds lower = WindowStart - 1;
     const GraphSeconds upper = WindowEnd - 1;
+    TimeLine.Follow(ItemCode);
     std::int32_t start = 0;
     std::int32_t count = 0;
     if (SampleRingCount > 0) {
-        CheckRing();
         // Records before the range's first second are at or below the lower bound.
-        start = FirstPositionAtOrAfter(lower + 1);
+        start = TimeLine.FirstAtOrAfter(lower + 1);
         for (std::int32_t k = start; k < SampleRingCount; ++k) {
-            const SampleRecord& record = RingRecord(k);
-            const GraphSeconds t = SecondsOfDate(record.Time);
+            const GraphSeconds t = TimeLine.LineTimeAt(k);
             if (t > upper) break;
-            if (record.ItemCode == ItemCode && t > lower && t < upper) ++count;
+            if (RingRecord(k).ItemCode == ItemCode && t > lower && t < upper) ++count;
         }
     }
     ReDimWaveArrays(count + 10);
@@ -401,7 +358,7 @@ void GraphModel::readScan() {
     for (std::int32_t k = start; k < SampleRingCount && WaveLastIndex < room; ++k) {
         const SampleRecord& record = RingRecord(k);
         if (record.ItemCode != ItemCode) continue;
-        const GraphSeconds t = SecondsOfDate(record.Time);
+        const GraphSeconds t = TimeLine.LineTimeAt(k);
         if (t > lower && t < upper) {
             const auto at = static_cast<std::size_t>(++WaveLastIndex);
             WaveValue[at] = record.Value;
@@ -412,7 +369,7 @@ void GraphModel::readScan() {
                 for (std::int32_t j = k - 1; j >= 0; --j) {
                     const SampleRecord& before = RingRecord(j);
                     if (before.ItemCode != ItemCode || before.Time == 0) continue;
-                    const GraphSeconds bt = SecondsOfDate(before.Time);
+                    const GraphSeconds bt = TimeLine.LineTimeAt(j);
                     if (bt >= WindowStart) continue;
                     WaveValue[0] = before.Value;
                     WaveTime[0] = bt;
@@ -450,7 +407,7 @@ void GraphModel::F_GetHScroll_Max(GraphSeconds now) {
     ItemCode = ItemCodeOfCaption(Caption);
     int maximum = 1;
     if (SampleRingCount > 0) {
-        CheckRing();
+        TimeLine.Follow(ItemCode);
         std::int32_t firstAt = -1;
         for (std::int32_t k = 0; k < SampleRingCount; ++k) {
             if (RingRecord(k).ItemCode == ItemCode) {
@@ -466,8 +423,8 @@ void GraphModel::F_GetHScroll_Max(GraphSeconds now) {
                     break;
                 }
             }
-            FirstSampleTime = SecondsOfDate(RingRecord(firstAt).Time);
-            LastSampleTime = SecondsOfDate(RingRecord(lastAt).Time);
+            FirstSampleTime = TimeLine.LineTimeAt(firstAt);
+            LastSampleTime = TimeLine.LineTimeAt(lastAt);
             maximum = static_cast<int>(
                           BoundariesBetween(FirstSampleTime, LastSampleTime, kSecondsPerHour)) +
                       1;
@@ -513,10 +470,18 @@ void GraphModel::ShowFirstSamples() {
 }
 
 void GraphModel::FollowNow(GraphSeconds now) {
-    WindowEnd = now;
-    WindowStart = now;
+    // Readings stamped later than now (the clock set back after they were taken, or a meter's own
+    // clock that was not): the range follows them rather than the clock, a second a tick, so it
+    // moves on while the next reading is on its way.
+    TimeLine.Follow(ItemCodeOfCaption(Caption));
+    GraphSeconds newest = 0;
+    if (TimeLine.Newest(newest) && newest > now)
+        WindowEnd = std::max(newest, WindowEnd) + 1;
+    else
+        WindowEnd = now;
+    WindowStart = WindowEnd;
     ShiftDivisions(WindowStart, -10);
-    LastSampleTime = now;
+    LastSampleTime = WindowEnd;
 }
 
 void GraphModel::setHBar(int value) {

@@ -5,21 +5,18 @@
 // records for a scan), the vertical scale and the steps of every navigation control. GraphFrm
 // holds one GraphModel and turns its controls into calls of it.
 //
-// Times here are naive wall-clock seconds counted from the origin of date values: calendar steps
-// in seconds, minutes and hours are plain multiples, and clock boundaries are integer divisions.
+// Times here are seconds of the graph's time line (GraphTimeLine.h), counted from the origin of
+// date values: the clock's own where it was never set back. Calendar steps in seconds, minutes and
+// hours are plain multiples, and clock boundaries are integer divisions.
 
 #include "logger/core/DataDefine.h"
+#include "logger/views/GraphTimeLine.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-using GraphSeconds = std::int64_t;
-
-GraphSeconds SecondsOfDate(double date);
-double DateOfSeconds(GraphSeconds seconds);
 
 // The clock boundaries of a unit (1, 60 or 3600 s) passed from a to b: 10:59:30 to 11:00:10
 // crosses one hour boundary.
@@ -39,6 +36,8 @@ GraphSeconds UnitSeconds(char timeUnit);
 // The reduced datalog samples of the shown range: entries 1 to DisplaySampleCount; entry 0 holds
 // nothing. Its storage is kept between rebuilds, so a redraw allocates nothing once it has grown.
 extern std::vector<SampleRecord> DisplaySamples;
+// The ring position each entry of DisplaySamples was taken from, for its place on the time line.
+extern std::vector<std::int32_t> DisplaySamplePositions;
 extern std::int32_t DisplaySampleCount;
 // The points one bucket reduces to at most (a minimum and a maximum per group of records).
 constexpr std::int32_t BucketPointLimit = 200;
@@ -48,12 +47,6 @@ constexpr std::int32_t BucketPointLimit = 200;
 // smallest record of each group, the earlier of the two first.
 std::int32_t LogCommonData_CompressData(std::int32_t limit, std::int32_t count, std::int32_t base,
                                         std::int32_t first);
-
-// The k-th oldest record of the ring.
-const SampleRecord& RingRecord(std::int32_t position);
-// The first ring position whose time is at or after the given time (SampleRingCount when none);
-// the ring holds its records in time order.
-std::int32_t FirstPositionAtOrAfter(GraphSeconds time);
 
 // Step table of the vertical scale, units per division by index.
 constexpr int MaxVStepIndex = 18;
@@ -116,18 +109,25 @@ public:
     // The time labels of the last grid drawn (their numbers drive the zoom-out alignment).
     std::array<QString, 11> TimeLabels;
 
+    // Where the clock was set back among the item's readings, as the last reading of the ring
+    // found it.
+    GraphTimeLine TimeLine;
+    // What the clock read at a time of the range.
+    GraphSeconds ClockOf(GraphSeconds time) const { return TimeLine.ClockOf(time); }
+
     // --- time range ---
     void SetTimeBase(int level);
     void ShiftDivisions(GraphSeconds& time, int divisions) const;
     void ReDimWaveArrays(std::int32_t n);
     void ReReadData();
-    void F_Compress_CommonDataMemory() const;
+    void F_Compress_CommonDataMemory();
     void F_GetHScroll_Max(GraphSeconds now);
     void PicLeftRightLimit();
     void F_GetWaveHScrollValueFromStartTime();
     // The range a graph opens on without a run: from a division before FirstSampleTime.
     void ShowFirstSamples();
-    // The follow-live step of an acting tick: the range ends now.
+    // The follow-live step of an acting tick: the range ends now, or after the newest reading
+    // where that was stamped later than now.
     void FollowNow(GraphSeconds now);
 
     // --- time navigation; each returns true when the range changed and wants the refresh ---

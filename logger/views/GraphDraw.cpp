@@ -192,9 +192,12 @@ void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
 TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
     TimeGrid grid;
     const int spd = m.SecondsPerDivision;
-    GraphSeconds t0 = m.WindowStart;
+    // The lines fall on the clock's boundaries and name its time, on the clock of the stretch the
+    // range starts in.
+    const GraphSeconds start = m.ClockOf(m.WindowStart);
+    GraphSeconds t0 = start;
     for (int i = 0; i <= spd; ++i) {
-        const GraphSeconds t = m.WindowStart + i;
+        const GraphSeconds t = start + i;
         const GraphSeconds ofHour = ((t % 3600) + 3600) % 3600;
         if (ofHour % spd == 0) {
             t0 = t;
@@ -205,7 +208,7 @@ TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
     const GraphSeconds mm = (((t0 / 60) % 60) + 60) % 60;
     const GraphSeconds hh = (((t0 / 3600) % 24) + 24) % 24;
 
-    const double s = static_cast<double>(t0 - spd - m.WindowStart);
+    const double s = static_cast<double>(t0 - spd - start);
     grid.X[0] = left + plotWidth * s / (10.0 * spd);
     for (int i = 1; i <= 10; ++i)
         grid.X[i] = grid.X[i - 1] + plotWidth / 10;
@@ -386,9 +389,10 @@ void GraphPicture::DrawGrid(GraphModel& m) {
                     QSize(p.fontMetrics().horizontalAdvance(unit), p.fontMetrics().height()));
     texts.Write(CompositeDC, p, UnitBox.left(), UnitBox.top(), unit, kYellow, kBlack);
     Texts.push_back({unit, UnitBox});
-    const std::array<GridText, 2> range = PlaceRangeTimes(
-        DateTimeText(DateOfSeconds(m.WindowStart)), DateTimeText(DateOfSeconds(m.WindowEnd)),
-        Px(Left - 19.5), LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
+    const std::array<GridText, 2> range =
+        PlaceRangeTimes(DateTimeText(DateOfSeconds(m.ClockOf(m.WindowStart))),
+                        DateTimeText(DateOfSeconds(m.ClockOf(m.WindowEnd))), Px(Left - 19.5),
+                        LayerWidth, Px(LayerHeight - 32.5), p.fontMetrics());
     for (const GridText& time : range) {
         texts.Write(CompositeDC, p, time.Box.left(), time.Box.top(), time.Text, kYellow, kBlack);
         Texts.push_back(time);
@@ -562,7 +566,7 @@ void GraphPicture::DrawCursor(const GraphModel& m, const GraphLook& look) {
     const GraphSeconds t =
         m.WindowStart + static_cast<GraphSeconds>(std::llround(divisions * m.SecondsPerDivision));
     const double v = m.VBottom + (m.VTop - m.VBottom) * (Bottom - cy) / PlotHeight;
-    const QString line1 = QStringLiteral("X:") + DateTimeText(DateOfSeconds(t));
+    const QString line1 = QStringLiteral("X:") + DateTimeText(DateOfSeconds(m.ClockOf(t)));
     const QString line2 = QStringLiteral("Y:") + QString::number(v, 'f', 6);
 
     const int tx = (cx >= Left + 286 && cx > Right - 154) ? cx - 156 : cx + 2;

@@ -289,8 +289,9 @@ void GraphFrm::GraphParameterRefresh() {
 // Drawing
 // ---------------------------------------------------------------------------------------------
 
-void GraphFrm::readData() {
+void GraphFrm::readData(bool followNow) {
     try {
+        if (followNow) model_.FollowNow(model_.NowTime);
         model_.F_Compress_CommonDataMemory();
         model_.ReReadData();
     } catch (const std::exception&) {
@@ -407,11 +408,12 @@ void GraphFrm::AutoRefreshTimer_Timer() {
     FlagScope tick(ticking_);
     drawErrorShown_ = false;
     model_.NowTime = SecondsOfDate(CurrentDateValue());
-    if (model_.NowTime <= model_.LastTick) return;
+    // Once a second of the clock, whichever way it went: a clock set back must not keep the graph
+    // waiting for the second it had reached.
+    if (model_.NowTime == model_.LastTick) return;
     model_.LastTick = model_.NowTime;
     if (AcquisitionRunning) {
-        model_.FollowNow(model_.NowTime);
-        readData();
+        readData(true);
         ReDrawPic();
         return;
     }

@@ -131,7 +131,8 @@ private:
     void Form_Load();
     // The scroll bars take the model's positions without running their change handlers.
     void syncBars();
-    void readData();
+    // Reads the samples of the range; first, on a follow-live tick, ends the range now.
+    void readData(bool followNow = false);
     void showDrawError();
     void openSettings();
 

@@ -158,6 +158,79 @@ TEST_F(GraphDataTest, AScanItemIsReadWithItsNeighboursOutsideTheRangeAndSameSeco
     EXPECT_EQ(m.WaveTime[0], 0);
 }
 
+// Twenty readings, the clock moved by `move` seconds between the tenth and the eleventh: where it
+// went back, the graph's time line keeps them one a second in the order taken and reads the clock
+// as it stood; where it went forward, the readings before the gap are drawn though the next one
+// came after the range.
+TEST_F(GraphDataTest, ReadingsAcrossAMoveOfTheClockAreShownInTheOrderTaken) {
+    struct Case {
+        const char* what;
+        GraphSeconds move;
+        bool scan;
+        int level;
+    } const cases[] = {
+        {"set back an hour, datalog", -3600, false, 1},
+        {"set back an hour, scan", -3600, true, 1},
+        {"set back 5 s, datalog", -5, false, 1},
+        {"set back 5 s, datalog, 10 s divisions", -5, false, 2},
+        {"set back 5 s, scan", -5, true, 1},
+        {"set forward an hour, datalog, 10 s divisions", 3600, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptySampleRing();
+        const auto stamp = [&c](int k) { return kTen + k + (k >= 10 ? c.move : 0); };
+        // On the line the first ten follow the clock set back, so that the newest read the clock.
+        const auto line = [&c, &stamp](int k) {
+            return stamp(k) + (c.move < 0 && k < 10 ? c.move : 0);
+        };
+        const auto clock = [&c, &line](GraphSeconds t) {
+            return t - (c.move < 0 && t <= line(9) ? c.move : 0);
+        };
+        std::vector<SampleRecord> records;
+        for (int k = 0; k < 20; ++k) {
+            records.push_back(At(stamp(k), static_cast<float>(k), c.scan ? 200 : 101));
+            // Another task's result in between, a second older.
+            if (c.scan) records.push_back(At(stamp(k) - 1, -1.0f, 300));
+        }
+        if (c.scan) {
+            ProjectType = ProjectModeScan;
+            AppendScanRecords(records);
+        } else {
+            Datalog(records);
+        }
+
+        GraphModel m;
+        m.Caption = QString::fromLatin1(c.scan ? "Item200" : "Item101");
+        m.F_GetHScroll_Max(0);
+        EXPECT_EQ(m.FirstSampleTime, line(0));
+        EXPECT_EQ(m.LastSampleTime, line(19));
+
+        m.SetTimeBase(c.level);
+        m.WindowStart = line(5);
+        m.WindowEnd = m.WindowStart;
+        m.ShiftDivisions(m.WindowEnd, 10);
+        m.F_Compress_CommonDataMemory();
+        m.ReReadData();
+        std::vector<std::pair<GraphSeconds, float>> shown;
+        for (std::int32_t i = std::max(m.WaveFirstIndex, 0); i <= m.WaveLastIndex; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (m.WaveTime[at] >= m.WindowStart && m.WaveTime[at] < m.WindowEnd)
+                shown.emplace_back(m.WaveTime[at], m.WaveValue[at]);
+        }
+        std::vector<std::pair<GraphSeconds, float>> taken;
+        for (int k = 5; k < 20 && line(k) < m.WindowEnd; ++k)
+            taken.emplace_back(line(k), static_cast<float>(k));
+        EXPECT_EQ(shown, taken);
+        if (c.scan) {
+            EXPECT_EQ(m.WaveFirstIndex, 0);
+            EXPECT_EQ(m.WaveValue[0], 4.0f);
+        }
+        EXPECT_EQ(m.ClockOf(m.WindowStart), stamp(5));
+        EXPECT_EQ(m.ClockOf(m.WindowEnd), clock(m.WindowEnd));
+    }
+}
+
 TEST_F(GraphDataTest, AnEmptyRingGivesNoSamplesAndAOneHourBarEndingNow) {
     ProjectType = ProjectModeScan;
     GraphModel m;

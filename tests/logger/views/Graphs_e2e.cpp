@@ -1,6 +1,7 @@
 // Trend graphs over whole runs on the simulated QT7700 and the virtual clock: a graph follows the
-// live end while a run is active and can be browsed back to the run's first reading afterwards;
-// scan graphs each stay on their own task while windows come and go.
+// live end while a run is active and can be browsed back to the run's first reading afterwards,
+// also where the computer's clock moves in the run; scan graphs each stay on their own task while
+// windows come and go.
 
 #include "logger/app/MainModule.h"
 #include "logger/core/DataDefine.h"
@@ -19,7 +20,9 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,142 @@ TEST_F(GraphsE2e, ASlowDatalogGraphShowsTheNewestReadingsAtTheLiveEnd) {
               SecondsOfDate(DatalogRecord(newest).Time));
     EXPECT_EQ(m.WaveTime[static_cast<std::size_t>(m.WaveLastIndex)], m.WindowEnd - 1);
     Click("Stop");
+}
+
+// What the graph shows in its range: each point's time on the graph with its value.
+void AddShown(const GraphModel& m, std::map<GraphSeconds, float>& shown) {
+    for (std::int32_t i = std::max(m.WaveFirstIndex, 0); i <= m.WaveLastIndex; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (m.WaveTime[at] >= m.WindowStart && m.WaveTime[at] < m.WindowEnd)
+            shown[m.WaveTime[at]] = m.WaveValue[at];
+    }
+}
+
+// A 1/s run over a move of the computer's clock, or of its zone's offset: every second the range
+// moves on and ends with the newest readings, the next second after Stop the graph browses, and
+// from the first hour on the right steps show every reading of the run, one a second, in the order
+// they were taken. Summer time ending and the clock set back once froze the graph on the seconds
+// before the move, kept it live after Stop, and left readings of both sides out when browsing.
+TEST_F(GraphsE2e, AGraphGoesOnWithTheNewestReadingsWhereTheClockMovesAndBrowsesThemAll) {
+    using platform::time::Millis;
+    constexpr Millis kHour = 3600000;
+    struct Case {
+        const char* what;
+        Millis step;
+        Millis zoneBefore;
+        Millis zoneAfter;
+    };
+    const Case cases[] = {{"summer time ends", 0, 2 * kHour, kHour},
+                          {"the clock set back an hour", -kHour, 0, 0},
+                          {"the clock set back 5 s", -5000, 0, 0},
+                          {"the clock set forward an hour", kHour, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A minute and a half into the run, 0.4 s past a second.
+        const Millis moveAt = (testenv::Clock().utc() / 1000 + 90) * 1000 + 400;
+        testenv::Clock().setZone(nullptr);
+        if (c.zoneBefore != c.zoneAfter)
+            testenv::Clock().setZone(
+                [&c, moveAt](Millis utc) { return utc < moveAt ? c.zoneBefore : c.zoneAfter; });
+        Datalog(4, StopInfinite, 0);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        GraphFrm* graph = Graph();
+        ASSERT_TRUE(graph);
+        graph->resize(800, 500);
+        const GraphModel& m = graph->Model();
+
+        GraphSeconds end = m.WindowEnd;
+        int still = 0;      // ticks since the range last moved
+        int stood = 0;      // times it stood for more than a second
+        int notNewest = 0;  // moves whose last point was not one of the two newest readings
+        for (int i = 0; i < 1800; ++i) {
+            if (i == 900 && c.step != 0) testenv::Clock().step(c.step);
+            TickAll();
+            if (m.WindowEnd == end) {
+                if (++still == 11) ++stood;
+                continue;
+            }
+            still = 0;
+            end = m.WindowEnd;
+            if (SampleRingCount < 2) continue;
+            const float last = m.WaveValue[static_cast<std::size_t>(m.WaveLastIndex)];
+            if (m.WaveLastIndex < 1 || (last != DatalogRecord(SampleRingCount - 1).Value &&
+                                        last != DatalogRecord(SampleRingCount - 2).Value))
+                ++notNewest;
+        }
+        EXPECT_EQ(stood, 0);
+        EXPECT_EQ(notNewest, 0);
+
+        Click("Stop");
+        ASSERT_FALSE(AcquisitionRunning);
+        for (int i = 0; i < 10; ++i)
+            TickAll();
+        EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
+        EXPECT_FALSE(graph->AutoRefreshCheck->isChecked());
+
+        // Ten-second divisions from the first hour's start, one right step after another.
+        std::map<GraphSeconds, float> shown;
+        graph->WaveHScroll->setValue(1);
+        graph->WaveHScroll->setValue(0);
+        graph->ZoomOutButton_Click();
+        for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
+            AddShown(m, shown);
+            graph->H_Scroll_Right_Button_Click();
+        }
+        EXPECT_EQ(shown.size(), static_cast<std::size_t>(SampleRingCount));
+        std::int32_t k = 0;
+        int unlike = 0;
+        for (const auto& [time, value] : shown)
+            if (k < SampleRingCount) unlike += value == DatalogRecord(k++).Value ? 0 : 1;
+        EXPECT_EQ(unlike, 0);
+    }
+}
+
+// A scan task's graph over the clock set back an hour, which the meter's stamps follow: every
+// second the range moves on, the second after Stop the graph browses, and the right steps from the
+// first hour show each of the task's readings.
+TEST_F(GraphsE2e, AScanGraphGoesOnWhereTheClockIsSetBackAndBrowsesEveryReading) {
+    StartScan(1);
+    GraphFrm* graph = Graph("Item200");
+    ASSERT_TRUE(graph);
+    graph->resize(800, 500);
+    const GraphModel& m = graph->Model();
+    GraphSeconds end = m.WindowEnd;
+    int still = 0;
+    int stood = 0;
+    for (int i = 0; i < 1200; ++i) {
+        if (i == 600) testenv::Clock().step(-3600000);
+        TickAll();
+        if (m.WindowEnd == end) {
+            if (++still == 11) ++stood;
+            continue;
+        }
+        still = 0;
+        end = m.WindowEnd;
+    }
+    EXPECT_EQ(stood, 0);
+    Click("Stop");
+    for (int i = 0; i < 10; ++i)
+        TickAll();
+    EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
+
+    std::map<GraphSeconds, float> shown;
+    graph->WaveHScroll->setValue(1);
+    graph->WaveHScroll->setValue(0);
+    graph->ZoomOutButton_Click();
+    for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
+        AddShown(m, shown);
+        graph->H_Scroll_Right_Button_Click();
+    }
+    std::vector<float> taken;
+    for (std::int32_t k = 0; k < SampleRingCount; ++k)
+        if (SampleRing[static_cast<std::size_t>(k)].ItemCode == 200)
+            taken.push_back(SampleRing[static_cast<std::size_t>(k)].Value);
+    std::vector<float> values;
+    for (const auto& [time, value] : shown)
+        values.push_back(value);
+    EXPECT_EQ(values, taken);
 }
 
 // The pixels of the plot that its points and line cover.
