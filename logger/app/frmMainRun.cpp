@@ -17,7 +17,6 @@
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
-#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -568,6 +567,9 @@ void frmMain::StopAgainOnNewSession(VendorRequest stop) {
 }
 
 void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
+    // The meter took its last reading before now; the clock may be stepped while the read-out
+    // runs.
+    LookAtFastRunClock();
     const std::int64_t had = ReadingsFromMeter();
     SaveProcessOperation = 1;
     SaveProcessFrm progress(this);
@@ -596,13 +598,18 @@ void frmMain::setFastDatalogDatetime() {
     if (perSecond == 0) return;
     const auto firstGroup = static_cast<std::int32_t>(
         std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
-    // The run's first reading was taken when its start and its first count say, however late the
-    // poll came to see it; its second is the one the computer's clock now gives that moment.
+    // The run's readings were taken when its start and its counts say, however late the poll came
+    // to see them, each on the clock as the run's looks saw it then; the last look came at the
+    // run's end, and a step since came after every reading. A run read out without its poll
+    // takes the clock as it stands.
+    if (fastRunClock_.Empty()) LookAtFastRunClock();
+    StampFastDatalogTimes(perSecond, firstGroup, DatalogRunTimes, fastRunClock_, readoutGaps_);
+    fastRunClock_.Clear();
+}
+
+void frmMain::LookAtFastRunClock() {
     platform::time::Clock& clock = platform::time::clock();
-    const platform::time::Millis first =
-        DatalogRunTimes.FirstTakenAt(clock.ticks(), clock.ticksEpoch());
-    StampFastDatalogTimes(perSecond, firstGroup, platform::numbers::FloorDiv(first, 1000),
-                          readoutGaps_);
+    fastRunClock_.Look(clock.ticks(), clock.ticksEpoch());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -725,6 +732,8 @@ void frmMain::SlowDatalogTick() {
 }
 
 void frmMain::FastDatalogTick() {
+    // Every tick sees a step of the clock, so that the readings taken before it keep their times.
+    LookAtFastRunClock();
     // The ticks between two requests a second apart ask nothing and return at once, so that
     // neither the window nor a save waits out that second.
     if (platform::time::Ticks() - fastPolledAt_ < FastTickWaitMs) return;
