@@ -1,15 +1,16 @@
 // The hot paths of a run on the virtual clock, through the VISA layer to the simulated QT7700:
 // one poll tick of 5,000 readings (a 100 ms tick at 50,000 readings a second), and the read-out
-// and time stamping of a full fast datalog; the trend graphs over a full ring: one datalog
-// graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and the saving of a
-// full ring to text, CSV and a database, each beside the plain writing of the same bytes or rows;
-// a timed append of 1,000 readings beside a plain write and sync of the same bytes.
+// and time stamping of a full fast datalog, and the stamping alone; the trend graphs over a full
+// ring: one datalog graph's reduction and drawing, and one refresh tick of sixteen scan graphs; and
+// the saving of a full ring to text, CSV and a database, each beside the plain writing of the same
+// bytes or rows; a timed append of 1,000 readings beside a plain write and sync of the same bytes.
 
 #include "logger/app/frmMain.h"
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/RunClock.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/TransferImages.h"
 #include "logger/core/USBFunc.h"
@@ -158,6 +159,26 @@ void BM_FastReadout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FastReadout)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The time stamps alone of a 50,000-a-second run of 30 s, read out, with the clock looked at
+// every 100 ms and stepped back 5 s in the middle.
+void BM_StampFastRun(benchmark::State& state) {
+    Setup();
+    EmptySampleRing();
+    const std::vector<SampleRecord> block(50000, SampleRecord(101, 0, 1.0f));
+    for (int second = 0; second < 30; ++second)
+        AppendDatalogRecords(block);
+    const platform::time::Millis epoch = platform::time::virtualClock().ticksEpoch();
+    RunClock runClock;
+    for (platform::time::Millis tick = 0; tick <= 30000; tick += 100)
+        runClock.Look(tick, tick < 15000 ? epoch : epoch - 5000);
+    DatalogTimes times;
+    times.Begin(0.02, 0);
+    for (auto _ : state)
+        StampFastDatalogTimes(50000, 20000, times, runClock);
+    state.counters["records"] = SampleRingCount;
+}
+BENCHMARK(BM_StampFastRun)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // A full ring of 2,097,152 datalog readings at 50,000 a second (about 42 s), from start.
 GraphSeconds FillRingForGraphs() {

@@ -2,6 +2,7 @@
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/MainWindowServices.h"
+#include "logger/core/RunClock.h"
 #include "platform/files/AppendingFile.h"
 
 #include <QHash>
@@ -253,6 +254,8 @@ private:
     // The progress window reads the finished fast datalog into the ring; the meter took nothing
     // after the tick endedBy.
     void ReadOutFastDatalog(platform::time::Millis endedBy);
+    // The computer's clock as it stands now, kept for the fast run's times.
+    void LookAtFastRunClock();
     // An append to the timed-save file in its own format.
     void AppendTimed();
     // The save questions with the formats of the three filter entries.
@@ -319,6 +322,10 @@ private:
     RunReports runReports_;
     // Where the last read-out lost readings, for the times of those after them.
     std::vector<ReadoutGap> readoutGaps_;
+    // The computer's clock as a fast run saw it on its way, for the times of its read-out.
+    RunClock fastRunClock_;
+    // The readings of a fast run's first second, as its times were first given.
+    std::optional<std::int32_t> fastFirstGroup_;
     // The function command of the handshake keeps its last value for the functions it has none.
     QString datalogFunctionCommand_;
     bool checkingUsb_ = false;

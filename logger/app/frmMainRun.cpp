@@ -18,7 +18,6 @@
 #include "logger/tasks/BaseFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
-#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -342,6 +341,8 @@ void frmMain::StartRun(bool restart) {
     runReports_.fast = !scan && IsFastRate();
     runReports_.lastAnswer = CurrentDateValue();
     readoutGaps_.clear();
+    fastRunClock_.Clear();
+    fastFirstGroup_.reset();
 
     if (scan) {
         USBReadTime->start();
@@ -664,6 +665,9 @@ void frmMain::StopAgainOnNewSession(VendorRequest stop) {
 }
 
 void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
+    // The meter took its last reading before now; the clock may be stepped while the read-out
+    // runs.
+    LookAtFastRunClock();
     // Readings an earlier read-out of the run counted as not received where it could not read
     // them: those the meter still holds come now, after the others, where they belong.
     std::int64_t unread = runReports_.notReceived;
@@ -700,15 +704,23 @@ void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
 void frmMain::setFastDatalogDatetime() {
     const std::int32_t perSecond = FastRatePerSecond(DataLogConfig.RateIndex);
     if (perSecond == 0) return;
-    const auto firstGroup = static_cast<std::int32_t>(
-        std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
-    // The run's first reading was taken when its start and its first count say, however late the
-    // poll came to see it; its second is the one the computer's clock now gives that moment.
-    platform::time::Clock& clock = platform::time::clock();
-    const platform::time::Millis first =
-        DatalogRunTimes.FirstTakenAt(clock.ticks(), clock.ticksEpoch());
-    StampFastDatalogTimes(perSecond, firstGroup, platform::numbers::FloorDiv(first, 1000),
+    // Drawn once a run: a run read out again (what a refused restart left in the meter) keeps the
+    // times its readings were given, and saved with, before.
+    if (!fastFirstGroup_)
+        fastFirstGroup_ = static_cast<std::int32_t>(
+            std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
+    // The run's readings were taken when its start and its counts say, however late the poll came
+    // to see them, each on the clock as the run's looks saw it then; the last look came at the
+    // run's end, and a step since came after every reading. A run read out without its poll
+    // takes the clock as it stands.
+    if (fastRunClock_.Empty()) LookAtFastRunClock();
+    StampFastDatalogTimes(perSecond, *fastFirstGroup_, DatalogRunTimes, fastRunClock_,
                           readoutGaps_);
+}
+
+void frmMain::LookAtFastRunClock() {
+    platform::time::Clock& clock = platform::time::clock();
+    fastRunClock_.Look(clock.ticks(), clock.ticksEpoch());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -832,6 +844,8 @@ void frmMain::SlowDatalogTick() {
 }
 
 void frmMain::FastDatalogTick() {
+    // Every tick sees a step of the clock, so that the readings taken before it keep their times.
+    LookAtFastRunClock();
     // The ticks between two requests a second apart ask nothing and return at once, so that
     // neither the window nor a save waits out that second.
     if (platform::time::Ticks() - fastPolledAt_ < FastTickWaitMs) return;

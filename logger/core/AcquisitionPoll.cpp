@@ -4,10 +4,12 @@
 #include "logger/core/DataLogHead.h"
 #include "logger/core/Function.h"
 #include "logger/core/LittleEndian.h"
+#include "logger/core/RunClock.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/ScanBuffers.h"
 #include "logger/core/TextViewLayout.h"
 #include "logger/core/USBFunc.h"
+#include "platform/numbers/Rounding.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Ui.h"
 
@@ -17,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -236,26 +239,42 @@ std::int32_t FastRatePerSecond(std::int16_t rateIndex) {
 }
 
 void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
-                           platform::time::Millis firstSecond, std::span<const ReadoutGap> gaps) {
+                           const DatalogTimes& times, const RunClock& runClock,
+                           std::span<const ReadoutGap> gaps) {
     platform::time::Clock& clock = platform::time::clock();
-    const auto stampOf = [&clock, firstSecond](std::int64_t seconds) {
-        return DateValueAt(clock.civilOf((firstSecond + seconds) * 1000));
+    const platform::time::Millis firstTick = times.FirstTakenBy(clock.ticks());
+    // The last place of the run that the meter had taken by the tick through, at the latest.
+    const auto lastTakenBy = [&](platform::time::Millis through) {
+        if (through == RunClock::Onwards) return std::numeric_limits<std::int64_t>::max();
+        const double since = static_cast<double>(through) - times.LatestTaken(0, through);
+        return static_cast<std::int64_t>(std::floor(since * perSecond / 1000));
     };
-    double time = stampOf(0);
-    std::int64_t second = 0;
+    RunClock::Stood stood = runClock.At(std::numeric_limits<platform::time::Millis>::min());
+    std::int64_t lastInSpan = lastTakenBy(stood.through);
+    double time = 0;
     std::int64_t place = 0;  // in the meter's run
     auto gap = gaps.begin();
-    for (std::int32_t i = 0; i < SampleRingCount; ++i) {
+    std::int32_t i = 0;
+    do {
         for (; gap != gaps.end() && gap->index <= i; ++gap)
             place += gap->missing;
-        const std::int64_t seconds = place < firstGroup ? 0 : 1 + (place - firstGroup) / perSecond;
-        if (seconds != second) {
-            second = seconds;
-            time = stampOf(seconds);
+        while (place > lastInSpan) {
+            stood = runClock.At(stood.through + 1);
+            lastInSpan = lastTakenBy(stood.through);
         }
-        DatalogRecord(i).Time = time;
-        ++place;
-    }
+        const std::int64_t seconds = place < firstGroup ? 0 : 1 + (place - firstGroup) / perSecond;
+        time = DateValueAt(clock.civilOf(
+            (platform::numbers::FloorDiv(stood.epoch + firstTick, 1000) + seconds) * 1000));
+        // The records up to the next second, the clock of the next look or the next gap share
+        // the time.
+        const std::int64_t nextSecond = firstGroup + seconds * perSecond;
+        std::int64_t end = i + std::min(nextSecond - place - 1, lastInSpan - place) + 1;
+        end = std::min<std::int64_t>(end, SampleRingCount);
+        if (gap != gaps.end()) end = std::min<std::int64_t>(end, gap->index);
+        place += end - i;
+        for (; i < end; ++i)
+            DatalogRecord(i).Time = time;
+    } while (i < SampleRingCount);
     CurrentSample.Time = time;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 
+class RunClock;
 class TextListCells;
 
 // Raw datalog words per request: the poll reads up to MaxDatalogBlock, the read-out ReadoutBlock.
@@ -112,11 +113,14 @@ struct ReadoutGap {
     std::int32_t missing = 0;
 };
 // Gives the records of a read-out fast run the times of their places in the meter's run, gaps
-// counted: the first firstGroup readings keep the second firstSecond (UTC seconds), each following
-// group of perSecond readings is one second later than the one before, each in the local time the
-// zone gives it. CurrentSample keeps the last time given.
+// counted: the first firstGroup readings keep the second of the latest moment the run's first
+// reading can have been taken at (times, on the steady count), each following group of perSecond
+// readings is one second of the steady count later than the one before. Each reading takes that
+// second on the computer's clock as it stood (runClock) when the meter took the reading, in the
+// local time the zone gives it; a reading the times cannot place before a look takes the clock of
+// the look after it. CurrentSample keeps the last time given.
 void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
-                           platform::time::Millis firstSecond,
+                           const DatalogTimes& times, const RunClock& runClock,
                            std::span<const ReadoutGap> gaps = {});
 
 // ---------------------------------------------------------------------------------------------

@@ -73,10 +73,10 @@ public:
     // The latest tick at which reading place can have been taken, as the bounds tell it at the
     // tick `at`; the run's start where nothing bounds it.
     double LatestTaken(std::int64_t place, Millis at) const;
-    // The instant on the computer's clock (UTC milliseconds) of the latest moment the run's first
-    // reading can have been taken, at the tick `at`, the clock standing at epoch at tick zero.
-    Millis FirstTakenAt(Millis at, Millis epoch) const {
-        return epoch + static_cast<Millis>(std::floor(LatestTaken(0, at)));
+    // The latest whole tick at which the run's first reading can have been taken, as the bounds
+    // tell it at the tick `at`.
+    Millis FirstTakenBy(Millis at) const {
+        return static_cast<Millis>(std::floor(LatestTaken(0, at)));
     }
     // A stamp: the instant on the computer's clock (UTC milliseconds) a reading is stamped with,
     // and an instant it can have been taken at, whose local offset the stamp takes: a stamp that

@@ -4,6 +4,7 @@
 // readings is lost on its way.
 
 #include "logger/core/DataDefine.h"
+#include "logger/core/DatalogTimes.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
 #include "logger/recording/MeasurementFile.h"
@@ -53,12 +54,14 @@ protected:
         moves.emplace_back(testenv::Clock().ticks(), testenv::Clock().ticksEpoch());
     }
 
-    // Readings stamped more than one interval (or a second) from when the meter took them.
-    int Wrong(Millis interval) {
+    // Readings stamped more than one interval (or a second) from when the meter took them, but
+    // for those taken at the ticks unsure leaves to the program.
+    int Wrong(Millis interval, const std::function<bool(Millis)>& unsure = {}) {
         const std::int64_t allowed = std::max<Millis>(interval / 1000, 1);
         int wrong = 0;
         for (std::int32_t k = 0; k < SampleRingCount; ++k)
-            if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(k))) > allowed)
+            if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(k))) > allowed &&
+                !(unsure && unsure(runs->datalog().reading(k).tick)))
                 ++wrong;
         return wrong;
     }
@@ -250,6 +253,64 @@ TEST_F(ReadingTimesE2e, AStallBeforeAFastRunsFirstPollMovesNoStamp) {
         // the one it was taken in, never more.
         EXPECT_EQ(Wrong(1000), 0);
     }
+}
+
+// The computer's clock is stepped in the middle of a fast run, back over an hour or by seconds,
+// or forward: the read-out comes after the step, yet each reading keeps the local time of the
+// clock as it stood when the meter took it.
+TEST_F(ReadingTimesE2e, AFastRunsReadingsKeepTheClockAsItStoodWhenTakenWhereItSteps) {
+    for (const auto& [rate, perSecond] :
+         {std::pair<std::int16_t, std::int32_t>{9, 1000}, {12, 50000}}) {
+        for (const Millis step : {-kHour - 10000, Millis{-5000}, Millis{2500}}) {
+            SCOPED_TRACE(std::to_string(perSecond) + " a second, the clock stepped by " +
+                         std::to_string(step) + " ms");
+            firstEpoch = testenv::Clock().ticksEpoch();
+            moves.clear();
+            Datalog(rate, StopCount, 30 * perSecond);  // 30 s
+            const Millis started = testenv::Clock().ticks();
+            Click("Start");
+            ASSERT_TRUE(AcquisitionRunning);
+            for (int i = 0; i < 20; ++i)
+                Tick();
+            Step(step);
+            const Millis steppedAt = testenv::Clock().ticks();
+            ExpectProgressJob();
+            EXPECT_LT(TickWhileRunning(60), 60);
+            ASSERT_FALSE(AcquisitionRunning);
+            ExpectEveryReading();
+            // The meter's clock may run apart from the computer's by as much as the run's times
+            // allow: a reading taken that close before the step may, for all the program knows,
+            // have been taken after it.
+            const auto unsure =
+                static_cast<Millis>(std::ceil(DatalogTimes::ClocksApart * (steppedAt - started))) +
+                1;
+            EXPECT_EQ(
+                Wrong(1000,
+                      [&](Millis tick) { return tick > steppedAt - unsure && tick <= steppedAt; }),
+                0);
+        }
+    }
+}
+
+// The user stops a fast run most of a second after the poll's last look at the clock, and the
+// clock is stepped back while the read-out runs: every reading was taken before the step.
+TEST_F(ReadingTimesE2e, AStepOfTheClockWhileAFastRunIsReadOutMovesNoStamp) {
+    Datalog(9, StopInfinite, 0);  // 1,000 readings a second
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    testenv::Clock().advance(900);
+    testenv::Ui().expectModal([this](QDialog& dialog) {
+        Step(-kHour);
+        static_cast<SaveProcessFrm&>(dialog).Timer1_Timer();
+        return dialog.result();
+    });
+    testenv::Ui().allowBox("Save data? ", Answer::No);
+    Click("Stop");
+    ASSERT_FALSE(AcquisitionRunning);
+    ExpectEveryReading();
+    EXPECT_EQ(Wrong(1000), 0);
 }
 
 // A slow run's block whose transfer fails after the meter sent it (a long transfer's time-out, a

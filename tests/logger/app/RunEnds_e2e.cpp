@@ -438,7 +438,8 @@ TEST_F(RunEndsE2e, ARestartWhoseStopRepliesWereLostStartsTheNewRunOnceTheMeterCo
         meter->onVendorOut(kind.stop,
                            [this, kind, whole, lost](const VendorSetup& setup,
                                                      std::span<const std::uint8_t> data) {
-                               const ViStatus status = whole(setup, data);
+                               // The meter takes every stop; only the replies are lost.
+                               whole(setup, data);
                                if (++*lost < 2) return static_cast<ViStatus>(VI_ERROR_TMO);
                                meter->onVendorOut(kind.stop, whole);
                                return static_cast<ViStatus>(VI_ERROR_TMO);
@@ -526,7 +527,9 @@ TEST_F(RunEndsE2e, AStartLetsReadingsTheMeterStillCannotGiveGoOnlyWhenTheUserSay
             Click("Start");
             EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
             EXPECT_EQ(AcquisitionRunning != 0, answer == Answer::Yes);
-            if (answer == Answer::No) EXPECT_EQ(InTheMeter(), waiting);
+            if (answer == Answer::No) {
+                EXPECT_EQ(InTheMeter(), waiting);
+            }
         }
         EXPECT_EQ(testenv::Ui().boxes().back().title, "Warnning");
         meter->onVendorIn(kind.readings, whole);

@@ -6,6 +6,7 @@
 #include "logger/core/CalculateHead.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
+#include "logger/core/RunClock.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/ScanBuffers.h"
 #include "logger/core/USBFunc.h"
@@ -413,7 +414,13 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
     AppendDatalogRecords(records);
     const platform::time::Millis first = platform::time::CivilMs(2024, 3, 31, 0, 59, 59) / 1000;
     const double t = DateValueAt(first * 1000);
-    StampFastDatalogTimes(1000, 300, first);
+    // The run's first reading at tick 250 of a clock that stood at the second first then.
+    const platform::time::Millis firstTick = 250;
+    DatalogTimes times;
+    times.Begin(1, firstTick);
+    RunClock runClock;
+    runClock.Look(0, first * 1000 - firstTick);
+    StampFastDatalogTimes(1000, 300, times, runClock);
     const auto at = [&](int seconds) { return t + seconds / 86400.0; };
     for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
              {0, 0}, {299, 0}, {300, 1}, {1299, 1}, {1300, 2}, {2299, 2}, {2300, 3}, {2499, 3}})
@@ -422,7 +429,7 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
 
     // Readings a block that came short lost push those after them on.
     const ReadoutGap gaps[] = {{300, 700}};
-    StampFastDatalogTimes(1000, 300, first, gaps);
+    StampFastDatalogTimes(1000, 300, times, runClock, gaps);
     for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
              {299, 0}, {300, 1}, {599, 1}, {600, 2}, {1599, 2}, {1600, 3}, {2499, 3}})
         EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
@@ -430,10 +437,21 @@ TEST_F(DatalogPollTest, AReadOutFastRunGetsOneSecondPerGroupAfterTheFirst) {
     // Summer time begins a second into the run: from there the local time is an hour on.
     testenv::Clock().setZone(
         [first](platform::time::Millis utc) { return utc < (first + 1) * 1000 ? 0 : 3600000; });
-    StampFastDatalogTimes(1000, 300, first);
+    StampFastDatalogTimes(1000, 300, times, runClock);
     EXPECT_NEAR(DatalogRecord(299).Time, at(0), 1e-9);
     EXPECT_NEAR(DatalogRecord(300).Time, at(3601), 1e-9);
     EXPECT_NEAR(DatalogRecord(2499).Time, at(3603), 1e-9);
+    testenv::Clock().setZone(nullptr);
+
+    // The clock is stepped back 5 s between the looks 1.5 s and 2 s into the run: the readings
+    // taken up to the look before the step keep the clock as it stood, those after it take the
+    // new one, each in its group's second.
+    runClock.Look(firstTick + 1500, first * 1000 - firstTick);
+    runClock.Look(firstTick + 2000, first * 1000 - firstTick - 5000);
+    StampFastDatalogTimes(1000, 300, times, runClock);
+    for (const auto& [k, seconds] : std::vector<std::pair<int, int>>{
+             {299, 0}, {300, 1}, {1300, 2}, {1500, 2}, {1501, -3}, {2300, -2}, {2499, -2}})
+        EXPECT_NEAR(DatalogRecord(k).Time, at(seconds), 1e-9) << k;
 
     EXPECT_EQ(FastRatePerSecond(9), 1000);
     EXPECT_EQ(FastRatePerSecond(12), 50000);
