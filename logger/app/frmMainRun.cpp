@@ -591,7 +591,7 @@ bool frmMain::ReadRestOfEndedRun(bool starting) {
     if (came > 0)
         MessageLogAddLine(
             QStringLiteral("从万用表读出的上次运行的读数: %1").arg(came),
-            QStringLiteral("Readings of the ended run read from the meter: %1").arg(came), Red);
+            QStringLiteral("Readings of the ended run read from the meter: %1").arg(came), Blue);
     ReportRunLeftOut();
     runReports_.restartRefused = runReports_.leftInMeter;
     if (came > 0) {
