@@ -17,10 +17,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr platform::time::Millis ScanChunkPauseMs = 500;
+// The longest wait for a count that tells what became of a failed block: a poll's interval.
+constexpr platform::time::Millis DecidingWaitMs = 100;
 constexpr std::int32_t ScanBufferStatusSize = 8 * ScanBufferCount;
 // A final chunk holds fewer records than a full one, and room for the closing record.
 constexpr std::size_t ScanFinalAreaSize = (ScanChunkRecords - 1) * ScanRecordSize + 4;
@@ -48,6 +51,16 @@ std::int32_t AskDatalogCount(PollReport& report) {
         report.notReceived += static_cast<std::int32_t>(
             DatalogRunTimes.TakeCount(asked, platform::time::Ticks(), count));
     return count;
+}
+
+// Asks the count while a failed block is undecided, at the moment a count can tell what became
+// of it where that comes within a poll: at ten readings a second the polls fall on the same
+// moment of each interval, which may never tell.
+std::int32_t AskDecidingCount(PollReport& report) {
+    const platform::time::Millis now = platform::time::Ticks();
+    const std::optional<platform::time::Millis> at = DatalogRunTimes.DecidingMoment(now);
+    if (at && *at - now <= DecidingWaitMs) platform::time::SleepMs(*at - now);
+    return AskDatalogCount(report);
 }
 
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
@@ -257,25 +270,32 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         }
     }
 
-    const std::int32_t count = AskDatalogCount(report);
+    const std::int32_t count =
+        DatalogRunTimes.FailedBlock() > 0 ? AskDecidingCount(report) : AskDatalogCount(report);
     if (count < 0) {
         CountDatalogMiss(report);
         return;
     }
     DatalogMissCount = 0;
     report.waiting = count;
-    // A block that comes short or fails ends the tick; what the meter still holds comes on the
-    // next.
-    std::int32_t remaining = count;
-    while (remaining > 0) {
-        const std::int32_t n = std::min(remaining, MaxDatalogBlock);
-        if (ReadDatalogBlock(n, list, report, true) < n) break;
-        remaining -= n;
+    // Until a count tells what became of a failed block, the readings the meter holds have no
+    // places: they wait there.
+    if (DatalogRunTimes.FailedBlock() == 0) {
+        // A block that comes short or fails ends the tick; what the meter still holds comes on
+        // the next.
+        std::int32_t remaining = count;
+        while (remaining > 0) {
+            const std::int32_t n = std::min(remaining, MaxDatalogBlock);
+            if (ReadDatalogBlock(n, list, report, true) < n) break;
+            remaining -= n;
+        }
+        // The meter may have sent a block whose transfer failed, and counts it as read: a count
+        // at once tells, where the readings taken since leave only one total to fit.
+        if (DatalogRunTimes.FailedBlock() > 0) AskDecidingCount(report);
     }
-    // The meter may have sent a block whose transfer failed, and counts it as read: its count
-    // tells at once, while the readings taken since are few.
-    if (DatalogRunTimes.FailedBlock() > 0) AskDatalogCount(report);
-    if (count == 0) PollDatalogStatus(report);
+    // A run that ended shows it by its status: asked when nothing waits, and while the readings
+    // that wait are kept from the poll.
+    if (count == 0 || DatalogRunTimes.FailedBlock() > 0) PollDatalogStatus(report);
 }
 
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report, bool stamp) {

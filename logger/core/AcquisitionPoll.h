@@ -82,7 +82,9 @@ void CheckDatalogStarted(PollReport& report);
 // it up. Each count bounds when the run's readings were taken, and they are stamped with that
 // (DatalogRunTimes). A block whose transfer failed is followed by a count, which tells whether the
 // meter had sent it: its readings are then lost, counted as not received, and keep their places,
-// so the readings after them keep their times; otherwise they wait in the meter.
+// so the readings after them keep their times; otherwise they wait in the meter. Where that count
+// fits both, the block is undecided: the polls after it read nothing and ask the count (waiting
+// up to a poll's interval for a moment at which it can tell) and the status, until a count tells.
 void PollDatalogData(TextListCells* list, PollReport& report);
 
 // Reads, converts and stores one block of up to n words and shows its newest reading in the text
