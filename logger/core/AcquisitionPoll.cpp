@@ -41,6 +41,24 @@ std::size_t Delivered(std::uint16_t received) {
     return LastVisaStatus < 0 ? 0 : received;
 }
 
+// ReadDatalogStatus into DatalogStatusBytes: its byte 0, none without a reply.
+std::optional<std::uint8_t> ReadDatalogStatusByte() {
+    DatalogStatusBytes.fill(0);
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
+    if (Delivered(received) < 1) return std::nullopt;
+    return DatalogStatusBytes[0];
+}
+
+// ReadScanState: its byte, none without a reply.
+std::optional<std::uint8_t> ReadScanStateByte() {
+    std::array<std::uint8_t, 1> state{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
+    if (Delivered(received) < 1) return std::nullopt;
+    return state[0];
+}
+
 // Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
 // was asked and answered at; they sort out a failed block before it: the readings the meter had
 // sent of it are lost on their way, and counted.
@@ -236,12 +254,12 @@ std::int32_t QueryDatalogCount() {
 }
 
 bool QueryDatalogStatus() {
-    DatalogStatusBytes.fill(0);
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
-    const bool answered = Delivered(received) >= 1 && DatalogStatusBytes[0] <= DatalogNotRunning;
-    if (!answered) DatalogStatusBytes[0] = DatalogNotRunning;
-    return answered;
+    std::optional<std::uint8_t> status = ReadDatalogStatusByte();
+    // Any byte but 0 says no datalog runs; one that is neither 0 nor 1 may be a garbled reply
+    // as well, and is the meter's word only where it gives it again.
+    if (status && *status > DatalogNotRunning && ReadDatalogStatusByte() != status) status.reset();
+    if (!status) DatalogStatusBytes[0] = DatalogNotRunning;
+    return status.has_value();
 }
 
 std::int32_t DetectDatalogStart(PollReport& report) {
@@ -449,11 +467,12 @@ void ResetScanPoll() {
 }
 
 ScanState ReadScanState() {
-    std::array<std::uint8_t, 1> state{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
-    if (Delivered(received) < 1 || state[0] > 1) return ScanState::NoAnswer;
-    return state[0] == 1 ? ScanState::Running : ScanState::Stopped;
+    std::optional<std::uint8_t> state = ReadScanStateByte();
+    // Only 1 says the scan runs; a byte that is neither 0 nor 1 may be a garbled reply as well,
+    // and is the meter's word only where it gives it again.
+    if (state && *state > 1 && ReadScanStateByte() != state) state.reset();
+    if (!state) return ScanState::NoAnswer;
+    return *state == 1 ? ScanState::Running : ScanState::Stopped;
 }
 
 BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {

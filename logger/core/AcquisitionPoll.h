@@ -63,8 +63,9 @@ struct PollReport {
 // leaves the element as it was. A number beyond the meter's store is a garbled reply.
 std::int32_t QueryDatalogCount();
 // ReadDatalogStatus into DatalogStatusBytes; false when the meter gave no answer: no reply, or a
-// byte 0 other than 0 (runs) and 1 (does not). Without an answer the datalog reads as no longer
-// running, for the checks that ask once; the poll counts it as a miss instead.
+// byte 0 other than 0 (runs) and 1 (does not) that the meter does not give again when asked once
+// more (one it gives again is its word that no datalog runs). Without an answer the datalog reads
+// as no longer running, for the checks that ask once; the poll counts it as a miss instead.
 bool QueryDatalogStatus();
 
 // The start detection: a first count above zero marks the datalog as started and active, and
@@ -144,8 +145,9 @@ bool PollScan(TextListCells* list, PollReport& report);
 void ResetScanPoll();
 
 enum class ScanState { Running, Stopped, NoAnswer };
-// ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; no reply or another
-// value is no answer.
+// ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; another value that
+// the meter gives again when asked once more says it has stopped too. No reply, or another value
+// that does not come again, is no answer.
 ScanState ReadScanState();
 enum class BufferPoll { Read, Empty, NoAnswer };
 // Reads the next buffer in turn that has results waiting, whole, waiting out the meter's pauses
