@@ -97,8 +97,10 @@ void CountDatalogMiss(PollReport& report) {
 // as it was.
 void PollDatalogStatus(PollReport& report) {
     const std::uint8_t before = DatalogStatusBytes[0];
+    const platform::time::Millis asked = platform::time::Ticks();
     if (QueryDatalogStatus()) {
         DatalogMissCount = 0;
+        if (DatalogStatusBytes[0] == 0) DatalogRunTimes.GoesOnAt(asked);
         return;
     }
     DatalogStatusBytes[0] = before;

@@ -45,8 +45,12 @@ std::int64_t DatalogTimes::TakeCount(Millis asked, Millis answered, std::int64_t
     const std::vector<Count> counts = std::move(failed_->counts);
     failed_.reset();
     for (const Count& count : counts)
-        Take(count.asked, count.answered, placed_ + count.waiting);
+        if (!count.goesOn) Take(count.asked, count.answered, placed_ + count.waiting);
     return lost;
+}
+
+void DatalogTimes::GoesOnAt(Millis asked) {
+    if (failed_) failed_->counts.push_back({asked, asked, 0, true});
 }
 
 void DatalogTimes::BlockFailed(std::int64_t n) {
@@ -79,7 +83,7 @@ std::optional<DatalogTimes::Millis> DatalogTimes::DecidingMoment(Millis now) con
     }
     both.latest = std::max(both.latest, sent->latest);
     for (const Count& count : failed_->counts)
-        if (OneTotal(both, count.asked, count.answered)) return std::nullopt;
+        if (!count.goesOn && OneTotal(both, count.asked, count.answered)) return std::nullopt;
     const auto j =
         static_cast<Millis>(std::floor((static_cast<double>(now) - both.latest) / interval_));
     for (const Millis k : {j, j + 1}) {
@@ -105,6 +109,12 @@ std::optional<DatalogTimes::Window> DatalogTimes::FateWindow(std::int64_t placed
     Millis unconfirmedAsked = block.unconfirmedAsked;
     std::int64_t counted = block.counted;
     for (const Count& count : block.counts) {
+        if (count.goesOn) {
+            if (unconfirmedTotal >= 0 && unconfirmedAsked <= count.asked)
+                notBefore(static_cast<double>(unconfirmedAsked) -
+                          static_cast<double>(unconfirmedTotal) * interval_);
+            continue;
+        }
         const std::int64_t total = placed + count.waiting;
         // The meter's total never goes down.
         if (total < counted) return std::nullopt;

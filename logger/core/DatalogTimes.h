@@ -25,7 +25,8 @@
 // or kept it. The counts after it are taken for neither until only one of the two totals fits
 // them and the bounds held before; where both fit (a reading due while the count was asked), the
 // block stays undecided, and a later count, asked once the reading in question has surely been
-// taken, tells.
+// taken, tells. A status that says the run goes on lets a count's word on the reading after its
+// newest hold at once: the run had not ended before.
 //
 // Reading k is stamped at the latest moment plus k intervals, never before the reading stamped
 // before it. At one reading a second and slower, the readings keep to one grid of whole seconds,
@@ -78,6 +79,10 @@ public:
     void BlockFailed(std::int64_t n);
     // The readings of the failed block that no count has decided yet; 0 when there is none.
     std::int64_t FailedBlock() const { return failed_ ? failed_->n : 0; }
+    // The meter said, at a status asked at this tick, that its run goes on: it had not ended
+    // before, so each count asked before has its word on the reading after its newest hold. Taken
+    // while a failed block is undecided.
+    void GoesOnAt(Millis asked);
     // The first tick from now on at which a count can tell what became of the undecided block:
     // where the bounds leave the meter one total of readings taken, so that the two totals do
     // not both fit. None where the bounds leave no such moment, where a count since the block
@@ -112,10 +117,12 @@ private:
         double value = 0;
         Millis setAt = 0;
     };
+    // A count, or a status that said the run goes on.
     struct Count {
         Millis asked = 0;
         Millis answered = 0;
         std::int64_t waiting = 0;
+        bool goesOn = false;
     };
     // A failed block and what held when it failed: the first reading's tick as the bounds had it
     // at the count before the block, that count's word on the next reading, and the counts since.

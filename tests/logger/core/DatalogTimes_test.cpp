@@ -58,10 +58,14 @@ public:
     }
 
     // One poll at the tick now: the count, answered latency later, then every reading waiting,
-    // unless a failed block is still undecided.
+    // unless a failed block is still undecided: then the status.
     void Poll(Millis now, Millis latency = 2) {
-        const std::int64_t waiting = Count(AskAt(now), latency);
-        if (times.FailedBlock() > 0) return;
+        const Millis asked = AskAt(now);
+        const std::int64_t waiting = Count(asked, latency);
+        if (times.FailedBlock() > 0) {
+            if (asked + latency < stoppedAt) times.GoesOnAt(asked + latency);
+            return;
+        }
         for (std::int64_t k = read_; k < read_ + waiting; ++k)
             Stamp(k, now + latency);
         read_ += waiting;
@@ -343,8 +347,8 @@ TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
 // A failed block of one reading, at a poll late in a reading's interval, in a run whose start did
 // not pin its first reading (a trigger or a start time, or a start answered long ago): both totals
 // fit the count right after it where the next reading fell due while the transfer failed. The
-// block is decided only once a count tells (a poll or two later, or once the next reading came),
-// never wrongly, whatever the poll's phase, also where the run is stopped meanwhile.
+// block is decided only once a count tells, within two polls, never wrongly, whatever the poll's
+// phase, also where the run is stopped meanwhile.
 TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
     enum class Start { Unpinned, AnsweredLongAgo };
     struct Case {
@@ -398,7 +402,7 @@ TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
                     EXPECT_EQ(run.wrongCalls, 0);
                     if (stopAfter >= 0) continue;
                     ASSERT_TRUE(run.decidedAt.has_value());
-                    EXPECT_LE(*run.decidedAt, failedAt + c.failFor + c.interval + 200);
+                    EXPECT_LE(*run.decidedAt, failedAt + c.failFor + 200);
                     EXPECT_EQ(run.Wrong(), 0);
                     if (c.interval == 1000) {
                         EXPECT_EQ(run.SharedSeconds(), 0);
