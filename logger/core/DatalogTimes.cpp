@@ -108,11 +108,15 @@ std::optional<DatalogTimes::Window> DatalogTimes::FateWindow(std::int64_t placed
     std::int64_t unconfirmedTotal = block.unconfirmedTotal;
     Millis unconfirmedAsked = block.unconfirmedAsked;
     std::int64_t counted = block.counted;
+    // The last count, whose word on the next reading a run that goes on after it confirms, also
+    // one asked on the tick the meter answered the stop at.
+    std::int64_t lastTotal = block.unconfirmedTotal;
+    Millis lastAsked = block.unconfirmedAsked;
     for (const Count& count : block.counts) {
         if (count.goesOn) {
-            if (unconfirmedTotal >= 0 && unconfirmedAsked <= count.asked)
-                notBefore(static_cast<double>(unconfirmedAsked) -
-                          static_cast<double>(unconfirmedTotal) * interval_);
+            if (lastTotal >= 0 && lastAsked <= count.asked)
+                notBefore(static_cast<double>(lastAsked) -
+                          static_cast<double>(lastTotal) * interval_);
             continue;
         }
         const std::int64_t total = placed + count.waiting;
@@ -128,6 +132,8 @@ std::optional<DatalogTimes::Window> DatalogTimes::FateWindow(std::int64_t placed
                                             static_cast<double>(total - 1) * interval_);
         unconfirmedTotal = Ended(count.asked) ? -1 : total;
         unconfirmedAsked = count.asked;
+        lastTotal = total;
+        lastAsked = count.asked;
     }
     if (ahead && unconfirmedTotal >= 0)
         notBefore(static_cast<double>(unconfirmedAsked) -
