@@ -193,8 +193,8 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
         Millis grid = lastSecond_ + (place - lastPlace_) * steps;
         // A reading in the grid's second lies, on a clock stepped by this much, in one of the
         // seconds the step carries that second to: of them, the one nearest the latest moment.
-        // Starting the grid anew from the latest moment alone would give a reading the second of
-        // the one before where the grid ran a second behind it.
+        // Starting anew from the latest moment alone would give a reading the second of the one
+        // before where the grid ran a second after the latest moments.
         if (stepped != 0)
             grid = std::clamp(second, grid + platform::numbers::FloorDiv(stepped, 1000),
                               grid + platform::numbers::FloorDiv(stepped + 999, 1000));

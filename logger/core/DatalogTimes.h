@@ -34,7 +34,7 @@
 // from every moment it can have been taken at: so a bound that moves, however far, never gives
 // two readings one second or leaves a second out while the grid is still true. The grid starts
 // anew from the latest moment where it is shown wrong (the meter's clock running apart for
-// hours) and where the computer's clock was stepped.
+// hours), and moves with the computer's clock where that was stepped.
 //
 // No widget, no clock: every moment comes in as an argument.
 

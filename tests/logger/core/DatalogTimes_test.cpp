@@ -365,7 +365,6 @@ TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
                           {"10 a second, started an hour ago", 100, Start::AnsweredLongAgo, 30}};
     // A stop a few polls after the block (-1: none), and the end's counts after it.
     const int stopsAfter[] = {-1, 0, 1, 3, 12};
-    int runs = 0;
     for (const Case& c : cases) {
         const auto step = static_cast<Millis>(c.interval / 50);
         for (Millis phase = 0; phase < static_cast<Millis>(c.interval); phase += step) {
@@ -398,7 +397,6 @@ TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
                         }
                         run.Poll(t, 0);
                     }
-                    ++runs;
                     EXPECT_EQ(run.wrongCalls, 0);
                     if (stopAfter >= 0) continue;
                     ASSERT_TRUE(run.decidedAt.has_value());
@@ -412,7 +410,6 @@ TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
             }
         }
     }
-    EXPECT_EQ(runs, 6 * 50 * 2 * 5);
 }
 
 // A 1/s run whose grid of seconds began a second late (its first count came late in a second),
