@@ -20,13 +20,35 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
+
+// The longest wait for a count that tells what became of a failed block: a poll's interval.
+constexpr platform::time::Millis DecidingWaitMs = 100;
 
 // Receive areas and work buffers of the poll, allocated once.
 std::array<std::uint8_t, 4 * MaxDatalogBlock> rawArea;
 std::array<std::uint32_t, MaxDatalogBlock> rawWords;
 std::array<SampleRecord, MaxDatalogBlock> convertedRecords;
+
+// ReadDatalogStatus into DatalogStatusBytes: its byte 0, none without a reply.
+std::optional<std::uint8_t> ReadDatalogStatusByte() {
+    DatalogStatusBytes.fill(0);
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
+    if (Delivered(received) < 1) return std::nullopt;
+    return DatalogStatusBytes[0];
+}
+
+// ReadScanState: its byte, none without a reply.
+std::optional<std::uint8_t> ReadScanStateByte() {
+    std::array<std::uint8_t, 1> state{};
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
+    if (Delivered(received) < 1) return std::nullopt;
+    return state[0];
+}
 
 // Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
 // was asked and answered at; they sort out a failed block before it: the readings the meter had
@@ -38,6 +60,16 @@ std::int32_t AskDatalogCount(PollReport& report) {
         report.notReceived += static_cast<std::int32_t>(
             DatalogRunTimes.TakeCount(asked, platform::time::Ticks(), count));
     return count;
+}
+
+// Asks the count while a failed block is undecided, at the moment a count can tell what became
+// of it where that comes within a poll: at ten readings a second the polls fall on the same
+// moment of each interval, which may never tell.
+std::int32_t AskDecidingCount(PollReport& report) {
+    const platform::time::Millis now = platform::time::Ticks();
+    const std::optional<platform::time::Millis> at = DatalogRunTimes.DecidingMoment(now);
+    if (at && *at - now <= DecidingWaitMs) platform::time::SleepMs(*at - now);
+    return AskDatalogCount(report);
 }
 
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
@@ -56,8 +88,10 @@ void CountDatalogMiss(PollReport& report) {
 // as it was.
 void PollDatalogStatus(PollReport& report) {
     const std::uint8_t before = DatalogStatusBytes[0];
+    const platform::time::Millis asked = platform::time::Ticks();
     if (QueryDatalogStatus()) {
         DatalogMissCount = 0;
+        if (DatalogStatusBytes[0] == 0) DatalogRunTimes.GoesOnAt(asked);
         return;
     }
     DatalogStatusBytes[0] = before;
@@ -84,12 +118,12 @@ std::int32_t QueryDatalogCount() {
 }
 
 bool QueryDatalogStatus() {
-    DatalogStatusBytes.fill(0);
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
-    const bool answered = Delivered(received) >= 1 && DatalogStatusBytes[0] <= DatalogNotRunning;
-    if (!answered) DatalogStatusBytes[0] = DatalogNotRunning;
-    return answered;
+    std::optional<std::uint8_t> status = ReadDatalogStatusByte();
+    // Any byte but 0 says no datalog runs; one that is neither 0 nor 1 may be a garbled reply
+    // as well, and is the meter's word only where it gives it again.
+    if (status && *status > DatalogNotRunning && ReadDatalogStatusByte() != status) status.reset();
+    if (!status) DatalogStatusBytes[0] = DatalogNotRunning;
+    return status.has_value();
 }
 
 std::int32_t DetectDatalogStart(PollReport& report) {
@@ -118,25 +152,32 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         }
     }
 
-    const std::int32_t count = AskDatalogCount(report);
+    const std::int32_t count =
+        DatalogRunTimes.FailedBlock() > 0 ? AskDecidingCount(report) : AskDatalogCount(report);
     if (count < 0) {
         CountDatalogMiss(report);
         return;
     }
     DatalogMissCount = 0;
     report.waiting = count;
-    // A block that comes short or fails ends the tick; what the meter still holds comes on the
-    // next.
-    std::int32_t remaining = count;
-    while (remaining > 0) {
-        const std::int32_t n = std::min(remaining, MaxDatalogBlock);
-        if (ReadDatalogBlock(n, list, report, true) < n) break;
-        remaining -= n;
+    // Until a count tells what became of a failed block, the readings the meter holds have no
+    // places: they wait there.
+    if (DatalogRunTimes.FailedBlock() == 0) {
+        // A block that comes short or fails ends the tick; what the meter still holds comes on
+        // the next.
+        std::int32_t remaining = count;
+        while (remaining > 0) {
+            const std::int32_t n = std::min(remaining, MaxDatalogBlock);
+            if (ReadDatalogBlock(n, list, report, true) < n) break;
+            remaining -= n;
+        }
+        // The meter may have sent a block whose transfer failed, and counts it as read: a count
+        // at once tells, where the readings taken since leave only one total to fit.
+        if (DatalogRunTimes.FailedBlock() > 0) AskDecidingCount(report);
     }
-    // The meter may have sent a block whose transfer failed, and counts it as read: its count
-    // tells at once, while the readings taken since are few.
-    if (DatalogRunTimes.FailedBlock() > 0) AskDatalogCount(report);
-    if (count == 0) PollDatalogStatus(report);
+    // A run that ended shows it by its status: asked when nothing waits, and while the readings
+    // that wait are kept from the poll.
+    if (count == 0 || DatalogRunTimes.FailedBlock() > 0) PollDatalogStatus(report);
 }
 
 std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report, bool stamp) {
@@ -301,11 +342,12 @@ bool PollScan(TextListCells* list, PollReport& report) {
 }
 
 ScanState ReadScanState() {
-    std::array<std::uint8_t, 1> state{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
-    if (Delivered(received) < 1 || state[0] > 1) return ScanState::NoAnswer;
-    return state[0] == 1 ? ScanState::Running : ScanState::Stopped;
+    std::optional<std::uint8_t> state = ReadScanStateByte();
+    // Only 1 says the scan runs; a byte that is neither 0 nor 1 may be a garbled reply as well,
+    // and is the meter's word only where it gives it again.
+    if (state && *state > 1 && ReadScanStateByte() != state) state.reset();
+    if (!state) return ScanState::NoAnswer;
+    return *state == 1 ? ScanState::Running : ScanState::Stopped;
 }
 
 std::int16_t ScanItemCode(std::int32_t b, std::int32_t task) {

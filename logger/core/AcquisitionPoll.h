@@ -58,8 +58,9 @@ struct PollReport {
 // leaves the element as it was. A number beyond the meter's store is a garbled reply.
 std::int32_t QueryDatalogCount();
 // ReadDatalogStatus into DatalogStatusBytes; false when the meter gave no answer: no reply, or a
-// byte 0 other than 0 (runs) and 1 (does not). Without an answer the datalog reads as no longer
-// running, for the checks that ask once; the poll counts it as a miss instead.
+// byte 0 other than 0 (runs) and 1 (does not) that the meter does not give again when asked once
+// more (one it gives again is its word that no datalog runs). Without an answer the datalog reads
+// as no longer running, for the checks that ask once; the poll counts it as a miss instead.
 bool QueryDatalogStatus();
 
 // The start detection: a first count above zero marks the datalog as started and active, and
@@ -77,7 +78,9 @@ void CheckDatalogStarted(PollReport& report);
 // it up. Each count bounds when the run's readings were taken, and they are stamped with that
 // (DatalogRunTimes). A block whose transfer failed is followed by a count, which tells whether the
 // meter had sent it: its readings are then lost, counted as not received, and keep their places,
-// so the readings after them keep their times; otherwise they wait in the meter.
+// so the readings after them keep their times; otherwise they wait in the meter. Where that count
+// fits both, the block is undecided: the polls after it read nothing and ask the count (waiting
+// up to a poll's interval for a moment at which it can tell) and the status, until a count tells.
 void PollDatalogData(TextListCells* list, PollReport& report);
 
 // Reads, converts and stores one block of up to n words and shows its newest reading in the text
@@ -138,8 +141,9 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 bool PollScan(TextListCells* list, PollReport& report);
 
 enum class ScanState { Running, Stopped, NoAnswer };
-// ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; no reply or another
-// value is no answer.
+// ReadScanState: byte 0 is 1 while the scan runs and 0 once it has stopped; another value that
+// the meter gives again when asked once more says it has stopped too. No reply, or another value
+// that does not come again, is no answer.
 ScanState ReadScanState();
 
 // The item code of a result of buffer b (kind order) for a task place.

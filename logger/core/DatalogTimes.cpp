@@ -33,17 +33,125 @@ void DatalogTimes::TakenBy(std::int64_t place, Millis by) {
 }
 
 std::int64_t DatalogTimes::TakeCount(Millis asked, Millis answered, std::int64_t waiting) {
-    std::int64_t lost = 0;
-    if (failedBlock_ > 0) {
-        // The meter took the same readings either way; only one of the two totals puts them
-        // where the bounds held so far have them.
-        const double kept = Disagreement(asked, answered, placed_ + waiting);
-        const double sent = Disagreement(asked, answered, placed_ + failedBlock_ + waiting);
-        if (sent < kept) lost = failedBlock_;
-        placed_ += lost;
-        failedBlock_ = 0;
+    if (!failed_) {
+        Take(asked, answered, placed_ + waiting);
+        return 0;
     }
-    const std::int64_t total = placed_ + waiting;
+    failed_->counts.push_back({asked, answered, waiting});
+    const BlockFate fate = DecideFailedBlock();
+    if (fate == BlockFate::Undecided) return 0;
+    const std::int64_t lost = fate == BlockFate::Sent ? failed_->n : 0;
+    placed_ += lost;
+    const std::vector<Count> counts = std::move(failed_->counts);
+    failed_.reset();
+    for (const Count& count : counts)
+        if (!count.goesOn) Take(count.asked, count.answered, placed_ + count.waiting);
+    return lost;
+}
+
+void DatalogTimes::GoesOnAt(Millis asked) {
+    if (failed_) failed_->counts.push_back({asked, asked, 0, true});
+}
+
+void DatalogTimes::BlockFailed(std::int64_t n) {
+    failed_ =
+        FailedBlockCounts{n,
+                          Earliest(lastAnswered_),
+                          latest_ ? Latest(lastAnswered_) : std::numeric_limits<double>::infinity(),
+                          unconfirmedTotal_,
+                          unconfirmedAsked_,
+                          counted_,
+                          {}};
+}
+
+DatalogTimes::BlockFate DatalogTimes::DecideFailedBlock() const {
+    const bool kept = FateWindow(placed_, false).has_value();
+    const bool sent = FateWindow(placed_ + failed_->n, false).has_value();
+    if (kept == sent) return BlockFate::Undecided;
+    return sent ? BlockFate::Sent : BlockFate::Kept;
+}
+
+std::optional<DatalogTimes::Millis> DatalogTimes::DecidingMoment(Millis now) const {
+    if (!failed_ || takenNoneAfter_) return std::nullopt;
+    const std::optional<Window> kept = FateWindow(placed_, true);
+    const std::optional<Window> sent = FateWindow(placed_ + failed_->n, true);
+    if (!kept || !sent) return std::nullopt;
+    Window both = *kept;
+    if (sent->earliest < both.earliest || (sent->earliest == both.earliest && !sent->after)) {
+        both.earliest = sent->earliest;
+        both.after = sent->after;
+    }
+    both.latest = std::max(both.latest, sent->latest);
+    for (const Count& count : failed_->counts)
+        if (!count.goesOn && OneTotal(both, count.asked, count.answered)) return std::nullopt;
+    const auto j =
+        static_cast<Millis>(std::floor((static_cast<double>(now) - both.latest) / interval_));
+    for (const Millis k : {j, j + 1}) {
+        const Millis at = std::max(
+            now, static_cast<Millis>(std::ceil(both.latest + static_cast<double>(k) * interval_)));
+        if (OneTotal(both, at, at)) return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<DatalogTimes::Window> DatalogTimes::FateWindow(std::int64_t placed,
+                                                             bool ahead) const {
+    const FailedBlockCounts& block = *failed_;
+    // The bounds held are taken as they stood at the count before the block: the clocks run
+    // apart by far less than a tick in the few polls a block waits.
+    Window window{block.earliest, false, block.latest};
+    const auto notBefore = [&window](double value) {
+        if (value < window.earliest) return;
+        window.after = true;
+        window.earliest = value;
+    };
+    std::int64_t unconfirmedTotal = block.unconfirmedTotal;
+    Millis unconfirmedAsked = block.unconfirmedAsked;
+    std::int64_t counted = block.counted;
+    // The last count, whose word on the next reading a run that goes on after it confirms, also
+    // one asked on the tick the meter answered the stop at.
+    std::int64_t lastTotal = block.unconfirmedTotal;
+    Millis lastAsked = block.unconfirmedAsked;
+    for (const Count& count : block.counts) {
+        if (count.goesOn) {
+            if (lastTotal >= 0 && lastAsked <= count.asked)
+                notBefore(static_cast<double>(lastAsked) -
+                          static_cast<double>(lastTotal) * interval_);
+            continue;
+        }
+        const std::int64_t total = placed + count.waiting;
+        // The meter's total never goes down.
+        if (total < counted) return std::nullopt;
+        counted = total;
+        if (unconfirmedTotal >= 0 && total > unconfirmedTotal)
+            notBefore(static_cast<double>(unconfirmedAsked) -
+                      static_cast<double>(unconfirmedTotal) * interval_);
+        if (total > 0)
+            window.latest =
+                std::min(window.latest, static_cast<double>(TakenByAtLatest(count.answered)) -
+                                            static_cast<double>(total - 1) * interval_);
+        unconfirmedTotal = Ended(count.asked) ? -1 : total;
+        unconfirmedAsked = count.asked;
+        lastTotal = total;
+        lastAsked = count.asked;
+    }
+    if (ahead && unconfirmedTotal >= 0)
+        notBefore(static_cast<double>(unconfirmedAsked) -
+                  static_cast<double>(unconfirmedTotal) * interval_);
+    const bool fits =
+        window.after ? window.earliest < window.latest : window.earliest <= window.latest;
+    return fits ? std::optional(window) : std::nullopt;
+}
+
+bool DatalogTimes::OneTotal(const Window& window, Millis from, Millis to) const {
+    // Reading j has surely been taken by from, and reading j + 1 surely not by to.
+    const double j = std::floor((static_cast<double>(from) - window.latest) / interval_);
+    const double next = window.earliest + (j + 1) * interval_;
+    const auto until = static_cast<double>(to);
+    return window.after ? until <= next : until < next;
+}
+
+void DatalogTimes::Take(Millis asked, Millis answered, std::int64_t total) {
     if (unconfirmedTotal_ >= 0 && total > unconfirmedTotal_)
         Bind(earliest_,
              static_cast<double>(unconfirmedAsked_) -
@@ -53,7 +161,8 @@ std::int64_t DatalogTimes::TakeCount(Millis asked, Millis answered, std::int64_t
     // Once the run has ended, no later count goes past this one.
     unconfirmedTotal_ = Ended(asked) ? -1 : total;
     unconfirmedAsked_ = asked;
-    return lost;
+    counted_ = std::max(counted_, total);
+    lastAnswered_ = answered;
 }
 
 double DatalogTimes::LatestTaken(std::int64_t place, Millis at) const {
@@ -61,9 +170,10 @@ double DatalogTimes::LatestTaken(std::int64_t place, Millis at) const {
 }
 
 DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis epoch) {
+    // How far the computer's clock was stepped since the last stamp: the stamps follow it.
+    Millis stepped = 0;
     if (!epoch_ || std::abs(epoch - *epoch_) > ClockStepMs) {
-        // The computer's clock was stepped: the stamps follow it from here.
-        if (epoch_) gridHeld_ = false;
+        if (epoch_) stepped = epoch - *epoch_;
         epoch_ = epoch;
     }
     const double latest = LatestTaken(place, at);
@@ -80,12 +190,19 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
     Millis stamped = second;
     if (gridHeld_) {
         const Millis steps = std::max<Millis>(1, std::llround(interval_ / 1000));
-        const Millis grid = lastSecond_ + (place - lastPlace_) * steps;
+        Millis grid = lastSecond_ + (place - lastPlace_) * steps;
+        // A reading in the grid's second lies, on a clock stepped by this much, in one of the
+        // seconds the step carries that second to: of them, the one nearest the latest moment.
+        // Starting anew from the latest moment alone would give a reading the second of the one
+        // before where the grid ran a second after the latest moments.
+        if (stepped != 0)
+            grid = std::clamp(second, grid + platform::numbers::FloorDiv(stepped, 1000),
+                              grid + platform::numbers::FloorDiv(stepped + 999, 1000));
         // The grid holds until the bounds show it more than one interval from every moment the
         // reading can have been taken at; a grid the bounds cannot tell from the truth holds.
         const bool holds = grid >= SecondOf(*epoch_, earliest) - steps &&
                            grid <= SecondOf(*epoch_, latest) + steps;
-        stamped = holds ? grid : std::max(second, lastSecond_);
+        stamped = holds ? grid : stepped != 0 ? second : std::max(second, lastSecond_);
     }
     gridHeld_ = true;
     lastPlace_ = place;
@@ -122,19 +239,4 @@ bool DatalogTimes::Ended(Millis asked) const {
 
 Millis DatalogTimes::TakenByAtLatest(Millis answered) const {
     return takenNoneAfter_ ? std::min(answered, *takenNoneAfter_) : answered;
-}
-
-double DatalogTimes::Disagreement(Millis asked, Millis answered, std::int64_t total) const {
-    const double latest =
-        static_cast<double>(TakenByAtLatest(answered)) - static_cast<double>(total - 1) * interval_;
-    // Of a run that has ended, a count says nothing of a reading to come.
-    const double earliest =
-        Ended(asked) ? std::numeric_limits<double>::lowest()
-                     : static_cast<double>(asked) - static_cast<double>(total) * interval_;
-    const double heldEarliest = Earliest(asked);
-    const double heldLatest = Latest(answered);
-    // Apart by how far they lie apart, where they do not overlap; then by how near the latest
-    // moments lie, which each count sets close behind the newest reading.
-    const double apart = std::max({0.0, earliest - heldLatest, heldEarliest - latest});
-    return apart * 1e6 + std::abs(latest - heldLatest);
 }

@@ -362,3 +362,165 @@ TEST_F(ReadingTimesE2e, ABlockLostOnItsWayIsCountedAndTheReadingsAfterItKeepThei
     }
     EXPECT_EQ(wrong, 0);
 }
+
+// A slow run's block whose transfer fails after a while, the count after it late in a reading's
+// interval, sent by the meter (and lost) or never reaching it, in runs whose start does not pin
+// their first reading (a trigger, a start time, a start answered an hour before): that count may
+// fit both. The block is called only on a count that tells, within a poll, never wrongly: the end
+// tells the readings lost on their way only where the meter sent them, and every reading has the
+// time of its place, also where the run is stopped at once or restarted a poll after the block.
+TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyOnACountThatTellsWhatBecameOfIt) {
+    enum class Start { Trigger, StartTime, AnsweredLongAgo };
+    enum class End { Later, APollLater, Restart, AtOnce };
+    struct Case {
+        std::int16_t rate;
+        Millis interval;
+        Millis failFor;  // how long the failed transfer takes
+    };
+    // At one reading a second the block fails at the first poll after a reading, and the count
+    // after it comes late in the interval, around the next reading.
+    const Case cases[] = {{4, 1000, 950}, {5, 100, 40}, {5, 100, 350}};
+    for (const Case& c : cases) {
+        for (const Start start : {Start::Trigger, Start::StartTime, Start::AnsweredLongAgo}) {
+            for (const bool sent : {true, false}) {
+                for (Millis phase = 0; phase < 100; phase += 20) {
+                    for (const End end : {End::Later, End::APollLater, End::Restart, End::AtOnce}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "every " << c.interval << " ms, failing for " << c.failFor
+                                     << " ms, start " << static_cast<int>(start) << ", "
+                                     << (sent ? "sent" : "kept") << ", first reading " << phase
+                                     << " ms after a poll, end " << static_cast<int>(end));
+                        Datalog(c.rate, StopInfinite, 0);
+                        DataLogConfig.StartMode = start == Start::Trigger     ? StartExt
+                                                  : start == Start::StartTime ? StartTimer
+                                                                              : StartAuto;
+                        DataLogConfig.TriggerDelay = 0;
+                        Click("Start");
+                        ASSERT_TRUE(AcquisitionRunning);
+                        if (start == Start::AnsweredLongAgo) testenv::Clock().advance(kHour);
+                        for (int i = 0; i < 5; ++i)
+                            Tick();
+                        // The first reading falls phase ms after a poll.
+                        const Millis first = testenv::Clock().ticks() + phase;
+                        if (start == Start::Trigger) {
+                            testenv::Clock().advance(phase);
+                            runs->datalog().trigger();
+                            testenv::Clock().advance(100 - phase);
+                        } else if (start == Start::StartTime) {
+                            runs->datalog().setStartTime(meter->instrumentNow() + phase);
+                        } else {
+                            testenv::Clock().advance(c.interval - phase);
+                        }
+                        for (int i = 0; i < 150; ++i)
+                            Tick();
+                        ASSERT_GT(runs->datalog().taken(), 0);
+                        ASSERT_TRUE(start != Start::Trigger ||
+                                    runs->datalog().reading(0).tick == first);
+
+                        // The next block's transfer fails after failFor.
+                        const auto block = meter->vendorInHandler(16);
+                        std::int64_t failed = 0;
+                        meter->onVendorIn(16, [&](const auto& setup, auto buffer) {
+                            meter->onVendorIn(16, block);
+                            failed = runs->datalog().unread();
+                            if (sent) block(setup, buffer);
+                            testenv::Clock().advance(c.failFor);
+                            return static_cast<int>(VI_ERROR_TMO);
+                        });
+                        std::int32_t before = SampleRingCount;
+                        for (int i = 0; i < 10 && failed == 0; ++i) {
+                            before = SampleRingCount;
+                            Tick();
+                        }
+                        ASSERT_GT(failed, 0);
+                        const int later = end == End::Later ? 100 : end == End::AtOnce ? 0 : 1;
+                        for (int i = 0; i < later; ++i)
+                            Tick();
+                        if (end == End::Restart) {
+                            testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+                            Click("Start");
+                        } else {
+                            Click("Stop");
+                        }
+                        // The end tells the readings the meter sent of the block as lost, with
+                        // their count, and nothing of a block the meter kept.
+                        const QString pane = window->msgFrm()->Text();
+                        EXPECT_EQ(pane.contains("Readings not received"), sent)
+                            << pane.toStdString();
+                        EXPECT_EQ(
+                            pane.contains(QStringLiteral("Readings not received: %1").arg(failed)),
+                            sent)
+                            << pane.toStdString();
+                        if (end != End::Restart) {
+                            ASSERT_FALSE(AcquisitionRunning);
+                            EXPECT_EQ(runs->datalog().unread(), 0);
+                            const std::int64_t gap = sent ? failed : 0;
+                            ExpectValues([&](std::int32_t k) { return k < before ? k : k + gap; });
+                            int wrong = 0;
+                            for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+                                const std::int64_t place = k < before ? k : k + gap;
+                                if (std::llabs(SecondsOf(DatalogRecord(k).Time) -
+                                               SecondsOf(TakenAt(place))) > 1)
+                                    ++wrong;
+                            }
+                            EXPECT_EQ(wrong, 0);
+                        }
+                        if (AcquisitionRunning) Click("Stop");
+                        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A failed block that no count tells by the end of the run (stopped in the poll it failed in,
+// whose status went unanswered): nothing is called, the readings after it stay in the meter, and
+// the end counts them as not read out; the run is not said saved, and no reading is told lost.
+TEST_F(ReadingTimesE2e, AFailedBlockTheEndCannotTellLeavesItsReadingsInTheMeterAndSaysSo) {
+    const QString path = testenv::TempFolder() + "/undecided.csv";
+    Datalog(5, StopInfinite, 0);  // 10 readings a second
+    DataLogConfig.StartMode = StartExt;
+    DataLogConfig.TriggerDelay = 0;
+    DataLogSave.TimerSave = FlagTrue;
+    SaveTimerMinutes = 0;
+    SaveTimerMs = 60000;
+    ChooseTimedFile(path, 2);
+    Click("Start");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    // The first reading falls 40 ms after a poll.
+    testenv::Clock().advance(40);
+    runs->datalog().trigger();
+    testenv::Clock().advance(60);
+    for (int i = 0; i < 100; ++i)
+        Tick();
+    window->TimerSaveTimer_Timer();
+    // The next block is sent and lost, its transfer failing after 70 ms, when the next reading
+    // has come; the status after it goes unanswered.
+    const auto block = meter->vendorInHandler(16);
+    meter->onVendorIn(16, [&](const auto& setup, auto buffer) {
+        meter->onVendorIn(16, block);
+        block(setup, buffer);
+        testenv::Clock().advance(70);
+        FaultNextReply(12, runfixtures::Fault::TimedOut);
+        return static_cast<int>(VI_ERROR_TMO);
+    });
+    const std::int32_t before = SampleRingCount;
+    Tick();
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    Click("Stop");
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(faulted, 1);
+
+    EXPECT_EQ(SampleRingCount, before);
+    EXPECT_GT(runs->datalog().unread(), 0);
+    const QString pane = window->msgFrm()->Text();
+    EXPECT_TRUE(
+        pane.contains(QStringLiteral("Readings not read out: %1").arg(runs->datalog().unread())))
+        << pane.toStdString();
+    EXPECT_FALSE(pane.contains("Readings not received")) << pane.toStdString();
+    ExpectValues([](std::int32_t k) { return k; });
+    EXPECT_EQ(Wrong(100), 0);
+    EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(before));
+}

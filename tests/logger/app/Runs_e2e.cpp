@@ -453,6 +453,50 @@ TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
     EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
 }
 
+// A meter that tells a run has ended with a status other than 1 (any byte but 0 says no datalog
+// runs, any but 1 that the scan has stopped) and gives it again when asked once more: each kind
+// of run ends on it at once, with every reading, and nothing says the meter did not answer.
+TEST_F(RunsE2e, AnEndedRunsStatusThatComesAgainEndsTheRunWhateverItsValue) {
+    const SimMeter::VendorInHandler datalogStatus = meter->vendorInHandler(12);
+    const SimMeter::VendorInHandler scanState = meter->vendorInHandler(32);
+    for (const std::uint8_t ended : {2, 255}) {
+        SCOPED_TRACE(static_cast<int>(ended));
+        const auto saying = [ended](const SimMeter::VendorInHandler& whole, std::uint8_t stopped) {
+            return [=](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                const int n = whole(setup, buffer);
+                if (n > 0 && buffer[0] == stopped) buffer[0] = ended;
+                return n;
+            };
+        };
+        meter->onVendorIn(12, saying(datalogStatus, 1));
+        meter->onVendorIn(32, saying(scanState, 0));
+
+        Datalog(9, StopCount, 3000);  // three seconds at 1000 readings a second
+        Click("Start");
+        ExpectProgressJob();
+        EXPECT_LT(TickWhileRunning(10), 10);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(Pane().Text(), "Datalog stop !");
+        ExpectDatalogReadings(3000);
+
+        ScanProject();
+        ScanRunConfig.AutoLoopCount = 2;
+        AddTask(KindAuto, 1, FuncDCV, 1, 2);
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        EXPECT_LT(TickWhileRunning(200), 200);
+        EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
+        ExpectScanReadings();
+
+        Datalog(5, StopCount, 35);  // 10 readings a second
+        Click("Start");
+        EXPECT_LT(TickWhileRunning(100), 100);
+        EXPECT_EQ(Pane().Text(), "Datalog stop !");
+        ExpectDatalogReadings(35);
+        if (AcquisitionRunning) Click("Stop");
+    }
+}
+
 // An Auto table that loops without a pause has results at every tick. The buffers are read in
 // turn, so the Manual, Ext and Timer results the meter reports meanwhile are read within a few
 // reads all the same, each read about a second with the meter's two pauses.

@@ -353,6 +353,42 @@ TEST_F(DatalogPollTest, AStatusReadWithoutAnAnswerReadsAsNoLongerRunning) {
     }
 }
 
+// A status byte that is neither 0 nor 1 may be garbled: it is the meter's word (no datalog runs,
+// the scan has stopped) only where the meter gives it again when asked once more.
+TEST_F(DatalogPollTest, AStatusOtherThanZeroAndOneIsAnAnswerOnlyWhereItComesAgain) {
+    // The same replies to the datalog status (0 runs, 1 does not) and to the scan state (1 runs,
+    // 0 has stopped).
+    struct Case {
+        std::vector<std::uint8_t> replies;
+        std::optional<bool> datalogRuns;  // none: no answer
+        ScanState scan;
+    };
+    const Case cases[] = {
+        {{0}, true, ScanState::Stopped},     {{1}, false, ScanState::Running},
+        {{2, 2}, false, ScanState::Stopped}, {{255, 255}, false, ScanState::Stopped},
+        {{2, 0}, {}, ScanState::NoAnswer},   {{2, 3}, {}, ScanState::NoAnswer},
+        {{255, 1}, {}, ScanState::NoAnswer}};
+    std::deque<std::uint8_t> replies;
+    const auto reply = [&replies](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        buffer[0] = replies.front();
+        replies.pop_front();
+        return 1;
+    };
+    meter->onVendorIn(12, reply);
+    meter->onVendorIn(32, reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.replies));
+        meter->clearLog();
+        replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(QueryDatalogStatus(), c.datalogRuns.has_value());
+        EXPECT_EQ(DatalogStatusBytes[0] == 0, c.datalogRuns.value_or(false));
+        EXPECT_TRUE(replies.empty());
+        replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(ReadScanState(), c.scan);
+        EXPECT_TRUE(replies.empty());
+    }
+}
+
 TEST_F(DatalogPollTest, TheFastStartDetectionRunsOnlyUntilACountHasCome) {
     counts = {0, 250};
     CheckDatalogStarted(report);

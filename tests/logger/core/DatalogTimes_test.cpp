@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,32 +57,53 @@ public:
         return k + 1;
     }
 
-    // One poll at the tick now: the count, answered latency later, then every reading waiting.
+    // One poll at the tick now: the count, answered latency later, then every reading waiting,
+    // unless a failed block is still undecided: then the status.
     void Poll(Millis now, Millis latency = 2) {
-        const std::int64_t waiting = TakenBy(now) - read_;
-        const std::int64_t lost = times.TakeCount(now, now + latency, waiting);
-        read_ += lost;
-        Skip();
+        const Millis asked = AskAt(now);
+        const std::int64_t waiting = Count(asked, latency);
+        if (times.FailedBlock() > 0) {
+            if (asked + latency < stoppedAt) times.GoesOnAt(asked + latency);
+            return;
+        }
         for (std::int64_t k = read_; k < read_ + waiting; ++k)
             Stamp(k, now + latency);
         read_ += waiting;
         times.Place(waiting);
     }
     // A poll whose block of all the waiting readings fails on its way back (sent: the meter
-    // counts them as read) or before it reached the meter; the next poll's count sorts it out.
-    void PollWithFailedBlock(Millis now, bool sent) {
-        const std::int64_t waiting = TakenBy(now) - read_;
-        read_ += times.TakeCount(now, now + 2, waiting);
+    // counts them as read) or before it reached the meter, the transfer taking failFor; a count
+    // follows at once.
+    void PollWithFailedBlock(Millis now, bool sent, Millis latency = 2, Millis failFor = 3) {
+        const std::int64_t waiting = Count(now, latency);
         times.BlockFailed(waiting);
+        failed_ = waiting;
+        failedSent_ = sent;
         if (sent) gone_ += waiting;
-        const std::int64_t lost =
-            times.TakeCount(now + 5, now + 7, TakenBy(now + 5) - read_ - gone_);
-        lostTold += lost;
-        read_ += lost;
-        if (sent) gone_ -= lost;
-        Skip();
+        Count(AskAt(now + latency + failFor), latency);
     }
-
+    // As the poll does, the count for an undecided block waits up to 100 ms for the moment that
+    // can tell.
+    Millis AskAt(Millis now) const {
+        const std::optional<Millis> at = times.DecidingMoment(now);
+        return at && *at - now <= 100 ? *at : now;
+    }
+    // A count asked at the tick asked. The one that decides a failed block has its call checked
+    // against what the meter did with the block.
+    std::int64_t Count(Millis asked, Millis latency) {
+        const std::int64_t waiting = TakenBy(asked) - read_ - gone_;
+        const bool undecided = times.FailedBlock() > 0;
+        const std::int64_t lost = times.TakeCount(asked, asked + latency, waiting);
+        if (undecided && times.FailedBlock() == 0) {
+            decidedAt = asked;
+            if (lost != (failedSent_ ? failed_ : 0)) ++wrongCalls;
+            lostTold += lost;
+            read_ += failedSent_ ? failed_ : 0;
+            gone_ = 0;
+            Skip();
+        }
+        return waiting;
+    }
     // Readings lost on their way have no stamp.
     void Skip() {
         stamps.resize(static_cast<std::size_t>(read_), -1);
@@ -134,13 +156,19 @@ public:
     std::vector<Millis> stamps;
     std::vector<Millis> truths;
     std::int64_t lostTold = 0;
+    // Failed blocks decided wrongly, and when the last was decided.
+    int wrongCalls = 0;
+    std::optional<Millis> decidedAt;
 
 private:
     double interval_;
     double meterInterval_;
     Millis firstAt_;
     std::int64_t read_ = 0;
+    // Readings of a failed block the meter sent, until the block is decided.
     std::int64_t gone_ = 0;
+    std::int64_t failed_ = 0;
+    bool failedSent_ = false;
 };
 
 // Polls every 100 ms from `from` to `to`, as the timer does while the program keeps up.
@@ -304,6 +332,7 @@ TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
             const std::int64_t waiting = run.TakenBy(at) - static_cast<std::int64_t>(before);
             ASSERT_GT(waiting, 0);
             run.PollWithFailedBlock(at, sent);
+            EXPECT_EQ(run.wrongCalls, 0);
             EXPECT_EQ(run.lostTold, sent ? waiting : 0);
             if (c.stopped) continue;
             PollEvery100Ms(run, at + 100, at + 20000);
@@ -311,6 +340,96 @@ TEST(DatalogTimes, TheCountAfterAFailedBlockTellsWhetherTheMeterSentIt) {
             if (c.interval == 1000) {
                 EXPECT_EQ(run.SharedSeconds(), 0);
             }
+        }
+    }
+}
+
+// A failed block of one reading, at a poll late in a reading's interval, in a run whose start did
+// not pin its first reading (a trigger or a start time, or a start answered long ago): both totals
+// fit the count right after it where the next reading fell due while the transfer failed. The
+// block is decided only once a count tells, within two polls, never wrongly, whatever the poll's
+// phase, also where the run is stopped meanwhile.
+TEST(DatalogTimes, AFailedBlockIsDecidedOnlyOnACountThatTellsWhatBecameOfIt) {
+    enum class Start { Unpinned, AnsweredLongAgo };
+    struct Case {
+        const char* what;
+        double interval;
+        Start start;
+        Millis failFor;  // how long the failed transfer took
+    };
+    const Case cases[] = {{"1 a second, on a trigger", 1000, Start::Unpinned, 40},
+                          {"1 a second, on a trigger, slow failure", 1000, Start::Unpinned, 900},
+                          {"1 a second, started an hour ago", 1000, Start::AnsweredLongAgo, 40},
+                          {"10 a second, on a trigger", 100, Start::Unpinned, 40},
+                          {"10 a second, on a trigger, slow failure", 100, Start::Unpinned, 350},
+                          {"10 a second, started an hour ago", 100, Start::AnsweredLongAgo, 30}};
+    // A stop a few polls after the block (-1: none), and the end's counts after it.
+    const int stopsAfter[] = {-1, 0, 1, 3, 12};
+    for (const Case& c : cases) {
+        const auto step = static_cast<Millis>(c.interval / 50);
+        for (Millis phase = 0; phase < static_cast<Millis>(c.interval); phase += step) {
+            for (const bool sent : {true, false}) {
+                for (const int stopAfter : stopsAfter) {
+                    SCOPED_TRACE(std::string(c.what) + ", first reading at " +
+                                 std::to_string(phase) + (sent ? ", sent" : ", kept") +
+                                 ", stopped after " + std::to_string(stopAfter));
+                    const Millis first = 5000 + phase;
+                    MeterAndPoll run(c.interval, first);
+                    run.times.Begin(c.interval, 4000);
+                    Millis t = 4000;
+                    if (c.start == Start::AnsweredLongAgo) {
+                        run.times.StartedBetween(first, first);
+                        t += kHour;
+                    }
+                    // Polls every 100 ms on the whole tenth of a second, answered at once as
+                    // the simulated meter answers, and after the failed transfer every 100 ms
+                    // from its end.
+                    for (; t < first + 30000; t += 100)
+                        run.Poll(t, 0);
+                    run.PollWithFailedBlock(t, sent, 0, c.failFor);
+                    const Millis failedAt = t;
+                    t += c.failFor;
+                    for (int polls = 0; polls < 30; ++polls) {
+                        t += 100;
+                        if (polls == stopAfter) {
+                            run.stoppedAt = t - 50;
+                            run.times.TakenNoneAfter(t - 50);
+                        }
+                        run.Poll(t, 0);
+                    }
+                    EXPECT_EQ(run.wrongCalls, 0);
+                    if (stopAfter >= 0) continue;
+                    ASSERT_TRUE(run.decidedAt.has_value());
+                    EXPECT_LE(*run.decidedAt, failedAt + c.failFor + 200);
+                    EXPECT_EQ(run.Wrong(), 0);
+                    if (c.interval == 1000) {
+                        EXPECT_EQ(run.SharedSeconds(), 0);
+                        EXPECT_EQ(run.SkippedSeconds(), 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A 1/s run whose grid of seconds began a second late (its first count came late in a second),
+// then the computer's clock stepped forward by a fraction of a second: no two neighbours share a
+// second, wherever in a second the run began.
+TEST(DatalogTimes, AStepForwardLeavesNoTwoReadingsOnOneSecond) {
+    for (const Millis late : {450, 700, 950}) {
+        for (Millis phase = 0; phase < 1000; phase += 125) {
+            SCOPED_TRACE("first count " + std::to_string(late) + " ms late, first reading at " +
+                         std::to_string(phase));
+            const Millis first = 5000 + phase;
+            MeterAndPoll run(1000, first);
+            run.times.Begin(1000, first - 2500);
+            Millis t = first + late;
+            PollEvery100Ms(run, t, t + 60000);
+            t += 60000;
+            run.epoch += 200;
+            PollEvery100Ms(run, t, t + 60000);
+            EXPECT_EQ(run.SharedSeconds(), 0);
+            EXPECT_EQ(run.Wrong(), 0);
         }
     }
 }
