@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::files {
 
@@ -441,8 +442,7 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
         if (!facts || !target_.held_.is(*facts)) return failed(NotOpened(errno));
         length = facts->length;
     }
-    const std::size_t count = written_.pieces.size();
-    const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
+    const off_t start = lastPieceAt();
     const auto size = static_cast<std::size_t>(written_.end() - start);
     const std::string_view piece = std::string_view(tail_).substr(tail_.size() - size);
     const off_t beforeAt = partAt_ - static_cast<off_t>(before_.size());
@@ -459,14 +459,13 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
             length = facts.length;
         }
         Found found = Found::Same;
-        if (count > 0) {
-            DropCachedPages(fd, beforeAt, before_.size());
-            DropCachedPages(fd, start, size);
-            // The run's bytes first: the system reads ahead of them, for an append of a few
-            // thousand readings as far as its last piece, and both come in one request to the
-            // disk.
-            found = HoldsAt(fd, beforeAt, before_);
-            if (found == Found::Same) found = HoldsAt(fd, start, piece);
+        if (!written_.pieces.empty()) {
+            // What was read in while the sync went on came from the file system after the
+            // append's bytes had reached it.
+            if (!readAhead_) askFileSystem(fd, false);
+            readAhead_ = false;
+            found = HoldsAt(fd, start, piece);
+            if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
         }
         if (!own) ::close(fd);
         if (found == Found::Unread) fault = AppendFault::Unreadable;
@@ -475,6 +474,26 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
     if (look == Look::Yes) return true;
     if (look == Look::NotYet) errno = EIO;
     return failed(fault);
+}
+
+// Where the append's last piece begins: at a multiple of PieceBytes, or where the append does.
+off_t AppendingFile::lastPieceAt() const {
+    const std::size_t count = written_.pieces.size();
+    return count > 1 ? written_.pieces[count - 2].end : written_.committed;
+}
+
+// Lets go of the system's pages that the read-back reads, the append's last piece and the run's
+// bytes before the part, so that the read-back asks the file system; ahead: and has the file
+// system read them in now, without waiting for them.
+void AppendingFile::askFileSystem(int fd, bool ahead) const {
+    const off_t start = lastPieceAt();
+    const std::pair<off_t, std::size_t> ranges[] = {
+        {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
+        {start, static_cast<std::size_t>(written_.end() - start)}};
+    for (const auto& [at, size] : ranges) {
+        DropCachedPages(fd, at, size);
+        if (ahead) ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+    }
 }
 
 // After the sync the notices since the append's write are taken, the append's last piece and the
@@ -487,6 +506,16 @@ bool AppendingFile::commit() {
         fd_ >= 0 && !failed_ &&
         (pending_.empty() ? !target_.writtenByAnother() || anotherWrote(AppendFault::AnotherWrote)
                           : writePart(pending_.size(), true));
+    // Where the system keeps the file's length, the append's bytes are written out first, and the
+    // read-back's read goes out while the sync writes the file's length and has the disk keep
+    // what it took: the two waits for the disk overlap.
+    if (done && target_.keepsLength_ && !written_.pieces.empty() &&
+        ::sync_file_range(fd_, partAt_, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+        askFileSystem(fd_, true);
+        readAhead_ = true;
+    }
     if (done && ::fsync(fd_) != 0) done = failed(AppendFault::Refused);
     if (done && stored(target_.keepsLength_)) {
         close();

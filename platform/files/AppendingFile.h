@@ -160,6 +160,8 @@ private:
     bool anotherWrote(AppendFault fault);
     bool stored(bool own);
     bool lastPieceStored(bool own, off_t& length);
+    off_t lastPieceAt() const;
+    void askFileSystem(int fd, bool ahead) const;
     void takeBack();
 
     AppendTarget& target_;
@@ -174,6 +176,8 @@ private:
     // it, read back with the part's last piece.
     off_t partAt_ = 0;
     std::string before_;
+    // The read-back's pages were let go and read in anew while the append's sync went on.
+    bool readAhead_ = false;
     AppendFailure failure_;
 };
 
