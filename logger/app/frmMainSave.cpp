@@ -173,7 +173,7 @@ QString WhyNotAppended(const platform::files::AppendFailure& failure) {
                                "be full or failing."));
             break;
     }
-    if (failure.leftToAnother && failure.fault != AppendFault::AnotherWrote)
+    if (failure.leftToAnother)
         why += QLatin1Char('\n') +
                LanguageText(QStringLiteral("撤回这次追加时，其他程序向文件添加了内容：文件已按该"
                                            "程序改动后的样子保留。"),
