@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -169,8 +170,20 @@ void frmMain::MDIForm_Load() {
     // The placement did not hold the frame the window manager puts around the window.
     platform::ui::KeepOnScreen(*this);
     SysInit();
-    // Saves that never finished may have left their temporary files behind.
-    platform::files::RemoveLeftovers();
+    // Saves that never finished may have left their temporary files behind, and a run cut off
+    // in the middle of an append part of it. Where another program added to that file since,
+    // the part stays, and the user hears of it.
+    for (const std::string& left : platform::files::RemoveLeftovers()) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(left));
+        MessageLogAddLine(
+            QStringLiteral(
+                "定时保存文件 %1 已按其他程序改动后的样子保留：其中一次未完成的追加未能撤回。")
+                .arg(name),
+            QStringLiteral("The timed-save file %1 was left as another program made it: an "
+                           "unfinished append in it could not be taken back.")
+                .arg(name),
+            QColor(255, 0, 0));
+    }
     USBconnect();
     ShowProjectWizard(this);
     ShowProjectTitle();

@@ -110,6 +110,79 @@ QString WhyNotMade(int error) {
     }
 }
 
+// Why a timed append failed, in the user's words: whether the stick, the disk or another program
+// stopped it.
+QString WhyNotAppended(const platform::files::AppendFailure& failure) {
+    using platform::files::AppendFault;
+    QString why;
+    switch (failure.fault) {
+        case AppendFault::None:
+            break;
+        case AppendFault::Gone:
+            why = LanguageText(QStringLiteral("无法再访问该文件：U盘可能已被拔出，或文件已被删除、"
+                                              "重命名或替换。"),
+                               QStringLiteral("The file can no longer be reached: the stick may "
+                                              "have been pulled out, or the file deleted, renamed "
+                                              "or replaced."));
+            break;
+        case AppendFault::Unreadable:
+            why = LanguageText(
+                QStringLiteral("无法打开或读取该文件：U盘可能已被拔出或已损坏。"),
+                QStringLiteral("The file could not be opened or read: the stick may have been "
+                               "pulled out, or may be failing."));
+            break;
+        case AppendFault::AnotherWrote:
+            why = LanguageText(
+                QStringLiteral("其他程序写入或截短了该文件：文件已按该程序改动后的样子保留。"),
+                QStringLiteral("Another program wrote into the file or cut it: the file was left "
+                               "as that program made it."));
+            break;
+        case AppendFault::LengthDiffers:
+            why = LanguageText(
+                QStringLiteral("文件的长度与写入的不符：其他程序或磁盘的驱动改动了该文件。"),
+                QStringLiteral("The file's length is not what was written to it: another "
+                               "program or the disk's driver changed it."));
+            break;
+        case AppendFault::BytesDiffer:
+            why = LanguageText(
+                QStringLiteral("文件末尾的读数与写入的不符：其他程序或磁盘改动了该文件。"),
+                QStringLiteral("The file's last readings are not those written to it: another "
+                               "program or the disk changed the file."));
+            break;
+        case AppendFault::Refused:
+            switch (failure.error) {
+                case ENOSPC:
+                case EDQUOT:
+                    why = LanguageText(QStringLiteral("磁盘已满。"),
+                                       QStringLiteral("The disk is full."));
+                    break;
+                case EFBIG:
+                    why = LanguageText(QStringLiteral("文件已达到该磁盘允许的最大长度。"),
+                                       QStringLiteral("The file is as long as the disk allows."));
+                    break;
+                default:
+                    why = LanguageText(QStringLiteral("磁盘的驱动拒绝了写入。"),
+                                       QStringLiteral("The disk's driver refused the write."));
+                    break;
+            }
+            break;
+        case AppendFault::NotStored:
+            why = LanguageText(
+                QStringLiteral("从磁盘读回的内容与写入的不符：U盘可能已满或已损坏。"),
+                QStringLiteral("The disk gave back other bytes than were written: the stick may "
+                               "be full or failing."));
+            break;
+    }
+    if (failure.leftToAnother)
+        why += QLatin1Char('\n') +
+               LanguageText(QStringLiteral("撤回这次追加时，其他程序向文件添加了内容：文件已按该"
+                                           "程序改动后的样子保留。"),
+                            QStringLiteral("Another program added to the file as this append was "
+                                           "taken back: the file was left as that program made "
+                                           "it."));
+    return why;
+}
+
 }  // namespace
 
 void frmMain::mnuDataSaveAs_Click() {
@@ -284,12 +357,15 @@ void frmMain::TimerSaveScanDataToCSv(const QString& path) {
 void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     std::int64_t overwritten = 0;
     const std::int64_t savedBefore = SavedSampleCount;
+    platform::files::AppendFailure failure{platform::files::AppendFault::Gone};
     bool appended = false;
     try {
-        appended = timedSaveFile_.holds(QFile::encodeName(path).toStdString()) &&
-                   AppendMeasurementFile(timedSaveFile_, format, SavedSampleCount, overwritten);
+        appended =
+            timedSaveFile_.holds(QFile::encodeName(path).toStdString()) &&
+            AppendMeasurementFile(timedSaveFile_, format, SavedSampleCount, overwritten, &failure);
     } catch (const std::exception&) {
         appended = false;
+        failure = {};
     }
     // What the ring let go is counted on, not written.
     if (appended) runReports_.appended += SavedSampleCount - savedBefore - overwritten;
@@ -303,8 +379,11 @@ void frmMain::TimedAppend(const QString& path, std::uint8_t format) {
     SaveTimerEnabled = FlagFalse;
     TimerSaveTimer->stop();
     timedSaveFile_.end();
-    platform::ui::MsgBox(LanguageText(QStringLiteral("定时保存失败，请手动保存数据！"),
-                                      QStringLiteral("Timer save failed,please save data by "
-                                                     "manual!")),
-                         Buttons::OK, Icon::Exclamation, Warnning());
+    // Told with the reason, as a timed-save file that cannot be made is: a bad stick asks for
+    // another, a busy one for the other program to let the file be.
+    QString text = LanguageText(QStringLiteral("定时保存失败，请手动保存数据！"),
+                                QStringLiteral("Timer save failed,please save data by manual!"));
+    const QString why = WhyNotAppended(failure);
+    if (!why.isEmpty()) text += QLatin1Char('\n') + why;
+    platform::ui::MsgBox(text, Buttons::OK, Icon::Exclamation, Warnning());
 }

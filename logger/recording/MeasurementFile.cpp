@@ -472,7 +472,8 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
 }
 
 bool AppendMeasurementFile(platform::files::AppendTarget& target, std::uint8_t format,
-                           std::int64_t& saved, std::int64_t& overwritten) {
+                           std::int64_t& saved, std::int64_t& overwritten,
+                           platform::files::AppendFailure* failure) {
     const bool scan = IsScanSaveFormat(format);
     const std::int64_t stored = std::max<std::int64_t>(StoredSampleTotal, SampleRingCount);
     const std::int64_t oldest = stored - SampleRingCount;
@@ -482,14 +483,19 @@ bool AppendMeasurementFile(platform::files::AppendTarget& target, std::uint8_t f
     // An append that fails part of the way (a full disk) is taken back, so the file still ends
     // with the last whole save and never with part of a line.
     platform::files::AppendingFile file(target);
-    if (!file.open()) return false;
-    const RingRecords records(scan, SampleRingCount);
-    MeasurementLines lines(format);
-    LineBlocks blocks(file, false);
-    if (!blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
-                      static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {}) ||
-        !file.commit())
+    const auto written = [&] {
+        const RingRecords records(scan, SampleRingCount);
+        MeasurementLines lines(format);
+        LineBlocks blocks(file, false);
+        return blocks.Write(lines, records, static_cast<std::int32_t>(first - oldest),
+                            static_cast<std::int32_t>(stored - oldest), [](std::int32_t) {});
+    };
+    if (!file.open() || !written() || !file.commit()) {
+        // Taken back here, so that the failure tells what the take-back found.
+        file.abandon();
+        if (failure) *failure = file.failure();
         return false;
+    }
     saved = stored;
     return true;
 }

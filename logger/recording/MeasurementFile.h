@@ -106,6 +106,8 @@ bool WriteMeasurementFile(const QString& path, std::uint8_t format,
 // the run stored so far; saved becomes that count. Records that the ring has overwritten since
 // are skipped and counted in overwritten. A line an earlier append left torn is cut away first.
 // False, with saved unchanged, when the file could not be written (it then ends in its last whole
-// line) or is no longer the file the run has been appending to.
+// line) or is no longer the file the run has been appending to; failure (when given) then says
+// why.
 bool AppendMeasurementFile(platform::files::AppendTarget& file, std::uint8_t format,
-                           std::int64_t& saved, std::int64_t& overwritten);
+                           std::int64_t& saved, std::int64_t& overwritten,
+                           platform::files::AppendFailure* failure = nullptr);

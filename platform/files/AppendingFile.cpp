@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::files {
 
@@ -29,11 +30,41 @@ constexpr auto RunBytesChecked = static_cast<std::size_t>(PieceBytes);
 // An append goes to the file in parts of about this much, so that what it holds in memory and
 // what its record in the journal lists stay small however much it appends.
 constexpr std::size_t PartBytes = 4 << 20;
-// The pauses before a read of the file that disagreed is asked again. A reader that fusefat answers
-// short (one that opened the file before the last append) leaves the system taking an earlier end
-// for the file, and zeros after it, until the file is opened anew; a stick that stored other
-// bytes, or a file another program changed, keeps giving them back.
+// The pauses before a look at the file that disagreed is asked again.
 constexpr platform::time::Millis ReadBackPausesMs[] = {5, 10, 20, 40, 80};
+
+// What a look at the file found: as it should be, otherwise for good, or otherwise for now.
+enum class Look { Yes, No, NotYet };
+
+// Looks at the file, and again after each pause while the look finds it otherwise for now: NotYet
+// where the last look still does. A reader that fusefat answers short (one that opened the file
+// before the last append) leaves the system taking an earlier end for the file, and zeros after
+// it, until the file is opened anew; a stick that stored other bytes, or a file another program
+// changed, keeps giving them back.
+template <typename Looking>
+Look LookAgain(const Looking& look) {
+    for (std::size_t asked = 0;; ++asked) {
+        const Look found = look();
+        if (found != Look::NotYet || asked == std::size(ReadBackPausesMs)) return found;
+        platform::time::SleepMs(ReadBackPausesMs[asked]);
+    }
+}
+
+// Why the file could not be opened by the run's path: gone from there (ESTALE: the path names
+// another file), or not to be opened or read.
+AppendFault NotOpened(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ESTALE:
+        case ENOTCONN:
+        case ENODEV:
+        case ENXIO:
+            return AppendFault::Gone;
+        default:
+            return AppendFault::Unreadable;
+    }
+}
 
 // Keeps the last RunBytesKept bytes of what kept and the size bytes at data make together.
 void KeepLast(std::string& kept, const char* data, std::size_t size) {
@@ -213,30 +244,49 @@ AppendingFile::~AppendingFile() {
     takeBack();
 }
 
+// Keeps fault, with the system's error, as why the append failed, unless an earlier fault was
+// kept: the first tells the user what went wrong, the later ones follow from it.
+bool AppendingFile::failed(AppendFault fault) {
+    failed_ = true;
+    fail(errno);
+    if (failure_.fault == AppendFault::None) {
+        failure_.fault = fault;
+        failure_.error = errno;
+    }
+    return false;
+}
+
 // The file is asked of its file system now, through the run's path: a pulled stick's answers no
 // more, or only from what the system keeps of it. Nothing is cut or written before the file is
 // known to be as the run left it. A file that looks otherwise is asked again as a read-back is:
 // another program's read can leave the system taking fusefat's file for a shorter one. The
 // system's notice of a write is never asked again.
 bool AppendingFile::open() {
-    if (!target_.held()) return false;
-    for (std::size_t asked = 0;; ++asked) {
+    if (!target_.held()) return failed(AppendFault::Gone);
+    AppendFault fault = AppendFault::None;
+    const Look asLeft = LookAgain([&] {
+        close();
         if (target_.writtenByAnother()) {
+            fault = AppendFault::AnotherWrote;
             errno = ESTALE;
-            return false;
+            return Look::No;
         }
         FileFacts facts;
         fd_ = target_.openHeld(AppendFlags, facts);
-        if (fd_ < 0) return false;
-        const Found asLeft = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
-        if (asLeft == Found::Same) break;
-        close();
-        if (asLeft == Found::Unread) return false;
-        if (asked == std::size(ReadBackPausesMs)) {
-            errno = ESTALE;
-            return false;
+        if (fd_ < 0) {
+            fault = NotOpened(errno);
+            return Look::No;
         }
-        platform::time::SleepMs(ReadBackPausesMs[asked]);
+        const Found found = AsLeft(fd_, facts.length, target_.length_, target_.tail_);
+        fault = found == Found::Unread            ? AppendFault::Unreadable
+                : facts.length != target_.length_ ? AppendFault::LengthDiffers
+                                                  : AppendFault::BytesDiffer;
+        return found == Found::Same ? Look::Yes : found == Found::Other ? Look::NotYet : Look::No;
+    });
+    if (asLeft != Look::Yes) {
+        if (asLeft == Look::NotYet) errno = ESTALE;
+        close();
+        return failed(fault);
     }
     written_ = {};
     written_.committed = target_.length_;
@@ -257,9 +307,8 @@ bool AppendingFile::write(const char* data, std::size_t size) {
 }
 
 // The record says what the part may leave before its first byte goes out. A part that is not the
-// last is synced before the next one's record, which counts it among the run's bytes. The notices
-// of the part's own write are taken as soon as it returns: from then on every notice is another
-// program's.
+// last is synced before the next one's record, which counts it among the run's bytes, and goes on
+// through the file opened anew by the run's path.
 bool AppendingFile::writePart(std::size_t size, bool last) {
     UnfinishedAppend part;
     part.committed = written_.end();
@@ -270,167 +319,223 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
     // Without the record on the disk the part goes on, as a save does: what a kill left of it
     // would then stay.
     target_.record_.markAppend(part);
-    if (!lastLook()) return false;
+    if (!lastLook(part.committed)) return false;
     partAt_ = part.committed;
     before_.assign(tail_, tail_.size() - std::min(tail_.size(), RunBytesChecked));
     written_.pieces.insert(written_.pieces.end(), part.pieces.begin(), part.pieces.end());
-    const bool put = FileOutput::write(pending_.data(), size);
-    target_.takeNotices();
-    if (!put) {
-        failed_ = true;
-        return false;
-    }
-    if (::lseek(fd_, 0, SEEK_CUR) != written_.end()) return anotherWrote();
-    if (!last && ::fdatasync(fd_) != 0) {
-        failed_ = true;
-        return false;
-    }
+    if (!put(pending_.data(), size)) return false;
+    if (!last && ::fdatasync(fd_) != 0) return failed(AppendFault::Refused);
     digest_.add(pending_.data(), size);
     KeepLast(tail_, pending_.data(), size);
     // A part's bytes stay at hand until it is found stored: the last part's until the commit.
     if (last) return true;
-    if (!partStored()) {
-        failed_ = true;
-        return false;
-    }
+    if (!stored(false)) return false;
+    FileFacts facts;
+    fd_ = target_.openHeld(AppendFlags, facts);
+    if (fd_ < 0) return failed(NotOpened(errno));
     written_.known = {};
     pending_.erase(0, size);
     return true;
 }
 
-// The last look before a part goes out, as close to its write as it can come. The part goes to
-// the file's end: where it went tells of another program's line or cut in the moment between this
-// look and the write, and the system's notices tell of writes before it. On a FUSE driver's file
-// the system's idea of the file's end can lag behind (a reader's short answer sets it back), so
-// the driver is asked the length first, which sets that idea afresh, the notices next, as a line
-// the driver does not count yet can go under its answer while the system has told of it, and the
-// system's idea last: where a reader's short answer came in while the driver was asked, the
-// system kept its own, and the part would go over the run's last append. A reader answered short
-// in the moment between that last question and the write can still set it back: the part then
-// ends before the run's end, over the run's last bytes, and fails as for another program's write.
-// A length beyond the run's, the driver's or the system's, is another program's write; one
-// shorter is asked again as the open's look is.
-bool AppendingFile::lastLook() {
-    for (std::size_t asked = 0; !target_.keepsLength_; ++asked) {
-        const off_t length = FreshLength(fd_);
-        if (length < 0) {
-            failed_ = true;
-            return false;
+// Writes the part to the file's end. Where it went tells of another program's line or cut in the
+// moment before; the system's notices of the part's own write are taken as soon as it returns,
+// and from then on every notice is another program's. The system may take a write only in part
+// (a signal, a FUSE driver): the rest goes on only where the file still ends where that part
+// left it. A line another program added in between would otherwise come between the two, in the
+// middle of a line of readings; the append stops there instead, and nothing of it is taken back,
+// as what it wrote lies under that program's line.
+bool AppendingFile::put(const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const off_t at = partAt_ + static_cast<off_t>(done);
+        if (done > 0) {
+            if (!lastLook(at)) return false;
+            if (KeptLength(fd_) != at) return anotherWrote(AppendFault::AnotherWrote);
         }
-        if (length > written_.end()) return anotherWrote();
-        if (length == written_.end()) {
-            if (target_.writtenByAnother()) return anotherWrote();
-            const off_t kept = KeptLength(fd_);
-            if (kept == written_.end()) return true;
-            if (kept > written_.end()) return anotherWrote();
+        const ssize_t written = ::write(fd_, data + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return failed(AppendFault::Refused);
         }
-        if (asked == std::size(ReadBackPausesMs)) return anotherWrote();
-        platform::time::SleepMs(ReadBackPausesMs[asked]);
+        target_.takeNotices();
+        done += static_cast<std::size_t>(written);
+        if (::lseek(fd_, 0, SEEK_CUR) != partAt_ + static_cast<off_t>(done))
+            return anotherWrote(AppendFault::AnotherWrote);
     }
-    return !target_.writtenByAnother() || anotherWrote();
+    return true;
 }
 
-// Another program wrote into the file or cut it: nothing more of the append is written, and
-// nothing of the file is cut, neither that program's bytes nor the append's among them.
-bool AppendingFile::anotherWrote() {
+// The last look before bytes go out to end, the file's end as the run and the append left it, as
+// close to the write as it can come. They go to the file's end: where they went tells of another
+// program's line or cut in the moment between this look and the write, and the system's notices
+// tell of writes before it. On a FUSE driver's file the system's idea of the file's end can lag
+// behind (a reader's short answer sets it back), so the driver is asked the length first, which
+// sets that idea afresh, the notices next, as a line the driver does not count yet can go under
+// its answer while the system has told of it, and the system's idea last: where a reader's short
+// answer came in while the driver was asked, the system kept its own, and the bytes would go over
+// the run's last append. A reader answered short in the moment between that last question and the
+// write can still set it back: the bytes then end before the run's end, over the run's last bytes,
+// and fail as for another program's write. A length beyond the run's, the driver's or the
+// system's, is another program's write; one shorter is asked again as the open's look is.
+bool AppendingFile::lastLook(off_t end) {
+    if (target_.keepsLength_)
+        return !target_.writtenByAnother() || anotherWrote(AppendFault::AnotherWrote);
+    bool unread = false;
+    const Look look = LookAgain([&] {
+        const off_t length = FreshLength(fd_);
+        unread = length < 0;
+        if (unread || length > end) return Look::No;
+        if (length == end) {
+            if (target_.writtenByAnother()) return Look::No;
+            const off_t kept = KeptLength(fd_);
+            if (kept == end) return Look::Yes;
+            if (kept > end) return Look::No;
+        }
+        return Look::NotYet;
+    });
+    if (look == Look::Yes) return true;
+    if (unread) return failed(AppendFault::Unreadable);
+    return anotherWrote(target_.writtenByAnother() ? AppendFault::AnotherWrote
+                                                   : AppendFault::LengthDiffers);
+}
+
+// Another program wrote into the file or cut it, or the file is otherwise than the run left it:
+// nothing more of the append is written, and nothing of the file is cut, neither that program's
+// bytes nor the append's among them.
+bool AppendingFile::anotherWrote(AppendFault fault) {
     target_.anotherWrote_ = true;
     target_.record_.markIdle();
     written_.pieces.clear();
-    failed_ = true;
     errno = ESTALE;
-    return false;
+    return failed(fault);
 }
 
-// A part that is not the last is asked after its sync as the commit asks the whole append: the
-// notices since its write, its last piece through a descriptor opened anew, and its length. One
-// stored short or otherwise is taken back with the append while its bytes are at hand; once
-// another part went after it, what is left of it could no longer be told the append's. The file
-// is then opened again for the next part, where the run's path still names it.
-bool AppendingFile::partStored() {
-    const off_t length = FreshLength(fd_);
-    close();
-    if (target_.writtenByAnother()) return anotherWrote();
-    if (length < 0 || !lastPieceStored()) return false;
-    if (length != written_.end()) return anotherWrote();
-    FileFacts facts;
-    fd_ = target_.openHeld(AppendFlags, facts);
-    return fd_ >= 0;
+// After a part's sync, or the append's: the notices since its write, its last piece read back,
+// and the file's length. One stored short or otherwise is taken back with the append while its
+// bytes are at hand; once another part went after it, what is left of it could no longer be told
+// the append's. own: read through the append's own descriptor, or through one opened anew once
+// that is closed.
+bool AppendingFile::stored(bool own) {
+    if (!own) close();
+    if (target_.writtenByAnother()) return anotherWrote(AppendFault::AnotherWrote);
+    off_t length = -1;
+    if (!lastPieceStored(own, length)) return false;
+    return length == written_.end() || anotherWrote(AppendFault::LengthDiffers);
 }
 
 // Whether the file gives back the append's last piece as it was written, and the run's bytes
-// right before the part that piece ends, read through a descriptor opened anew once the append's
-// own is closed: fusefat records where a file's new bytes lie only when the descriptor that wrote
-// them closes, and answers a descriptor from what it knew when that was opened. A FUSE driver may
-// say it took a write whole and synced it while it stored only part of it, or other bytes
-// (fusefat on a full stick), and a stick may do the same under any file system. Zeros in place of
-// the run's bytes are those of a cut that the part's write went past. A read-back that disagrees
-// is asked again a few times before it fails, with EIO; one that cannot be made fails at once.
-bool AppendingFile::lastPieceStored() const {
-    if (written_.pieces.empty()) return true;
-    const std::size_t count = written_.pieces.size();
-    const off_t start = count > 1 ? written_.pieces[count - 2].end : written_.committed;
+// right before the part that piece ends, asked past the system's pages of the file; length: the
+// file's length then. fusefat records where a file's new bytes lie only when the descriptor that
+// wrote them closes, and answers a descriptor from what it knew when that was opened: there the
+// file is read through a descriptor opened anew once the append's own is closed. Where the system
+// keeps the file's length itself (own), the append's own descriptor reads the file system as
+// well, and the run's path is asked whether it still names the file. A FUSE driver may say it
+// took a write whole and synced it while it stored only part of it, or other bytes (fusefat on a
+// full stick), and a stick may do the same under any file system. Zeros in place of the run's
+// bytes are those of a cut that the part's write went past. A read-back that disagrees is asked
+// again a few times before it fails, with EIO; one that cannot be made fails at once.
+bool AppendingFile::lastPieceStored(bool own, off_t& length) {
+    if (own) {
+        const std::optional<FileFacts> facts = FactsOf(target_.held_.path);
+        if (facts && !target_.held_.is(*facts)) errno = ESTALE;
+        if (!facts || !target_.held_.is(*facts)) return failed(NotOpened(errno));
+        length = facts->length;
+    }
+    const off_t start = lastPieceAt();
     const auto size = static_cast<std::size_t>(written_.end() - start);
     const std::string_view piece = std::string_view(tail_).substr(tail_.size() - size);
     const off_t beforeAt = partAt_ - static_cast<off_t>(before_.size());
-    for (std::size_t asked = 0;; ++asked) {
-        FileFacts facts;
-        const int fd = target_.openHeld(O_RDONLY, facts);
-        if (fd < 0) return false;
-        DropCachedPages(fd, beforeAt, before_.size());
-        DropCachedPages(fd, start, size);
-        Found found = HoldsAt(fd, start, piece);
-        if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
-        ::close(fd);
-        if (found == Found::Same) return true;
-        if (found == Found::Unread) return false;
-        if (asked == std::size(ReadBackPausesMs)) {
-            errno = EIO;
-            return false;
+    AppendFault fault = AppendFault::NotStored;
+    const Look look = LookAgain([&] {
+        int fd = fd_;
+        if (!own) {
+            FileFacts facts;
+            fd = target_.openHeld(O_RDONLY, facts);
+            if (fd < 0) {
+                fault = NotOpened(errno);
+                return Look::No;
+            }
+            length = facts.length;
         }
-        platform::time::SleepMs(ReadBackPausesMs[asked]);
+        Found found = Found::Same;
+        if (!written_.pieces.empty()) {
+            // What was read in while the sync went on came from the file system after the
+            // append's bytes had reached it.
+            if (!readAhead_) askFileSystem(fd, false);
+            readAhead_ = false;
+            found = HoldsAt(fd, start, piece);
+            if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
+        }
+        if (!own) ::close(fd);
+        if (found == Found::Unread) fault = AppendFault::Unreadable;
+        return found == Found::Same ? Look::Yes : found == Found::Other ? Look::NotYet : Look::No;
+    });
+    if (look == Look::Yes) return true;
+    if (look == Look::NotYet) errno = EIO;
+    return failed(fault);
+}
+
+// Where the append's last piece begins: at a multiple of PieceBytes, or where the append does.
+off_t AppendingFile::lastPieceAt() const {
+    const std::size_t count = written_.pieces.size();
+    return count > 1 ? written_.pieces[count - 2].end : written_.committed;
+}
+
+// Lets go of the system's pages that the read-back reads, the append's last piece and the run's
+// bytes before the part, so that the read-back asks the file system; ahead: and has the file
+// system read them in now, without waiting for them.
+void AppendingFile::askFileSystem(int fd, bool ahead) const {
+    const off_t start = lastPieceAt();
+    const std::pair<off_t, std::size_t> ranges[] = {
+        {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
+        {start, static_cast<std::size_t>(written_.end() - start)}};
+    for (const auto& [at, size] : ranges) {
+        DropCachedPages(fd, at, size);
+        if (ahead) ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
     }
 }
 
-// After the sync the length and the path are asked again, the notices since the append's write are
-// taken, and the append's last piece and the run's bytes before it are read back from the file
-// system: another program's write or cut since the last look fails the append with the file left
+// After the sync the notices since the append's write are taken, the append's last piece and the
+// run's bytes before it are read back from the file system, and the length and the path are asked
+// again: another program's write or cut since the last look fails the append with the file left
 // as it is, and a piece the file system did not store as written fails it as a failed sync does.
 // A write in the moment of the read-back is told by the next append.
 bool AppendingFile::commit() {
-    const bool written = fd_ >= 0 && !failed_ &&
-                         (pending_.empty() ? !target_.writtenByAnother() || anotherWrote()
-                                           : writePart(pending_.size(), true));
-    if (!written || ::fsync(fd_) != 0) {
-        takeBack();
-        return false;
+    bool done =
+        fd_ >= 0 && !failed_ &&
+        (pending_.empty() ? !target_.writtenByAnother() || anotherWrote(AppendFault::AnotherWrote)
+                          : writePart(pending_.size(), true));
+    // Where the system keeps the file's length, the append's bytes are written out first, and the
+    // read-back's read goes out while the sync writes the file's length and has the disk keep
+    // what it took: the two waits for the disk overlap.
+    if (done && target_.keepsLength_ && !written_.pieces.empty() &&
+        ::sync_file_range(fd_, partAt_, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+        askFileSystem(fd_, true);
+        readAhead_ = true;
     }
-    const off_t length = FreshLength(fd_);
-    close();
-    const bool alone = !target_.writtenByAnother();
-    // Taken away lazily, a stick still takes what is written through the open file, but the run
-    // can no longer reach the file by its path.
-    if (alone && (length < 0 || !lastPieceStored())) {
-        const int failure = errno;
-        takeBack();
-        errno = failure;
-        return false;
-    }
-    const bool asWritten = alone && length == written_.end();
-    if (asWritten) {
+    if (done && ::fsync(fd_) != 0) done = failed(AppendFault::Refused);
+    if (done && stored(target_.keepsLength_)) {
+        close();
         target_.record_.markIdle();
         target_.length_ = written_.end();
         target_.digest_ = digest_;
         target_.tail_ = std::move(tail_);
-    } else {
-        anotherWrote();
+        written_ = {};
+        pending_.clear();
+        return true;
     }
-    written_ = {};
-    pending_.clear();
-    return asWritten;
+    takeBack();
+    if (failure_.fault != AppendFault::None) errno = failure_.error;
+    return false;
 }
 
 // Only what this append wrote is cut away, where the file still holds nothing but the run's bytes
-// and pieces of it; where the file cannot be reached, the record is left to the sweeps.
+// and pieces of it; where the file cannot be reached, the record is left to the sweeps. Where
+// another program added to the file while it was read back for the cut, the file is left as that
+// program made it, and is the run's no longer.
 void AppendingFile::takeBack() {
     close();
     if (!written_.pieces.empty()) {
@@ -443,6 +548,10 @@ void AppendingFile::takeBack() {
         target_.takeNotices();
         target_.unfinished_ = mended == Mended::Unreached;
         if (!target_.unfinished_) target_.record_.markIdle();
+        if (mended == Mended::Grown) {
+            target_.anotherWrote_ = true;
+            failure_.leftToAnother = true;
+        }
     }
     written_ = {};
     pending_.clear();

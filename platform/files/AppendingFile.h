@@ -84,6 +84,31 @@ private:
     bool unfinished_ = false;
 };
 
+// Why an append failed, as the user can act on it.
+enum class AppendFault {
+    None,
+    Gone,           // the run's path no longer names its file: deleted, renamed, replaced, or the
+                    // stick pulled out
+    Unreadable,     // the file could not be opened or read, nor its length asked
+    AnotherWrote,   // another program wrote into the file or cut it, as the system told or as
+                    // the place the append's own bytes went to tells
+    LengthDiffers,  // the file's length is not what the run wrote, and no other program's write
+                    // was told
+    BytesDiffer,    // the run's last bytes are not as the run wrote them, and no other program's
+                    // write was told
+    Refused,        // the system refused a write or a sync; error says why
+    NotStored,      // read back past the system's pages, the file gave other bytes than were
+                    // written, or fewer
+};
+
+struct AppendFailure {
+    AppendFault fault = AppendFault::None;
+    int error = 0;  // of a refused write or sync
+    // Another program added to the file while the take-back of what the append wrote read it
+    // back: the file was left as that program made it.
+    bool leftToAnother = false;
+};
+
 // Whether path names a file a run appends to now: by this path or any other that names it, in
 // other capitals on a file system that ignores them too.
 bool IsAppendTarget(const QString& path);
@@ -116,15 +141,27 @@ public:
     // at the file's length and its write can make the append go over the run's last bytes: the
     // append then fails as for another program's write. Only a write in place made during the
     // append's own write that leaves the file's length and the bytes read back as the run's goes
-    // untold.
+    // untold. A write the system takes only in part goes on only where the file still ends where
+    // that part left it: another program's line or cut in between stops the append there, as
+    // another program's write does, and nothing of it is taken back. A take-back never cuts a
+    // line another program added while it read the file back: it leaves the file as that program
+    // made it (failure().leftToAnother).
     bool commit();
+    // Takes back an append that is not to be committed, as the destructor does.
+    void abandon() { takeBack(); }
+    // Why the append failed: its first fault, and what its take-back found.
+    AppendFailure failure() const { return failure_; }
 
 private:
+    bool failed(AppendFault fault);
     bool writePart(std::size_t size, bool last);
-    bool lastLook();
-    bool anotherWrote();
-    bool partStored();
-    bool lastPieceStored() const;
+    bool put(const char* data, std::size_t size);
+    bool lastLook(off_t end);
+    bool anotherWrote(AppendFault fault);
+    bool stored(bool own);
+    bool lastPieceStored(bool own, off_t& length);
+    off_t lastPieceAt() const;
+    void askFileSystem(int fd, bool ahead) const;
     void takeBack();
 
     AppendTarget& target_;
@@ -139,6 +176,9 @@ private:
     // it, read back with the part's last piece.
     off_t partAt_ = 0;
     std::string before_;
+    // The read-back's pages were let go and read in anew while the append's sync went on.
+    bool readAhead_ = false;
+    AppendFailure failure_;
 };
 
 }  // namespace platform::files

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::files {
 
@@ -248,8 +249,8 @@ bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* e
     return false;
 }
 
-void RemoveLeftovers() {
-    SweepJournal();
+std::vector<std::string> RemoveLeftovers() {
+    return SweepJournal();
 }
 
 }  // namespace platform::files

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::files {
 
@@ -104,7 +105,8 @@ bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* e
 
 // Removes the temporary files that saves which never finished left, and cuts away what appends
 // that never finished left of themselves, wherever they are (at a program's start). A file that a
-// save is still writing, in this process or another, is left alone.
-void RemoveLeftovers();
+// save is still writing, in this process or another, is left alone. Returns the files where an
+// unfinished append stays because another program added to the file after it.
+std::vector<std::string> RemoveLeftovers();
 
 }  // namespace platform::files

@@ -194,6 +194,11 @@ Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append) {
     if (length == append.end() && !zeros) return Mended::Changed;
     const Found runs = BeginsWithDigest(fd, append.committed, append.committedDigest);
     if (runs != Found::Same) return runs == Found::Unread ? Mended::Unreached : Mended::Changed;
+    // Reading the run back takes a while (half a second for 10 MB on a stick): a line another
+    // program added meanwhile lies beyond the length found first, and the cut would take it too.
+    const off_t now = FreshLength(fd);
+    if (now < 0) return Mended::Unreached;
+    if (now != length) return now > length ? Mended::Grown : Mended::Changed;
     return ::ftruncate(fd, append.committed) == 0 && ::fsync(fd) == 0 ? Mended::Whole
                                                                       : Mended::Unreached;
 }

@@ -71,12 +71,16 @@ enum class Mended {
     Whole,      // the file ends where the append began: nothing of it was there, or it is cut away
     Changed,    // the file holds more or other than the append left (the whole append, another
                 // program's bytes, the user's file), and is left as it is
+    Grown,      // it was the run's bytes and pieces of the append, but grew while it was read
+                // back for the cut: another program added to it, and it is left as that program
+                // made it
     Unreached,  // it could not be read or cut now
 };
 
 // Cuts the file open at fd back to append.committed where it holds the run's own bytes up to
 // there and, after them, nothing but pieces of the append, some of them zeros that the data never
-// reached, and not the whole append as it was written.
+// reached, and not the whole append as it was written. The file's length is asked again right
+// before the cut: a line another program added while the file was read back is never cut away.
 Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append);
 
 }  // namespace platform::files

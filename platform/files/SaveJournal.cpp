@@ -197,25 +197,27 @@ bool RemoveLeftFile(const Entry& entry) {
     return ::unlink(entry.path.c_str()) == 0 || errno == ENOENT;
 }
 
-// Cuts away what an unfinished append left of itself; true once the file can be told mended,
-// changed by another or gone, false while it cannot be reached.
-bool MendAppend(const Entry& entry) {
+// Cuts away what an unfinished append left of itself: Unreached while the file cannot be reached,
+// Changed where it is gone or no regular file.
+Mended MendAppend(const Entry& entry) {
     struct stat status {};
     if (::lstat(entry.path.c_str(), &status) != 0)
-        return errno == ENOENT && FolderOnItsFileSystem(entry);
+        return errno == ENOENT && FolderOnItsFileSystem(entry) ? Mended::Changed
+                                                               : Mended::Unreached;
     // Only a regular file was appended to; anything else came later and is not ours.
-    if (!S_ISREG(status.st_mode)) return true;
+    if (!S_ISREG(status.st_mode)) return Mended::Changed;
     const int fd = ::open(entry.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool reached = CutUnfinishedAppend(fd, entry.append) != Mended::Unreached;
+    if (fd < 0) return Mended::Unreached;
+    const Mended mended = CutUnfinishedAppend(fd, entry.append);
     ::close(fd);
-    return reached;
+    return mended;
 }
 
 // Acts on the entry of a save that has ended: removes its file, where that file lies in folder
-// (any folder when empty) and belongs to no save still running, then the entry.
+// (any folder when empty) and belongs to no save still running, then the entry. A run's file
+// left as another program made it goes into grown.
 void SweepEnded(const std::string& journal, const std::string& name, const std::string& folder,
-                const std::set<std::string>& running) {
+                const std::set<std::string>& running, std::vector<std::string>& grown) {
     const std::string file = journal + '/' + name;
     const int fd = LockEnded(file);
     if (fd < 0) return;
@@ -225,9 +227,14 @@ void SweepEnded(const std::string& journal, const std::string& name, const std::
         !running.count(entry.path)) {
         // A replacing save's entry only ever names a temporary file; one naming anything else is
         // not acted on.
-        done = entry.run ? entry.append.pieces.empty() || MendAppend(entry)
-                         : !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
-                               RemoveLeftFile(entry);
+        if (entry.run) {
+            const Mended mended = entry.append.pieces.empty() ? Mended::Whole : MendAppend(entry);
+            done = mended != Mended::Unreached;
+            if (mended == Mended::Grown) grown.push_back(entry.path);
+        } else {
+            done = !IsLeftoverName(std::filesystem::path(entry.path).filename().string()) ||
+                   RemoveLeftFile(entry);
+        }
     }
     if (done) ::unlink(file.c_str());
     ::close(fd);
@@ -349,14 +356,15 @@ void JournalEntry::abandon() {
     device_ = 0;
 }
 
-void SweepJournal(const std::string& folder) {
+std::vector<std::string> SweepJournal(const std::string& folder) {
     const std::string journal = Folder();
     // The files of saves still running, which an ended save that drew the same name must leave,
     // and the entries of ended saves.
     std::set<std::string> running;
     std::vector<std::string> ended;
+    std::vector<std::string> grown;
     DIR* dir = ::opendir(journal.c_str());
-    if (!dir) return;
+    if (!dir) return grown;
     while (const dirent* item = ::readdir(dir)) {
         const std::string name = item->d_name;
         const bool writing = name.starts_with(WritingPrefix);
@@ -382,7 +390,8 @@ void SweepJournal(const std::string& folder) {
     }
     ::closedir(dir);
     for (const std::string& name : ended)
-        SweepEnded(journal, name, folder, running);
+        SweepEnded(journal, name, folder, running, grown);
+    return grown;
 }
 
 }  // namespace platform::files

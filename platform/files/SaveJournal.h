@@ -28,6 +28,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace platform::files {
 
@@ -81,6 +82,8 @@ private:
 // process or another, is left alone. So is an entry whose file cannot be told gone from, or
 // reached on, the file system the save wrote to: its folder cannot be reached now, or another
 // file system is mounted there (a stick pulled out); it waits until that file system is back.
-void SweepJournal(const std::string& folder = {});
+// Returns the files of runs whose unfinished append stays because another program added to the
+// file after it: they are left as that program made them.
+std::vector<std::string> SweepJournal(const std::string& folder = {});
 
 }  // namespace platform::files

@@ -26,6 +26,8 @@ std::atomic<std::size_t> cutAfter{0};
 std::function<void(int)> afterCut;
 // Of an UnstoredWrite: what the file system stores of the bytes handed to it.
 std::function<QByteArray(off_t, const QByteArray&)> storedAs;
+// Of a RefusedWrite: the error the write fails with.
+std::atomic<int> refusedError{0};
 // What then does (run a program, say) writes too, uncut.
 thread_local bool inCall = false;
 
@@ -152,6 +154,11 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (beforeWrite.counts(fd, false)) beforeWrite.reached();
     if (!armed || inCall || size <= cutAfter || !InFolder(fd) || !armed.exchange(false))
         return next(fd, data, size);
+    if (refusedError != 0) {
+        done = true;
+        errno = refusedError;
+        return -1;
+    }
     inCall = true;
     // A write goes where the descriptor stands, or to the file's end where it appends.
     struct stat status {};
@@ -243,6 +250,20 @@ UnstoredWrite::~UnstoredWrite() {
 }
 
 bool UnstoredWrite::unstored() const {
+    return done;
+}
+
+RefusedWrite::RefusedWrite(const QString& folder, std::size_t after, int error) {
+    refusedError = error;
+    Arm(folder, after, nullptr, nullptr);
+}
+
+RefusedWrite::~RefusedWrite() {
+    Disarm();
+    refusedError = 0;
+}
+
+bool RefusedWrite::refused() const {
     return done;
 }
 

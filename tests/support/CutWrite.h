@@ -44,6 +44,21 @@ public:
     bool unstored() const;
 };
 
+// A write the file system refuses, as fusefat now and then refuses one with "Operation not
+// permitted": while a RefusedWrite lives, the first write of more than after bytes to a file in
+// folder (or below it) fails with error, nothing of it written. Only one lives at a time, and not
+// beside a CutWrite or an UnstoredWrite.
+class RefusedWrite {
+public:
+    RefusedWrite(const QString& folder, std::size_t after, int error);
+    ~RefusedWrite();
+    RefusedWrite(const RefusedWrite&) = delete;
+    RefusedWrite& operator=(const RefusedWrite&) = delete;
+
+    // Whether a write was refused.
+    bool refused() const;
+};
+
 // A read that raced another program's open of the file, as fusefat answers a descriptor opened
 // while it takes in the close of the one that appended: it tells the file's old length for a
 // moment (end of file), or zeros in place of the new bytes. While a RacedRead lives, a pread of a

@@ -9,8 +9,12 @@
 #include "logger/views/GraphFrm.h"
 #include "logger/views/MsgFrm.h"
 #include "logger/views/TextFrm.h"
+#include "platform/files/Digest.h"
+#include "platform/files/SaveJournal.h"
 #include "tests/logger/support/RunFixtures.h"
+#include "tests/support/CutWrite.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/OpenHooks.h"
 #include "tests/support/RealUi.h"
@@ -298,6 +302,180 @@ TEST_F(TimedSavingTest, ATimedSaveFileThatCannotBeMadeIsToldWithWhyAndTheRunDoes
     EXPECT_FALSE(AcquisitionRunning);
 }
 
+// A failed append says why, below its own text and in the same language, as a timed-save file
+// that cannot be made does: the driver refused the write, the file is gone, another program
+// wrote into it (as the system told, or as the file's length tells where the system gives no
+// notices), or the disk gave back other bytes than were written.
+TEST_F(TimedSavingTest, AFailedAppendSaysWhy) {
+    const QString folder = testenv::TempFolder() + "/why";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const struct {
+        const char* what;
+        // Makes the next append fail and calls append, which makes it.
+        std::function<void(const std::function<void()>& append)> fault;
+        bool noNotices;
+        bool chinese;
+        QString why;
+    } cases[] = {
+        {"the driver refused the write",
+         [&](const std::function<void()>& append) {
+             const RefusedWrite refused(folder, 0, EPERM);
+             append();
+             EXPECT_TRUE(refused.refused());
+         },
+         false, false, "The disk's driver refused the write."},
+        {"the file deleted",
+         [&](const std::function<void()>& append) {
+             ASSERT_TRUE(QFile::remove(path));
+             append();
+         },
+         false, true,
+         QStringLiteral("无法再访问该文件：U盘可能已被拔出，或文件已被删除、重命名或替换。")},
+        {"another program's line",
+         [&](const std::function<void()>& append) {
+             filechecks::AppendAsShell(path, "checked\n");
+             append();
+         },
+         false, false,
+         "Another program wrote into the file or cut it: the file was left as that program made "
+         "it."},
+        {"another program's line, the system giving no notices",
+         [&](const std::function<void()>& append) {
+             filechecks::AppendAsShell(path, "checked\n");
+             append();
+         },
+         true, false,
+         "The file's length is not what was written to it: another program or the disk's driver "
+         "changed it."},
+        {"other bytes given back",
+         [&](const std::function<void()>& append) {
+             const UnstoredWrite unstored(folder, 0, [](off_t, const QByteArray& bytes) {
+                 return QByteArray(bytes.size(), '\0');
+             });
+             append();
+             EXPECT_TRUE(unstored.unstored());
+         },
+         false, false,
+         "The disk gave back other bytes than were written: the stick may be full or failing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<OpenHooks> hooks;
+        if (c.noNotices) {
+            hooks.emplace();
+            hooks->refuseNotices(EMFILE, 0);
+        }
+        StartAndAppend(path);
+        for (int k = 0; k < 10; ++k)
+            Tick();
+        LanguageIndex = c.chinese ? 0 : 1;
+        const QString text =
+            (c.chinese ? QStringLiteral("定时保存失败，请手动保存数据！")
+                       : QStringLiteral("Timer save failed,please save data by manual!")) +
+            '\n' + c.why;
+        testenv::Ui().expectBox(text);
+        c.fault([&] { window->TimerSaveTimer_Timer(); });
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(testenv::Ui().boxes().back().text, text);
+        EXPECT_FALSE(window->TimerSaveTimer->isActive());
+        LanguageIndex = 1;
+        testenv::Ui().expectBox("Save data? ", Answer::No);
+        EXPECT_LT(TickWhileRunning(500), 500);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        for (const QString& name : Entries(folder))
+            QFile::remove(folder + "/" + name);
+    }
+}
+
+// A line another program adds to the file while a failed append is taken back stays there, and
+// the warning says so after why the append failed.
+TEST_F(TimedSavingTest, ALineAddedWhileAFailedAppendIsTakenBackIsToldAndKept) {
+    FullDisk disk;
+    const QString path = disk.folder() + "/timed.csv";
+    StartAndAppend(path);
+    for (int k = 0; k < 40; ++k)
+        Tick();
+    // Room for part of the append: on the limit of a file's size, that is a size.
+    disk.fill(disk.mounted() ? 8 : Contents(path).size() + 100);
+    const QString text =
+        "Timer save failed,please save data by manual!\n" +
+        QString(disk.mounted() ? "The disk is full." : "The file is as long as the disk allows.") +
+        "\nAnother program added to the file as this append was taken back: the "
+        "file was left as that program made it.";
+    testenv::Ui().expectBox(text);
+    QByteArray left;
+    {
+        // Asked by the append's open, then by the take-back's, then for the length it cuts to.
+        const AfterLengthAsked asked(disk.folder(), 3, [&] {
+            disk.free();
+            filechecks::AppendAsShell(path, "checked\n");
+            left = Contents(path);
+        });
+        window->TimerSaveTimer_Timer();
+        ASSERT_TRUE(asked.called());
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(testenv::Ui().boxes().back().text, text);
+    EXPECT_TRUE(left.endsWith("checked\n"));
+    EXPECT_TRUE(Contents(path) == left);
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    EXPECT_LT(TickWhileRunning(500), 500);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+}
+
+// A run cut off in the middle of an append (the program killed) leaves part of it in the file,
+// which the next start cuts away. A line another program adds to the file while that start reads
+// the run back is never cut with it: the file is left as that program made it, and the pane says
+// so, in red and in either language.
+TEST_F(TimedSavingTest, TheNextStartLeavesALineAddedAsItTakesBackAnUnfinishedAppendAndSaysSo) {
+    const QString folder = testenv::TempFolder() + "/killed";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    QByteArray append;
+    for (int k = 0; k < 100; ++k)
+        append += "2024-05-01 10:00:" + QByteArray::number(k) + ",1.25\r\n";
+    Write(path, run + append.left(1024 - run.size()));
+    platform::files::UnfinishedAppend unfinished;
+    unfinished.committed = run.size();
+    unfinished.committedDigest = platform::files::DigestOf(run.constData(), run.size());
+    unfinished.add(append.constData(), append.size());
+    {
+        platform::files::JournalEntry record;
+        ASSERT_TRUE(record.addRun(QFile::encodeName(path).toStdString()));
+        ASSERT_TRUE(record.markAppend(unfinished));
+        record.abandon();
+    }
+    QByteArray left;
+    timersHeld.reset();
+    window = std::make_unique<frmMain>();
+    testenv::Ui().expectBox("USB connected! ");
+    wizardscript::ExpectWizardCancelled();
+    {
+        const AfterLengthAsked asked(folder, 1, [&] {
+            filechecks::AppendAsShell(path, "checked\n");
+            left = Contents(path);
+        });
+        window->MDIForm_Load();
+        ASSERT_TRUE(asked.called());
+    }
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_TRUE(left.endsWith("checked\n"));
+    EXPECT_EQ(Contents(path), left);
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    EXPECT_TRUE(window->msgFrm()->Text().contains(
+        "The timed-save file " + path +
+        " was left as another program made it: an unfinished append in it could not be taken "
+        "back."))
+        << window->msgFrm()->Text().toStdString();
+    EXPECT_EQ(window->msgFrm()->Colour(), QColor(255, 0, 0));
+    LanguageIndex = 0;
+    window->msgFrm()->SetLogLanguage();
+    EXPECT_TRUE(window->msgFrm()->Text().contains(
+        QStringLiteral("定时保存文件 %1 已按其他程序改动后的样子保留").arg(path)));
+}
+
 // On a FAT stick whose folder holds as many files as it can, the start says why the timed-save
 // file could not be made and does not go on, leaving nothing on the stick; with room made, the
 // run starts and saves every reading into it.
@@ -468,11 +646,14 @@ TEST_F(TimedSavingTest, TheRunsEndAsksToSaveOnlyOnceTheWarningOfAFailedAppendIsC
         EXPECT_FALSE(box->isVisible());
     });
     window->TimerSaveTimer_Timer();
-    ASSERT_EQ(boxes, QStringList{"Timer save failed,please save data by manual!"});
+    const QString warning =
+        "Timer save failed,please save data by manual!\nThe file can no longer be reached: the "
+        "stick may have been pulled out, or the file deleted, renamed or replaced.";
+    ASSERT_EQ(boxes, QStringList{warning});
     EXPECT_FALSE(window->TimerSaveTimer->isActive());
     EXPECT_LT(TickWhileRunning(10), 10);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(boxes, QStringList({"Timer save failed,please save data by manual!", "Save data? "}));
+    EXPECT_EQ(boxes, QStringList({warning, "Save data? "}));
 }
 
 }  // namespace

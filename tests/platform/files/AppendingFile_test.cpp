@@ -195,6 +195,49 @@ TEST(AppendingFile, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) 
     }
 }
 
+TEST(AppendingFile, AShortWriteNeverSplitsALineAroundAnotherProgramsLineOrCut) {
+    const QString folder = testenv::TempFolder() + "/disk";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool line : {true, false}) {
+        SCOPED_TRACE(line ? "a line" : "a cut");
+        saves::ExpectAShortWriteSplitsNoLine(line, folder, folder + "/timed.csv");
+    }
+}
+
+// A line another program adds while a failed append is taken back, after the take-back found the
+// file's length, is never cut away with the append: the file is left as that program made it, the
+// append says so, and every later append fails.
+TEST(AppendingFile, ALineAddedWhileAFailedAppendIsTakenBackIsNeverCut) {
+    FullDisk disk;
+    const QString path = disk.folder() + "/timed.csv";
+    const QByteArray note = "checked by hand\n";
+    AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, "1,2\r\n"));
+    disk.fill(8);
+    QByteArray left;
+    {
+        AppendingFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(QByteArray(100000, 'x').constData(), 100000));
+        // The take-back opens the file, asks its length, and only then reads the run back.
+        const AfterLengthAsked asked(disk.folder(), 2, [&] {
+            disk.free();
+            filechecks::AppendAsShell(path, note);
+            left = Contents(path);
+        });
+        EXPECT_FALSE(file.commit());
+        ASSERT_TRUE(asked.called());
+        EXPECT_TRUE(file.failure().leftToAnother);
+    }
+    EXPECT_TRUE(left.startsWith("1,2\r\nx") && left.endsWith("x" + note));
+    EXPECT_TRUE(Contents(path) == left);
+    EXPECT_FALSE(Append(target, "5,6\r\n"));
+    EXPECT_TRUE(Contents(path) == left);
+    target.end();
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+}
+
 // Where the system gives no notices of writes (the user's inotify instances or watches used up),
 // the run says so and appends as ever, telling another program's line by the file's length.
 TEST(AppendTarget, TellsWhetherTheSystemWatchesItsFile) {

@@ -6,14 +6,19 @@
 #include "platform/files/FileOutput.h"
 #include "platform/files/SaveJournal.h"
 #include "tests/platform/files/Saves.h"
+#include "tests/support/CutWrite.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,34 @@ TEST(Leftovers, ASweepCutsOnlyWhatARunsUnfinishedAppendLeft) {
         EXPECT_EQ(Contents(path), c.cut ? before : c.atTheName);
         EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
     }
+}
+
+// Reading the run back takes the sweep a while (half a second for 10 MB on a stick): a line
+// another program adds meanwhile, after the sweep found the file's length, is never cut away with
+// what the append left. The file stays as that program made it, and the sweep tells of it.
+TEST(Leftovers, ASweepNeverCutsALineAddedWhileItReadsTheRunBack) {
+    const QString folder = testenv::TempFolder() + "/disk";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    QByteArray before;
+    for (int k = 0; k < 37; ++k)
+        before += "2024-05-01 10:00:0" + QByteArray::number(k % 10) + ",1.5\r\n";
+    QByteArray append;
+    for (int k = 0; k < 400; ++k)
+        append += "2024-05-01 10:01:00," + QByteArray::number(k) + ".25\r\n";
+    const QByteArray torn = append.left(2048 - before.size());
+    const QByteArray note = "checked by hand\n";
+    Write(path, before + torn);
+    RecordUnfinished(path, before, append);
+    std::vector<std::string> told;
+    {
+        const AfterLengthAsked asked(folder, 1, [&] { filechecks::AppendAsShell(path, note); });
+        told = RemoveLeftovers();
+        ASSERT_TRUE(asked.called());
+    }
+    EXPECT_EQ(Contents(path), before + torn + note);
+    EXPECT_EQ(told, std::vector<std::string>{QFile::encodeName(path).toStdString()});
+    EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 
 }  // namespace

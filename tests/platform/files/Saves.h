@@ -145,4 +145,43 @@ inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, co
     EXPECT_EQ(filechecks::Entries(testenv::JournalFolder()), QStringList{});
 }
 
+// The system takes an append's write in two parts, and another program adds a line (>>) or cuts
+// the file's last bytes in between: the rest is never written after that program's line or cut,
+// where it would split a line of readings around it. The append fails as for another program's
+// write, the file keeps the part and what that program left, and every later append fails.
+inline void ExpectAShortWriteSplitsNoLine(bool line, const QString& folder, const QString& path) {
+    // More than a cluster of a FAT stick: fusefat refuses a line another program adds to a shorter
+    // file.
+    QByteArray run;
+    for (int k = 0; run.size() < 5000; ++k)
+        run += QByteArray::number(k) + ",2\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 100; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(k) + ",1.25\r\n";
+    platform::files::AppendTarget target;
+    ASSERT_TRUE(target.start(path));
+    ASSERT_TRUE(Append(target, run));
+    QByteArray left;
+    {
+        const CutWrite cut(folder, 1000, [&](int) {
+            if (line) {
+                filechecks::AppendAsShell(path, "checked by hand\n");
+            } else {
+                filechecks::CutLast(path, 3);
+            }
+            left = filechecks::Contents(path);
+        });
+        errno = 0;
+        EXPECT_FALSE(Append(target, lines));
+        EXPECT_EQ(errno, ESTALE);
+        ASSERT_TRUE(cut.cut());
+    }
+    EXPECT_TRUE(filechecks::Contents(path) == left)
+        << filechecks::Contents(path).size() << " bytes, " << left.size() << " left";
+    EXPECT_FALSE(Append(target, "5,6\r\n"));
+    EXPECT_TRUE(filechecks::Contents(path) == left);
+    target.end();
+    EXPECT_EQ(filechecks::Entries(testenv::JournalFolder()), QStringList{});
+}
+
 }  // namespace saves

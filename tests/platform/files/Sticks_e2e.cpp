@@ -432,6 +432,16 @@ TEST_P(Sticks, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
     }
 }
 
+// The driver asked the file's length before the rest of a write it took only in part.
+TEST_P(Sticks, AShortWriteNeverSplitsALineAroundAnotherProgramsLineOrCut) {
+    for (const bool line : {true, false}) {
+        SCOPED_TRACE(line ? "a line" : "a cut");
+        FuseMount stick(GetParam());
+        SKIP_WITHOUT_MOUNT(stick);
+        saves::ExpectAShortWriteSplitsNoLine(line, stick.folder(), stick.folder() + "/timed.csv");
+    }
+}
+
 // A program that follows the file (tail -f) reads on through a descriptor it opened before the
 // run's last append: while the next append makes its lines, or in the moment right after the
 // driver told that append the file's length. fusefat answers that descriptor only as far as the
