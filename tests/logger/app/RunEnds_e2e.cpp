@@ -81,13 +81,7 @@ protected:
     // Starts a run of the kind, with timed saving into path unless it is empty, and ticks it.
     void StartAndTick(const Kind& kind, const QString& path) {
         if (kind.rate < 0) {
-            // Ten results a second, until stopped.
-            ScanProject();
-            ScanRunConfig.AutoEndMode = ScanEndByButton;
-            ScanRunConfig.TableLoopInterval = 0;
-            AddTask(KindAuto, 1, FuncDCV, 1, 2);
-            Tasks[KindAuto][0].Params.SampleInterval = 0;
-            Tasks[KindAuto][0].Params.LastInterval = 0;
+            TenResultsASecondScan();
         } else {
             Datalog(kind.rate, StopInfinite, 0);
         }
@@ -332,17 +326,7 @@ TEST_F(RunEndsE2e, StopCountsTheScanResultsItsReadsLostAndTakesNoFaultyReplyForT
             EXPECT_EQ(inFile, taken);
             continue;
         }
-        const int asked = faultedIndex > 0 ? faultedIndex : 100;
-        ASSERT_GT(asked, static_cast<int>(c.keep));
-        const std::int64_t lost = asked - static_cast<std::int64_t>(c.keep);
-        EXPECT_EQ(SampleRingCount, taken - lost);
-        EXPECT_EQ(inFile, taken - lost);
-        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
-        for (const QString& line :
-             {QStringLiteral("Readings not received: %1").arg(lost),
-              QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
-            EXPECT_TRUE(Pane().Text().split('\n').contains(line))
-                << line.toStdString() << " in " << Pane().Text().toStdString();
+        ExpectResultsLostOnTheirWay(c.keep, taken, inFile);
     }
 }
 

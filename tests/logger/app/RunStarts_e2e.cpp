@@ -53,12 +53,7 @@ protected:
     // seconds.
     void StartRunning(bool scan) {
         if (scan) {
-            ScanProject();
-            ScanRunConfig.AutoEndMode = ScanEndByButton;
-            ScanRunConfig.TableLoopInterval = 0;
-            AddTask(KindAuto, 1, FuncDCV, 1, 2);
-            Tasks[KindAuto][0].Params.SampleInterval = 0;
-            Tasks[KindAuto][0].Params.LastInterval = 0;
+            TenResultsASecondScan();
         } else {
             Datalog(5, StopInfinite, 0);
         }

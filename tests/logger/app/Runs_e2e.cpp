@@ -1130,18 +1130,7 @@ TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAndNoFaultyReplyIsTakenForThe
             EXPECT_FALSE(Pane().Text().contains("Readings not received"));
             continue;
         }
-        // What the faulty read asked for and did not get.
-        const int asked = faultedIndex > 0 ? faultedIndex : 100;
-        ASSERT_GT(asked, static_cast<int>(c.keep));
-        const std::int64_t lost = asked - static_cast<std::int64_t>(c.keep);
-        EXPECT_EQ(SampleRingCount, taken - lost);
-        EXPECT_EQ(inFile, taken - lost);
-        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
-        for (const QString& line :
-             {QStringLiteral("Readings not received: %1").arg(lost),
-              QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
-            EXPECT_TRUE(Pane().Text().split('\n').contains(line))
-                << line.toStdString() << " in " << Pane().Text().toStdString();
+        ExpectResultsLostOnTheirWay(c.keep, taken, inFile);
     }
 }
 

@@ -6,8 +6,10 @@
 #include "logger/core/DataDefine.h"
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
 #include "logger/core/TextViewLayout.h"
 #include "logger/recording/SaveProcessFrm.h"
+#include "logger/views/MsgFrm.h"
 #include "platform/meter/SimBackend.h"
 #include "platform/meter/SimMeter.h"
 #include "platform/meter/SimMeterKinds.h"
@@ -362,6 +364,34 @@ protected:
         ScanRunConfig.ManualExecRule = ExecOneItem;
         ScanRunConfig.ExtExecRule = ExecOneItem;
         ScanRunConfig.ExtTriggerEdge = EdgeFalling;
+    }
+
+    // A scan project of one Auto task taking ten results a second until it is stopped.
+    void TenResultsASecondScan() {
+        ScanProject();
+        ScanRunConfig.AutoEndMode = ScanEndByButton;
+        ScanRunConfig.TableLoopInterval = 0;
+        AddTask(KindAuto, 1, FuncDCV, 1, 2);
+        Tasks[KindAuto][0].Params.SampleInterval = 0;
+        Tasks[KindAuto][0].Params.LastInterval = 0;
+    }
+
+    // The results the last faulty record read asked for and did not get, keep of them arriving,
+    // are missing from the ring and from the timed-save file of inFile lines, are counted as not
+    // received and as not in the file, and the run offers its save rather than saying it saved.
+    void ExpectResultsLostOnTheirWay(std::size_t keep, std::int64_t taken, qsizetype inFile) {
+        const int asked = faultedIndex > 0 ? faultedIndex : ScanChunkRecords;
+        ASSERT_GT(asked, static_cast<int>(keep));
+        const std::int64_t lost = asked - static_cast<std::int64_t>(keep);
+        EXPECT_EQ(SampleRingCount, taken - lost);
+        EXPECT_EQ(inFile, taken - lost);
+        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
+        const QString pane = window->msgFrm()->Text();
+        for (const QString& line :
+             {QStringLiteral("Readings not received: %1").arg(lost),
+              QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
+            EXPECT_TRUE(pane.split('\n').contains(line))
+                << line.toStdString() << " in " << pane.toStdString();
     }
 
     // Every scan record stored against every result the meter produced, item by item in order.
