@@ -147,6 +147,21 @@ void AddShown(const GraphModel& m, std::map<GraphSeconds, float>& shown) {
     }
 }
 
+// What browsing shows, from the first hour's start in ten-second divisions, one right step after
+// another to the last reading: each reading's value under its place on the graph's time line.
+std::map<GraphSeconds, float> BrowseFromTheStart(GraphFrm& graph) {
+    const GraphModel& m = graph.Model();
+    std::map<GraphSeconds, float> shown;
+    graph.WaveHScroll->setValue(1);
+    graph.WaveHScroll->setValue(0);
+    graph.ZoomOutButton_Click();
+    for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
+        AddShown(m, shown);
+        graph.H_Scroll_Right_Button_Click();
+    }
+    return shown;
+}
+
 // A 1/s run over a move of the computer's clock, or of its zone's offset: every second the range
 // moves on and ends with the newest readings, the next second after Stop the graph browses, and
 // from the first hour on the right steps show every reading of the run, one a second, in the order
@@ -210,15 +225,7 @@ TEST_F(GraphsE2e, AGraphGoesOnWithTheNewestReadingsWhereTheClockMovesAndBrowsesT
         EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
         EXPECT_FALSE(graph->AutoRefreshCheck->isChecked());
 
-        // Ten-second divisions from the first hour's start, one right step after another.
-        std::map<GraphSeconds, float> shown;
-        graph->WaveHScroll->setValue(1);
-        graph->WaveHScroll->setValue(0);
-        graph->ZoomOutButton_Click();
-        for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
-            AddShown(m, shown);
-            graph->H_Scroll_Right_Button_Click();
-        }
+        const std::map<GraphSeconds, float> shown = BrowseFromTheStart(*graph);
         EXPECT_EQ(shown.size(), static_cast<std::size_t>(SampleRingCount));
         std::int32_t k = 0;
         int unlike = 0;
@@ -256,14 +263,7 @@ TEST_F(GraphsE2e, AScanGraphGoesOnWhereTheClockIsSetBackAndBrowsesEveryReading) 
         TickAll();
     EXPECT_FALSE(graph->AutoRefreshTimer->isActive());
 
-    std::map<GraphSeconds, float> shown;
-    graph->WaveHScroll->setValue(1);
-    graph->WaveHScroll->setValue(0);
-    graph->ZoomOutButton_Click();
-    for (int steps = 0; m.WindowStart <= m.LastSampleTime && steps < 1000; ++steps) {
-        AddShown(m, shown);
-        graph->H_Scroll_Right_Button_Click();
-    }
+    const std::map<GraphSeconds, float> shown = BrowseFromTheStart(*graph);
     std::vector<float> taken;
     for (std::int32_t k = 0; k < SampleRingCount; ++k)
         if (SampleRing[static_cast<std::size_t>(k)].ItemCode == 200)
