@@ -32,22 +32,20 @@ std::array<std::uint8_t, 4 * MaxDatalogBlock> rawArea;
 std::array<std::uint32_t, MaxDatalogBlock> rawWords;
 std::array<SampleRecord, MaxDatalogBlock> convertedRecords;
 
-// ReadDatalogStatus into DatalogStatusBytes: its byte 0, none without a reply.
-std::optional<std::uint8_t> ReadDatalogStatusByte() {
-    DatalogStatusBytes.fill(0);
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadDatalogStatus, 0, DatalogStatusBytes, &received);
-    if (Delivered(received) < 1) return std::nullopt;
-    return DatalogStatusBytes[0];
-}
-
-// ReadScanState: its byte, none without a reply.
-std::optional<std::uint8_t> ReadScanStateByte() {
-    std::array<std::uint8_t, 1> state{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanState, 0, state, &received);
-    if (Delivered(received) < 1) return std::nullopt;
-    return state[0];
+// The state byte of a status request's reply (byte 0 of reply), none without a reply. A value
+// other than 0 and 1, which a garbled reply may give as well, is the meter's word only where it
+// gives it again when asked once more.
+std::optional<std::uint8_t> StateByte(VendorRequest request, std::span<std::uint8_t> reply) {
+    const auto ask = [request, reply]() -> std::optional<std::uint8_t> {
+        std::fill(reply.begin(), reply.end(), std::uint8_t{0});
+        std::uint16_t received = 0;
+        VendorIn(request, 0, reply, &received);
+        if (Delivered(received) < 1) return std::nullopt;
+        return reply[0];
+    };
+    const std::optional<std::uint8_t> state = ask();
+    if (state && *state > 1 && ask() != state) return std::nullopt;
+    return state;
 }
 
 // Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
@@ -118,10 +116,9 @@ std::int32_t QueryDatalogCount() {
 }
 
 bool QueryDatalogStatus() {
-    std::optional<std::uint8_t> status = ReadDatalogStatusByte();
-    // Any byte but 0 says no datalog runs; one that is neither 0 nor 1 may be a garbled reply
-    // as well, and is the meter's word only where it gives it again.
-    if (status && *status > DatalogNotRunning && ReadDatalogStatusByte() != status) status.reset();
+    // Any byte but 0 says no datalog runs.
+    const std::optional<std::uint8_t> status =
+        StateByte(VendorRequest::ReadDatalogStatus, DatalogStatusBytes);
     if (!status) DatalogStatusBytes[0] = DatalogNotRunning;
     return status.has_value();
 }
@@ -342,10 +339,9 @@ bool PollScan(TextListCells* list, PollReport& report) {
 }
 
 ScanState ReadScanState() {
-    std::optional<std::uint8_t> state = ReadScanStateByte();
-    // Only 1 says the scan runs; a byte that is neither 0 nor 1 may be a garbled reply as well,
-    // and is the meter's word only where it gives it again.
-    if (state && *state > 1 && ReadScanStateByte() != state) state.reset();
+    std::array<std::uint8_t, 1> reply{};
+    // Only 1 says the scan runs.
+    const std::optional<std::uint8_t> state = StateByte(VendorRequest::ReadScanState, reply);
     if (!state) return ScanState::NoAnswer;
     return *state == 1 ? ScanState::Running : ScanState::Stopped;
 }

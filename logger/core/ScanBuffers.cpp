@@ -138,6 +138,15 @@ std::size_t ReadScanChunk(std::int32_t b, std::uint16_t index, std::span<std::ui
     return records;
 }
 
+using BufferStatus = std::array<std::uint8_t, ScanBufferStatusSize>;
+
+// ReadScanBufferStatus: the bytes of the status that arrived, none after a failed transfer.
+std::size_t ReadBufferStatus(BufferStatus& status) {
+    std::uint16_t received = 0;
+    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
+    return Delivered(received);
+}
+
 // One kind's entry of the buffer status: the results produced in the run, and those waiting.
 struct BufferCounts {
     std::int64_t produced = 0;
@@ -179,10 +188,8 @@ void ResetScanPoll() {
 }
 
 std::int64_t ScanResultsWaiting() {
-    std::array<std::uint8_t, ScanBufferStatusSize> status{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
-    if (Delivered(received) < status.size()) return -1;
+    BufferStatus status{};
+    if (ReadBufferStatus(status) < status.size()) return -1;
     std::int64_t waiting = 0;
     for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
         const BufferCounts counts = CountsIn(status, b);
@@ -194,11 +201,8 @@ std::int64_t ScanResultsWaiting() {
 
 // The buffer status, then the read of the next buffer in turn with results waiting begins.
 BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
-    std::array<std::uint8_t, ScanBufferStatusSize> status{};
-    std::uint16_t received = 0;
-    VendorIn(VendorRequest::ReadScanBufferStatus, 0, status, &received);
-    if (LastVisaStatus < 0) return BufferPoll::NoAnswer;
-    const std::size_t delivered = Delivered(received);
+    BufferStatus status{};
+    const std::size_t delivered = ReadBufferStatus(status);
     const auto shown = [delivered](std::int32_t b) {
         return delivered >= 8 * static_cast<std::size_t>(b) + 8;
     };
