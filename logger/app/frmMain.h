@@ -244,6 +244,9 @@ private:
     // Whether the meter's count of what it took is known at the end: the last poll got it, or
     // the read-out of a fast run did.
     bool RunCounted() const;
+    // Readings the meter may have sent that did not arrive, where nothing has told yet whether it
+    // had sent them: the run cannot be said saved while there are any.
+    std::int64_t ReadingsUnsure() const;
     // The last append of a run with timed saving, then what became of the run's readings: said
     // saved only when the timed-save file holds every reading the run took; otherwise what it
     // lacks is told and the save of what the ring holds is offered. A restart keeps the file.

@@ -298,7 +298,7 @@ void frmMain::SaveRunsReadings(RunEnd how) {
     }
     // A last append that failed has turned timed saving off; a meter that gave no count at the
     // end may have taken readings nobody read.
-    if (SaveTimerEnabled && RunCounted() && missing == 0) {
+    if (SaveTimerEnabled && RunCounted() && missing == 0 && ReadingsUnsure() == 0) {
         QString english = QStringLiteral("Data have been saved!");
         QString chinese = QStringLiteral("数据已保存！");
         if (how != RunEnd::Itself) {

@@ -240,6 +240,10 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
     return std::span(convertedRecords).first(stored);
 }
 
+std::int64_t DatalogReadingsUnsure() {
+    return 0;
+}
+
 void ShowLogReadError() {
     platform::ui::MsgBox(
         LanguageText(QStringLiteral("读取记录数据错误！"), QStringLiteral("Log read data error!")),

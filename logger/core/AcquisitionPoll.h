@@ -101,6 +101,10 @@ std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n);
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
                                                   std::int32_t& notConverted, bool stamp = false);
 
+// Readings of the datalog run that the meter may have sent and that never arrived: those of a
+// failed or short block whose fate no count has told yet. They are neither lost nor waiting.
+std::int64_t DatalogReadingsUnsure();
+
 // "Log read data error!"
 void ShowLogReadError();
 

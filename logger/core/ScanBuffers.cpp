@@ -187,6 +187,10 @@ void ResetScanPoll() {
     ScanTallies = {};
 }
 
+std::int64_t ScanResultsUnsure() {
+    return 0;
+}
+
 std::int64_t ScanResultsWaiting() {
     BufferStatus status{};
     if (ReadBufferStatus(status) < status.size()) return -1;

@@ -24,6 +24,10 @@ constexpr std::uint16_t ScanFullChunkLength = 30000;
 constexpr std::uint16_t ScanFinalChunkLength = 1028;
 constexpr std::int32_t ScanBufferCount = 4;
 
+// Scan results the meter may have given out that never arrived: those of a failed or short chunk
+// whose fate no buffer status has told yet. They are neither lost nor waiting.
+std::int64_t ScanResultsUnsure();
+
 // Start of a scan run: no read under way, and the turn begins with the Auto buffer.
 void ResetScanPoll();
 

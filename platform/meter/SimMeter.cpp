@@ -25,6 +25,24 @@ char junkAt(std::size_t i) {
     return kJunk[i % (sizeof kJunk - 1)];
 }
 
+// The time a vendor request spends on its way: it reaches the meter toMeter after it was sent,
+// and its answer leaves fromMeter after that, once the meter has done its work.
+class Underway {
+public:
+    Underway(platform::time::Millis toMeter, platform::time::Millis fromMeter)
+        : fromMeter_(fromMeter) {
+        if (toMeter > 0) platform::time::SleepMs(toMeter);
+    }
+    ~Underway() {
+        if (fromMeter_ > 0) platform::time::SleepMs(fromMeter_);
+    }
+    Underway(const Underway&) = delete;
+    Underway& operator=(const Underway&) = delete;
+
+private:
+    platform::time::Millis fromMeter_;
+};
+
 }  // namespace
 
 // One VISA session on a meter. It dies with the plug generation it was opened in.
@@ -281,6 +299,7 @@ ViStatus SimMeter::vendorOut(int session, const VendorSetup& setup, const std::u
     if (setup.length) event.data.assign(data, data + setup.length);
     record(event);
 
+    const Underway underway(toMeter_, fromMeter_);
     auto it = vendorOut_.find(setup.request);
     // A request the firmware does not know stalls the control pipe.
     if (it == vendorOut_.end()) return VI_ERROR_IO;
@@ -296,6 +315,7 @@ ViStatus SimMeter::vendorIn(int session, const VendorSetup& setup, std::uint8_t*
     event.setup = setup;
     record(std::move(event));
 
+    const Underway underway(toMeter_, fromMeter_);
     auto it = vendorIn_.find(setup.request);
     if (it == vendorIn_.end()) return VI_ERROR_IO;
     const VendorInHandler handler = it->second;

@@ -127,6 +127,14 @@ public:
     // A busy meter lets every text read time out; replies wait in their queues until it is not.
     void setBusy(bool busy) { busy_ = busy; }
     bool busy() const { return busy_; }
+    // A real meter takes a vendor request a few milliseconds after it was sent and answers a few
+    // after that: from now on each vendor request that reaches the meter does so toMeter ms (on
+    // the shared clock) after it was sent, and its reply, or its status, comes back fromMeter ms
+    // after the meter took it. A request that fails on its way waits for neither.
+    void setLatency(platform::time::Millis toMeter, platform::time::Millis fromMeter) {
+        toMeter_ = toMeter;
+        fromMeter_ = fromMeter;
+    }
 
 private:
     friend class SimSession;
@@ -169,6 +177,8 @@ private:
     int clearFailures_ = 0;
     ViStatus clearFailStatus_ = VI_ERROR_TMO;
     bool busy_ = false;
+    platform::time::Millis toMeter_ = 0;
+    platform::time::Millis fromMeter_ = 0;
 };
 
 }  // namespace platform::meter

@@ -257,6 +257,19 @@ protected:
         window->USBReadTime_Timer();
     }
 
+    // The poll's timer as a QTimer keeps it: due every 100 ms from the moment it was started,
+    // however long the ticks took; a tick that ran past the next due moment is followed at once,
+    // and the schedule goes on from then. StartSchedule at the Start that started the timer.
+    void StartSchedule() { nextDue = platform::time::Ticks() + PollIntervalMs; }
+    void TickOnSchedule() {
+        const platform::time::Millis now = platform::time::Ticks();
+        if (now < nextDue) testenv::Clock().advance(nextDue - now);
+        const platform::time::Millis firedAt = platform::time::Ticks();
+        nextDue += PollIntervalMs;
+        if (nextDue < firedAt) nextDue = firedAt + PollIntervalMs;
+        window->USBReadTime_Timer();
+    }
+
     // Ticks while the poll runs, at most limit; returns how many.
     int TickWhileRunning(int limit) {
         int ticks = 0;
@@ -425,6 +438,8 @@ protected:
     int faulted = 0;
     int faultedLength = 0;
     int faultedIndex = 0;
+    static constexpr platform::time::Millis PollIntervalMs = 100;
+    platform::time::Millis nextDue = 0;
 };
 
 // A datalog of 50 readings a second for six seconds in an open project, saved every two seconds.

@@ -1,0 +1,364 @@
+// The end of a run: Stop, the meter's end, the reads of what the meter holds after its stop,
+// the read-out of a fast run with its times, and what the run left out.
+
+#include "logger/app/MainModule.h"
+#include "logger/app/RunControl.h"
+#include "logger/app/frmMain.h"
+#include "logger/core/AcquisitionPoll.h"
+#include "logger/core/CalculateHead.h"
+#include "logger/core/DataDefine.h"
+#include "logger/core/DataLogHead.h"
+#include "logger/core/Function.h"
+#include "logger/core/SampleRing.h"
+#include "logger/core/ScanBuffers.h"
+#include "logger/core/USBFunc.h"
+#include "logger/recording/SaveProcessFrm.h"
+#include "logger/views/MsgFrm.h"
+#include "logger/views/TextFrm.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/Ui.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace runcontrol;
+using platform::ui::Buttons;
+using platform::ui::Icon;
+
+// A run's end says how its readings were kept or asks whether to save them. It waits while a job
+// of the progress window runs, since the poll goes on beside it, and while a box or dialog is
+// open, since its question would come on top and take the Enter meant for the box below (the
+// poll goes on during any box that is not its own). It ends on the first tick after them.
+bool RunEndWaits() {
+    return SaveJobRunning || QApplication::activeModalWidget() != nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stop
+// ---------------------------------------------------------------------------------------------
+
+void frmMain::StopButton() {
+    if (!ProjectOpen) {
+        RefuseWithoutProject();
+        return;
+    }
+    if (!USBReadTime->isActive()) {
+        // No run, but maybe readings of the ended one that a refused restart left in the meter.
+        if (runReports_.restartRefused) ReadRestOfEndedRun(false);
+        return;
+    }
+    StopRun(RunEnd::Stopped);
+}
+
+std::int64_t frmMain::ReadingsLeftInMeter() const {
+    return RunIsScan() ? ScanResultsWaiting() : QueryDatalogCount();
+}
+
+bool frmMain::ReadRestOfEndedRun(bool starting) {
+    const std::int64_t stored = StoredSampleTotal;
+    // The meter took a stop at the refused restart; it is read as the run's end reads it, and
+    // holds nothing more of the run unless that read says so.
+    runReports_.leftInMeter = false;
+    if (RunIsFast()) {
+        ReadOutFastDatalog(platform::time::Ticks());
+        setFastDatalogDatetime();
+    } else if (RunIsScan()) {
+        PollScanRest(true);
+    } else {
+        ReadRunsRest(true, [this] { return PollSlowDatalog(); });
+    }
+    const std::int64_t came = StoredSampleTotal - stored;
+    if (came > 0)
+        MessageLogAddLine(
+            QStringLiteral("从万用表读出的上次运行的读数: %1").arg(came),
+            QStringLiteral("Readings of the ended run read from the meter: %1").arg(came), Blue);
+    ReportRunLeftOut();
+    runReports_.restartRefused = runReports_.leftInMeter;
+    if (came > 0) {
+        // Its timed-save file was let go with the refused restart: their save is offered.
+        SaveTimerEnabled = FlagFalse;
+        SaveRunsReadings(RunEnd::Stopped);
+    }
+    if (!starting || !runReports_.restartRefused) return true;
+    const auto answer = platform::ui::MsgBox(
+        LanguageText(QStringLiteral("上次运行的读数仍在万用表中，无法读出。是否仍要开始并放弃这些"
+                                    "读数？"),
+                     QStringLiteral("Readings of the ended run are still in the meter and could "
+                                    "not be read. Start anyway and let them go?")),
+        Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
+    if (answer != platform::ui::Answer::Yes) return false;
+    runReports_.restartRefused = false;
+    return true;
+}
+
+void frmMain::StopRun(RunEnd how) {
+    // What the run's start told has been in sight all the run; its end tells what matters again.
+    MessageLogLetHeldLinesGo();
+    if (!RunIsScan()) {
+        VendorOut(VendorRequest::StopDatalog);
+        ShowDatalogStopped();
+        if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopDatalog);
+        const bool stopped = LastVisaStatus >= 0;
+        // The meter takes nothing after it has answered the stop.
+        const platform::time::Millis stoppedAt = platform::time::Ticks();
+        if (stopped) DatalogRunTimes.TakenNoneAfter(stoppedAt);
+        USBReadTime->stop();
+        AcquisitionRunning = FlagFalse;
+        // The readings of a run must be in the ring, with their final times, before any of them
+        // is appended.
+        TimerSaveTimer->stop();
+        if (RunIsFast()) {
+            ReadOutFastDatalog(stoppedAt);
+            setFastDatalogDatetime();
+            // A meter that did not take the stop runs on, and holds what it takes.
+            if (!stopped) runReports_.leftInMeter = true;
+        } else {
+            // The meter keeps what it took since the last tick, up to the stop.
+            ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
+        }
+        // What the run left out, the read-out's readings included, is told before any save.
+        ReportRunLeftOut();
+        SaveRunsReadings(how);
+        if (RunIsFast()) DatalogCountReply[0] = 0;
+        DatalogActive = FlagFalse;
+        return;
+    }
+
+    VendorOut(VendorRequest::StopScan);
+    if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopScan);
+    const bool stopped = LastVisaStatus >= 0;
+    USBReadTime->stop();
+    TimerSaveTimer->stop();
+    AcquisitionRunning = FlagFalse;
+    PollScanRest(stopped);
+    // Nothing runs any more, whichever task reported last.
+    EndScanRows(*textFrm());
+    ShowScanStopped();
+    ReportRunLeftOut();
+    SaveRunsReadings(how);
+}
+
+void frmMain::StopAgainOnNewSession(VendorRequest stop) {
+    USBconnect();
+    // A meter back on the bus never had the request that failed, and would run on.
+    if (ConnectionState() == QLatin1String(ConnectedText)) VendorOut(stop);
+}
+
+void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {
+    // The meter took its last reading before now; the clock may be stepped while the read-out
+    // runs.
+    LookAtFastRunClock();
+    // Readings an earlier read-out of the run counted as not received where it could not read
+    // them: those the meter still holds come now, after the others, where they belong.
+    std::int64_t unread = runReports_.notReceived;
+    for (const ReadoutGap& gap : readoutGaps_)
+        unread -= gap.missing;
+    const std::int64_t had = ReadingsFromMeter();
+    SaveProcessOperation = 1;
+    SaveProcessFrm progress(this);
+    platform::ui::RunModal(progress);
+    runReports_.notReceived += progress.ReadoutNotReceived();
+    runReports_.notConverted += progress.ReadoutNotConverted();
+    readoutGaps_.insert(readoutGaps_.end(), progress.ReadoutGaps().begin(),
+                        progress.ReadoutGaps().end());
+    runReports_.leftInMeter = progress.ReadoutLeftInMeter();
+    // A progress window closed before its job ran read nothing out, as one that got no count.
+    const std::int32_t count = progress.ReadoutCount();
+    if (count < 0) {
+        runReports_.notCounted = true;
+    } else {
+        const std::int64_t inMeter =
+            std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(unread, 0));
+        runReports_.notReceived -= inMeter;
+        runReports_.notCounted = false;
+        // The read-out's count is the meter's word on the whole run.
+        runReports_.taken = std::max(runReports_.taken, had - inMeter + count);
+        runReports_.answered = true;
+        runReports_.lastAnswer = CurrentDateValue();
+    }
+    // A run that ended before any count had come took its last reading before its end.
+    if (!DatalogRunTimes.Bounded() && runReports_.taken > 0)
+        DatalogRunTimes.TakenBy(runReports_.taken - 1, endedBy);
+}
+
+void frmMain::setFastDatalogDatetime() {
+    const std::int32_t perSecond = FastRatePerSecond(DataLogConfig.RateIndex);
+    if (perSecond == 0) return;
+    // Drawn once a run: a run read out again (what a refused restart left in the meter) keeps the
+    // times its readings were given, and saved with, before.
+    if (!fastFirstGroup_)
+        fastFirstGroup_ = static_cast<std::int32_t>(
+            std::nearbyint(QRandomGenerator::global()->generateDouble() * perSecond));
+    // The run's readings were taken when its start and its counts say, however late the poll came
+    // to see them, each on the clock as the run's looks saw it then; the last look came at the
+    // run's end, and a step since came after every reading. A run read out without its poll
+    // takes the clock as it stands.
+    if (fastRunClock_.Empty()) LookAtFastRunClock();
+    StampFastDatalogTimes(perSecond, *fastFirstGroup_, DatalogRunTimes, fastRunClock_,
+                          readoutGaps_);
+}
+
+void frmMain::LookAtFastRunClock() {
+    platform::time::Clock& clock = platform::time::clock();
+    fastRunClock_.Look(clock.ticks(), clock.ticksEpoch());
+}
+
+void frmMain::PollScanRest(bool stopped) {
+    // A read under way ends first: its status has been counted.
+    PollReport under;
+    CompleteScanBufferRead(textFrm(), under);
+    ReportPoll(under);
+    // Each try reads one buffer, the next in turn with results.
+    ReadRunsRest(stopped, [this] {
+        const std::int64_t had = ReadingsFromMeter();
+        PollReport report;
+        PollScanBuffers(textFrm(), report);
+        ReportPoll(report);
+        CountTaken(had, report);
+        return report;
+    });
+}
+
+void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read) {
+    bool counted = false;
+    int misses = 0;
+    for (;;) {
+        const std::int64_t had = ReadingsFromMeter();
+        const PollReport report = read();
+        counted = counted || report.waiting >= 0;
+        // A meter that did not take the stop runs on: it is read once, as a tick reads it.
+        if (!stopped) {
+            runReports_.leftInMeter = true;
+            return;
+        }
+        const std::int64_t came = ReadingsFromMeter() - had - report.lostBeforeCount;
+        if (report.waiting >= 0 && came >= report.waiting) break;
+        if (came > 0) {
+            misses = 0;
+            continue;
+        }
+        if (++misses > MaxPollMisses) {
+            runReports_.leftInMeter = true;
+            break;
+        }
+        // As the poll and its watch would: a meter whose connection was lost, or that is back on
+        // the bus, is connected again, and asked again a tick later.
+        ReconnectLostMeter();
+        platform::time::SleepMs(ShortPauseMs);
+    }
+    // A count after the stop is the meter's word on the whole run; without one, what it took
+    // after the last count before it is not known.
+    runReports_.answered = counted;
+}
+
+void frmMain::ReportRunLeftOut() {
+    // Told again at the end, whose status lets the start's line go.
+    if (runReports_.timedSaving && timedSaveFile_.held() && !timedSaveFile_.watches())
+        TellTimedSaveUnwatched();
+    if (runReports_.notConverted > 0) {
+        const QString count = QString::number(runReports_.notConverted);
+        MessageLogAddLine(QStringLiteral("%1个读数无法转换，未存储！").arg(count),
+                          QStringLiteral("%1 readings could not be converted and "
+                                         "were not stored!")
+                              .arg(count),
+                          Red);
+    }
+    if (runReports_.notReceived > 0) {
+        const QString count = QString::number(runReports_.notReceived);
+        MessageLogAddLine(QStringLiteral("未收到的读数: %1").arg(count),
+                          QStringLiteral("Readings not received: %1").arg(count), Red);
+    }
+    if (const std::int64_t unsure = ReadingsUnsure(); unsure > 0) {
+        const QString count = QString::number(unsure);
+        MessageLogAddLine(QStringLiteral("可能未收到的读数: %1").arg(count),
+                          QStringLiteral("Readings that may not have been received: %1").arg(count),
+                          Red);
+    }
+    if (runReports_.notCounted) {
+        MessageLogAddLine(QStringLiteral("万用表中的读数未能读出！"),
+                          QStringLiteral("The readings in the meter could not be read out!"), Red);
+    } else if (!runReports_.answered) {
+        const QString since = DateTimeText(runReports_.lastAnswer);
+        MessageLogAddLine(
+            QStringLiteral("万用表已停止应答，%1之后采集的读数未能读出！").arg(since),
+            QStringLiteral("The meter stopped answering: readings it took after %1 could not be "
+                           "read!")
+                .arg(since),
+            Red);
+    }
+    const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter();
+    if (notReadOut > 0) {
+        const QString count = QString::number(notReadOut);
+        MessageLogAddLine(QStringLiteral("未读出的读数: %1").arg(count),
+                          QStringLiteral("Readings not read out: %1").arg(count), Red);
+    }
+    if (runReports_.gaveUp) {
+        const QString misses = QString::number(MaxPollMisses + 1);
+        MessageLogAddLine(QStringLiteral("万用表连续%1次未应答，运行已结束！").arg(misses),
+                          QStringLiteral("The meter did not answer %1 times in a row: the run has "
+                                         "ended!")
+                              .arg(misses),
+                          Red);
+    }
+}
+
+void frmMain::EndRun() {
+    if (RunIsScan())
+        EndScanRun();
+    else if (RunIsFast())
+        EndFastDatalogRun();
+    else
+        EndSlowDatalogRun();
+}
+
+void frmMain::EndSlowDatalogRun() {
+    if (RunEndWaits()) return;
+    DatalogActive = FlagFalse;
+    USBReadTime->stop();
+    MessageLogLetHeldLinesGo();
+    ShowDatalogStopped();
+    ReportRunLeftOut();
+    AcquisitionRunning = FlagFalse;
+    VendorOut(VendorRequest::StopDatalog);
+    TimerSaveTimer->stop();
+    SaveRunsReadings(RunEnd::Itself);
+}
+
+void frmMain::EndFastDatalogRun() {
+    if (RunEndWaits()) return;
+    DatalogActive = FlagFalse;
+    USBReadTime->stop();
+    MessageLogLetHeldLinesGo();
+    ShowDatalogStopped();
+    AcquisitionRunning = FlagFalse;
+    // Nothing may be appended before the read-out has given the records their times.
+    TimerSaveTimer->stop();
+    ReadOutFastDatalog(platform::time::Ticks());
+    // What the run left out, the read-out's readings included, is told before any save.
+    ReportRunLeftOut();
+    setFastDatalogDatetime();
+    VendorOut(VendorRequest::StopDatalog);
+    SaveRunsReadings(RunEnd::Itself);
+    DatalogCountReply[0] = 0;
+}
+
+void frmMain::EndScanRun() {
+    if (RunEndWaits()) return;
+    USBReadTime->stop();
+    EndScanRows(*textFrm());
+    MessageLogLetHeldLinesGo();
+    ShowScanStopped();
+    ReportRunLeftOut();
+    AcquisitionRunning = FlagFalse;
+    TimerSaveTimer->stop();
+    SaveRunsReadings(RunEnd::Itself);
+}
