@@ -256,6 +256,9 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 bool frmMain::MDIForm_Unload() {
     if (unloaded_) return true;
+    // Readings an ended run left in the meter are read, and let go only when the user says so.
+    if (!AcquisitionRunning && runReports_.readingsLeft && !ReadRestOfEndedRun(LeftReadings::Close))
+        return false;
 
     if (AcquisitionRunning) {
         VendorOut(ProjectType == ProjectModeDatalog ? VendorRequest::StopDatalog

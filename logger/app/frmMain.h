@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,7 @@ class BaseFrm;
 class BrowserFrm;
 class MsgFrm;
 class TextFrm;
+class TextListCells;
 struct PollReport;
 enum class VendorRequest : std::uint8_t;
 
@@ -180,6 +182,9 @@ private:
     // A failed stop request: the link is checked, and a meter connected again is sent the stop
     // once more.
     void StopAgainOnNewSession(VendorRequest stop);
+    // The meter's clock set at Start, sent again to a meter connected again: false when no meter
+    // took it.
+    bool SetClockForStart();
     // "Item is running!Restart? ", answered Yes.
     bool RestartConfirmed();
     // The start itself, once every check has passed and a restart has ended the running run: the
@@ -189,25 +194,62 @@ private:
     // false, with nothing running and the pane told when the meter is not connected, when no
     // meter took it.
     bool StopMeterForStart();
+    // The configuration of the run: every write's status read, one the meter did not take sent
+    // again; false when one never got through.
     bool SendRunConfiguration();
+    // After a request of the start that failed: a meter that left the bus and is back is
+    // connected again; false when no meter is connected.
+    bool ReachMeterAgain();
+    // One write of the start: sent again, on a connection that works, while the meter does not
+    // take it, up to a few tries; false when it never did, after the link has been checked.
+    // takenAnyway asks the meter whether a write whose reply was lost was taken all the same,
+    // where sending it again would do harm.
+    bool SendStartWrite(const std::function<std::int32_t()>& write,
+                        const std::function<bool()>& takenAnyway = {});
+    bool SendStartWrite(VendorRequest request, std::uint16_t index = 0,
+                        std::span<const std::uint8_t> data = {});
+    bool SendStartLine(const QString& line);
     // The timed-save file asked for at Start: false, told, when none was given or it could not be
     // made.
     bool ChooseTimedSaveFile();
     void ArmTimedSaving();
     // A run that cannot go on: no poll, no timed saving, nothing running.
     void ClearRunState();
-    // The start request, or the datalog handshake, then the meter's word on it: false when the
-    // meter did not take the start, or gave no word; a meter that may have taken a step of it is
-    // sent a stop.
-    bool StartAtMeter();
-    // The pane's line for a start that did not start: the meter not connected, or not taking it.
-    void TellNotStarted();
+    // What became of a start, by the meter's word.
+    enum class StartWord { Started, NotTaken, Unanswered, NotConnected };
+    // The start request, or the datalog handshake, then the meter's word on its state, asked until
+    // it gives one; a meter that did not start, or gave no word, may have taken a step of it and
+    // is sent a stop.
+    StartWord StartAtMeter();
+    // The meter's word on the new run, asked again (a meter back on the bus connected first) until
+    // it gives one, up to the misses a run goes on through; one that says no is asked once more.
+    std::optional<bool> MeterRunsNewRun(bool scan);
+    // One ask: a datalog that runs, waits for its start or took readings since the arm; a scan
+    // that runs, or has results where none waited before its start. None when the meter gave no
+    // answer.
+    std::optional<bool> DatalogRuns();
+    std::optional<bool> ScanRuns();
+    // The scan's start request, sent again while the meter does not take it, but never to a scan
+    // that runs.
+    bool SendScanStart();
+    // The handshake's wait for the meter to finish arming, and the commit and start after it.
+    bool ArmFinished();
+    bool CommitDatalogStart();
+    // The pane's line for a start that did not start: the meter not connected, silent, or not
+    // taking it.
+    void TellNotStarted(StartWord word = StartWord::NotTaken);
     // What the meter holds of the run that ended: its count, or -1 when it gave none.
     std::int64_t ReadingsLeftInMeter() const;
-    // After a restart refused for readings left in the meter: what the meter still holds of the
-    // ended run is read into it as the run's end reads, told, and its save offered. Starting,
+    // What asks for the readings an ended run left in the meter.
+    enum class LeftReadings { Stop, Start, Close };
+    // After an end that left readings in the meter: what the meter still holds of the ended run
+    // is read into it as the run's end reads, told, and its save offered. For Start and Close,
     // readings that still cannot be read are let go only when the user says so: false when not.
-    bool ReadRestOfEndedRun(bool starting);
+    bool ReadRestOfEndedRun(LeftReadings purpose);
+    // The reads of the ended run's rest, with its own settings and without the text list.
+    void ReadLeftReadings();
+    // The text list the poll writes: none while the readings of an ended run are read.
+    TextListCells* RunList();
     // One read of a slow datalog: what the meter counts waiting, read in blocks.
     PollReport PollSlowDatalog();
     // The scan buffers, read one a call until none holds results: what the meter took up to a
@@ -284,6 +326,9 @@ private:
     QPointer<TextFrm> textFrm_;
     bool connecting_ = false;
     bool polling_ = false;
+    bool readingLeftReadings_ = false;
+    // The scan results the meter's buffers held before a scan's start request (-1: not known).
+    std::int64_t scanWaitingBeforeStart_ = -1;
     // When a fast run's poll last asked the meter (the clock's ticks): it asks once a second.
     std::int64_t fastPolledAt_ = 0;
     bool timedSaveTick_ = false;
@@ -312,8 +357,12 @@ private:
         // The end stopped reading while the meter may still hold readings of the run: it did
         // not take the stop, or stopped answering before they came.
         bool leftInMeter = false;
-        // A restart was refused for them: the next Start or Stop reads them first.
-        bool restartRefused = false;
+        // The meter may still hold readings of the ended run: the next Stop reads them, and Start
+        // and closing the window read them and ask before letting them go.
+        bool readingsLeft = false;
+        // The settings the run took its readings with, for those read after its end.
+        DataLogConfigRecord datalog{};
+        TaskCountTable taskCount{};
         // The run's kind, as it started: what its ticks poll and its end saves.
         std::uint8_t mode = 0;
         bool fast = false;

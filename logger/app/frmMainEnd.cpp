@@ -11,6 +11,7 @@
 #include "logger/core/Function.h"
 #include "logger/core/SampleRing.h"
 #include "logger/core/ScanBuffers.h"
+#include "logger/core/TimerGuards.h"
 #include "logger/core/USBFunc.h"
 #include "logger/recording/SaveProcessFrm.h"
 #include "logger/views/MsgFrm.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,8 +54,8 @@ void frmMain::StopButton() {
         return;
     }
     if (!USBReadTime->isActive()) {
-        // No run, but maybe readings of the ended one that a refused restart left in the meter.
-        if (runReports_.restartRefused) ReadRestOfEndedRun(false);
+        // No run, but maybe readings of the ended one left in the meter.
+        if (runReports_.readingsLeft) ReadRestOfEndedRun(LeftReadings::Stop);
         return;
     }
     StopRun(RunEnd::Stopped);
@@ -63,41 +65,79 @@ std::int64_t frmMain::ReadingsLeftInMeter() const {
     return RunIsScan() ? ScanResultsWaiting() : QueryDatalogCount();
 }
 
-bool frmMain::ReadRestOfEndedRun(bool starting) {
+bool frmMain::ReadRestOfEndedRun(LeftReadings purpose) {
     const std::int64_t stored = StoredSampleTotal;
-    // The meter took a stop at the refused restart; it is read as the run's end reads it, and
+    // The meter was sent a stop at the run's end; it is read as the run's end reads it, and
     // holds nothing more of the run unless that read says so.
     runReports_.leftInMeter = false;
-    if (RunIsFast()) {
-        ReadOutFastDatalog(platform::time::Ticks());
-        setFastDatalogDatetime();
-    } else if (RunIsScan()) {
-        PollScanRest(true);
-    } else {
-        ReadRunsRest(true, [this] { return PollSlowDatalog(); });
-    }
+    runReports_.gaveUp = false;
+    ReadLeftReadings();
     const std::int64_t came = StoredSampleTotal - stored;
-    if (came > 0)
-        MessageLogAddLine(
-            QStringLiteral("从万用表读出的上次运行的读数: %1").arg(came),
-            QStringLiteral("Readings of the ended run read from the meter: %1").arg(came), Blue);
+    const QString readChinese = QStringLiteral("从万用表读出的上次运行的读数: %1").arg(came);
+    const QString readEnglish =
+        QStringLiteral("Readings of the ended run read from the meter: %1").arg(came);
+    // Once Stop has read them all, what the pane said of readings left in the meter holds no
+    // more. A start's own status replaces it anyway.
+    if (purpose == LeftReadings::Stop && !runReports_.leftInMeter)
+        MessageLogSetStatus(readChinese, readEnglish, Blue);
+    else if (came > 0)
+        MessageLogAddLine(readChinese, readEnglish, Blue);
     ReportRunLeftOut();
-    runReports_.restartRefused = runReports_.leftInMeter;
     if (came > 0) {
-        // Its timed-save file was let go with the refused restart: their save is offered.
+        // Its timed-save file was let go at the run's end: their save is offered.
         SaveTimerEnabled = FlagFalse;
         SaveRunsReadings(RunEnd::Stopped);
     }
-    if (!starting || !runReports_.restartRefused) return true;
-    const auto answer = platform::ui::MsgBox(
-        LanguageText(QStringLiteral("上次运行的读数仍在万用表中，无法读出。是否仍要开始并放弃这些"
-                                    "读数？"),
-                     QStringLiteral("Readings of the ended run are still in the meter and could "
-                                    "not be read. Start anyway and let them go?")),
-        Buttons::YesNo, Icon::Exclamation, Warnning(), platform::ui::DefaultButton::Second);
+    if (purpose == LeftReadings::Stop || !runReports_.readingsLeft) return true;
+    const QString english =
+        purpose == LeftReadings::Start
+            ? QStringLiteral(
+                  "Readings of the ended run are still in the meter and could not be "
+                  "read. Start anyway and let them go?")
+            : QStringLiteral(
+                  "Readings of the ended run are still in the meter and could not be "
+                  "read. Close anyway and let them go?");
+    const QString chinese =
+        purpose == LeftReadings::Start
+            ? QStringLiteral("上次运行的读数仍在万用表中，无法读出。是否仍要开始并放弃这些读数？")
+            : QStringLiteral("上次运行的读数仍在万用表中，无法读出。是否仍要关闭并放弃这些读数？");
+    const auto answer =
+        platform::ui::MsgBox(LanguageText(chinese, english), Buttons::YesNo, Icon::Exclamation,
+                             Warnning(), platform::ui::DefaultButton::Second);
     if (answer != platform::ui::Answer::Yes) return false;
-    runReports_.restartRefused = false;
+    runReports_.readingsLeft = false;
     return true;
+}
+
+void frmMain::ReadLeftReadings() {
+    // The ended run's readings are converted, timed and counted with the settings the run took
+    // them with, whatever project or settings are open by now; and the text list, which shows
+    // the open project, is left alone.
+    const DataLogConfigRecord openDatalog = std::exchange(DataLogConfig, runReports_.datalog);
+    const TaskCountTable openTaskCount = std::exchange(TaskCount, runReports_.taskCount);
+    const auto restore = qScopeGuard([&] {
+        DataLogConfig = openDatalog;
+        TaskCount = openTaskCount;
+    });
+    const FlagScope unlisted(readingLeftReadings_);
+    // A meter that did not take the end's stop runs on: it is stopped first.
+    const VendorRequest stop = RunIsScan() ? VendorRequest::StopScan : VendorRequest::StopDatalog;
+    VendorOut(stop);
+    if (LastVisaStatus < 0) StopAgainOnNewSession(stop);
+    const bool stopped = LastVisaStatus >= 0;
+    if (RunIsFast()) {
+        ReadOutFastDatalog(platform::time::Ticks());
+        setFastDatalogDatetime();
+        if (!stopped) runReports_.leftInMeter = true;
+    } else if (RunIsScan()) {
+        PollScanRest(stopped);
+    } else {
+        ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
+    }
+}
+
+TextListCells* frmMain::RunList() {
+    return readingLeftReadings_ ? nullptr : textFrm();
 }
 
 void frmMain::StopRun(RunEnd how) {
@@ -215,13 +255,13 @@ void frmMain::LookAtFastRunClock() {
 void frmMain::PollScanRest(bool stopped) {
     // A read under way ends first: its status has been counted.
     PollReport under;
-    CompleteScanBufferRead(textFrm(), under);
+    CompleteScanBufferRead(RunList(), under);
     ReportPoll(under);
     // Each try reads one buffer, the next in turn with results.
     ReadRunsRest(stopped, [this] {
         const std::int64_t had = ReadingsFromMeter();
         PollReport report;
-        PollScanBuffers(textFrm(), report);
+        PollScanBuffers(RunList(), report);
         ReportPoll(report);
         CountTaken(had, report);
         return report;
@@ -309,6 +349,17 @@ void frmMain::ReportRunLeftOut() {
                               .arg(misses),
                           Red);
     }
+    // Readings the end could not read may still be in the meter: the next Stop reads them, and
+    // nothing lets them go without a question.
+    runReports_.readingsLeft =
+        runReports_.leftInMeter || runReports_.gaveUp || notReadOut > 0 || !RunCounted();
+    if (runReports_.readingsLeft)
+        MessageLogAddLine(QStringLiteral("万用表中可能仍有本次运行的读数：按“停止”可在万用表应答时"
+                                         "读出，按“开始”则在新的运行前读出。"),
+                          QStringLiteral("The meter may still hold readings of this run: Stop "
+                                         "reads them once it answers; Start reads them before a "
+                                         "new run."),
+                          Red);
 }
 
 void frmMain::EndRun() {

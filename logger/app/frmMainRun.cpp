@@ -177,7 +177,7 @@ PollReport frmMain::PollSlowDatalog() {
     const std::int64_t had = ReadingsFromMeter();
     PollReport report;
     try {
-        PollDatalogData(textFrm(), report);
+        PollDatalogData(RunList(), report);
     } catch (const std::exception&) {
         TimerHold hold(USBReadTime);
         ShowLogReadError();

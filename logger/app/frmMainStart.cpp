@@ -24,7 +24,10 @@
 #include <QScopeGuard>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -37,6 +40,9 @@ constexpr int MaxArmRounds = 1000;
 constexpr std::uint8_t ScannerModel = 3;
 constexpr std::size_t DatalogSettingsSendLength = 16;
 constexpr std::size_t ScanTailSendLength = 4;
+// A write of the start that the meter did not take is sent this many times in all before the
+// start gives up.
+constexpr int StartWriteTries = 3;
 
 // The text commands of the handshake for the datalog functions that have them.
 bool DatalogFunctionCommands(std::int16_t function, QString& functionCommand,
@@ -68,17 +74,6 @@ bool DatalogFunctionCommands(std::int16_t function, QString& functionCommand,
     return true;
 }
 
-// The meter's word on a datalog start: its status says that a datalog runs (or waits for its
-// trigger or its time), or its count that readings were taken (a short run may have ended by
-// now). A meter that says neither is asked once again.
-bool MeterRunsDatalog() {
-    for (int ask = 0; ask < 2; ++ask) {
-        if (QueryDatalogStatus() && DatalogStatusBytes[0] == 0) return true;
-        if (QueryDatalogCount() > 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,10 +93,14 @@ void frmMain::StartButton() {
                QStringLiteral("This DMM type can not support scan!"), Warnning());
         return;
     }
-    // What this start tells stays in sight under the status of the run it starts, or of the
-    // running run where it ends before ending that one.
+    // What this start tells stays in sight under the status of the run that runs after it: the
+    // one it started, or the running one where it ended before ending that. After a start that
+    // leaves no run running it stays only until the next status.
     MessageLogHoldNewLines();
-    const auto heldUntilStarted = qScopeGuard([] { MessageLogStopHoldingNewLines(); });
+    const auto heldWhileARunRuns = qScopeGuard([] {
+        MessageLogStopHoldingNewLines();
+        if (!AcquisitionRunning) MessageLogLetHeldLinesGo();
+    });
     // A running poll waits for the answer and for every box of this start; it goes on if the
     // start ends before the running run is ended.
     TimerHold pollHold(USBReadTime);
@@ -124,13 +123,16 @@ void frmMain::StartButton() {
     }
     if (scan && !TimerTasksAccepted()) return;
 
-    SetInstrumentClock();
-    if (LastVisaStatus < 0) {
-        USBconnect();
-        if (ConnectionState() == QLatin1String(NotConnectedText)) {
-            TellNotStarted();
-            return;
+    if (!SetClockForStart()) {
+        if (restart && ConnectionState() != QLatin1String(ConnectedText)) {
+            // The running run has lost its meter too: it ends here as its own end would, before
+            // the pane tells that the new one did not start.
+            pollHold.Release();
+            runReports_.answered = false;
+            EndRun();
         }
+        TellNotStarted();
+        return;
     }
     // Readings converted with another meter's constants, or none, would all be wrong.
     if (!scan && !CalibrationTableValid) {
@@ -139,7 +141,7 @@ void frmMain::StartButton() {
     }
     // A restart refused for readings of the ended run left in the meter: they are read before
     // this start can empty the meter, or let go only when the user says so.
-    if (runReports_.restartRefused && !ReadRestOfEndedRun(true)) return;
+    if (runReports_.readingsLeft && !ReadRestOfEndedRun(LeftReadings::Start)) return;
     // A restart asks for no file: the running run's stays in force.
     if (restart && (scan ? ScanSave : DataLogSave).TimerSave && SaveFilePath.isEmpty()) {
         RefuseCanceledTimerSave();
@@ -153,6 +155,18 @@ void frmMain::StartButton() {
         StopRun(RunEnd::Restarted);
     }
     StartRun(restart);
+}
+
+bool frmMain::SetClockForStart() {
+    SetInstrumentClock();
+    if (LastVisaStatus >= 0) return true;
+    USBconnect();
+    if (ConnectionState() != QLatin1String(ConnectedText)) return false;
+    // A meter connected again never had the clock.
+    return SendStartWrite([] {
+        SetInstrumentClock();
+        return LastVisaStatus;
+    });
 }
 
 bool frmMain::RestartConfirmed() {
@@ -189,20 +203,26 @@ void frmMain::StartRun(bool restart) {
     if (!StopMeterForStart()) return;
     // A stop whose replies were lost may have been taken all the same: the meter's count says
     // whether the ended run left readings in it.
-    if (restart && runReports_.leftInMeter && ReadingsLeftInMeter() != 0) {
-        // The new run would empty the meter of what the ended run could not read.
-        runReports_.restartRefused = true;
-        MessageLogAddLine(QStringLiteral("刚结束的运行的读数可能仍留在万用表中，新的运行未开始！"),
-                          QStringLiteral("Readings of the ended run may still be in the meter: "
-                                         "the new run did not start!"),
-                          Red);
-        return;
+    if (restart && runReports_.readingsLeft) {
+        if (ReadingsLeftInMeter() != 0) {
+            // The new run would empty the meter of what the ended run could not read.
+            MessageLogAddLine(
+                QStringLiteral("刚结束的运行的读数可能仍留在万用表中，新的运行未开始！按“停止”可读"
+                               "出这些读数，按“开始”则先读出再开始。"),
+                QStringLiteral("Readings of the ended run may still be in the meter: the new run "
+                               "did not start! Stop reads them; Start reads them before it starts "
+                               "anew."),
+                Red);
+            return;
+        }
+        runReports_.readingsLeft = false;
     }
     platform::time::SleepMs(ShortPauseMs);
-    if (!SendRunConfiguration() || !StartAtMeter()) {
+    const StartWord word = SendRunConfiguration() ? StartAtMeter() : StartWord::NotTaken;
+    if (word != StartWord::Started) {
         // Nothing runs at the meter, so nothing may run here.
         ClearRunState();
-        TellNotStarted();
+        TellNotStarted(word);
         return;
     }
 
@@ -221,6 +241,8 @@ void frmMain::StartRun(bool restart) {
     runReports_.timedSaving = SaveTimerEnabled;
     runReports_.mode = ProjectType;
     runReports_.fast = !scan && IsFastRate();
+    runReports_.datalog = DataLogConfig;
+    runReports_.taskCount = TaskCount;
     runReports_.lastAnswer = CurrentDateValue();
     readoutGaps_.clear();
     fastRunClock_.Clear();
@@ -309,63 +331,155 @@ bool frmMain::StopMeterForStart() {
     return true;
 }
 
+bool frmMain::ReachMeterAgain() {
+    // A reply that did not come in time leaves the session as it is. A meter that left the bus
+    // is connected on a new session once it is back (a bus reset, a loose plug), waited for a
+    // tick at a time as the poll waits for a meter that does not answer.
+    if (!ConnectionLost()) return ConnectionState() == QLatin1String(ConnectedText);
+    for (int misses = 0; misses <= MaxPollMisses; ++misses) {
+        if (ReconnectLostMeter()) return true;
+        platform::time::SleepMs(ShortPauseMs);
+    }
+    return false;
+}
+
+bool frmMain::SendStartWrite(const std::function<std::int32_t()>& write,
+                             const std::function<bool()>& takenAnyway) {
+    for (int tries = 0; tries < StartWriteTries; ++tries) {
+        if (write() >= 0) return true;
+        if (ConnectionLost() && !ReachMeterAgain()) return false;
+        if (takenAnyway && takenAnyway()) return true;
+    }
+    // Never taken: the link is checked, as after any request that failed.
+    USBconnect();
+    return false;
+}
+
+bool frmMain::SendStartWrite(VendorRequest request, std::uint16_t index,
+                             std::span<const std::uint8_t> data) {
+    return SendStartWrite([request, index, data] { return VendorOut(request, index, data); });
+}
+
+bool frmMain::SendStartLine(const QString& line) {
+    return SendStartWrite([&line] {
+        // Kept, so that a line that found the connection lost has the meter connected again.
+        LastVisaStatus = VisaWriteLine(line);
+        return LastVisaStatus;
+    });
+}
+
 bool frmMain::SendRunConfiguration() {
     BuildTaskTransferBlocks(ProjectType);
     RunAnimationTick = 0;
     if (ProjectType == ProjectModeScan) {
-        if (VendorOut(VendorRequest::BeginScanTableWrite) < 0) {
-            USBconnect();
-            return false;
-        }
+        if (!SendStartWrite(VendorRequest::BeginScanTableWrite)) return false;
+        // The tables go in the meter's order, each cut to the length it takes. A table the meter
+        // did not take would leave its kind's tasks without a run.
         const std::span<const std::uint8_t> image(ScanTransferImage);
-        // The tables go in the meter's order, each cut to the length it takes; their statuses
-        // are not looked at.
-        VendorOut(VendorRequest::WriteScanTables, 1,
-                  image.subspan(AutoTableOffset, ScanTableSendLength));
-        VendorOut(VendorRequest::WriteScanTables, 2,
-                  image.subspan(TimerTableOffset, ScanTableSendLength));
-        VendorOut(VendorRequest::WriteScanTables, 3,
-                  image.subspan(ManualTableOffset, ScanTableSendLength));
-        VendorOut(VendorRequest::WriteScanTables, 4,
-                  image.subspan(ExtTableOffset, ScanTableSendLength));
-        VendorOut(VendorRequest::WriteScanTables, 5,
-                  image.subspan(ScanTableTailOffset, ScanTailSendLength));
+        const std::pair<std::size_t, std::size_t> tables[] = {
+            {AutoTableOffset, ScanTableSendLength},
+            {TimerTableOffset, ScanTableSendLength},
+            {ManualTableOffset, ScanTableSendLength},
+            {ExtTableOffset, ScanTableSendLength},
+            {ScanTableTailOffset, ScanTailSendLength}};
+        std::uint16_t index = 1;
+        for (const auto& [offset, length] : tables)
+            if (!SendStartWrite(VendorRequest::WriteScanTables, index++,
+                                image.subspan(offset, length)))
+                return false;
         return true;
     }
-    if (VendorOut(
-            VendorRequest::WriteDatalogSettings, 0,
-            std::span<const std::uint8_t>(DatalogWireSettings).first(DatalogSettingsSendLength)) <
-        0) {
-        USBconnect();
-        return false;
-    }
-    return true;
+    return SendStartWrite(
+        VendorRequest::WriteDatalogSettings, 0,
+        std::span<const std::uint8_t>(DatalogWireSettings).first(DatalogSettingsSendLength));
 }
 
-bool frmMain::StartAtMeter() {
+frmMain::StartWord frmMain::StartAtMeter() {
     const bool scan = ProjectType == ProjectModeScan;
     if (scan) {
-        if (VendorOut(VendorRequest::StartScan) >= 0) {
-            platform::time::SleepMs(ShortPauseMs);
-            return true;
-        }
+        scanWaitingBeforeStart_ = ScanResultsWaiting();
+        SendScanStart();
     } else {
         StartDATALOG_Proc();
     }
-    // A reply lost on its way, or a meter that left the bus and is back (a bus reset), leaves
-    // the start to the meter's word, asked on a connection that works.
+    // Whatever the steps' replies said, only the meter's word on its state tells whether the run
+    // started: a step whose reply was lost may have been taken. It is asked on a connection that
+    // works.
     if (LastVisaStatus < 0) USBconnect();
-    if (ConnectionState() != QLatin1String(ConnectedText)) return false;
-    if (scan ? ReadScanState() == ScanState::Running : MeterRunsDatalog()) return true;
+    if (!ReachMeterAgain()) return StartWord::NotConnected;
+    std::optional<bool> runs = MeterRunsNewRun(scan);
+    if (!runs && ConnectionState() != QLatin1String(ConnectedText)) {
+        // A meter that is gone: the user is asked whether to connect it again, and one connected
+        // is asked once more.
+        USBconnect();
+        if (ConnectionState() == QLatin1String(ConnectedText)) runs = MeterRunsNewRun(scan);
+    }
+    if (runs == true) return StartWord::Started;
     // The meter may have taken a step the reply of which was lost, and would run on unseen.
-    VendorOut(scan ? VendorRequest::StopScan : VendorRequest::StopDatalog);
-    return false;
+    const VendorRequest stop = scan ? VendorRequest::StopScan : VendorRequest::StopDatalog;
+    if (ReachMeterAgain()) SendStartWrite(stop);
+    if (!runs)
+        return ConnectionState() == QLatin1String(ConnectedText) ? StartWord::Unanswered
+                                                                 : StartWord::NotConnected;
+    return StartWord::NotTaken;
 }
 
-void frmMain::TellNotStarted() {
-    if (ConnectionState() != QLatin1String(ConnectedText))
+std::optional<bool> frmMain::MeterRunsNewRun(bool scan) {
+    int unanswered = 0;
+    int saidNo = 0;
+    for (;;) {
+        const std::optional<bool> runs = scan ? ScanRuns() : DatalogRuns();
+        if (runs == true) return true;
+        if (runs == false) {
+            // A meter that answers a moment late may not show the run yet: asked once more.
+            if (++saidNo > 1) return false;
+        } else if (++unanswered > MaxPollMisses || !ReachMeterAgain()) {
+            return std::nullopt;
+        }
+        platform::time::SleepMs(ShortPauseMs);
+    }
+}
+
+std::optional<bool> frmMain::DatalogRuns() {
+    // A datalog runs, or waits for its trigger or its time, or has taken readings since the arm
+    // (only the arm drops what an earlier run left in the meter): a short run may have ended.
+    if (!QueryDatalogStatus()) return std::nullopt;
+    if (DatalogStatusBytes[0] == 0) return true;
+    const std::int32_t count = QueryDatalogCount();
+    if (count < 0) return std::nullopt;
+    return count > 0;
+}
+
+std::optional<bool> frmMain::ScanRuns() {
+    const ScanState state = ReadScanState();
+    if (state == ScanState::NoAnswer) return std::nullopt;
+    if (state == ScanState::Running) return true;
+    // A short scan may have ended by now: the start empties the buffers, so results waiting where
+    // none waited before it are the new run's.
+    if (scanWaitingBeforeStart_ != 0) return false;
+    const std::int64_t waiting = ScanResultsWaiting();
+    if (waiting < 0) return std::nullopt;
+    return waiting > 0;
+}
+
+bool frmMain::SendScanStart() {
+    // A start the meter took, its reply lost, is not sent again: it would empty the results the
+    // run has taken.
+    if (!SendStartWrite([] { return VendorOut(VendorRequest::StartScan); },
+                        [this] { return ScanRuns() == true; }))
+        return false;
+    platform::time::SleepMs(ShortPauseMs);
+    return true;
+}
+
+void frmMain::TellNotStarted(StartWord word) {
+    if (word == StartWord::NotConnected || ConnectionState() != QLatin1String(ConnectedText))
         MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
                           QStringLiteral("The meter is not connected: the new run did not start!"),
+                          Red);
+    else if (word == StartWord::Unanswered)
+        MessageLogAddLine(QStringLiteral("万用表未应答，新的运行未开始！"),
+                          QStringLiteral("The meter did not answer: the new run did not start!"),
                           Red);
     else
         MessageLogAddLine(QStringLiteral("万用表未接受启动，新的运行未开始！"),
@@ -383,54 +497,54 @@ void frmMain::ClearRunState() {
 }
 
 bool frmMain::StartDATALOG_Proc() {
-    bool started = false;
-    std::uint8_t busy = 1;
-    int rounds = 0;
-    int unanswered = 0;
-
     // A run whose start the meter never takes may take readings all the same: they come after now.
     DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), platform::time::Ticks());
     QString measureCommand;
     if (!DatalogFunctionCommands(DataLogConfig.MeasFunc, datalogFunctionCommand_, measureCommand))
         measureCommand.clear();
-    VisaWriteLine(datalogFunctionCommand_);
-    VisaWriteLine(measureCommand);
+    // The meter logs in the function and range of the last measure line it took: one it did not
+    // take would log the run in those of the run before.
+    if (!SendStartLine(datalogFunctionCommand_) || !SendStartLine(measureCommand)) return false;
     platform::time::SleepMs(ShortPauseMs);
-    VendorOut(VendorRequest::ArmDatalog);
+    if (!SendStartWrite(VendorRequest::ArmDatalog)) return false;
     platform::time::SleepMs(ArmSettleMs);
+    return ArmFinished() && CommitDatalogStart();
+}
 
-    for (;;) {
-        if (busy == 0) {
-            // The meter takes no reading before its run is committed, and a run that starts at
-            // once has taken its first reading by the time the meter answers the start, however
-            // long it takes to answer.
-            const platform::time::Millis committing = platform::time::Ticks();
-            DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), committing);
-            VendorOut(VendorRequest::DatalogStartCommit);
-            VendorOut(VendorRequest::DatalogStartEnd);
-            if (DataLogConfig.StartMode == StartAuto && LastVisaStatus >= 0)
-                DatalogRunTimes.StartedBetween(committing, platform::time::Ticks());
-            started = true;
-            platform::time::SleepMs(ArmRetryMs);
-            break;
-        }
+bool frmMain::ArmFinished() {
+    int unanswered = 0;
+    // The busy byte is read at most MaxArmRounds + 2 times.
+    for (int rounds = 0; rounds <= MaxArmRounds + 1; ++rounds) {
         std::array<std::uint8_t, DatalogReplySize> reply{};
         if (VendorIn(VendorRequest::ReadArmBusy, 0, reply) < 0) {
-            // A meter off the bus never finishes arming: waiting for it would block for minutes.
             // A reply that did not come is asked for again, as a poll asks, up to the misses a
-            // run goes on through.
-            if (ConnectionLost() || ++unanswered > MaxPollMisses) break;
+            // run goes on through; a meter off the bus, which never finishes arming, is not
+            // waited for.
+            if (++unanswered > MaxPollMisses || !ReachMeterAgain()) return false;
             platform::time::SleepMs(ArmRetryMs);
-        } else {
-            unanswered = 0;
-            busy = reply[0];
-            if (busy != 0) {
-                VendorOut(VendorRequest::ArmDatalog);
-                platform::time::SleepMs(ArmRetryMs);
-            }
+            continue;
         }
-        if (rounds > MaxArmRounds) break;
-        ++rounds;
+        unanswered = 0;
+        if (reply[0] == 0) return true;
+        VendorOut(VendorRequest::ArmDatalog);
+        platform::time::SleepMs(ArmRetryMs);
     }
-    return started;
+    return false;
+}
+
+bool frmMain::CommitDatalogStart() {
+    // The meter takes no reading before its run is committed, and a run that starts at once has
+    // taken its first reading by the time the meter answers the start, however long it takes to
+    // answer.
+    const platform::time::Millis committing = platform::time::Ticks();
+    DatalogRunTimes.Begin(DatalogIntervalMs(DataLogConfig.RateIndex), committing);
+    // A start the meter took, its reply lost, is not sent again.
+    if (!SendStartWrite(VendorRequest::DatalogStartCommit) ||
+        !SendStartWrite([] { return VendorOut(VendorRequest::DatalogStartEnd); },
+                        [this] { return DatalogRuns() == true; }))
+        return false;
+    if (DataLogConfig.StartMode == StartAuto)
+        DatalogRunTimes.StartedBetween(committing, platform::time::Ticks());
+    platform::time::SleepMs(ArmRetryMs);
+    return true;
 }

@@ -31,9 +31,9 @@ void ShowDriverError() {
         LanguageText(QStringLiteral("错误"), QStringLiteral("Error")));
 }
 
-void WriteLineOn(ViSession session, const QString& command) {
+ViStatus WriteLineOn(ViSession session, const QString& command) {
     const QByteArray line = (command + QLatin1Char('\n')).toLatin1();
-    viVPrintf(session, line.constData());
+    return viVPrintf(session, line.constData());
 }
 
 void CloseSession(std::uint32_t& session) {
@@ -125,9 +125,9 @@ std::uint64_t InstrumentRequestCount() {
     return instrumentRequests;
 }
 
-void VisaWriteLine(const QString& command) {
+std::int32_t VisaWriteLine(const QString& command) {
     ++instrumentRequests;
-    WriteLineOn(InstrumentSession, command);
+    return WriteLineOn(InstrumentSession, command);
 }
 
 void VisaQuery(const QString& command) {

@@ -62,8 +62,9 @@ std::size_t Delivered(std::uint16_t received);
 // went to the meter in between.
 std::uint64_t InstrumentRequestCount();
 
-// One command line on InstrumentSession (a line feed is appended); the status is not kept.
-void VisaWriteLine(const QString& command);
+// One command line on InstrumentSession (a line feed is appended). The status is returned for
+// the callers that must know whether the meter took the line, and not kept.
+std::int32_t VisaWriteLine(const QString& command);
 // Sends the command and reads its reply into LastQueryReply, without the line feed that ends it;
 // LastQueryReply stays empty when nothing was read or the reply filled the whole buffer.
 void VisaQuery(const QString& command);

@@ -152,10 +152,14 @@ TEST_F(RunControlTest, AFailedStopDuringARestartLeavesNothingRunning) {
     EXPECT_FALSE(DatalogActive);
     EXPECT_FALSE(window->USBReadTime->isActive());
     EXPECT_FALSE(window->TimerSaveTimer->isActive());
-    // Stop then finds nothing to stop.
+    // The meter never took the stop and may hold readings of the ended run: Stop stops it and
+    // reads what it holds, and starts nothing.
     meter->clearLog();
     Click("Stop");
-    EXPECT_TRUE(meter->vendorRequests().empty());
+    EXPECT_GE(Requests(15), 1);
+    EXPECT_GE(Requests(14), 1);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->USBReadTime->isActive());
 }
 
 TEST_F(RunControlTest, StopWithoutARunDoesNothingAtAll) {
@@ -202,11 +206,14 @@ TEST_F(RunControlTest, TheHandshakeGivesUpOnAMeterThatStaysBusyOrIsGone) {
     EXPECT_EQ(Requests(34), 1002);
     EXPECT_EQ(Requests(17), 0);
 
-    // A meter that is gone is not waited for.
+    // A meter that is gone is waited for no longer than a run goes on without an answer, and
+    // is sent nothing beyond the first line that found it gone.
     meter->unplug();
+    meter->clearLog();
     const auto before = testenv::Clock().ticks();
     EXPECT_FALSE(window->StartDATALOG_Proc());
-    EXPECT_EQ(testenv::Clock().ticks() - before, 100 + 1000);
+    EXPECT_LE(testenv::Clock().ticks() - before, (MaxPollMisses + 1) * 100);
+    EXPECT_EQ(Requests(33), 0);
 }
 
 TEST_F(RunControlTest, TimedSavingIsArmedAtStartOrTheStartIsCancelled) {

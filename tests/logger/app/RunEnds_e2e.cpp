@@ -31,7 +31,12 @@ namespace {
 constexpr char kRetry[] = "USB can not connect，retry? ";
 constexpr char kNotStarted[] = "The meter is not connected: the new run did not start!";
 constexpr char kStillInMeter[] =
-    "Readings of the ended run may still be in the meter: the new run did not start!";
+    "Readings of the ended run may still be in the meter: the new run did not start! Stop reads "
+    "them; Start reads them before it starts anew.";
+// The end of a run that may have left readings in the meter says what reads them.
+constexpr char kRunLeftReadings[] =
+    "The meter may still hold readings of this run: Stop reads them once it answers; Start reads "
+    "them before a new run.";
 
 // A run of each kind: the ticks it runs before it is ended, and the requests by which its end
 // stops the meter, asks what waits (the count, or the scan buffers' status) and reads it.
@@ -280,6 +285,17 @@ TEST_F(RunEndsE2e, StopReadsEveryReadingTheMeterHoldsThroughAFaultAtItsLastReque
                   QStringLiteral("Readings not in the timed-save file: %1").arg(taken - inFile)})
                 EXPECT_TRUE(Pane().Text().split('\n').contains(line))
                     << line.toStdString() << " in " << Pane().Text().toStdString();
+            EXPECT_TRUE(Pane().Text().split('\n').contains(kRunLeftReadings))
+                << Pane().Text().toStdString();
+            // Once the meter is back, a second Stop reads what it kept into the ended run.
+            ASSERT_NO_FATAL_FAILURE(PlugBackIn());
+            if (Fast()) ExpectProgressJob();
+            Click("Stop");
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            EXPECT_EQ(InTheMeter(), 0);
+            EXPECT_TRUE(Pane().Text().contains("Readings of the ended run read from the meter: "))
+                << Pane().Text().toStdString();
+            EXPECT_FALSE(Pane().Text().contains(kRunLeftReadings)) << Pane().Text().toStdString();
         }
         ASSERT_NO_FATAL_FAILURE(PlugBackIn());
     }
@@ -406,6 +422,12 @@ TEST_F(RunEndsE2e, ARestartWhoseMeterGoesAfterTheEndedRunsLastRequestKeepsItsRea
         ExpectRing(kept);
         EXPECT_TRUE(Pane().Text().split('\n').contains(kNotStarted)) << Pane().Text().toStdString();
         ASSERT_NO_FATAL_FAILURE(PlugBackIn());
+        if (c.atReadOut) {
+            // What the read-out could not read waits in the meter: Stop reads it.
+            ExpectProgressJob();
+            Click("Stop");
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        }
     }
 }
 

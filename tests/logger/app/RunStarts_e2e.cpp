@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 using platform::meter::SimDatalog;
@@ -28,6 +29,7 @@ constexpr char kNotTaken[] = "The meter did not take the start: the new run did 
 // How one request of a start goes wrong.
 enum class StartFault {
     LostBeforeTaken,  // it times out before the meter takes it
+    NeverTaken,       // it and every one of its number after it time out before the meter
     TakenThenLost,    // the meter takes it, and its reply times out
     BusReset,         // the meter leaves the bus as it comes, and is back 0.3 s later
     GoneForGood,      // the meter leaves the bus as it comes
@@ -40,6 +42,7 @@ protected:
         clock.meter = meter;
         platform::time::setClock(&clock);
         ProjectOpen = FlagTrue;
+        SetUpHandlers();
     }
     void TearDown() override {
         platform::time::setClock(&platform::time::virtualClock());
@@ -69,6 +72,7 @@ protected:
         const auto wrong = [this, fault](const std::function<int()>& take) {
             switch (fault) {
                 case StartFault::LostBeforeTaken:
+                case StartFault::NeverTaken:
                     break;
                 case StartFault::TakenThenLost:
                     take();
@@ -83,33 +87,53 @@ protected:
             }
             return static_cast<int>(VI_ERROR_TMO);
         };
-        if (request == 34) {
-            const SimMeter::VendorInHandler whole = meter->vendorInHandler(request);
-            meter->onVendorIn(request, [this, request, whole, wrong](const VendorSetup& setup,
-                                                                     std::span<std::uint8_t> buf) {
-                meter->onVendorIn(request, whole);
+        const bool again = fault == StartFault::NeverTaken;
+        if (const SimMeter::VendorInHandler whole = meter->vendorInHandler(request)) {
+            meter->onVendorIn(request, [this, request, whole, wrong, again](
+                                           const VendorSetup& setup, std::span<std::uint8_t> buf) {
+                if (!again) meter->onVendorIn(request, whole);
                 return wrong([&] { return whole(setup, buf); });
             });
             return;
         }
         const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(request);
-        meter->onVendorOut(request,
-                           [this, request, whole, wrong](const VendorSetup& setup,
-                                                         std::span<const std::uint8_t> data) {
-                               meter->onVendorOut(request, whole);
-                               return static_cast<ViStatus>(
-                                   wrong([&] { return static_cast<int>(whole(setup, data)); }));
-                           });
+        meter->onVendorOut(
+            request, [this, request, whole, wrong, again](const VendorSetup& setup,
+                                                          std::span<const std::uint8_t> data) {
+                if (!again) meter->onVendorOut(request, whole);
+                return static_cast<ViStatus>(
+                    wrong([&] { return static_cast<int>(whole(setup, data)); }));
+            });
     }
 
+    // Puts back every request handler the faults replaced.
+    void HealMeter() {
+        for (const auto& [request, whole] : inHandlers)
+            meter->onVendorIn(request, whole);
+        for (const auto& [request, whole] : outHandlers)
+            meter->onVendorOut(request, whole);
+    }
+
+    void SetUpHandlers() {
+        for (const std::uint8_t request : {12, 14, 32, 34})
+            inHandlers[request] = meter->vendorInHandler(request);
+        for (const std::uint8_t request : {3, 4, 5, 6, 13, 15, 17, 33, 35})
+            outHandlers[request] = meter->vendorOutHandler(request);
+    }
+
+    std::map<std::uint8_t, SimMeter::VendorInHandler> inHandlers;
+    std::map<std::uint8_t, SimMeter::VendorOutHandler> outHandlers;
     runfixtures::ReplugClock clock;
 };
 
-// A restart whose new run meets a fault in its start: a request lost before the meter took it, a
-// meter that left the bus and is back a moment later (or after the question whether to connect
-// again, answered Yes), or gone for good. Where the meter took every step, the run runs and
-// reads all it takes; otherwise the pane says the new run did not start, the ended run's
-// readings stay, and the meter, where it can be reached, runs nothing and is not left armed.
+// A restart whose new run meets a fault in its start: a request lost before the meter took it
+// (once, or every time it is sent), one whose reply was lost after the meter took it, a meter that
+// left the bus and is back a moment later, or gone for good. Every write of the start has its
+// status read: one the meter did not take is sent again, and a start not known either way is asked
+// again, on a connection that works, until the meter's word is known. Where the meter took every
+// step, the run runs and reads all it takes; otherwise the pane says the new run did not start,
+// the ended run's readings stay, and the meter, where it can be reached, runs nothing and is not
+// left armed.
 TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSaysSo) {
     using enum StartFault;
     struct Case {
@@ -120,21 +144,33 @@ TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSays
         bool starts;
     };
     const Case cases[] = {
-        {"settings write lost", false, 13, LostBeforeTaken, false},
-        {"arm lost", false, 33, LostBeforeTaken, false},
+        {"settings write lost", false, 13, LostBeforeTaken, true},
+        {"settings write never taken", false, 13, NeverTaken, false},
+        {"arm lost", false, 33, LostBeforeTaken, true},
+        {"arm never taken", false, 33, NeverTaken, false},
         {"one busy read lost", false, 34, LostBeforeTaken, true},
-        {"commit lost", false, 17, LostBeforeTaken, false},
-        {"start lost", false, 35, LostBeforeTaken, false},
+        {"commit lost", false, 17, LostBeforeTaken, true},
+        {"commit never taken", false, 17, NeverTaken, false},
+        {"start lost", false, 35, LostBeforeTaken, true},
+        {"start never taken", false, 35, NeverTaken, false},
         {"the start's reply lost", false, 35, TakenThenLost, true},
-        {"bus reset at the settings", false, 13, BusReset, false},
-        {"bus reset at the arm", false, 33, BusReset, false},
-        {"bus reset at a busy read", false, 34, BusReset, false},
-        {"bus reset at the commit", false, 17, BusReset, false},
-        {"bus reset at the start", false, 35, BusReset, false},
+        {"the start's ask lost", false, 12, LostBeforeTaken, true},
+        {"bus reset at the settings", false, 13, BusReset, true},
+        {"bus reset at the arm", false, 33, BusReset, true},
+        {"bus reset at a busy read", false, 34, BusReset, true},
+        {"bus reset at the commit", false, 17, BusReset, true},
+        {"bus reset at the start", false, 35, BusReset, true},
+        {"bus reset at the start's ask", false, 12, BusReset, true},
         {"gone at the arm", false, 33, GoneForGood, false},
-        {"scan start lost", true, 4, LostBeforeTaken, false},
+        {"scan table lost", true, 3, LostBeforeTaken, true},
+        {"scan table never taken", true, 3, NeverTaken, false},
+        {"scan start lost", true, 4, LostBeforeTaken, true},
+        {"scan start never taken", true, 4, NeverTaken, false},
         {"the scan start's reply lost", true, 4, TakenThenLost, true},
+        {"bus reset at the scan start's ask", true, 32, BusReset, true},
         {"gone at the scan start", true, 4, GoneForGood, false},
+        // Last: the meter runs the new datalog, out of the program's reach until it is back.
+        {"gone at the start's ask", false, 12, GoneForGood, false},
     };
     testenv::Ui().allowBox("USB connected! ");
     testenv::Ui().allowBox(kRetry, Answer::Yes);
@@ -142,7 +178,21 @@ TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSays
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(StartRunning(c.scan));
         Pane().Clear();
-        FaultNext(c.request, c.fault);
+        // The fault comes with the new run's start, not at the ended run's reads: from its first
+        // configuration write on.
+        const std::uint8_t first = c.scan ? 6 : 13;
+        if (c.request == first) {
+            FaultNext(c.request, c.fault);
+        } else {
+            const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(first);
+            meter->onVendorOut(first, [&, whole, first](const VendorSetup& setup,
+                                                        std::span<const std::uint8_t> data) {
+                meter->onVendorOut(first, whole);
+                const ViStatus status = whole(setup, data);
+                FaultNext(c.request, c.fault);
+                return status;
+            });
+        }
         const bool gone = c.fault == GoneForGood;
         testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
         if (gone) testenv::Ui().expectBox(kRetry, Answer::No);
@@ -156,6 +206,7 @@ TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSays
         };
         Click("Start");
         testenv::Ui().onBox = nullptr;
+        HealMeter();
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
         const bool connected = window->ConnectionState() == "USB connected";
         EXPECT_EQ(connected, !gone);
@@ -195,28 +246,39 @@ TEST_F(RunStartsE2e, ARunRunsOnlyOnTheMetersWordAndEveryStartThatDidNotStartSays
 }
 
 // A restart whose meter is pulled while its question is up, answered Yes and then No to the
-// question whether to connect again, says that the new run did not start; the running run goes on,
-// the line in sight under its status, until it ends.
+// question whether to connect again: the running run has lost its meter too and ends as its own
+// end would, and the pane then says, in the user's language, that the new run did not start. The
+// line stays in sight: no run runs whose status would replace it.
 TEST_F(RunStartsE2e, ARestartWhoseMeterIsPulledWhileItAsksSaysTheNewRunDidNotStart) {
+    testenv::Ui().allowBox("是否保存数据？", Answer::No);
     for (const bool scan : {true, false}) {
-        SCOPED_TRACE(scan ? "scan" : "datalog");
-        ASSERT_NO_FATAL_FAILURE(StartRunning(scan));
-        testenv::Ui().onBox = [this](const platform::ui::ScriptedUi::Box& box) {
-            if (box.text == "Item is running!Restart? ") meter->unplug();
-        };
-        testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
-        testenv::Ui().expectBox(kRetry, Answer::No);
-        Click("Start");
-        testenv::Ui().onBox = nullptr;
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-        EXPECT_TRUE(AcquisitionRunning);
-        for (int k = 0; k < 15; ++k)
-            Tick();
-        ASSERT_TRUE(AcquisitionRunning);
-        EXPECT_TRUE(PaneSays(kNotConnected)) << Pane().Text().toStdString();
-        TickWhileRunning(100);
-        EXPECT_FALSE(AcquisitionRunning);
-        ASSERT_NO_FATAL_FAILURE(PlugInAndConnect());
+        for (const std::uint8_t language : {1, 0}) {
+            SCOPED_TRACE(testing::Message()
+                         << (scan ? "scan" : "datalog") << ", language " << int{language});
+            ASSERT_NO_FATAL_FAILURE(StartRunning(scan));
+            LanguageIndex = language;
+            testenv::Ui().onBox = [this](const platform::ui::ScriptedUi::Box& box) {
+                if (box.text.contains("Restart?") || box.text.contains("重新开始")) meter->unplug();
+            };
+            testenv::Ui().expectBox(
+                language == 1 ? "Item is running!Restart? " : "任务正在运行！是否重新开始？",
+                Answer::Yes);
+            testenv::Ui().expectBox(language == 1 ? kRetry : "USB无法连接，是否重试？", Answer::No);
+            Click("Start");
+            testenv::Ui().onBox = nullptr;
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+            EXPECT_FALSE(AcquisitionRunning);
+            EXPECT_FALSE(window->USBReadTime->isActive());
+            const QString notStarted = language == 1
+                                           ? QString::fromUtf8(kNotConnected)
+                                           : QStringLiteral("万用表未连接，新的运行未开始！");
+            EXPECT_TRUE(Pane().Text().startsWith(notStarted + '\n')) << Pane().Text().toStdString();
+            for (int k = 0; k < 15; ++k)
+                Tick();
+            EXPECT_TRUE(Pane().Text().startsWith(notStarted + '\n')) << Pane().Text().toStdString();
+            LanguageIndex = 1;
+            ASSERT_NO_FATAL_FAILURE(PlugInAndConnect());
+        }
     }
 }
 

@@ -33,6 +33,12 @@ namespace {
 const QColor kBlue(0, 0, 255);
 constexpr double kSecond = 1.0 / 86400;
 constexpr char kGaveUp[] = "The meter did not answer 21 times in a row: the run has ended!";
+// A run given up may have left readings in the meter: the pane says what reads them.
+constexpr char kStillInMeter[] =
+    "The meter may still hold readings of this run: Stop reads them once it answers; Start reads "
+    "them before a new run.";
+constexpr char kStillInMeterZh[] =
+    "万用表中可能仍有本次运行的读数：按“停止”可在万用表应答时读出，按“开始”则在新的运行前读出。";
 
 // What the pane tells of a meter whose last answer came at lastAnswer.
 QString Unanswered(double lastAnswer) {
@@ -606,8 +612,8 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringADatalogEndsTheRunAndComesBackForTheNext) {
     // last answered; nothing is lost of what came.
     EXPECT_LE(TickWhileRunning(100), 23);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(),
-              QStringLiteral("%1\n%2\nDatalog stop !").arg(kGaveUp, Unanswered(lastAnswer)));
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\n%2\n%3\nDatalog stop !")
+                                 .arg(kStillInMeter, kGaveUp, Unanswered(lastAnswer)));
     EXPECT_EQ(SampleRingCount, read);
 
     meter->plugIn();
@@ -633,7 +639,8 @@ TEST_F(RunsE2e, AMeterUnpluggedDuringAScanEndsTheRun) {
     window->TimerCheckUSB_Timer();
     EXPECT_EQ(TickWhileRunning(100), 21);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_TRUE(Pane().Text().startsWith(kGaveUp)) << Pane().Text().toStdString();
+    EXPECT_TRUE(Pane().Text().startsWith(QStringLiteral("%1\n%2").arg(kStillInMeter, kGaveUp)))
+        << Pane().Text().toStdString();
     EXPECT_EQ(SampleRingCount, stored);
     for (int row = 1; row <= 2; ++row)
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
@@ -922,6 +929,14 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
             testenv::Clock().advance(15000);
             PlugInAndConnect();
         }
+        // What a run left in the meter is read by Stop, before the next case's start would read
+        // it and ask.
+        if (Pane().Text().contains(QString::fromUtf8(kStillInMeter)) ||
+            Pane().Text().contains(QString::fromUtf8(kStillInMeterZh))) {
+            if (fast) ExpectProgressJob();
+            Click("Stop");
+            EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        }
     }
 }
 
@@ -969,7 +984,8 @@ TEST_F(RunsE2e, AScanGivesUpAfterTwentyOneFaultyStateRepliesInARowAndSaysSo) {
         faultyTicks(1);
         EXPECT_FALSE(window->USBReadTime->isActive());
         EXPECT_FALSE(AcquisitionRunning);
-        EXPECT_TRUE(Pane().Text().startsWith(kGaveUp)) << Pane().Text().toStdString();
+        EXPECT_TRUE(Pane().Text().startsWith(QStringLiteral("%1\n%2").arg(kStillInMeter, kGaveUp)))
+            << Pane().Text().toStdString();
         ExpectScanReadings();
     }
 }
@@ -1220,7 +1236,7 @@ TEST_F(RunsE2e, AFastDatalogGivesUpAfterTwentyOneUnansweredStatusRequestsInARowA
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     EXPECT_FALSE(window->USBReadTime->isActive());
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\nDatalog stop !").arg(kGaveUp));
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\n%2\nDatalog stop !").arg(kStillInMeter, kGaveUp));
     // What the meter took until then is read out whole.
     EXPECT_EQ(runs->datalog().unread(), 0);
     ExpectDatalogReadings(static_cast<std::int32_t>(runs->datalog().taken()));
@@ -1786,9 +1802,10 @@ TEST_F(RunsE2e, AFastDatalogEndsOnceTheMeterIsUnplugged) {
     EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     EXPECT_FALSE(AcquisitionRunning);
     EXPECT_FALSE(DatalogActive);
-    EXPECT_EQ(Pane().Text(),
-              QStringLiteral("%1\nThe readings in the meter could not be read out!\nDatalog stop !")
-                  .arg(kGaveUp));
+    EXPECT_EQ(
+        Pane().Text(),
+        QStringLiteral("%1\n%2\nThe readings in the meter could not be read out!\nDatalog stop !")
+            .arg(kStillInMeter, kGaveUp));
 }
 
 TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
@@ -1807,8 +1824,8 @@ TEST_F(RunsE2e, ADatalogWaitingForItsTriggerEndsOnceTheMeterIsUnplugged) {
     testenv::Ui().allowBox("Save data? ", Answer::No);
     EXPECT_EQ(TickWhileRunning(30), 21);
     EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(Pane().Text(),
-              QStringLiteral("%1\n%2\nDatalog stop !").arg(kGaveUp, Unanswered(lastAnswer)));
+    EXPECT_EQ(Pane().Text(), QStringLiteral("%1\n%2\n%3\nDatalog stop !")
+                                 .arg(kStillInMeter, kGaveUp, Unanswered(lastAnswer)));
     EXPECT_EQ(SampleRingCount, 0);
 }
 
