@@ -327,6 +327,8 @@ private:
     bool connecting_ = false;
     bool polling_ = false;
     bool readingLeftReadings_ = false;
+    // The meter took the arm of the datalog start under way, which dropped every reading it held.
+    bool armTaken_ = false;
     // The scan results the meter's buffers held before a scan's start request (-1: not known).
     std::int64_t scanWaitingBeforeStart_ = -1;
     // When a fast run's poll last asked the meter (the clock's ticks): it asks once a second.

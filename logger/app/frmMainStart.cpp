@@ -441,10 +441,12 @@ std::optional<bool> frmMain::MeterRunsNewRun(bool scan) {
 }
 
 std::optional<bool> frmMain::DatalogRuns() {
-    // A datalog runs, or waits for its trigger or its time, or has taken readings since the arm
-    // (only the arm drops what an earlier run left in the meter): a short run may have ended.
+    // A datalog runs, or waits for its trigger or its time, or has taken readings since the arm:
+    // a short run may have ended. Only the arm drops what an earlier run left in the meter, so
+    // without it the count tells nothing.
     if (!QueryDatalogStatus()) return std::nullopt;
     if (DatalogStatusBytes[0] == 0) return true;
+    if (!armTaken_) return false;
     const std::int32_t count = QueryDatalogCount();
     if (count < 0) return std::nullopt;
     return count > 0;
@@ -504,9 +506,11 @@ bool frmMain::StartDATALOG_Proc() {
         measureCommand.clear();
     // The meter logs in the function and range of the last measure line it took: one it did not
     // take would log the run in those of the run before.
+    armTaken_ = false;
     if (!SendStartLine(datalogFunctionCommand_) || !SendStartLine(measureCommand)) return false;
     platform::time::SleepMs(ShortPauseMs);
-    if (!SendStartWrite(VendorRequest::ArmDatalog)) return false;
+    armTaken_ = SendStartWrite(VendorRequest::ArmDatalog);
+    if (!armTaken_) return false;
     platform::time::SleepMs(ArmSettleMs);
     return ArmFinished() && CommitDatalogStart();
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,17 +52,17 @@ MsgFrm* MsgFrm::DefaultInstance() {
 
 void MsgFrm::AddLine(const QString& chinese, const QString& english, std::optional<QColor> colour) {
     setColour(colour);
-    entries_.push_front({chinese, english, true, holding_});
+    entries_.push_front({chinese, english, true, holding_, Colour()});
     // Only the new line is written: the rest of the log stands in the language it is in.
-    msg_label->setText(textOf(entries_.front()) + msg_label->text());
+    show(anyHeld() ? logText() : textOf(entries_.front()) + shown_);
 }
 
 void MsgFrm::SetStatus(const QString& chinese, const QString& english,
                        std::optional<QColor> colour) {
     setColour(colour);
     std::erase_if(entries_, [](const Entry& entry) { return !entry.held; });
-    entries_.push_front({chinese, english, false});
-    msg_label->setText(logText());
+    entries_.push_front({chinese, english, false, false, Colour()});
+    show(logText());
 }
 
 void MsgFrm::AddLine(const QString& text, std::optional<QColor> colour) {
@@ -83,10 +84,38 @@ void MsgFrm::StopHoldingNewLines() {
 void MsgFrm::LetHeldLinesGo() {
     for (Entry& entry : entries_)
         entry.held = false;
+    show(shown_);
 }
 
 void MsgFrm::SetLogLanguage() {
-    msg_label->setText(logText());
+    show(logText());
+}
+
+bool MsgFrm::anyHeld() const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const Entry& entry) { return entry.held; });
+}
+
+void MsgFrm::show(const QString& text) {
+    shown_ = text;
+    if (!anyHeld()) {
+        msg_label->setTextFormat(Qt::PlainText);
+        msg_label->setText(text);
+        return;
+    }
+    // Rich text, every text escaped: a text is shown as written, never as markup.
+    QString html = QStringLiteral("<div style=\"white-space:pre\">");
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        const Entry& entry = entries_[k];
+        QString line = LanguageText(entry.chinese, entry.english).toHtmlEscaped();
+        if (entry.held)
+            line =
+                QStringLiteral("<span style=\"color:%1\">%2</span>").arg(entry.colour.name(), line);
+        html += line;
+        if (entry.lineFeed || k + 1 < entries_.size()) html += QStringLiteral("<br>");
+    }
+    msg_label->setTextFormat(Qt::RichText);
+    msg_label->setText(html + QStringLiteral("</div>"));
 }
 
 QString MsgFrm::logText() const {
@@ -111,7 +140,7 @@ QString MsgFrm::textOf(const Entry& entry) {
 }
 
 QString MsgFrm::Text() const {
-    return msg_label->text();
+    return shown_;
 }
 
 QColor MsgFrm::Colour() const {
@@ -120,7 +149,7 @@ QColor MsgFrm::Colour() const {
 
 void MsgFrm::Clear() {
     entries_.clear();
-    msg_label->clear();
+    show(QString());
 }
 
 void MsgFrm::Copy() const {

@@ -19,7 +19,8 @@ class QLabel;
 // A run's status replaces the whole text, many times a run; what a run's start tells (and, at a
 // restart, what the end of the run before told) must stay in sight all the same. Lines written
 // while the pane holds new lines are held: a status replaces every line but them and stands above
-// them, until they are let go.
+// them, until they are let go. A held line keeps the colour it was written in, whatever colour
+// the statuses above it bring.
 class MsgFrm : public QWidget {
     Q_OBJECT
 
@@ -68,15 +69,21 @@ private:
         QString english;
         bool lineFeed;  // a line has one after it, a status none
         bool held = false;
+        QColor colour;  // the colour it was written in
     };
     void setColour(std::optional<QColor> colour);
     static QString textOf(const Entry& entry);
     // The whole log in the chosen language; a status with lines below it (held ones) ends its line.
     QString logText() const;
+    // Shows the text: as it stands while no line is held, else each held line in its own colour.
+    void show(const QString& text);
+    bool anyHeld() const;
 
     // Newest first, as the label shows them.
     std::deque<Entry> entries_;
     bool holding_ = false;
+    // The text shown, as written.
+    QString shown_;
     static QPointer<MsgFrm> defaultInstance_;
 };
 

@@ -545,4 +545,80 @@ TEST_F(RunEndsE2e, AStartLetsReadingsTheMeterStillCannotGiveGoOnlyWhenTheUserSay
     }
 }
 
+// Readings an ended run left in the meter are its own: read after other settings came into
+// force (the datalog settings, or another project opened, of another function, range, rate and
+// task table), they are converted, timed and counted with the ended run's function, range and
+// rate, and stored as that run's readings.
+TEST_F(RunEndsE2e, ReadingsLeftInTheMeterAreReadWithTheEndedRunsOwnSettings) {
+    for (const Kind& kind : {kSlow50, kFast, kScan}) {
+        SCOPED_TRACE(kind.what);
+        std::int64_t waiting = 0;
+        ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
+        const std::int64_t taken = Taken();
+        ProjectType = kind.rate < 0 ? ProjectModeDatalog : ProjectModeScan;
+        DataLogConfig.MeasFunc = Func2WR;
+        DataLogConfig.Range = 4;
+        DataLogConfig.RateIndex = kind.rate == 9 ? 4 : 10;
+        TaskCount.fill(0);
+        if (kind.rate == 9) ExpectProgressJob();
+        testenv::Ui().expectBox("Save data? ", Answer::No);
+        Click("Stop");
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(InTheMeter(), 0);
+        if (kind.rate < 0)
+            ExpectScanReadings();
+        else
+            ExpectDatalogReadings(static_cast<std::int32_t>(taken));
+        EXPECT_TRUE(Pane().Text().contains(
+            QStringLiteral("Readings of the ended run read from the meter: %1").arg(waiting)))
+            << Pane().Text().toStdString();
+    }
+}
+
+// Closing the window reads what the meter still holds of the ended run, as Start does, and offers
+// its save; readings that still cannot be read are let go only when the user says so: No keeps the
+// window open with them in the meter.
+TEST_F(RunEndsE2e, ClosingTheWindowReadsReadingsLeftInTheMeterAndAsksBeforeLettingThemGo) {
+    constexpr char kLetGo[] =
+        "Readings of the ended run are still in the meter and could not be read. Close anyway and "
+        "let them go?";
+    window->show();
+    for (const Kind& kind : {kSlow50, kFast, kScan}) {
+        SCOPED_TRACE(kind.what);
+        std::int64_t waiting = 0;
+        ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
+        const SimMeter::VendorInHandler whole = meter->vendorInHandler(kind.readings);
+        meter->onVendorIn(kind.readings, [](const VendorSetup&, std::span<std::uint8_t>) {
+            return static_cast<int>(VI_ERROR_TMO);
+        });
+        if (Fast()) ExpectProgressJob();
+        testenv::Ui().expectBox(kLetGo, Answer::No);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(InTheMeter(), waiting);
+        meter->onVendorIn(kind.readings, whole);
+        if (Fast()) ExpectProgressJob();
+        Click("Stop");
+        EXPECT_EQ(InTheMeter(), 0);
+    }
+
+    // A meter that answers gives them up at the close, which offers their save and closes.
+    std::int64_t waiting = 0;
+    ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kSlow50, waiting));
+    const std::int64_t taken = Taken();
+    bool offered = false;
+    testenv::Ui().onBox = [&](const platform::ui::ScriptedUi::Box& box) {
+        if (box.text != "Save data? ") return;
+        offered = true;
+        ExpectDatalogReadings(static_cast<std::int32_t>(taken));
+    };
+    testenv::Ui().expectBox("Save data? ", Answer::No);
+    EXPECT_TRUE(window->close());
+    testenv::Ui().onBox = nullptr;
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(InTheMeter(), 0);
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 using platform::meter::SimDatalog;
@@ -279,6 +281,136 @@ TEST_F(RunStartsE2e, ARestartWhoseMeterIsPulledWhileItAsksSaysTheNewRunDidNotSta
             LanguageIndex = 1;
             ASSERT_NO_FATAL_FAILURE(PlugInAndConnect());
         }
+    }
+}
+
+// Only the arm drops what the meter holds of an earlier run, so readings it holds are no sign of
+// a start whose arm it never took: a datalog started at the meter's front panel has taken
+// readings, and the arm of the program's start never gets through. The start is told as one the
+// meter did not take, and none of those readings is read as the new run's.
+TEST_F(RunStartsE2e, AStartWhoseArmTheMeterNeverTookIsNotTakenForStartedByAnEarlierRunsReadings) {
+    runs->datalog().startFromFrontPanel();
+    testenv::Clock().advance(5000);
+    ASSERT_GT(runs->datalog().unread(), 0);
+    Datalog(5, StopInfinite, 0);
+    FaultNext(33, StartFault::NeverTaken);
+    testenv::Ui().allowBox("USB connected! ");
+    Click("Start");
+    HealMeter();
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_TRUE(PaneSays(kNotTaken)) << Pane().Text().toStdString();
+    EXPECT_EQ(SampleRingCount, 0);
+    EXPECT_EQ(runs->datalog().unread(), runs->datalog().taken());
+}
+
+// The meter logs in the function and range of the last measure line it took. A measure line lost
+// on its way goes again, and the run logs in the project's function and range, not in those of
+// the run before.
+TEST_F(RunStartsE2e, AMeasureLineTheMeterDidNotTakeGoesAgainAndTheRunLogsInTheProjectsFunction) {
+    Datalog(5, StopCount, 10, Func2WR, 3);
+    Click("Start");
+    TickWhileRunning(100);
+    ASSERT_FALSE(AcquisitionRunning);
+    ASSERT_EQ(runs->datalog().function(), platform::meter::Func2Wr);
+
+    Datalog(5, StopCount, 20, FuncDCV, 1);
+    // The function line reaches the meter; the measure line after it is lost on its way.
+    meter->onCommand(":FUNCtion:VOLTage:DC", [this](const std::string&) {
+        meter->failNextOperations(1);
+        return std::optional<std::string>();
+    });
+    Click("Start");
+    ASSERT_TRUE(AcquisitionRunning);
+    EXPECT_EQ(runs->datalog().function(), platform::meter::FuncDcv);
+    EXPECT_EQ(runs->datalog().range(), 1);
+    TickWhileRunning(100);
+    ExpectDatalogReadings(20);
+}
+
+// A scan table the meter did not take goes again: the meter runs the tasks of every kind, and a
+// table that never gets through ends the start, told as one the meter did not take.
+TEST_F(RunStartsE2e, AScanTableTheMeterDidNotTakeGoesAgainAndEveryKindRuns) {
+    ScanProject();
+    for (const std::int16_t kind : {KindAuto, KindManual, KindExt, KindTimer})
+        AddTask(kind, static_cast<std::int16_t>(kind + 1), FuncDCV, 1, 1);
+    for (const int lostTimes : {1, 3}) {
+        SCOPED_TRACE(lostTimes);
+        // The Timer table, the second of the five writes, is lost on its way lostTimes times.
+        const SimMeter::VendorOutHandler whole = meter->vendorOutHandler(3);
+        auto lost = std::make_shared<int>(0);
+        meter->onVendorOut(3, [whole, lost, lostTimes](const VendorSetup& setup,
+                                                       std::span<const std::uint8_t> data) {
+            if (setup.index == 2 && (*lost)++ < lostTimes)
+                return static_cast<ViStatus>(VI_ERROR_TMO);
+            return whole(setup, data);
+        });
+        testenv::Ui().allowBox("USB connected! ");
+        Click("Start");
+        HealMeter();
+        if (lostTimes == 1) {
+            ASSERT_TRUE(AcquisitionRunning);
+            for (int kind = 0; kind < 4; ++kind)
+                EXPECT_EQ(runs->scan()->tables().tasks[kind].size(), 1u) << kind;
+            Click("Stop");
+        } else {
+            EXPECT_FALSE(AcquisitionRunning);
+            EXPECT_TRUE(PaneSays(kNotTaken)) << Pane().Text().toStdString();
+            EXPECT_FALSE(runs->scan()->running());
+        }
+    }
+}
+
+// A scan start the meter answers but does not run: the meter's scan state tells, and the start is
+// told as one the meter did not take; the ended run's readings stay.
+TEST_F(RunStartsE2e, AScanStartTheMeterAnswersButDoesNotRunIsToldAsNotTaken) {
+    ASSERT_NO_FATAL_FAILURE(StartRunning(true));
+    meter->onVendorOut(4, [](const VendorSetup&, std::span<const std::uint8_t>) {
+        return static_cast<ViStatus>(VI_SUCCESS);
+    });
+    std::vector<SampleRecord> kept;
+    testenv::Ui().onBox = [&](const platform::ui::ScriptedUi::Box& box) {
+        if (box.text == "Save data? ")
+            kept.assign(SampleRing.begin(), SampleRing.begin() + SampleRingCount);
+    };
+    testenv::Ui().expectBox("Item is running!Restart? ", Answer::Yes);
+    Click("Start");
+    testenv::Ui().onBox = nullptr;
+    HealMeter();
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_FALSE(window->USBReadTime->isActive());
+    EXPECT_TRUE(PaneSays(kNotTaken)) << Pane().Text().toStdString();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(SampleRingCount, static_cast<std::int32_t>(kept.size()));
+}
+
+// What a start that did not start told stays in sight until the next status, in both languages,
+// and never under the status of the run a later start starts.
+TEST_F(RunStartsE2e, WhatAStartThatDidNotStartToldGoesWithTheNextRunsStatus) {
+    testenv::Ui().allowBox("USB connected! ");
+    testenv::Ui().allowBox("USB已连接！");
+    testenv::Ui().allowBox("是否保存数据？", Answer::No);
+    for (const std::uint8_t language : {1, 0}) {
+        SCOPED_TRACE(int{language});
+        LanguageIndex = language;
+        const QString notTaken = language == 1
+                                     ? QString::fromUtf8(kNotTaken)
+                                     : QStringLiteral("万用表未接受启动，新的运行未开始！");
+        Datalog(5, StopInfinite, 0);
+        FaultNext(33, StartFault::NeverTaken);
+        Click("Start");
+        HealMeter();
+        ASSERT_FALSE(AcquisitionRunning);
+        EXPECT_TRUE(Pane().Text().startsWith(notTaken)) << Pane().Text().toStdString();
+
+        Click("Start");
+        ASSERT_TRUE(AcquisitionRunning);
+        for (int k = 0; k < 25; ++k)
+            Tick();
+        EXPECT_FALSE(Pane().Text().contains(notTaken)) << Pane().Text().toStdString();
+        Click("Stop");
+        LanguageIndex = 1;
     }
 }
 

@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+
+#include <cstdlib>
 
 namespace {
 
@@ -66,6 +69,44 @@ TEST_F(MsgFrmTest, HeldLinesStayUnderEveryStatusUntilLetGo) {
     MessageLogLetHeldLinesGo();
     MessageLogSetStatus("Datalog stop !");
     EXPECT_EQ(pane.Text(), "Datalog stop !");
+}
+
+// Pixels of the label near a colour, as the user sees them drawn.
+int PixelsNear(QLabel& label, const QColor& colour) {
+    const QImage image = label.grab().toImage();
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 60 &&
+                std::abs(pixel.green() - colour.green()) < 60 &&
+                std::abs(pixel.blue() - colour.blue()) < 60)
+                ++near;
+        }
+    return near;
+}
+
+// A held line keeps the colour it was written in under statuses of other colours; the log's text
+// and the label's own colour stay as they were, and a held line is shown as written, never as
+// markup. Let go, the lines take the one colour of the log again.
+TEST_F(MsgFrmTest, AHeldLineKeepsItsColourUnderAStatusOfAnother) {
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    pane.resize(600, 200);
+    MessageLogHoldNewLines();
+    MessageLogAddLine("<b>Readings not received: 3</b>", red);
+    MessageLogStopHoldingNewLines();
+    MessageLogSetStatus("Datalog is running . .", blue);
+    EXPECT_EQ(pane.Text(), "Datalog is running . .\n<b>Readings not received: 3</b>\n");
+    EXPECT_EQ(pane.Colour(), blue);
+    EXPECT_GT(PixelsNear(*pane.msg_label, red), 20);
+    EXPECT_GT(PixelsNear(*pane.msg_label, blue), 20);
+    EXPECT_FALSE(pane.msg_label->text().contains("<b>Readings"));
+
+    MessageLogLetHeldLinesGo();
+    EXPECT_EQ(pane.Text(), "Datalog is running . .\n<b>Readings not received: 3</b>\n");
+    EXPECT_EQ(PixelsNear(*pane.msg_label, red), 0);
+    EXPECT_EQ(pane.msg_label->textFormat(), Qt::PlainText);
 }
 
 // Each text is kept in both languages; a change of language writes the whole log again in the
