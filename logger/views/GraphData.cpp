@@ -81,10 +81,6 @@ bool HasBarSetup(std::int16_t function) {
 
 using platform::numbers::FloorDiv;
 
-GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b) {
-    return a - FloorDiv(a, b) * b;
-}
-
 std::int32_t RingIndex(std::int32_t position) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(SampleRingStart) + position) %
                                      SampleRingSize);
@@ -171,6 +167,10 @@ std::int32_t DisplaySampleCount = 0;
 
 GraphSeconds BoundariesBetween(GraphSeconds a, GraphSeconds b, GraphSeconds unit) {
     return FloorDiv(b, unit) - FloorDiv(a, unit);
+}
+
+GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b) {
+    return a - FloorDiv(a, b) * b;
 }
 
 const TimeBase& TimeBaseOf(int level) {

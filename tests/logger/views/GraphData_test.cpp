@@ -4,9 +4,13 @@
 #include "logger/views/GraphData.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
+#include "logger/views/GraphDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -229,6 +233,84 @@ TEST_F(GraphDataTest, ReadingsAcrossAMoveOfTheClockAreShownInTheOrderTaken) {
         EXPECT_EQ(m.ClockOf(m.WindowStart), stamp(5));
         EXPECT_EQ(m.ClockOf(m.WindowEnd), clock(m.WindowEnd));
     }
+}
+
+// What a time label of the level says of a clock reading: its second, minute or hour.
+QString LabelOfClock(GraphSeconds clock, int level) {
+    if (level <= 3) return QString::number(clock % 60) + QStringLiteral("s");
+    if (level <= 6) return QString::number(clock / 60 % 60) + QStringLiteral("m");
+    return QString::number(clock / 3600 % 24) + QStringLiteral("h");
+}
+
+// A live datalog of a reading a second whose clock is set back mid-run: in every range the graph
+// follows, each grid line is labelled with the clock as it read in the stretch of readings that
+// the line lies in, before the set-back or after it.
+TEST_F(GraphDataTest, LiveTimeLabelsReadTheClockOfTheStretchTheirLineLiesIn) {
+    struct Case {
+        GraphSeconds back;
+        int level;
+    } const cases[] = {{5, 1}, {17, 1}, {30, 1}, {5, 2}, {30, 3}};
+    constexpr int kSetBackAt = 45;  // the second of the run whose reading the clock stamps anew
+    constexpr double kLeft = 80;
+    constexpr double kPlotWidth = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set back " << c.back << " s at level " << c.level);
+        EmptySampleRing();
+        GraphModel m;
+        m.Caption = QStringLiteral("Item101");
+        m.SetTimeBase(c.level);
+        int ranges = 0;
+        int wrong = 0;
+        for (int second = 0; second < 400; ++second) {
+            const bool setBack = second >= kSetBackAt;
+            const GraphSeconds now = kTen + second - (setBack ? c.back : 0);
+            Datalog({At(now, static_cast<float>(second))});
+            m.FollowNow(now);
+            m.F_Compress_CommonDataMemory();
+            m.ReReadData();
+            const TimeGrid grid = ComputeTimeGrid(m, kLeft, kPlotWidth);
+            int wrongHere = 0;
+            for (std::size_t i = 0; i < grid.X.size(); ++i) {
+                const GraphSeconds line =
+                    m.WindowStart +
+                    std::llround((grid.X[i] - kLeft) * 10 * m.SecondsPerDivision / kPlotWidth);
+                // Once the clock went back, the readings before lie on the graph's line `back`
+                // seconds before their stamps, up to the last of them.
+                const bool before = setBack && line <= kTen + kSetBackAt - 1 - c.back;
+                const QString wanted = LabelOfClock(line + (before ? c.back : 0), c.level);
+                wrongHere += grid.Labels[i] == wanted ? 0 : 1;
+            }
+            ++ranges;
+            wrong += wrongHere > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << "of " << ranges << " ranges";
+    }
+}
+
+// Summer time ends: after 02:59 the clock reads 02:00 again. With a reading a minute from 22:00
+// and an hour a division, the lines of the ten hours from the first reading read the hours the
+// clock showed, so the hour after the change is labelled 2h once more.
+TEST_F(GraphDataTest, AtAnHourADivisionTheHourAfterSummerTimeEndsIsLabelledAsTheClockRead) {
+    const GraphSeconds tenPm = kTen + 12 * 3600;
+    std::vector<SampleRecord> records;
+    for (int minute = 0; minute < 9 * 60; ++minute) {
+        const GraphSeconds summer = tenPm + minute * 60;
+        records.push_back(At(minute < 5 * 60 ? summer : summer - 3600, static_cast<float>(minute)));
+    }
+    Datalog(records);
+
+    GraphModel m;
+    m.Caption = QStringLiteral("Item101");
+    m.SetTimeBase(7);
+    m.F_GetHScroll_Max(0);
+    m.WindowStart = m.FirstSampleTime;
+    m.WindowEnd = m.WindowStart;
+    m.ShiftDivisions(m.WindowEnd, 10);
+    m.F_Compress_CommonDataMemory();
+    m.ReReadData();
+    const TimeGrid grid = ComputeTimeGrid(m, 80, 1000);
+    const QStringList labels(grid.Labels.begin(), grid.Labels.end());
+    EXPECT_EQ(labels.join(u' ').toStdString(), "21h 22h 23h 0h 1h 2h 2h 3h 4h 5h 6h");
 }
 
 TEST_F(GraphDataTest, AnEmptyRingGivesNoSamplesAndAOneHourBarEndingNow) {
