@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,6 +81,57 @@ TEST_F(GraphDataTest, AGroupKeepsItsFirstExtremesInTimeOrderAndAnOverRangeReadin
     EXPECT_EQ(DisplaySamples[4], records[6]);
     EXPECT_EQ(DisplaySamples[5], records[8]);
     EXPECT_EQ(DisplaySamples[6], records[9]);
+}
+
+// Groups of 130 records, read in blocks smaller than a group, in a ring that wraps inside the last
+// group: each group still gives the first record of its largest and of its smallest value, where
+// that value comes again later in the group, in a later block, or as a zero of the other sign.
+TEST_F(GraphDataTest, LongGroupsKeepTheirFirstExtremesAcrossTheirWholeLength) {
+    constexpr int kGroup = 130;
+    constexpr int kCount = 100 * kGroup;
+    SampleRingSize = kCount;
+    SampleRing.assign(static_cast<std::size_t>(kCount), SampleRecord{});
+    std::vector<float> values;
+    for (int g = 0; g < 100; ++g) {
+        for (int i = 0; i < kGroup; ++i)
+            values.push_back(static_cast<float>((i * 37 + g) % 11));
+        float* group = values.data() + g * kGroup;
+        const int first = g % kGroup;
+        const int again = (first + 1 + g * 7) % kGroup;
+        switch (g % 3) {
+            case 0:  // the largest twice
+                group[first] = group[again] = 20.0f;
+                break;
+            case 1:  // the smallest twice
+                group[first] = group[again] = -5.0f;
+                break;
+            default:  // the smallest a zero of either sign
+                for (int i = 0; i < kGroup; ++i)
+                    group[i] += 1.0f;
+                group[first] = -0.0f;
+                group[again] = 0.0f;
+                break;
+        }
+    }
+    // 37 records more than the ring holds, in two blocks: the oldest 37 are overwritten and the
+    // ring's end falls inside the last group.
+    std::vector<SampleRecord> records(37, At(kTen, 99.0f));
+    for (const float v : values)
+        records.push_back(At(kTen, v));
+    Datalog(std::vector<SampleRecord>(records.begin(), records.begin() + 1000));
+    Datalog(std::vector<SampleRecord>(records.begin() + 1000, records.end()));
+    ASSERT_EQ(SampleRingStart, 37);
+
+    ASSERT_EQ(LogCommonData_CompressData(BucketPointLimit, kCount, 0, 0), 200);
+    for (int g = 0; g < 100; ++g) {
+        const float* group = values.data() + g * kGroup;
+        const auto largest = std::max_element(group, group + kGroup) - group;
+        const auto smallest = std::min_element(group, group + kGroup) - group;
+        const auto earlier = static_cast<std::int32_t>(g * kGroup + std::min(largest, smallest));
+        const auto later = static_cast<std::int32_t>(g * kGroup + std::max(largest, smallest));
+        EXPECT_EQ(DisplaySamplePositions[static_cast<std::size_t>(2 * g + 1)], earlier) << g;
+        EXPECT_EQ(DisplaySamplePositions[static_cast<std::size_t>(2 * g + 2)], later) << g;
+    }
 }
 
 TEST_F(GraphDataTest, ADatalogRangeIsBucketedByDivisionAndTheNewestRecordClosesItsBucket) {
