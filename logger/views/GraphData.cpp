@@ -81,10 +81,6 @@ bool HasBarSetup(std::int16_t function) {
 
 using platform::numbers::FloorDiv;
 
-GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b) {
-    return a - FloorDiv(a, b) * b;
-}
-
 std::int32_t RingIndex(std::int32_t position) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(SampleRingStart) + position) %
                                      SampleRingSize);
@@ -129,31 +125,71 @@ struct GroupExtremes {
     std::int32_t minOffset;
 };
 
+// A group is read in blocks of this many records. A block's largest and smallest value come
+// from comparisons that select rather than branch, in two lanes that wait on neither, so the read
+// keeps pace with memory however the readings swing; only a block that holds a new extreme is
+// read again, from the cache, for where that extreme first lies.
+constexpr std::int32_t kExtremesBlock = 64;
+
+struct Extremes {
+    float max;
+    float min;
+};
+
+// The extremes after one more value: it passes them only when strictly larger or smaller.
+Extremes Passing(Extremes sofar, float v) {
+    return {v > sofar.max ? v : sofar.max, v < sofar.min ? v : sofar.min};
+}
+
+// The extremes after the n values from records on. Always inlined, so that it takes the encoding
+// of the function reading the group.
+[[gnu::always_inline]] inline Extremes PassingAll(const SampleRecord* records, std::int32_t n,
+                                                  Extremes sofar) {
+    Extremes even = sofar;
+    Extremes odd = sofar;
+    std::int32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        even = Passing(even, records[k].Value);
+        odd = Passing(odd, records[k + 1].Value);
+    }
+    if (k < n) even = Passing(even, records[k].Value);
+    return Passing(Passing(even, odd.max), odd.min);
+}
+
+// The offset of the first record holding a value that the records are known to hold.
+std::int32_t FirstHolding(const SampleRecord* records, float value) {
+    std::int32_t i = 0;
+    while (records[i].Value != value)
+        ++i;
+    return i;
+}
+
 // The extremes of the size records from a ring index on; a group that wraps round the end of the
 // storage is read as two contiguous spans.
-GroupExtremes ExtremesOf(std::int32_t index, std::int32_t size) {
+//
+// Where the processor has AVX the group is read in its encoding. Drawing the graph (Qt's text and
+// fills) leaves the upper halves of the vector registers in use, and in the older encoding every
+// comparison then waits on the last write of its register: that alone made the read of a full
+// ring right after a redraw about twice as slow.
+__attribute__((target_clones("avx", "default"))) GroupExtremes ExtremesOf(std::int32_t index,
+                                                                          std::int32_t size) {
     const SampleRecord* ring = SampleRing.data();
-    float maxValue = ring[index].Value;
-    float minValue = maxValue;
-    std::int32_t maxOffset = 0;
-    std::int32_t minOffset = 0;
+    Extremes extremes{ring[index].Value, ring[index].Value};
+    GroupExtremes at{0, 0};
     for (std::int32_t done = 0; done < size;) {
         const std::int32_t span = std::min(size - done, SampleRingSize - index);
         const SampleRecord* records = ring + index;
-        // Selections rather than branches: readings swing both ways at random.
-        for (std::int32_t i = 0; i < span; ++i) {
-            const float v = records[i].Value;
-            const bool above = v > maxValue;
-            const bool below = !above && v < minValue;
-            maxValue = above ? v : maxValue;
-            maxOffset = above ? done + i : maxOffset;
-            minValue = below ? v : minValue;
-            minOffset = below ? done + i : minOffset;
+        for (std::int32_t i = 0; i < span; i += kExtremesBlock) {
+            const SampleRecord* block = records + i;
+            const Extremes found = PassingAll(block, std::min(kExtremesBlock, span - i), extremes);
+            if (found.max > extremes.max) at.maxOffset = done + i + FirstHolding(block, found.max);
+            if (found.min < extremes.min) at.minOffset = done + i + FirstHolding(block, found.min);
+            extremes = found;
         }
         done += span;
         index = 0;
     }
-    return {maxOffset, minOffset};
+    return at;
 }
 
 // Makes room for entries up to last in the reduction store, keeping what it holds.
@@ -171,6 +207,10 @@ std::int32_t DisplaySampleCount = 0;
 
 GraphSeconds BoundariesBetween(GraphSeconds a, GraphSeconds b, GraphSeconds unit) {
     return FloorDiv(b, unit) - FloorDiv(a, unit);
+}
+
+GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b) {
+    return a - FloorDiv(a, b) * b;
 }
 
 const TimeBase& TimeBaseOf(int level) {

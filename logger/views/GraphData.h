@@ -21,6 +21,9 @@
 // The clock boundaries of a unit (1, 60 or 3600 s) passed from a to b: 10:59:30 to 11:00:10
 // crosses one hour boundary.
 GraphSeconds BoundariesBetween(GraphSeconds a, GraphSeconds b, GraphSeconds unit);
+// The remainder that goes with a quotient rounded down: never negative for a positive divisor, so
+// the second of a minute also before the origin of date values.
+GraphSeconds FloorMod(GraphSeconds a, GraphSeconds b);
 
 struct TimeBase {
     char TimeUnit;  // 's', 'n' (minutes) or 'h'

@@ -1,6 +1,7 @@
 #include "logger/views/GraphDraw.h"
 
 #include "logger/core/Function.h"
+#include "platform/numbers/Rounding.h"
 
 #include <QPainter>
 
@@ -12,6 +13,8 @@
 #include <tuple>
 
 namespace {
+
+using platform::numbers::FloorDiv;
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -48,6 +51,13 @@ void Write(QPainter& p, int x, int y, const QString& text, QRgb colour, QRgb bac
     p.setBackground(QColor(background));
     p.setPen(QColor(colour));
     p.drawText(QRect(x, y, 2000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+// What a time label says of a clock reading: its second, minute or hour.
+QString ClockLabel(GraphSeconds clock, char timeUnit) {
+    if (timeUnit == 'h') return QString::number(FloorMod(FloorDiv(clock, 3600), 24)) + u'h';
+    const GraphSeconds unit = UnitSeconds(timeUnit);
+    return QString::number(FloorMod(FloorDiv(clock, unit), 60)) + (timeUnit == 'n' ? u'm' : u's');
 }
 
 }  // namespace
@@ -192,60 +202,27 @@ void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
 TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
     TimeGrid grid;
     const int spd = m.SecondsPerDivision;
-    // The lines fall on the clock's boundaries and name its time, on the clock of the stretch the
-    // range starts in.
+    // The lines fall on the clock's boundaries as it read where the range starts.
     const GraphSeconds start = m.ClockOf(m.WindowStart);
     GraphSeconds t0 = start;
     for (int i = 0; i <= spd; ++i) {
         const GraphSeconds t = start + i;
-        const GraphSeconds ofHour = ((t % 3600) + 3600) % 3600;
-        if (ofHour % spd == 0) {
+        if (FloorMod(t, 3600) % spd == 0) {
             t0 = t;
             break;
         }
     }
-    const GraphSeconds ss = ((t0 % 60) + 60) % 60;
-    const GraphSeconds mm = (((t0 / 60) % 60) + 60) % 60;
-    const GraphSeconds hh = (((t0 / 3600) % 24) + 24) % 24;
 
-    const double s = static_cast<double>(t0 - spd - start);
-    grid.X[0] = left + plotWidth * s / (10.0 * spd);
+    const GraphSeconds firstLine = t0 - spd - start;
+    grid.X[0] = left + plotWidth * static_cast<double>(firstLine) / (10.0 * spd);
     for (int i = 1; i <= 10; ++i)
         grid.X[i] = grid.X[i - 1] + plotWidth / 10;
 
-    GraphSeconds label = 0;
-    GraphSeconds step = 0;
-    GraphSeconds modulus = 60;
-    QString suffix = QStringLiteral("m");
-    switch (m.TimeBaseLevel) {
-        case 4:
-            label = (mm + 59) % 60;
-            step = 1;
-            break;
-        case 5:
-            label = (mm + 50) % 60;
-            step = 10;
-            break;
-        case 6:
-            label = (mm + 30) % 60;
-            step = 30;
-            break;
-        case 7:
-            label = (hh + 23) % 24;
-            step = 1;
-            modulus = 24;
-            suffix = QStringLiteral("h");
-            break;
-        default:
-            label = (ss - spd + 60) % 60;
-            step = spd;
-            suffix = QStringLiteral("s");
-            break;
-    }
-    for (int i = 0; i <= 10; ++i) {
-        grid.Labels[i] = QString::number(label) + suffix;
-        label = (label + step) % modulus;
-    }
+    // Each line names the clock as it read in the stretch of readings the line lies in: past a
+    // place where the clock was set back, the clock of the range's start is no longer the one
+    // the readings there were taken on.
+    for (int i = 0; i <= 10; ++i)
+        grid.Labels[i] = ClockLabel(m.ClockOf(m.WindowStart + firstLine + i * spd), m.TimeUnit);
     return grid;
 }
 

@@ -4,9 +4,14 @@
 #include "logger/views/GraphData.h"
 #include "logger/core/DataDefine.h"
 #include "logger/core/SampleRing.h"
+#include "logger/views/GraphDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -76,6 +81,57 @@ TEST_F(GraphDataTest, AGroupKeepsItsFirstExtremesInTimeOrderAndAnOverRangeReadin
     EXPECT_EQ(DisplaySamples[4], records[6]);
     EXPECT_EQ(DisplaySamples[5], records[8]);
     EXPECT_EQ(DisplaySamples[6], records[9]);
+}
+
+// Groups of 130 records, read in blocks smaller than a group, in a ring that wraps inside the last
+// group: each group still gives the first record of its largest and of its smallest value, where
+// that value comes again later in the group, in a later block, or as a zero of the other sign.
+TEST_F(GraphDataTest, LongGroupsKeepTheirFirstExtremesAcrossTheirWholeLength) {
+    constexpr int kGroup = 130;
+    constexpr int kCount = 100 * kGroup;
+    SampleRingSize = kCount;
+    SampleRing.assign(static_cast<std::size_t>(kCount), SampleRecord{});
+    std::vector<float> values;
+    for (int g = 0; g < 100; ++g) {
+        for (int i = 0; i < kGroup; ++i)
+            values.push_back(static_cast<float>((i * 37 + g) % 11));
+        float* group = values.data() + g * kGroup;
+        const int first = g % kGroup;
+        const int again = (first + 1 + g * 7) % kGroup;
+        switch (g % 3) {
+            case 0:  // the largest twice
+                group[first] = group[again] = 20.0f;
+                break;
+            case 1:  // the smallest twice
+                group[first] = group[again] = -5.0f;
+                break;
+            default:  // the smallest a zero of either sign
+                for (int i = 0; i < kGroup; ++i)
+                    group[i] += 1.0f;
+                group[first] = -0.0f;
+                group[again] = 0.0f;
+                break;
+        }
+    }
+    // 37 records more than the ring holds, in two blocks: the oldest 37 are overwritten and the
+    // ring's end falls inside the last group.
+    std::vector<SampleRecord> records(37, At(kTen, 99.0f));
+    for (const float v : values)
+        records.push_back(At(kTen, v));
+    Datalog(std::vector<SampleRecord>(records.begin(), records.begin() + 1000));
+    Datalog(std::vector<SampleRecord>(records.begin() + 1000, records.end()));
+    ASSERT_EQ(SampleRingStart, 37);
+
+    ASSERT_EQ(LogCommonData_CompressData(BucketPointLimit, kCount, 0, 0), 200);
+    for (int g = 0; g < 100; ++g) {
+        const float* group = values.data() + g * kGroup;
+        const auto largest = std::max_element(group, group + kGroup) - group;
+        const auto smallest = std::min_element(group, group + kGroup) - group;
+        const auto earlier = static_cast<std::int32_t>(g * kGroup + std::min(largest, smallest));
+        const auto later = static_cast<std::int32_t>(g * kGroup + std::max(largest, smallest));
+        EXPECT_EQ(DisplaySamplePositions[static_cast<std::size_t>(2 * g + 1)], earlier) << g;
+        EXPECT_EQ(DisplaySamplePositions[static_cast<std::size_t>(2 * g + 2)], later) << g;
+    }
 }
 
 TEST_F(GraphDataTest, ADatalogRangeIsBucketedByDivisionAndTheNewestRecordClosesItsBucket) {
@@ -229,6 +285,84 @@ TEST_F(GraphDataTest, ReadingsAcrossAMoveOfTheClockAreShownInTheOrderTaken) {
         EXPECT_EQ(m.ClockOf(m.WindowStart), stamp(5));
         EXPECT_EQ(m.ClockOf(m.WindowEnd), clock(m.WindowEnd));
     }
+}
+
+// What a time label of the level says of a clock reading: its second, minute or hour.
+QString LabelOfClock(GraphSeconds clock, int level) {
+    if (level <= 3) return QString::number(clock % 60) + QStringLiteral("s");
+    if (level <= 6) return QString::number(clock / 60 % 60) + QStringLiteral("m");
+    return QString::number(clock / 3600 % 24) + QStringLiteral("h");
+}
+
+// A live datalog of a reading a second whose clock is set back mid-run: in every range the graph
+// follows, each grid line is labelled with the clock as it read in the stretch of readings that
+// the line lies in, before the set-back or after it.
+TEST_F(GraphDataTest, LiveTimeLabelsReadTheClockOfTheStretchTheirLineLiesIn) {
+    struct Case {
+        GraphSeconds back;
+        int level;
+    } const cases[] = {{5, 1}, {17, 1}, {30, 1}, {5, 2}, {30, 3}};
+    constexpr int kSetBackAt = 45;  // the second of the run whose reading the clock stamps anew
+    constexpr double kLeft = 80;
+    constexpr double kPlotWidth = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set back " << c.back << " s at level " << c.level);
+        EmptySampleRing();
+        GraphModel m;
+        m.Caption = QStringLiteral("Item101");
+        m.SetTimeBase(c.level);
+        int ranges = 0;
+        int wrong = 0;
+        for (int second = 0; second < 400; ++second) {
+            const bool setBack = second >= kSetBackAt;
+            const GraphSeconds now = kTen + second - (setBack ? c.back : 0);
+            Datalog({At(now, static_cast<float>(second))});
+            m.FollowNow(now);
+            m.F_Compress_CommonDataMemory();
+            m.ReReadData();
+            const TimeGrid grid = ComputeTimeGrid(m, kLeft, kPlotWidth);
+            int wrongHere = 0;
+            for (std::size_t i = 0; i < grid.X.size(); ++i) {
+                const GraphSeconds line =
+                    m.WindowStart +
+                    std::llround((grid.X[i] - kLeft) * 10 * m.SecondsPerDivision / kPlotWidth);
+                // Once the clock went back, the readings before lie on the graph's line `back`
+                // seconds before their stamps, up to the last of them.
+                const bool before = setBack && line <= kTen + kSetBackAt - 1 - c.back;
+                const QString wanted = LabelOfClock(line + (before ? c.back : 0), c.level);
+                wrongHere += grid.Labels[i] == wanted ? 0 : 1;
+            }
+            ++ranges;
+            wrong += wrongHere > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << "of " << ranges << " ranges";
+    }
+}
+
+// Summer time ends: after 02:59 the clock reads 02:00 again. With a reading a minute from 22:00
+// and an hour a division, the lines of the ten hours from the first reading read the hours the
+// clock showed, so the hour after the change is labelled 2h once more.
+TEST_F(GraphDataTest, AtAnHourADivisionTheHourAfterSummerTimeEndsIsLabelledAsTheClockRead) {
+    const GraphSeconds tenPm = kTen + 12 * 3600;
+    std::vector<SampleRecord> records;
+    for (int minute = 0; minute < 9 * 60; ++minute) {
+        const GraphSeconds summer = tenPm + minute * 60;
+        records.push_back(At(minute < 5 * 60 ? summer : summer - 3600, static_cast<float>(minute)));
+    }
+    Datalog(records);
+
+    GraphModel m;
+    m.Caption = QStringLiteral("Item101");
+    m.SetTimeBase(7);
+    m.F_GetHScroll_Max(0);
+    m.WindowStart = m.FirstSampleTime;
+    m.WindowEnd = m.WindowStart;
+    m.ShiftDivisions(m.WindowEnd, 10);
+    m.F_Compress_CommonDataMemory();
+    m.ReReadData();
+    const TimeGrid grid = ComputeTimeGrid(m, 80, 1000);
+    const QStringList labels(grid.Labels.begin(), grid.Labels.end());
+    EXPECT_EQ(labels.join(u' ').toStdString(), "21h 22h 23h 0h 1h 2h 2h 3h 4h 5h 6h");
 }
 
 TEST_F(GraphDataTest, AnEmptyRingGivesNoSamplesAndAOneHourBarEndingNow) {
