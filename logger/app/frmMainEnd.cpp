@@ -253,15 +253,19 @@ void frmMain::LookAtFastRunClock() {
 }
 
 void frmMain::PollScanRest(bool stopped) {
-    // A read under way ends first: its status has been counted.
+    // A read under way ends first: its status has been counted. Once the meter has stopped, a
+    // final chunk it has not read yet is read after a status that counts exactly.
     PollReport under;
-    CompleteScanBufferRead(RunList(), under);
+    if (stopped)
+        StopScanBufferRead(RunList(), under);
+    else
+        CompleteScanBufferRead(RunList(), under);
     ReportPoll(under);
     // Each try reads one buffer, the next in turn with results.
-    ReadRunsRest(stopped, [this] {
+    ReadRunsRest(stopped, [this, stopped] {
         const std::int64_t had = ReadingsFromMeter();
         PollReport report;
-        PollScanBuffers(RunList(), report);
+        PollScanBuffers(RunList(), report, stopped);
         ReportPoll(report);
         CountTaken(had, report);
         return report;
@@ -335,7 +339,8 @@ void frmMain::ReportRunLeftOut() {
                 .arg(since),
             Red);
     }
-    const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter();
+    // Readings told as what may not have been received are not told again as not read out.
+    const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter() - ReadingsUnsure();
     if (notReadOut > 0) {
         const QString count = QString::number(notReadOut);
         MessageLogAddLine(QStringLiteral("未读出的读数: %1").arg(count),

@@ -330,7 +330,7 @@ bool PollScan(TextListCells* list, PollReport& report) {
         return false;
     }
     const ScanState state = ReadScanState();
-    const BufferPoll buffers = StartNextScanBufferRead(list, report);
+    const BufferPoll buffers = StartNextScanBufferRead(list, report, state == ScanState::Stopped);
     if (buffers == BufferPoll::Read ||
         (state != ScanState::NoAnswer && buffers != BufferPoll::NoAnswer)) {
         ScanMissCount = 0;

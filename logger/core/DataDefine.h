@@ -272,15 +272,17 @@ struct ScanReadState {
     std::uint64_t requests = 0;
 };
 extern ScanReadState ScanRead;
-// What one scan buffer has given out in the run against what arrived. The meter counts a result
-// as read once it has sent it, whether or not the transfer brought it here, and its buffer status
-// gives, per kind, the results produced in the run and those waiting: produced less waiting is
-// what it has given out.
+// What the reads of one scan buffer know since its last status. The meter counts a result as read
+// once it has sent it, whether or not it arrived, and its status gives only the results waiting.
+// A read that failed, or came short without the meter's end mark, leaves the results it asked
+// for and did not bring in doubt: lost on their way, or still waiting. The next status tells at
+// least how many were lost: those the status before counted, less what arrived since, less those
+// waiting now. Once the scan has stopped nothing new comes to the buffer, and that is all of them.
 struct ScanBufferTally {
-    std::int64_t produced = 0;  // at the last status taken
-    std::int64_t asked = 0;     // the most the reads can have taken from the buffer
-    std::int64_t received = 0;  // results that arrived
-    std::int64_t lost = 0;      // results given out that never arrived, counted
+    std::int64_t waiting = 0;  // the last status's count, less what arrived since
+    bool stopped = false;      // that status came after the scan had stopped
+    std::int64_t inDoubt = 0;  // results reads since that status asked for and did not bring
+    std::int64_t unsure = 0;   // results in doubt that no status could tell, for good
 };
 // Per buffer, in kind order; empty at the start of a scan run.
 extern std::array<ScanBufferTally, UsedTaskKinds> ScanTallies;

@@ -122,20 +122,23 @@ ScanBufferTally& TallyOf(std::int32_t b) {
     return ScanTallies[static_cast<std::size_t>(b)];
 }
 
-// Reads a chunk of buffer b into area, up to most records of it stored and shown; index asks for
-// that many results, 0 for a full chunk. Returns how many whole records arrived.
-std::size_t ReadScanChunk(std::int32_t b, std::uint16_t index, std::span<std::uint8_t> area,
-                          std::size_t most, TextListCells* list, PollReport& report) {
-    ScanBufferTally& tally = TallyOf(b);
-    // The most the meter can give out to it: what it asks for, within what its length holds.
-    tally.asked += static_cast<std::int64_t>(
-        std::min<std::size_t>(index > 0 ? index : static_cast<std::size_t>(ScanChunkRecords),
-                              area.size() / ScanRecordSize));
+// Reads a chunk of buffer b into area, asking for asked results (index 0 asks for a full chunk),
+// and stores and shows those that came; returns how many arrived. Those it did not bring are in
+// doubt, unless the meter's end mark came after the last that did: then the meter had no more,
+// and the status before counted too many.
+std::int32_t ReadScanChunk(std::int32_t b, std::uint16_t index, std::span<std::uint8_t> area,
+                           std::int32_t asked, TextListCells* list, PollReport& report) {
     std::uint16_t received = 0;
     VendorIn(VendorRequest::ReadScanRecords, index, area, &received);
-    const std::size_t records = std::min(Delivered(received) / ScanRecordSize, most);
-    tally.received += ProcessScanRecords(b, area.first(records * ScanRecordSize), list, report);
-    return records;
+    const std::size_t records =
+        std::min(Delivered(received) / ScanRecordSize, static_cast<std::size_t>(asked));
+    const std::int32_t arrived =
+        ProcessScanRecords(b, area.first(records * ScanRecordSize), list, report);
+    const bool ended = static_cast<std::size_t>(arrived) < records;
+    ScanBufferTally& tally = TallyOf(b);
+    tally.waiting -= arrived;
+    if (!ended) tally.inDoubt += asked - arrived;
+    return arrived;
 }
 
 using BufferStatus = std::array<std::uint8_t, ScanBufferStatusSize>;
@@ -147,35 +150,28 @@ std::size_t ReadBufferStatus(BufferStatus& status) {
     return Delivered(received);
 }
 
-// One kind's entry of the buffer status: the results produced in the run, and those waiting.
-struct BufferCounts {
-    std::int64_t produced = 0;
-    std::int64_t waiting = 0;
-};
-
-BufferCounts CountsIn(std::span<const std::uint8_t> status, std::int32_t b) {
-    const std::size_t entry = 8 * static_cast<std::size_t>(b);
-    return {le::GetI32(status, entry), le::GetI32(status, entry + 4)};
+// The results waiting in buffer b: bytes 4 to 7 of its entry, the only ones the program uses.
+std::int32_t WaitingIn(std::span<const std::uint8_t> status, std::int32_t b) {
+    return le::GetI32(status, 8 * static_cast<std::size_t>(b) + 4);
 }
 
-// Whether the counts can be the meter's: a buffer's results are produced and given out, never
-// taken back, and given out only to the reads that asked for them. So nothing waits below zero,
-// no fewer are produced than before, and what has been given out (produced less waiting) covers
-// what arrived and what was lost before, and no more than the reads asked for. Junk on the wire
-// fails these: more waiting than produced is less than nothing given out.
-bool CountsCanBeTrue(const ScanBufferTally& tally, BufferCounts counts) {
-    const std::int64_t givenOut = counts.produced - counts.waiting;
-    return counts.waiting >= 0 && counts.produced >= tally.produced &&
-           givenOut >= tally.received + tally.lost && givenOut <= tally.asked;
+// A count below zero, or beyond a run's store, is no count: the reply that gives it is junk.
+bool IsCount(std::int32_t waiting) {
+    return waiting >= 0 && waiting <= SampleRingCapacity;
 }
 
-// The results buffer b has given out and that never arrived: a reply cut short, or a transfer
-// that failed after the meter had sent it. Each is counted once, as not received; a transfer
-// that failed before the meter sent anything left its results waiting.
-std::int64_t TakeCounts(ScanBufferTally& tally, BufferCounts counts) {
-    const std::int64_t lost = counts.produced - counts.waiting - tally.received - tally.lost;
-    tally.produced = counts.produced;
-    tally.lost += lost;
+// Takes a status's count of buffer b, made after the scan had stopped or not, as the meter's word
+// until the next; returns how many of the results in doubt since the last one it shows lost. At
+// least as many as the last status counted, less what arrived since and what waits now, left the
+// buffer besides those that arrived; while the scan runs, results produced meanwhile hide as many.
+// After the stop nothing is produced: that is all that were lost, and the rest still wait.
+std::int64_t TakeStatus(std::int32_t b, std::int32_t waiting, bool stopped) {
+    ScanBufferTally& tally = TallyOf(b);
+    const std::int64_t lost = std::clamp<std::int64_t>(tally.waiting - waiting, 0, tally.inDoubt);
+    if (!tally.stopped) tally.unsure += tally.inDoubt - lost;
+    tally.waiting = waiting;
+    tally.stopped = stopped;
+    tally.inDoubt = 0;
     return lost;
 }
 
@@ -188,7 +184,10 @@ void ResetScanPoll() {
 }
 
 std::int64_t ScanResultsUnsure() {
-    return 0;
+    std::int64_t unsure = 0;
+    for (const ScanBufferTally& tally : ScanTallies)
+        unsure += tally.unsure + tally.inDoubt;
+    return unsure;
 }
 
 std::int64_t ScanResultsWaiting() {
@@ -196,40 +195,30 @@ std::int64_t ScanResultsWaiting() {
     if (ReadBufferStatus(status) < status.size()) return -1;
     std::int64_t waiting = 0;
     for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
-        const BufferCounts counts = CountsIn(status, b);
-        if (!CountsCanBeTrue(TallyOf(b), counts)) return -1;
-        waiting += counts.waiting;
+        if (!IsCount(WaitingIn(status, b))) return -1;
+        waiting += WaitingIn(status, b);
     }
     return waiting;
 }
 
-// The buffer status, then the read of the next buffer in turn with results waiting begins.
-BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
+BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report, bool stopped) {
     BufferStatus status{};
     const std::size_t delivered = ReadBufferStatus(status);
     const auto shown = [delivered](std::int32_t b) {
         return delivered >= 8 * static_cast<std::size_t>(b) + 8;
     };
-    // A status that cannot be true is no answer, as a garbled datalog count is: taken, its junk
-    // would be results waiting or lost that the run never took.
     for (std::int32_t b = 0; b < ScanBufferCount; ++b)
-        if (shown(b) && !CountsCanBeTrue(TallyOf(b), CountsIn(status, b)))
-            return BufferPoll::NoAnswer;
+        if (shown(b) && !IsCount(WaitingIn(status, b))) return BufferPoll::NoAnswer;
     for (std::int32_t b = 0; b < ScanBufferCount; ++b) {
         if (!shown(b)) continue;
-        const auto lost = static_cast<std::int32_t>(TakeCounts(TallyOf(b), CountsIn(status, b)));
+        const auto lost = static_cast<std::int32_t>(TakeStatus(b, WaitingIn(status, b), stopped));
         report.notReceived += lost;
         report.lostBeforeCount += lost;
     }
-    // No buffer holds more than a run's store.
-    const auto waitingIn = [&status](std::int32_t b) {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(CountsIn(status, b).waiting, SampleRingCapacity));
-    };
     if (shown(ScanBufferCount - 1)) {
         report.waiting = 0;
         for (std::int32_t b = 0; b < ScanBufferCount; ++b)
-            report.waiting += waitingIn(b);
+            report.waiting += WaitingIn(status, b);
     }
     // In turn: a buffer that always has results would otherwise keep the ones after it waiting.
     const std::int32_t first = std::clamp(LastScanBuffer + 1, 0, ScanBufferCount);
@@ -240,7 +229,7 @@ BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
             unseen = true;
             continue;
         }
-        const std::int32_t waiting = waitingIn(b);
+        const std::int32_t waiting = WaitingIn(status, b);
         if (waiting < 1) continue;
         // A select the meter did not take is asked again on the next tick, of the same buffer.
         return BeginScanBufferRead(b, waiting, list, report) ? BufferPoll::Read
@@ -249,9 +238,9 @@ BufferPoll StartNextScanBufferRead(TextListCells* list, PollReport& report) {
     return unseen ? BufferPoll::NoAnswer : BufferPoll::Empty;
 }
 
-BufferPoll PollScanBuffers(TextListCells* list, PollReport& report) {
+BufferPoll PollScanBuffers(TextListCells* list, PollReport& report, bool stopped) {
     CompleteScanBufferRead(list, report);
-    const BufferPoll read = StartNextScanBufferRead(list, report);
+    const BufferPoll read = StartNextScanBufferRead(list, report, stopped);
     CompleteScanBufferRead(list, report);
     return read;
 }
@@ -307,11 +296,15 @@ bool ContinueScanBufferRead(TextListCells* list, PollReport& report) {
     const std::size_t length = std::max<std::size_t>(
         static_cast<std::size_t>(rest) * ScanRecordSize + 4, ScanFinalChunkLength);
     ReadScanChunk(ScanRead.buffer, static_cast<std::uint16_t>(rest),
-                  std::span(scanFinalArea).first(length), static_cast<std::size_t>(rest), list,
-                  report);
+                  std::span(scanFinalArea).first(length), rest, list, report);
     ScanRead.step = ScanReadStep::Settling;
     ScanRead.since = platform::time::Ticks();
     return false;
+}
+
+void StopScanBufferRead(TextListCells* list, PollReport& report) {
+    if (ScanRead.step == ScanReadStep::FinalSelected) ScanRead = {};
+    CompleteScanBufferRead(list, report);
 }
 
 void CompleteScanBufferRead(TextListCells* list, PollReport& report) {

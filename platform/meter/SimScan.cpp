@@ -172,7 +172,7 @@ void SimScan::install(const std::shared_ptr<SimScan>& self) {
                 o.reset();
             }
             const std::size_t entry = kStatusEntry * static_cast<std::size_t>(k);
-            bytes::PutI32(status, entry, static_cast<std::int32_t>(run.produced));
+            bytes::PutI32(status, entry, self->statusHead(run, waiting));
             bytes::PutI32(status, entry + 4, waiting);
         }
         std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
@@ -396,6 +396,22 @@ int SimScan::readRecords(const VendorSetup& setup, std::span<std::uint8_t> buffe
     // A zero record closes the reply when the length has room for it.
     const std::size_t records = count < capacity ? count + 1 : count;
     return static_cast<int>(records * kRecordSize);
+}
+
+std::int32_t SimScan::statusHead(const KindRun& run, std::int32_t waiting) const {
+    switch (statusHead_) {
+        case StatusHead::Zero:
+            return 0;
+        case StatusHead::AllOnes:
+            return -1;
+        case StatusHead::WaitingPlus1000:
+            return waiting + 1000;
+        case StatusHead::Produced:
+            return static_cast<std::int32_t>(run.produced -
+                                             static_cast<std::int64_t>(run.buffer.size())) +
+                   waiting;
+    }
+    return 0;
 }
 
 bool SimScan::running() {

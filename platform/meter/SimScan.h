@@ -68,8 +68,8 @@ struct ScanResult {
 //   4 out   start: the tables are read (below), the result buffers emptied, the run begins.
 //   5 out   stop: no more readings; the results not read stay in the buffers.
 //   7 out   Single: one trigger of the Manual table.
-//   9 in    32 bytes: per kind (Auto, Manual, Ext, Timer) 8 bytes: results produced in the run
-//           (bytes 0-3) and results waiting (bytes 4-7), signed.
+//   9 in    32 bytes: per kind (Auto, Manual, Ext, Timer) 8 bytes: bytes 0-3, which the logger
+//           does not use, zero (hook setStatusHead), and the results waiting (bytes 4-7), signed.
 //   10 out  select the buffer wIndex (0 to 3; another stalls). A select that fails or never
 //           reaches the meter (a time-out) leaves the buffer selected before; no other request
 //           but start (which selects Auto) changes the selection.
@@ -136,6 +136,11 @@ public:
     void setOverload(int channel, OverloadSign sign);
     // The next status reply says this many results wait in the buffer.
     void overrideNextWaiting(int kind, std::int32_t count) { waitingOverride_[kind] = count; }
+    // What bytes 0-3 of each status entry hold from now on: zero, all ones, the waiting count the
+    // reply gives plus 1000, or the results produced as that waiting count has them (those given
+    // out and those it says wait), so that a bent waiting count looks true.
+    enum class StatusHead { Zero, AllOnes, WaitingPlus1000, Produced };
+    void setStatusHead(StatusHead head) { statusHead_ = head; }
     // The next result delivered names this task place.
     void overrideNextTaskIndex(std::uint8_t index) { taskIndexOverride_ = index; }
 
@@ -172,6 +177,7 @@ private:
                                     platform::time::Millis start);
     platform::time::Millis tickOf(platform::time::Millis civil) const;
     int readRecords(const VendorSetup& setup, std::span<std::uint8_t> buffer);
+    std::int32_t statusHead(const KindRun& run, std::int32_t waiting) const;
 
     SimMeter& meter_;
     std::array<std::vector<std::uint8_t>, 5> received_;
@@ -185,6 +191,7 @@ private:
     int selected_ = 0;
     std::array<std::optional<std::int32_t>, kScanKinds> waitingOverride_;
     std::optional<std::uint8_t> taskIndexOverride_;
+    StatusHead statusHead_ = StatusHead::Zero;
 };
 
 // The tables as the meter reads them from the bytes of requests 3 (wIndex 1 to 4). Times are the

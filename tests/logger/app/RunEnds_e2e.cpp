@@ -202,7 +202,21 @@ protected:
         ASSERT_GT(waiting, 0);
         const QStringList pane = Pane().Text().split('\n');
         EXPECT_TRUE(pane.contains(kStillInMeter)) << Pane().Text().toStdString();
-        EXPECT_TRUE(pane.contains(QString::fromUtf8(kind.lost).arg(waiting)))
+        ExpectToldKept(kind, waiting);
+    }
+
+    // The pane tells the readings the meter kept as the kind counts them. A scan's read that the
+    // meter went at may have taken results out of it, which nothing tells: those are told as what
+    // may not have been received, the rest as not read out.
+    void ExpectToldKept(const Kind& kind, std::int64_t kept) {
+        if (ProjectType == ProjectModeScan) {
+            const std::int64_t unsure = Told("Readings that may not have been received: ");
+            EXPECT_GT(unsure, 0);
+            EXPECT_EQ(Told("Readings not read out: ") + unsure, kept)
+                << Pane().Text().toStdString();
+            return;
+        }
+        EXPECT_TRUE(Pane().Text().split('\n').contains(QString::fromUtf8(kind.lost).arg(kept)))
             << Pane().Text().toStdString();
     }
 
@@ -220,7 +234,8 @@ protected:
 // the bus and is back within half a second as that read asks for it, is asked again, connected
 // again and read on through, as the poll goes on through misses: the file then holds every
 // reading the meter took, and the run says so. A meter gone for good after its last count leaves
-// its readings in it; the pane counts them as the meter counted them, and the save is offered.
+// its readings in it; the pane counts them as the meter counted them (those of a scan's read it
+// went at as what may not have been received), and the save is offered.
 TEST_F(RunEndsE2e, StopReadsEveryReadingTheMeterHoldsThroughAFaultAtItsLastRequests) {
     enum class EndFault { StatusLost, BackWithinHalfASecond, GoneForGood };
     struct Case {
@@ -280,11 +295,11 @@ TEST_F(RunEndsE2e, StopReadsEveryReadingTheMeterHoldsThroughAFaultAtItsLastReque
             const std::int64_t kept = InTheMeter();
             EXPECT_GT(kept, 0);
             EXPECT_EQ(told, "Save data? ");
-            for (const QString& line :
-                 {QString::fromUtf8(c.kind.lost).arg(kept),
-                  QStringLiteral("Readings not in the timed-save file: %1").arg(taken - inFile)})
-                EXPECT_TRUE(Pane().Text().split('\n').contains(line))
-                    << line.toStdString() << " in " << Pane().Text().toStdString();
+            ExpectToldKept(c.kind, kept);
+            const QString unsaved =
+                QStringLiteral("Readings not in the timed-save file: %1").arg(taken - inFile);
+            EXPECT_TRUE(Pane().Text().split('\n').contains(unsaved))
+                << unsaved.toStdString() << " in " << Pane().Text().toStdString();
             EXPECT_TRUE(Pane().Text().split('\n').contains(kRunLeftReadings))
                 << Pane().Text().toStdString();
             // Once the meter is back, a second Stop reads what it kept into the ended run.

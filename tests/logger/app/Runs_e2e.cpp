@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -39,6 +40,7 @@ constexpr char kStillInMeter[] =
     "them before a new run.";
 constexpr char kStillInMeterZh[] =
     "万用表中可能仍有本次运行的读数：按“停止”可在万用表应答时读出，按“开始”则在新的运行前读出。";
+constexpr char kCutoffScan[] = "Operation cutoff!Data have been saved!";
 
 // What the pane tells of a meter whose last answer came at lastAnswer.
 QString Unanswered(double lastAnswer) {
@@ -145,8 +147,8 @@ protected:
     }
 
     // Ticks, appending every second, until the meter has produced count results and none waits;
-    // then Stop, which says the file holds them all.
-    void StopOnceAllAreStored(std::size_t count) {
+    // then Stop, which tells told: that the file holds them all, or offers the save.
+    void StopOnceAllAreStored(std::size_t count, const char* told) {
         for (int k = 1; k <= 1000; ++k) {
             bool waiting = false;
             for (int kind = 0; kind < 4; ++kind)
@@ -155,7 +157,7 @@ protected:
             Tick();
             if (k % 10 == 0) window->TimerSaveTimer_Timer();
         }
-        testenv::Ui().expectBox("Operation cutoff!Data have been saved!");
+        testenv::Ui().expectBox(told);
         Click("Stop");
         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
     }
@@ -174,6 +176,43 @@ protected:
         for (const ScanResult& r : runs->scan()->results())
             ++items[ScanItemBase + 100 * r.kind + r.task];
         return items;
+    }
+
+    // A scan of three Auto tasks (channels 1 to 3, DCV) in loops without a pause, ten results a
+    // second, that ends by itself after loops loops; saved every second into path. The meter
+    // answers each request a few milliseconds late.
+    void LateMetersAutoScan(std::int32_t loops, const QString& path) {
+        meter->setLatency(2, 3);
+        ScanProject();
+        ScanRunConfig.AutoLoopCount = loops;
+        ScanRunConfig.TableLoopInterval = 0;
+        for (std::int16_t channel = 1; channel <= 3; ++channel) {
+            AddTask(KindAuto, channel, FuncDCV, 1, 1);
+            Tasks[KindAuto][channel - 1].Params.SampleInterval = 0;
+            Tasks[KindAuto][channel - 1].Params.LastInterval = 0;
+        }
+        ScanSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 1000;
+        ChooseTimedFile(path, 2);
+    }
+
+    // Ticks on the poll's schedule, appending every second, at most limit ticks or until the run
+    // has ended.
+    void TickOnScheduleAndAppend(int limit) {
+        for (int k = 1; k <= limit && window->USBReadTime->isActive(); ++k) {
+            TickOnSchedule();
+            if (k % 10 == 0 && window->TimerSaveTimer->isActive()) window->TimerSaveTimer_Timer();
+        }
+    }
+
+    // The end told of no reading left out: every one stored, received and read out.
+    void ExpectNothingLeftOut() {
+        const QString pane = Pane().Text();
+        for (const char* told :
+             {"Readings not received", "Readings that may not have been received",
+              "Readings not read out", kGaveUp})
+            EXPECT_FALSE(pane.contains(told)) << pane.toStdString();
     }
 };
 
@@ -457,6 +496,86 @@ TEST_F(RunsE2e, AScanThatEndsByItselfIsDrainedAndEveryStatusStops) {
         EXPECT_EQ(List().Cell(row, ScanStatusColumn), "---") << row;
     EXPECT_EQ(List().Cell(3, ScanTotalColumn), " 3");
     EXPECT_EQ(Pane().Text(), "Scan stop !\nScan is running ...");
+}
+
+// A buffer status gives per kind the results waiting in bytes 4 to 7 of its entry, and the
+// logger uses nothing else of it: whatever bytes 0 to 3 hold, a scan stores every result, saves
+// them all and ends by itself.
+TEST_F(RunsE2e, AScanStoresEveryResultWhateverTheFirstBytesOfItsBufferStatusHold) {
+    using Head = platform::meter::SimScan::StatusHead;
+    const std::pair<const char*, Head> heads[] = {{"zero", Head::Zero},
+                                                  {"all ones", Head::AllOnes},
+                                                  {"the count plus 1000", Head::WaitingPlus1000}};
+    int n = 0;
+    for (const auto& [what, head] : heads) {
+        SCOPED_TRACE(what);
+        const QString path = testenv::TempFolder() + QStringLiteral("/heads%1.csv").arg(++n);
+        LateMetersAutoScan(21, path);
+        runs->scan()->setStatusHead(head);
+        testenv::Ui().expectBox("Data have been saved!");
+        Click("Start");
+        StartSchedule();
+        ASSERT_TRUE(AcquisitionRunning);
+        TickOnScheduleAndAppend(400);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(runs->scan()->results().size(), 63u);
+        ExpectScanReadings();
+        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+        ExpectNothingLeftOut();
+    }
+}
+
+// One buffer status in the middle of a scan that counts more or fewer results waiting than there
+// are, but no more than a buffer can hold, is the meter's word only until the next: the scan
+// reads on, stores and saves every result, and counts none lost or left in the meter. So also
+// where bytes 0 to 3 count the results produced as the wrong count has them, and look true.
+TEST_F(RunsE2e, AWrongButPlausibleBufferStatusInTheMiddleOfAScanCostsNothing) {
+    using Head = platform::meter::SimScan::StatusHead;
+    struct Case {
+        const char* what;
+        std::function<std::int32_t(std::int64_t)> counted;  // of the results waiting
+        Head head;
+    };
+    const auto raised = [](std::int32_t by) {
+        return [by](std::int64_t waiting) { return static_cast<std::int32_t>(waiting + by); };
+    };
+    const auto half = [](std::int64_t waiting) { return static_cast<std::int32_t>(waiting / 2); };
+    const auto none = [](std::int64_t) { return 0; };
+    const Case cases[] = {
+        {"raised by 50", raised(50), Head::Zero},
+        {"raised by 50, as produced", raised(50), Head::Produced},
+        {"raised by 150, as produced", raised(150), Head::Produced},
+        {"halved", half, Head::Zero},
+        {"halved, as produced", half, Head::Produced},
+        {"none", none, Head::Produced},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testenv::TempFolder() + QStringLiteral("/wrong%1.csv").arg(++n);
+        LateMetersAutoScan(40, path);
+        runs->scan()->setStatusHead(c.head);
+        testenv::Ui().expectBox("Data have been saved!");
+        Click("Start");
+        StartSchedule();
+        ASSERT_TRUE(AcquisitionRunning);
+        // Results gather while the window is held up for three seconds after a read; the next
+        // tick asks for the status, which counts them wrong.
+        TickOnScheduleAndAppend(20);
+        for (int k = 0; k < 20 && ScanRead.step != ScanReadStep::Settling; ++k)
+            TickOnSchedule();
+        ASSERT_EQ(ScanRead.step, ScanReadStep::Settling);
+        testenv::Clock().advance(3000);
+        runs->scan()->overrideNextWaiting(KindAuto, c.counted(runs->scan()->waiting(KindAuto)));
+        TickOnScheduleAndAppend(600);
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        EXPECT_EQ(runs->scan()->results().size(), 120u);
+        ExpectScanReadings();
+        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+        ExpectNothingLeftOut();
+    }
 }
 
 // A meter that tells a run has ended with a status other than 1 (any byte but 0 says no datalog
@@ -795,7 +914,10 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
     const char* const saveZh = "是否保存数据？";
     // What the pane tells, %1 the readings the file lacks.
     const char* const lost = "Readings not received: %1";
-    const char* const unread = "Readings not read out: %1";
+    const char* const unread = "Readings not read out: ";
+    // Results of a read the meter went at, which may have left it: with those not read out, what
+    // the file lacks.
+    const char* const unsure = "Readings that may not have been received: ";
     const char* const unreadZh = "未读出的读数: %1";
     const char* const unsaved = "Readings not in the timed-save file: %1";
     const char* const unsavedZh = "未存入定时保存文件的读数: %1";
@@ -840,7 +962,7 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
          Itself,
          1,
          save,
-         {unread, unanswered}},
+         {unsure, unanswered}},
     };
     DataLogSave.TimerSave = FlagTrue;
     ScanSave.TimerSave = FlagTrue;
@@ -919,6 +1041,9 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
             EXPECT_TRUE(Pane().Text().contains(told))
                 << told.toStdString() << " in " << Pane().Text().toStdString();
         }
+        if (std::find(c.lines.begin(), c.lines.end(), unsure) != c.lines.end()) {
+            EXPECT_EQ(Told(unread) + Told(unsure), taken - inFile);
+        }
 
         SampleRingSize = ringSize;
         for (const auto& [request, whole] : wholeReads)
@@ -994,7 +1119,9 @@ TEST_F(RunsE2e, AScanGivesUpAfterTwentyOneFaultyStateRepliesInARowAndSaysSo) {
 // whose results name only their task's place. Nothing is read after it: the buffer is selected
 // again on a later tick, and every result is stored once under its own item, in the program and
 // in the timed-save file, which the end says holds them all. So also after a session opened anew
-// between the select of the buffer before and its read.
+// between the select of the buffer before and its read; that read fails on the session lost, and
+// whether the meter sent its results nothing tells while the scan runs: the end says they may not
+// have been received and offers the save, though every one came with a later read.
 TEST_F(RunsE2e, AScanReadsNoChunkAfterASelectTheMeterDidNotTakeAndEveryResultKeepsItsKind) {
     struct Case {
         const char* what;
@@ -1032,7 +1159,8 @@ TEST_F(RunsE2e, AScanReadsNoChunkAfterASelectTheMeterDidNotTakeAndEveryResultKee
         ASSERT_EQ(faulted, before + 1);
         // A buffer of 100 results or more is read in full chunks first.
         EXPECT_EQ(runs->scan()->waiting(c.failing) >= 100, c.full);
-        StopOnceAllAreStored(180 + 160);
+        StopOnceAllAreStored(180 + 160, c.busReset ? "Save data? " : kCutoffScan);
+        EXPECT_EQ(Told("Readings that may not have been received: ") > 0, c.busReset);
         ExpectScanReadings();
         EXPECT_EQ(ItemsInFile(path), ItemsProduced());
     }
@@ -1070,7 +1198,7 @@ TEST_F(RunsE2e, ASingleOrClockBetweenASelectAndItsReadLeavesEveryResultUnderItsO
         testenv::Clock().advance(50);
         Click(c.button);
         meter->onVendorOut(c.request, whole);
-        StopOnceAllAreStored(180 + (c.request == 7 ? 2 : 1) * 160);
+        StopOnceAllAreStored(180 + (c.request == 7 ? 2 : 1) * 160, kCutoffScan);
         ExpectScanReadings();
         EXPECT_EQ(ItemsInFile(path), ItemsProduced());
         // Every chunk is read right after its select.
@@ -1083,16 +1211,19 @@ TEST_F(RunsE2e, ASingleOrClockBetweenASelectAndItsReadLeavesEveryResultUnderItsO
     }
 }
 
-// The meter counts a result as read once it has sent it. A read of scan results whose reply comes
-// short, or whose transfer times out after the meter sent it, loses what did not arrive: the pane
-// counts those results as not received, by the meter's next buffer status, and the end offers the
-// save rather than saying the file holds every result. A read that failed before the meter took
-// it is read again, and a garbled buffer status is asked again: the run is whole and said saved.
-TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAndNoFaultyReplyIsTakenForTheMetersWord) {
+// The meter counts a result as read once it has sent it, and its buffer status gives only the
+// results waiting. A read of scan results whose reply comes short, or whose transfer fails, leaves
+// what it did not bring in doubt: lost on its way, or still waiting. The statuses after it tell:
+// once the meter's scan has ended they tell exactly, and the pane counts the lost as not received;
+// while it runs, the results it produces meanwhile hide as many, and what no status tells is said
+// to be what may not have been received. Either way the end offers the save rather than saying the
+// file holds every result. A garbled buffer status is asked again: the run is whole and said saved.
+TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAsFarAsTheStatusesTellAndTheRestIsInDoubt) {
     struct Case {
         const char* what;
         int tasks;  // Auto tasks of one reading each, in loops without a pause: 10 results a second
-        platform::time::Millis gather;  // results gather this long before the faulty reply
+        platform::time::Millis gather;  // results gather this long before the faulty reply; after
+                                        // 30 seconds the meter's scan has ended
         std::uint8_t request;
         Fault fault;
         std::size_t keep;  // records a cut reply keeps
@@ -1102,7 +1233,11 @@ TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAndNoFaultyReplyIsTakenForThe
         {"a final chunk cut short, one task", 1, 8000, 11, Fault::Cut, 80, true},
         {"a chunk lost after it was sent, four tasks", 4, 8000, 11, Fault::Lost, 0, true},
         {"a full chunk cut to 50 records, 100 tasks", 100, 21000, 11, Fault::Cut, 50, true},
-        {"a read failed before the meter took it", 4, 8000, 11, Fault::TimedOut, 0, false},
+        {"a read failed before the meter took it", 4, 8000, 11, Fault::TimedOut, 0, true},
+        {"a full chunk cut to 50 records after the scan", 4, 40000, 11, Fault::Cut, 50, true},
+        {"a chunk lost after it was sent after the scan", 4, 40000, 11, Fault::Lost, 0, true},
+        {"a read failed before the meter took it after the scan", 4, 40000, 11, Fault::TimedOut, 0,
+         false},
         {"a garbled buffer status", 4, 8000, 9, Fault::Garbled, 0, false},
     };
     SaveTimerMinutes = 0;
@@ -1143,10 +1278,28 @@ TEST_F(RunsE2e, ScanResultsLostOnTheirWayAreCountedAndNoFaultyReplyIsTakenForThe
         if (!c.lost) {
             ExpectScanReadings();
             EXPECT_EQ(inFile, taken);
-            EXPECT_FALSE(Pane().Text().contains("Readings not received"));
+            ExpectNothingLeftOut();
             continue;
         }
-        ExpectResultsLostOnTheirWay(c.keep, taken, inFile);
+        if (c.gather > 30000) {
+            ExpectResultsLostOnTheirWay(c.keep, taken, inFile);
+            continue;
+        }
+        // What the statuses tell is lost, and what they cannot tell, are the results the faulty
+        // read asked for and did not bring.
+        const std::int64_t asked = faultedIndex > 0 ? faultedIndex : ScanChunkRecords;
+        const std::int64_t inDoubt = asked - static_cast<std::int64_t>(c.keep);
+        const std::int64_t unsure = Told("Readings that may not have been received: ");
+        EXPECT_GT(unsure, 0);
+        EXPECT_EQ(Told("Readings not received: ") + unsure, inDoubt);
+        EXPECT_EQ(testenv::Ui().boxes().back().text, "Save data? ");
+        EXPECT_EQ(inFile, SampleRingCount);
+        if (c.fault == Fault::TimedOut) {
+            ExpectScanReadings();
+            EXPECT_EQ(inFile, taken);
+        } else {
+            EXPECT_EQ(SampleRingCount, taken - inDoubt);
+        }
     }
 }
 

@@ -510,15 +510,13 @@ protected:
         ProjectType = ProjectModeScan;
         meter = runfixtures::ScriptedMeter();
         EnsureSampleRingStorage();
-        // Per buffer, the results produced in the run (those given out and those waiting), and
-        // those waiting.
+        // Per buffer, four bytes the logger does not use (head), and the results waiting.
         meter->onVendorIn(9, [this](const VendorSetup&, std::span<std::uint8_t> buffer) {
             for (std::size_t b = 0; b < 4; ++b) {
-                const auto waiting = static_cast<std::int32_t>(buffers[b].size());
-                std::array<std::int32_t, 2> counts{givenOut[b] + waiting, waiting};
-                if (statusOverride[b]) counts = *std::exchange(statusOverride[b], std::nullopt);
-                runfixtures::PutU32(buffer, 8 * b, static_cast<std::uint32_t>(counts[0]));
-                runfixtures::PutU32(buffer, 8 * b + 4, static_cast<std::uint32_t>(counts[1]));
+                auto waiting = static_cast<std::int32_t>(buffers[b].size());
+                if (statusOverride[b]) waiting = *std::exchange(statusOverride[b], std::nullopt);
+                runfixtures::PutU32(buffer, 8 * b, head(waiting));
+                runfixtures::PutU32(buffer, 8 * b + 4, static_cast<std::uint32_t>(waiting));
             }
             return 32;
         });
@@ -557,7 +555,6 @@ protected:
                 runfixtures::PutU32(record, 8, bits);
             }
             waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count));
-            givenOut[selected] += static_cast<std::int32_t>(count);
             if (lostAfterSending) {
                 lostAfterSending = false;
                 return static_cast<int>(VI_ERROR_TMO);
@@ -589,9 +586,9 @@ protected:
 
     std::shared_ptr<runfixtures::SimMeter> meter;
     std::array<std::deque<ScanResultSpec>, 4> buffers;
-    std::array<std::int32_t, 4> givenOut{};
-    // The next status gives these counts (produced, waiting) for the buffer.
-    std::array<std::optional<std::array<std::int32_t, 2>>, 4> statusOverride;
+    std::function<std::uint32_t(std::int32_t waiting)> head = [](std::int32_t) { return 0u; };
+    // The next status gives this waiting count for the buffer.
+    std::array<std::optional<std::int32_t>, 4> statusOverride;
     std::uint16_t selected = 0;
     int selects = 0;
     int failingSelect = 0;  // the number of the select (from 1) the meter does not take
@@ -613,7 +610,7 @@ protected:
 TEST_F(ScanPollTest, OneBufferIsReadATickInTheOrderAutoManualExtTimer) {
     const auto poll = [this] {
         report = {};
-        return PollScanBuffers(nullptr, report);
+        return PollScanBuffers(nullptr, report, true);
     };
     Waiting(1, 3);
     Waiting(3, 2);
@@ -710,7 +707,7 @@ TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords)
         SampleRingCount = 0;
         Waiting(2, c.waiting);
         const auto before = testenv::Clock().ticks();
-        EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+        EXPECT_EQ(PollScanBuffers(nullptr, report, true), BufferPoll::Read);
         EXPECT_EQ(Lengths(*meter, 11), c.lengths);
         EXPECT_EQ(Indexes(*meter, 11), c.indexes);
         EXPECT_EQ(Indexes(*meter, 10).size(), c.lengths.size());
@@ -725,120 +722,171 @@ TEST_F(ScanPollTest, ABufferIsReadInFullChunksAndAFinalChunkThatHoldsItsRecords)
 TEST_F(ScanPollTest, OnlyDeliveredRecordsAreDecodedAndTheOthersWaitForALaterTick) {
     Waiting(0, 250);
     deliverAtMost = 40;
-    PollScanBuffers(nullptr, report);
+    PollScanBuffers(nullptr, report, true);
     // The short chunk ends the full chunks; the final chunk still takes its 50.
     EXPECT_EQ(Lengths(*meter, 11), (std::vector<int>{30000, 1028}));
     EXPECT_EQ(SampleRingCount, 90);
     EXPECT_EQ(buffers[0].size(), 160u);
 
-    while (PollScanBuffers(nullptr, report) == BufferPoll::Read) {
+    while (PollScanBuffers(nullptr, report, true) == BufferPoll::Read) {
     }
     ASSERT_EQ(SampleRingCount, 250);
     for (int i = 0; i < 250; ++i)
         ASSERT_EQ(SampleRing[i].Value, 1.5f + i) << i;
 }
 
-// The meter counts a result as read once it has sent it. What a read asked for and did not get,
-// its reply cut short or its transfer failing after the meter sent it, is lost: the next status
-// tells how many results the meter has given out (produced less waiting), and those that never
-// arrived are counted as not received, each once. A transfer that failed before the meter sent
-// anything leaves its results waiting, and they are read again.
-TEST_F(ScanPollTest, ResultsTheMeterSentThatDidNotArriveAreCountedByItsNextStatus) {
+// A status says per buffer only how many results wait (bytes 4-7 of its entry): whatever the
+// other four bytes hold, a tick reads what waits.
+TEST_F(ScanPollTest, ATickReadsTheResultsTheStatusCountsWaitingWhateverItsOtherBytesHold) {
+    meter->onVendorIn(32, [](const VendorSetup&, std::span<std::uint8_t> buffer) {
+        buffer[0] = 1;
+        return 1;
+    });
+    const std::pair<const char*, std::function<std::uint32_t(std::int32_t)>> heads[] = {
+        {"zero", [](std::int32_t) { return 0u; }},
+        {"all ones", [](std::int32_t) { return 0xFFFFFFFFu; }},
+        {"the waiting count plus 1000",
+         [](std::int32_t waiting) { return static_cast<std::uint32_t>(waiting + 1000); }}};
+    for (const auto& [what, bytes] : heads) {
+        SCOPED_TRACE(what);
+        SampleRingCount = 0;
+        head = bytes;
+        Waiting(0, 150);
+        int lost = 0;
+        for (int k = 0; k < 12; ++k) {
+            report = {};
+            EXPECT_FALSE(PollScan(nullptr, report));
+            EXPECT_FALSE(report.gaveUp);
+            lost += report.notReceived;
+            if (k == 0) {
+                EXPECT_EQ(report.waiting, 150);
+                EXPECT_EQ(SampleRingCount, 100);
+            }
+            testenv::Clock().advance(100);
+        }
+        EXPECT_EQ(Stored(200), Values(150, 1.5f));
+        EXPECT_EQ(ScanMissCount, 0);
+        EXPECT_EQ(lost, 0);
+    }
+}
+
+// The meter counts a result as read once it has sent it, and its status gives only the results
+// waiting. What a read asked for and did not bring, its reply cut short or its transfer failing,
+// is in doubt: sent and lost on its way, or still waiting. The next status tells at least how
+// many were lost: what the status before counted waiting, less what arrived since and what waits
+// now. Once the scan has stopped that is all of them, and the rest still wait and are read; while
+// it runs, results produced meanwhile hide as many, and those stay in doubt for good.
+TEST_F(ScanPollTest, ResultsAReadDidNotBringAreLostAsFarAsTheNextStatusTellsAndTheRestInDoubt) {
     enum class Fault { Cut, LostAfterSending, FailedBeforeSending };
     struct Case {
         const char* what;
         int waiting;
         Fault fault;
         std::size_t arrived;  // of the faulty read
-        int lost;
+        bool stopped;
+        int produced;  // Manual results produced after the faulty read, before the next status
+        int lost, unsure;
     };
+    using enum Fault;
     const Case cases[] = {
-        {"a final chunk of 99 cut to 89 records", 99, Fault::Cut, 89, 10},
-        {"a full chunk of 202 cut to 50 records", 202, Fault::Cut, 50, 50},
-        {"a full chunk lost after it was sent", 150, Fault::LostAfterSending, 0, 100},
-        {"a final chunk lost after it was sent", 30, Fault::LostAfterSending, 0, 30},
-        {"a read failed before it was sent", 150, Fault::FailedBeforeSending, 0, 0},
+        {"a final chunk of 99 cut to 89 records", 99, Cut, 89, true, 0, 10, 0},
+        {"a full chunk of 202 cut to 50 records", 202, Cut, 50, true, 0, 50, 0},
+        {"a full chunk lost after it was sent", 150, LostAfterSending, 0, true, 0, 100, 0},
+        {"a final chunk lost after it was sent", 30, LostAfterSending, 0, true, 0, 30, 0},
+        {"a read failed before it was sent", 150, FailedBeforeSending, 0, true, 0, 0, 0},
+        {"a final chunk cut, the scan running", 30, Cut, 20, false, 4, 6, 4},
+        {"a final chunk lost, the scan running", 30, LostAfterSending, 0, false, 4, 26, 4},
+        {"a read failed before it was sent, the scan running", 30, FailedBeforeSending, 0, false, 4,
+         0, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ResetScanPoll();
         SampleRingCount = 0;
         Waiting(0, 7, -100.0f);
         Waiting(1, c.waiting);
         LastScanBuffer = 0;  // the Manual buffer is read first
         switch (c.fault) {
-            case Fault::Cut:
+            case Cut:
                 arriveAtMost = c.arrived;
                 break;
-            case Fault::LostAfterSending:
+            case LostAfterSending:
                 lostAfterSending = true;
                 break;
-            case Fault::FailedBeforeSending:
+            case FailedBeforeSending:
                 failsBeforeSending = true;
                 break;
         }
         int lost = 0;
         for (int i = 0; i < 8; ++i) {
             report = {};
-            const BufferPoll read = PollScanBuffers(nullptr, report);
+            const BufferPoll read = PollScanBuffers(nullptr, report, c.stopped);
+            if (i == 0) Waiting(1, c.produced, 1000.0f);
             lost += report.notReceived;
+            EXPECT_EQ(report.lostBeforeCount, report.notReceived);
             if (read == BufferPoll::Empty) break;
         }
         EXPECT_EQ(lost, c.lost);
-        EXPECT_EQ(SampleRingCount, 7 + c.waiting - c.lost);
+        EXPECT_EQ(ScanResultsUnsure(), c.unsure);
+        const int stored =
+            c.waiting + c.produced - (c.fault == FailedBeforeSending ? 0 : c.lost + c.unsure);
+        EXPECT_EQ(SampleRingCount, 7 + stored);
         EXPECT_EQ(Stored(200), Values(7, -100.0f));
-        EXPECT_EQ(Stored(300).size(), static_cast<std::size_t>(c.waiting - c.lost));
+        EXPECT_EQ(Stored(300).size(), static_cast<std::size_t>(stored));
         EXPECT_TRUE(buffers[1].empty());
     }
 }
 
-// Counts the meter cannot have given are no answer, as a garbled datalog count is: nothing is read
-// or counted by them, and the next true status reads on. Results are produced and given out, never
-// taken back, and given out only to a read that asked for them.
-TEST_F(ScanPollTest, AStatusWhoseCountsCannotBeTrueIsNoAnswer) {
-    // The run so far: 20 Manual results read, and 10 more produced since, which the last status
-    // counted waiting; their select was not taken.
-    Waiting(1, 20);
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
-    Waiting(1, 10, 50.0f);
-    selects = 0;
-    failingSelect = 1;
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
-    failingSelect = 0;
-
+// A status is the meter's word until the next one: one that counts more or fewer waiting than
+// there are, within what a buffer can hold, is taken as it stands and costs nothing. A read that
+// asks for more than the meter holds gets its end mark after the last it has, and the next
+// status counts again. A count no buffer can hold (below zero, beyond a run's store) is no count:
+// such a reply is no answer, and nothing is read by it.
+TEST_F(ScanPollTest, AStatusThatCountsWrongCostsNothingAndTheNextOneReplacesIt) {
     struct Case {
         const char* what;
-        std::optional<std::array<std::int32_t, 2>> manual;  // produced, waiting; none: junk
+        std::optional<std::int32_t> manual;  // the count the status gives of 10 waiting; none: junk
+        BufferPoll poll;
+        std::int32_t storedAtOnce;
     };
     const Case cases[] = {
-        {"waiting below zero", {{30, -4}}},
-        {"produced below zero", {{-1, 0}}},
-        {"more waiting than produced", {{30, 31}}},
-        {"fewer produced than before", {{25, 5}}},
-        {"fewer given out than arrived", {{30, 15}}},
-        {"more given out than was asked for", {{40, 10}}},
-        {"junk", std::nullopt},
+        {"raised", 60, BufferPoll::Read, 10},
+        {"raised beyond a full chunk", 250, BufferPoll::Read, 10},
+        {"lowered", 4, BufferPoll::Read, 4},
+        {"lowered to none", 0, BufferPoll::Empty, 0},
+        {"below zero", -4, BufferPoll::NoAnswer, 0},
+        {"beyond a run's store", SampleRingCapacity + 1, BufferPoll::NoAnswer, 0},
+        {"junk", std::nullopt, BufferPoll::NoAnswer, 0},
+    };
+    const auto poll = [this] {
+        report = {};
+        return PollScanBuffers(nullptr, report, false);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ResetScanPoll();
+        SampleRingCount = 0;
+        Waiting(1, 10);
         if (c.manual)
             statusOverride[1] = c.manual;
         else
             meter->garbleNextReply();
         meter->clearLog();
-        report = {};
-        EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::NoAnswer);
-        EXPECT_EQ(report.waiting, -1);
-        EXPECT_EQ(report.notReceived, 0);
-        EXPECT_EQ(Lengths(*meter, 9).size(), 1u);
-        EXPECT_TRUE(Lengths(*meter, 10).empty());
-        EXPECT_TRUE(Lengths(*meter, 11).empty());
+        EXPECT_EQ(poll(), c.poll);
+        EXPECT_EQ(SampleRingCount, c.storedAtOnce);
+        if (c.poll == BufferPoll::NoAnswer) {
+            EXPECT_EQ(report.waiting, -1);
+            EXPECT_TRUE(Lengths(*meter, 11).empty());
+        }
+        int lost = report.notReceived;
+        for (int i = 0; i < 3; ++i) {
+            poll();
+            lost += report.notReceived;
+        }
+        EXPECT_EQ(Stored(300), Values(10, 1.5f));
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(ScanResultsUnsure(), 0);
     }
-    report = {};
-    EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
-    EXPECT_EQ(report.waiting, 10);
-    EXPECT_EQ(report.notReceived, 0);
-    EXPECT_EQ(Stored(300).size(), 30u);
-    EXPECT_EQ(Stored(300).back(), 59.0f);
 }
 
 // A select the meter did not take leaves it on the buffer it had selected, whose results name only
@@ -869,16 +917,16 @@ TEST_F(ScanPollTest, AChunkIsReadOnlyAfterASelectTheMeterTook) {
         selects = 0;
         failingSelect = c.failing;
         report = {};
-        EXPECT_EQ(PollScanBuffers(nullptr, report), c.read);
+        EXPECT_EQ(PollScanBuffers(nullptr, report, true), c.read);
         EXPECT_EQ(report.waiting, 20 + c.waiting);
         EXPECT_EQ(SampleRingCount, c.stored);
         EXPECT_EQ(buffers[0].size(), 20u);
         // A read that took nothing leaves the Manual buffer the next in turn.
         if (c.stored == 0) {
-            EXPECT_EQ(PollScanBuffers(nullptr, report), BufferPoll::Read);
+            EXPECT_EQ(PollScanBuffers(nullptr, report, true), BufferPoll::Read);
             EXPECT_EQ(SampleRingCount, c.waiting);
         }
-        for (int i = 0; i < 6 && PollScanBuffers(nullptr, report) != BufferPoll::Empty; ++i) {
+        for (int i = 0; i < 6 && PollScanBuffers(nullptr, report, true) != BufferPoll::Empty; ++i) {
         }
         EXPECT_EQ(readsUnselected, 0);
         EXPECT_EQ(Stored(200), Values(20, -100.0f));
@@ -987,7 +1035,7 @@ TEST_F(ScanPollTest, RowsShowTheLastResultOfTheirItemAndOnlyTheLatestRowRuns) {
     list.AddRow("Item501", "CAP");
 
     buffers[0] = {{0, 1.25f}, {0, -4500.0f}};
-    PollScanBuffers(&list, report);
+    PollScanBuffers(&list, report, true);
     EXPECT_EQ(list.Cell(1, ScanTotalColumn), " 2");
     EXPECT_EQ(list.Cell(1, ScanValueColumn), "Over Range");
     EXPECT_EQ(list.Cell(1, ScanStatusColumn), "Running");
@@ -995,7 +1043,7 @@ TEST_F(ScanPollTest, RowsShowTheLastResultOfTheirItemAndOnlyTheLatestRowRuns) {
 
     // 150 microfarads is checked as 0.00015 F against the upper limit of 0.0001.
     buffers[3] = {{1, 50.0f}, {1, 150.0f}};
-    PollScanBuffers(&list, report);
+    PollScanBuffers(&list, report, true);
     EXPECT_EQ(list.Cell(3, ScanTotalColumn), " 2");
     EXPECT_EQ(list.Cell(3, ScanValueColumn), ReadingText(150.0f, FuncCAP));
     EXPECT_EQ(list.Cell(3, ScanLimitColumn), "+OVLD");
@@ -1007,7 +1055,7 @@ TEST_F(ScanPollTest, RowsShowTheLastResultOfTheirItemAndOnlyTheLatestRowRuns) {
 
     // A result for an item without a row leaves no row running.
     buffers[3] = {{7, 1.0f}};
-    PollScanBuffers(&list, report);
+    PollScanBuffers(&list, report, true);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(list.Cell(row, ScanStatusColumn), "---") << row;
     EXPECT_EQ(SampleRing[SampleRingCount - 1].ItemCode, 507);
@@ -1028,7 +1076,7 @@ TEST_F(ScanPollTest, AValueThatIsNoNumberIsAnOverRangeReadingAndUnlistedTasksAre
     buffers[0] = {{0, std::numeric_limits<float>::infinity()},
                   {1, std::numeric_limits<float>::quiet_NaN()},
                   {5, 1.0f}};
-    PollScanBuffers(&list, report);
+    PollScanBuffers(&list, report, true);
     ASSERT_EQ(SampleRingCount, 3);
     EXPECT_EQ(SampleRing[0].Value, -8888.0f);
     EXPECT_EQ(SampleRing[1].Value, -8888.0f);
@@ -1047,7 +1095,7 @@ TEST_F(ScanPollTest, ResultsBeyondAFullStoreAreCountedAndStillShown) {
     CellTable list;
     list.AddRow("Item200", "DCV");
     Waiting(0, 5);
-    PollScanBuffers(&list, report);
+    PollScanBuffers(&list, report, true);
     EXPECT_EQ(SampleRingCount, 3);
     EXPECT_EQ(report.notStored, 2);
     EXPECT_EQ(list.Cell(1, ScanTotalColumn), " 5");

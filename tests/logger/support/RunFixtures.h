@@ -391,7 +391,8 @@ protected:
 
     // The results the last faulty record read asked for and did not get, keep of them arriving,
     // are missing from the ring and from the timed-save file of inFile lines, are counted as not
-    // received and as not in the file, and the run offers its save rather than saying it saved.
+    // received, none of them only as what may not have been received, and as not in the file, and
+    // the run offers its save rather than saying it saved.
     void ExpectResultsLostOnTheirWay(std::size_t keep, std::int64_t taken, qsizetype inFile) {
         const int asked = faultedIndex > 0 ? faultedIndex : ScanChunkRecords;
         ASSERT_GT(asked, static_cast<int>(keep));
@@ -405,6 +406,15 @@ protected:
               QStringLiteral("Readings not in the timed-save file: %1").arg(lost)})
             EXPECT_TRUE(pane.split('\n').contains(line))
                 << line.toStdString() << " in " << pane.toStdString();
+        EXPECT_FALSE(pane.contains("Readings that may not have been received"))
+            << pane.toStdString();
+    }
+
+    // The number the message pane's line that begins with text gives; 0 without such a line.
+    std::int64_t Told(const QString& text) {
+        for (const QString& line : window->msgFrm()->Text().split('\n'))
+            if (line.startsWith(text)) return line.mid(text.size()).toLongLong();
+        return 0;
     }
 
     // Every scan record stored against every result the meter produced, item by item in order.

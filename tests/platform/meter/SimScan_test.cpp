@@ -401,7 +401,7 @@ TEST_F(ScanTest, BuffersAreReadInChunksAndOnlyDeliveredResultsLeave) {
     Advance(24900);  // 250 readings, 100 ms apart
     ASSERT_EQ(link.out(7), VI_SUCCESS);
     const Bytes status = link.in(9, 32);
-    EXPECT_EQ(GetI32(status, 0), 250);  // produced
+    EXPECT_EQ(GetI32(status, 0), 0);    // not used by the logger, left zero
     EXPECT_EQ(GetI32(status, 4), 250);  // waiting in Auto
     EXPECT_EQ(GetI32(status, 12), 1);   // the Single's result in Manual
     EXPECT_EQ(GetI32(status, 20), 0);
@@ -480,6 +480,31 @@ TEST_F(ScanTest, HooksBendTheNextWaitingCountAndTaskIndex) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].task, 250);
     EXPECT_EQ(records[1].task, 0);
+}
+
+// Bytes 0-3 of a status entry are zero unless a test fills them; a filling that follows the
+// waiting count follows a bent one too.
+TEST_F(ScanTest, AHookFillsTheStatusBytesTheLoggerDoesNotUse) {
+    using Head = SimScan::StatusHead;
+    start(AutoTable({{.count = 5}}, {}));
+    Advance(200);  // 3 readings
+    read(ScanAuto, 1, 1028);
+    const struct {
+        Head head;
+        std::int32_t autoHead, manualHead, bentHead;
+    } cases[] = {{Head::Zero, 0, 0, 0},
+                 {Head::AllOnes, -1, -1, -1},
+                 {Head::WaitingPlus1000, 1002, 1000, 1007},
+                 {Head::Produced, 3, 0, 8}};
+    for (const auto& c : cases) {
+        scan().setStatusHead(c.head);
+        const Bytes status = link.in(9, 32);
+        EXPECT_EQ(GetI32(status, 0), c.autoHead);
+        EXPECT_EQ(GetI32(status, 4), 2);
+        EXPECT_EQ(GetI32(status, 8), c.manualHead);
+        scan().overrideNextWaiting(ScanAuto, 7);
+        EXPECT_EQ(GetI32(link.in(9, 32), 0), c.bentHead);
+    }
 }
 
 TEST(SimScanCard, AMeterWithoutTheCardStallsScanRequestsButRunsDatalogs) {
