@@ -334,7 +334,9 @@ bool PollScan(TextListCells* list, PollReport& report) {
     if (buffers == BufferPoll::Read ||
         (state != ScanState::NoAnswer && buffers != BufferPoll::NoAnswer)) {
         ScanMissCount = 0;
-        return state == ScanState::Stopped && buffers == BufferPoll::Empty;
+        const bool ended = state == ScanState::Stopped && buffers == BufferPoll::Empty;
+        ScanEndsSeen = ended ? ScanEndsSeen + 1 : 0;
+        return ScanEndsSeen > 1;
     }
     // Every further tick without an answer gives up again, until the run has ended.
     if (++ScanMissCount <= MaxPollMisses) return false;

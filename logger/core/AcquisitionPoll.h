@@ -138,10 +138,10 @@ void StampFastDatalogTimes(std::int32_t perSecond, std::int32_t firstGroup,
 // meanwhile the tick asks nothing (report.readOnly); otherwise the scan state, then the buffer
 // status, and the read of the next buffer with results in turn begins: its full chunks and the
 // select of its final chunk, which a later tick reads. True when the run has ended: the meter says
-// its scan has stopped and nothing waits, or the meter has given no answer on more than
-// MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no results and lacks the state
-// or the buffer status, or whose select the meter did not take, is such a miss; it counts in
-// ScanMissCount.
+// its scan has stopped and nothing waits on two ticks in a row (ScanEndsSeen), or the meter has
+// given no answer on more than MaxPollMisses ticks in a row (report.gaveUp). A tick that reads no
+// results and lacks the state or the buffer status, or whose select the meter did not take, is such
+// a miss; it counts in ScanMissCount.
 bool PollScan(TextListCells* list, PollReport& report);
 
 enum class ScanState { Running, Stopped, NoAnswer };

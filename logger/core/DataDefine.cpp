@@ -40,6 +40,7 @@ std::int16_t DatalogActive = FlagFalse;
 std::int16_t DatalogStarted = FlagFalse;
 std::int32_t DatalogMissCount = 0;
 std::int32_t ScanMissCount = 0;
+std::int32_t ScanEndsSeen = 0;
 std::int32_t LastScanBuffer = -1;
 ScanReadState ScanRead;
 std::array<ScanBufferTally, UsedTaskKinds> ScanTallies;
@@ -180,6 +181,7 @@ void InitGlobalDefaults() {
     // forgotten.
     DatalogMissCount = 0;
     ScanMissCount = 0;
+    ScanEndsSeen = 0;
     LastScanBuffer = -1;
     ScanRead = {};
     ScanTallies = {};
@@ -229,6 +231,7 @@ void ResetGlobalState() {
     DatalogStarted = FlagFalse;
     DatalogMissCount = 0;
     ScanMissCount = 0;
+    ScanEndsSeen = 0;
     LastScanBuffer = -1;
     ScanRead = {};
     ScanTallies = {};

@@ -254,6 +254,9 @@ extern std::int16_t DatalogStarted;
 extern std::int32_t DatalogMissCount;
 // Scan ticks in a row on which the meter gave no answer; 0 at Start.
 extern std::int32_t ScanMissCount;
+// Scan ticks in a row on which the meter said its scan had stopped and no result waited: the end
+// is its word once a second tick says it again, not on one status that may be garbled.
+extern std::int32_t ScanEndsSeen;
 // The scan buffer read last in the run (-1 before the first read): each read takes the first
 // buffer with results after it, so a buffer that always has results keeps no other waiting.
 extern std::int32_t LastScanBuffer;

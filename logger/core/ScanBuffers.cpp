@@ -179,6 +179,7 @@ std::int64_t TakeStatus(std::int32_t b, std::int32_t waiting, bool stopped) {
 
 void ResetScanPoll() {
     LastScanBuffer = -1;
+    ScanEndsSeen = 0;
     ScanRead = {};
     ScanTallies = {};
 }

@@ -578,6 +578,32 @@ TEST_F(RunsE2e, AWrongButPlausibleBufferStatusInTheMiddleOfAScanCostsNothing) {
     }
 }
 
+// A buffer status that counts no result waiting once the scan has stopped, while results wait,
+// does not end the run on its own: the end is the meter's word once the next tick says it again,
+// and every result is read, stored and saved.
+TEST_F(RunsE2e, OneStatusCountingNothingWaitingAfterTheScanStoppedDoesNotEndTheRun) {
+    const QString path = testenv::TempFolder() + QStringLiteral("/nothing.csv");
+    LateMetersAutoScan(40, path);
+    testenv::Ui().expectBox("Data have been saved!");
+    Click("Start");
+    StartSchedule();
+    ASSERT_TRUE(AcquisitionRunning);
+    TickOnScheduleAndAppend(20);
+    // The window is held up until the meter's scan has ended, with its last results waiting.
+    while (runs->scan()->running())
+        testenv::Clock().advance(1000);
+    ASSERT_GT(runs->scan()->waiting(KindAuto), 0);
+    for (int kind = 0; kind < 4; ++kind)
+        runs->scan()->overrideNextWaiting(kind, 0);
+    TickOnScheduleAndAppend(600);
+    EXPECT_FALSE(AcquisitionRunning);
+    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    EXPECT_EQ(runs->scan()->waiting(KindAuto), 0);
+    ExpectScanReadings();
+    EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+    ExpectNothingLeftOut();
+}
+
 // A meter that tells a run has ended with a status other than 1 (any byte but 0 says no datalog
 // runs, any but 1 that the scan has stopped) and gives it again when asked once more: each kind
 // of run ends on it at once, with every reading, and nothing says the meter did not answer.
