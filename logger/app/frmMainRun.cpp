@@ -167,8 +167,10 @@ bool frmMain::RunIsFast() const {
 void frmMain::CountTaken(std::int64_t had, const PollReport& report) {
     runReports_.answered = report.waiting >= 0;
     if (!runReports_.answered) return;
-    // Scan results a buffer status finds lost had left the meter before its count.
-    runReports_.taken = std::max(runReports_.taken, had + report.lostBeforeCount + report.waiting);
+    // Scan results a buffer status finds lost had left the meter before its count, which may
+    // have been too high where a datalog block came short.
+    runReports_.taken = std::max(
+        runReports_.taken, had + report.lostBeforeCount + report.waiting - report.countInDoubt);
     runReports_.lastAnswer = CurrentDateValue();
 }
 

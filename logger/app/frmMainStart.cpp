@@ -223,7 +223,6 @@ void frmMain::StartRun(bool restart) {
     runReports_.fast = !scan && IsFastRate();
     runReports_.lastAnswer = CurrentDateValue();
     readoutGaps_.clear();
-    fastRunClock_.Clear();
     fastFirstGroup_.reset();
 
     if (scan) {
