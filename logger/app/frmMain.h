@@ -2,7 +2,6 @@
 
 #include "logger/core/AcquisitionPoll.h"
 #include "logger/core/MainWindowServices.h"
-#include "logger/core/RunClock.h"
 #include "platform/files/AppendingFile.h"
 
 #include <QHash>
@@ -255,6 +254,9 @@ private:
     // The scan buffers, read one a call until none holds results: what the meter took up to a
     // stop.
     void PollScanRest(bool stopped);
+    // What a slow datalog's meter holds up to a stop, as ReadRunsRest reads it; then, while a
+    // block is in doubt, the meter's count asked again.
+    void ReadSlowDatalogRest(bool stopped);
     // The end's reads of what the meter holds after its stop (stopped: it took the stop), one
     // try of read at a time, until every reading the meter counted has come: a try that brings
     // none is made again, up to the misses a run goes on through.
@@ -376,8 +378,6 @@ private:
     RunReports runReports_;
     // Where the last read-out lost readings, for the times of those after them.
     std::vector<ReadoutGap> readoutGaps_;
-    // The computer's clock as a fast run saw it on its way, for the times of its read-out.
-    RunClock fastRunClock_;
     // The readings of a fast run's first second, as its times were first given.
     std::optional<std::int32_t> fastFirstGroup_;
     // The function command of the handshake keeps its last value for the functions it has none.

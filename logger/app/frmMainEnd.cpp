@@ -42,6 +42,9 @@ bool RunEndWaits() {
     return SaveJobRunning || QApplication::activeModalWidget() != nullptr;
 }
 
+// Counts the end asks once it has read what the meter holds, while a block is in doubt.
+constexpr int EndAsksInDoubt = 2;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -132,7 +135,7 @@ void frmMain::ReadLeftReadings() {
     } else if (RunIsScan()) {
         PollScanRest(stopped);
     } else {
-        ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
+        ReadSlowDatalogRest(stopped);
     }
 }
 
@@ -144,13 +147,14 @@ void frmMain::StopRun(RunEnd how) {
     // What the run's start told has been in sight all the run; its end tells what matters again.
     MessageLogLetHeldLinesGo();
     if (!RunIsScan()) {
+        const platform::time::Millis stopSent = platform::time::Ticks();
         VendorOut(VendorRequest::StopDatalog);
         ShowDatalogStopped();
         if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopDatalog);
         const bool stopped = LastVisaStatus >= 0;
         // The meter takes nothing after it has answered the stop.
         const platform::time::Millis stoppedAt = platform::time::Ticks();
-        if (stopped) DatalogRunTimes.TakenNoneAfter(stoppedAt);
+        if (stopped) DatalogRunTimes.Stopped(stopSent, stoppedAt, DatalogRunLength());
         USBReadTime->stop();
         AcquisitionRunning = FlagFalse;
         // The readings of a run must be in the ring, with their final times, before any of them
@@ -163,7 +167,7 @@ void frmMain::StopRun(RunEnd how) {
             if (!stopped) runReports_.leftInMeter = true;
         } else {
             // The meter keeps what it took since the last tick, up to the stop.
-            ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
+            ReadSlowDatalogRest(stopped);
         }
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
@@ -242,14 +246,14 @@ void frmMain::setFastDatalogDatetime() {
     // to see them, each on the clock as the run's looks saw it then; the last look came at the
     // run's end, and a step since came after every reading. A run read out without its poll
     // takes the clock as it stands.
-    if (fastRunClock_.Empty()) LookAtFastRunClock();
-    StampFastDatalogTimes(perSecond, *fastFirstGroup_, DatalogRunTimes, fastRunClock_,
+    if (DatalogRunTimes.Looks().Empty()) LookAtFastRunClock();
+    StampFastDatalogTimes(perSecond, *fastFirstGroup_, DatalogRunTimes, DatalogRunTimes.Looks(),
                           readoutGaps_);
 }
 
 void frmMain::LookAtFastRunClock() {
     platform::time::Clock& clock = platform::time::clock();
-    fastRunClock_.Look(clock.ticks(), clock.ticksEpoch());
+    DatalogRunTimes.Look(clock.ticks(), clock.ticksEpoch());
 }
 
 void frmMain::PollScanRest(bool stopped) {
@@ -270,6 +274,14 @@ void frmMain::PollScanRest(bool stopped) {
         CountTaken(had, report);
         return report;
     });
+}
+
+void frmMain::ReadSlowDatalogRest(bool stopped) {
+    ReadRunsRest(stopped, [this] { return PollSlowDatalog(); });
+    // After its stop the meter's total stands still, so each count tells what became of a block
+    // in doubt as the one before did: two more may outweigh one that was wrong.
+    for (int ask = 0; stopped && ask < EndAsksInDoubt && DatalogReadingsUnsure() > 0; ++ask)
+        if (PollSlowDatalog().waiting < 0) break;
 }
 
 void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read) {
@@ -339,7 +351,7 @@ void frmMain::ReportRunLeftOut() {
                 .arg(since),
             Red);
     }
-    // Readings told as what may not have been received are not told again as not read out.
+    // Readings that may not have been received are told as such, not as still in the meter.
     const std::int64_t notReadOut = runReports_.taken - ReadingsFromMeter() - ReadingsUnsure();
     if (notReadOut > 0) {
         const QString count = QString::number(notReadOut);

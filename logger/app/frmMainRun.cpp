@@ -167,9 +167,10 @@ bool frmMain::RunIsFast() const {
 void frmMain::CountTaken(std::int64_t had, const PollReport& report) {
     runReports_.answered = report.waiting >= 0;
     if (!runReports_.answered) return;
-    // Scan results a buffer status finds lost had left the meter before its count. A scan's
-    // latest status is the meter's word: one that counted too many is not kept past the next.
-    const std::int64_t taken = had + report.lostBeforeCount + report.waiting;
+    // Scan results a buffer status finds lost had left the meter before its count, which may
+    // have been too high where a datalog block came short. A scan's latest status is the meter's
+    // word: one that counted too many is not kept past the next.
+    const std::int64_t taken = had + report.lostBeforeCount + report.waiting - report.countInDoubt;
     runReports_.taken = RunIsScan() ? taken : std::max(runReports_.taken, taken);
     runReports_.lastAnswer = CurrentDateValue();
 }

@@ -245,7 +245,6 @@ void frmMain::StartRun(bool restart) {
     runReports_.taskCount = TaskCount;
     runReports_.lastAnswer = CurrentDateValue();
     readoutGaps_.clear();
-    fastRunClock_.Clear();
     fastFirstGroup_.reset();
 
     if (scan) {

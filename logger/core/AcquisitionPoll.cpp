@@ -24,8 +24,8 @@
 
 namespace {
 
-// The longest wait for a count that tells what became of a failed block: a poll's interval.
-constexpr platform::time::Millis DecidingWaitMs = 100;
+// The counts asked at once after a block in doubt.
+constexpr int CountsAfterADoubt = 2;
 
 // Receive areas and work buffers of the poll, allocated once.
 std::array<std::uint8_t, 4 * MaxDatalogBlock> rawArea;
@@ -49,25 +49,20 @@ std::optional<std::uint8_t> StateByte(VendorRequest request, std::span<std::uint
 }
 
 // Asks the count, as QueryDatalogCount does, and hands it to the run's times with the ticks it
-// was asked and answered at; they sort out a failed block before it: the readings the meter had
-// sent of it are lost on their way, and counted.
-std::int32_t AskDatalogCount(PollReport& report) {
-    const platform::time::Millis asked = platform::time::Ticks();
+// was asked and answered at; then looks at the computer's clock, which every reading the count
+// found had been taken by. Readings of a block in doubt that the counts now show lost are
+// counted: those of an earlier poll's block had left the meter before this count.
+std::int32_t AskDatalogCount(PollReport& report, bool earlierBlocks = true) {
+    platform::time::Clock& clock = platform::time::clock();
+    const platform::time::Millis asked = clock.ticks();
     const std::int32_t count = QueryDatalogCount();
-    if (count >= 0)
-        report.notReceived += static_cast<std::int32_t>(
-            DatalogRunTimes.TakeCount(asked, platform::time::Ticks(), count));
+    if (count < 0) return count;
+    const auto lost =
+        static_cast<std::int32_t>(DatalogRunTimes.TakeCount(asked, clock.ticks(), count));
+    report.notReceived += lost;
+    if (earlierBlocks) report.lostBeforeCount += lost;
+    DatalogRunTimes.Look(clock.ticks(), clock.ticksEpoch());
     return count;
-}
-
-// Asks the count while a failed block is undecided, at the moment a count can tell what became
-// of it where that comes within a poll: at ten readings a second the polls fall on the same
-// moment of each interval, which may never tell.
-std::int32_t AskDecidingCount(PollReport& report) {
-    const platform::time::Millis now = platform::time::Ticks();
-    const std::optional<platform::time::Millis> at = DatalogRunTimes.DecidingMoment(now);
-    if (at && *at - now <= DecidingWaitMs) platform::time::SleepMs(*at - now);
-    return AskDatalogCount(report);
 }
 
 // A poll of a datalog run that the meter left unanswered; the one after MaxPollMisses in a row
@@ -89,7 +84,11 @@ void PollDatalogStatus(PollReport& report) {
     const platform::time::Millis asked = platform::time::Ticks();
     if (QueryDatalogStatus()) {
         DatalogMissCount = 0;
-        if (DatalogStatusBytes[0] == 0) DatalogRunTimes.GoesOnAt(asked);
+        if (DatalogStatusBytes[0] != 0) return;
+        // The run went on after the count before: its word on the next reading holds.
+        const auto lost = static_cast<std::int32_t>(DatalogRunTimes.GoesOnAt(asked));
+        report.notReceived += lost;
+        report.lostBeforeCount += lost;
         return;
     }
     DatalogStatusBytes[0] = before;
@@ -149,56 +148,53 @@ void PollDatalogData(TextListCells* list, PollReport& report) {
         }
     }
 
-    const std::int32_t count =
-        DatalogRunTimes.FailedBlock() > 0 ? AskDecidingCount(report) : AskDatalogCount(report);
+    const std::int32_t count = AskDatalogCount(report);
     if (count < 0) {
         CountDatalogMiss(report);
         return;
     }
     DatalogMissCount = 0;
     report.waiting = count;
-    // Until a count tells what became of a failed block, the readings the meter holds have no
-    // places: they wait there.
-    if (DatalogRunTimes.FailedBlock() == 0) {
-        // A block that comes short or fails ends the tick; what the meter still holds comes on
-        // the next.
-        std::int32_t remaining = count;
-        while (remaining > 0) {
-            const std::int32_t n = std::min(remaining, MaxDatalogBlock);
-            if (ReadDatalogBlock(n, list, report, true) < n) break;
-            remaining -= n;
+    // A block that comes short or fails ends the reads of the tick; what the meter still holds
+    // comes on the next. Counts at once, at another moment of the readings' interval than the
+    // poll's, may tell whether the meter gave it out: two, since no one count tells.
+    for (std::int32_t remaining = count; remaining > 0;) {
+        const std::int32_t n = std::min(remaining, MaxDatalogBlock);
+        if (ReadDatalogBlock(n, list, report) < n) {
+            for (int ask = 0; ask < CountsAfterADoubt; ++ask)
+                AskDatalogCount(report, false);
+            break;
         }
-        // The meter may have sent a block whose transfer failed, and counts it as read: a count
-        // at once tells, where the readings taken since leave only one total to fit.
-        if (DatalogRunTimes.FailedBlock() > 0) AskDecidingCount(report);
+        remaining -= n;
     }
-    // A run that ended shows it by its status: asked when nothing waits, and while the readings
-    // that wait are kept from the poll.
-    if (count == 0 || DatalogRunTimes.FailedBlock() > 0) PollDatalogStatus(report);
+    // A run that ended shows it by its status, asked when nothing waits.
+    if (count == 0) PollDatalogStatus(report);
 }
 
-std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report, bool stamp) {
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report) {
     n = std::min(n, MaxDatalogBlock);
     if (n <= 0) return 0;
+    const std::int64_t first = DatalogRunTimes.Placed();
     const std::span<const std::uint32_t> words = ReadDatalogWords(n);
-    if (LastVisaStatus < 0) {
-        // Whether the meter sent the block before the transfer failed, and counts it as read, or
-        // never had the request and keeps it, its next count tells.
-        DatalogRunTimes.BlockFailed(n);
-        return 0;
+    const auto arrived = static_cast<std::int32_t>(words.size());
+    if (arrived < n) {
+        // The meter gave out what arrived, or the whole block, and counts what it gave out as
+        // read: the counts after it tell which. A transfer that failed brought nothing, but the
+        // meter had every reading its count said.
+        const bool failed = LastVisaStatus < 0;
+        DatalogRunTimes.BlockInDoubt(n, arrived, failed, platform::time::Ticks());
+        if (!failed) report.countInDoubt += n - arrived;
     }
-    // Words lost on the way were taken all the same: the ones after them stand in their places.
-    report.notReceived += n - static_cast<std::int32_t>(words.size());
     const std::span<const SampleRecord> records =
-        ConvertDatalogWords(words, report.notConverted, stamp);
-    DatalogRunTimes.Place(n);
+        ConvertDatalogWords(words, report.notConverted, first);
+    if (arrived == n) DatalogRunTimes.Place(n);
     AppendDatalogRecords(records);
     // Only the newest reading of a block would stay visible, so only it is written.
     if (list && !records.empty() && list->RowCount() >= 1) {
         list->SetTimeCell(1, DatalogTimeColumn, records.back().Time);
         list->SetCell(1, DatalogValueColumn, DatalogValueText(records.back().Value));
     }
-    return static_cast<std::int32_t>(words.size());
+    return arrived;
 }
 
 std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n) {
@@ -214,13 +210,13 @@ std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n) {
 }
 
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted, bool stamp) {
+                                                  std::int32_t& notConverted,
+                                                  std::optional<std::int64_t> firstPlace) {
     std::size_t stored = 0;
     const std::size_t n = std::min(words.size(), convertedRecords.size());
     // The read-out stamps its records once it has them all, and asks the clock nothing here.
     platform::time::Clock& clock = platform::time::clock();
-    const platform::time::Millis at = stamp ? clock.ticks() : 0;
-    const platform::time::Millis epoch = stamp ? clock.ticksEpoch() : 0;
+    const platform::time::Millis at = firstPlace ? clock.ticks() : 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!ConvertRawSampleSilently(words[i])) {
             ++notConverted;
@@ -228,11 +224,11 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
         }
         SampleRecord& record = convertedRecords[stored++];
         record = CurrentSample;
-        if (stamp) {
-            // The local time the zone gives the instant the reading was taken, as the computer's
-            // clock stands now.
-            const DatalogTimes::Stamped stamped = DatalogRunTimes.Stamp(
-                DatalogRunTimes.Placed() + static_cast<std::int64_t>(i), at, epoch);
+        if (firstPlace) {
+            // The local time the zone gives the instant the reading was taken, on the computer's
+            // clock as it stood then.
+            const DatalogTimes::Stamped stamped =
+                DatalogRunTimes.Stamp(*firstPlace + static_cast<std::int64_t>(i), at);
             record.Time =
                 DateValueAt(clock.civilOf(stamped.zoneAt) + (stamped.instant - stamped.zoneAt));
         }
@@ -241,7 +237,24 @@ std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t>
 }
 
 std::int64_t DatalogReadingsUnsure() {
-    return 0;
+    return DatalogRunTimes.Unsure();
+}
+
+std::int64_t DatalogRunLength() {
+    switch (DataLogConfig.StopMode) {
+        case StopCount:
+            return std::clamp<std::int64_t>(DataLogConfig.EndCount, 0, DatalogMaxCount);
+        case StopTime: {
+            // Readings come at the start and an interval apart while the end time lasts.
+            const double interval = DatalogIntervalMs(DataLogConfig.RateIndex);
+            if (interval <= 0) return DatalogMaxCount;
+            const auto inTime = static_cast<std::int64_t>(
+                std::ceil(std::max(DataLogConfig.EndTime, 0) * 1000.0 / interval));
+            return std::min<std::int64_t>(inTime, DatalogMaxCount);
+        }
+        default:
+            return DatalogMaxCount;
+    }
 }
 
 void ShowLogReadError() {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class RunClock;
@@ -37,9 +38,12 @@ struct PollReport {
     std::int32_t notStored = 0;     // scan results that found the sample store full
     std::int32_t unlisted = 0;      // scan results stored for task places beyond the kind's count
     std::int32_t notReceived = 0;   // readings and results the meter sent that did not arrive
-    // Of notReceived, the scan results that reads before the buffer status had lost: they left
-    // the meter before the count in waiting.
+    // Of notReceived, those that reads before the count had lost: they left the meter before the
+    // count in waiting.
     std::int32_t lostBeforeCount = 0;
+    // Readings the count in waiting may have claimed that the meter never had: a block of the
+    // tick came short, and the meter gave out all it had, or more than arrived.
+    std::int32_t countInDoubt = 0;
     // The readings the meter said were waiting before the reads (a datalog's count, the results of
     // all four scan buffers), or -1 when it gave no such count: what it took since is not known.
     std::int64_t waiting = -1;
@@ -76,34 +80,33 @@ void CheckDatalogStarted(PollReport& report);
 // blocks of MaxDatalogBlock, or the status when none wait. A count or status request without an
 // answer is a miss; the one after MaxPollMisses misses in a row marks the run as ended and gives
 // it up. Each count bounds when the run's readings were taken, and they are stamped with that
-// (DatalogRunTimes). A block whose transfer failed is followed by a count, which tells whether the
-// meter had sent it: its readings are then lost, counted as not received, and keep their places,
-// so the readings after them keep their times; otherwise they wait in the meter. Where that count
-// fits both, the block is undecided: the polls after it read nothing and ask the count (waiting
-// up to a poll's interval for a moment at which it can tell) and the status, until a count tells.
+// (DatalogRunTimes). A block that failed or came short is in doubt: the meter gave out what
+// arrived or the whole block, and what it gave out and did not arrive is lost. Two counts at
+// once, and those of the polls after them, tell which (DatalogTimes); meanwhile the poll reads
+// on, and the readings that may be lost are unsure (DatalogReadingsUnsure).
 void PollDatalogData(TextListCells* list, PollReport& report);
 
-// Reads, converts and stores one block of up to n words and shows its newest reading in the text
-// list; returns how many words arrived. The meter counts the words it sends as read, so those of
-// a transfer that went through short are lost and counted as not received; the words after them
-// keep their places. A transfer that failed places nothing and leaves the block to the next
-// count (DatalogTimes::BlockFailed). With stamp, the records are stamped with when the meter
-// took them.
-std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report,
-                              bool stamp = false);
+// Reads, converts and stores one block of up to n words, stamped with when the meter took them,
+// and shows its newest reading in the text list; returns how many words arrived. A block that
+// fails or comes short ends in doubt (DatalogTimes::BlockInDoubt), counted in report.unsure.
+std::int32_t ReadDatalogBlock(std::int32_t n, TextListCells* list, PollReport& report);
 
 // ReadDatalogSamples for n words (at most MaxDatalogBlock): the whole words that arrived.
 std::span<const std::uint32_t> ReadDatalogWords(std::int32_t n);
 // The records of the words that convert (CurrentSample is the work area); the others are counted.
-// With stamp, word i is stamped as the reading at place DatalogRunTimes.Placed() + i; without,
-// every record keeps the time in CurrentSample (a read-out stamps its records once it has them
-// all).
+// With a first place, word i is stamped as the reading at that place + i of the run
+// (DatalogRunTimes); without, every record keeps the time in CurrentSample (a read-out stamps its
+// records once it has them all).
 std::span<const SampleRecord> ConvertDatalogWords(std::span<const std::uint32_t> words,
-                                                  std::int32_t& notConverted, bool stamp = false);
+                                                  std::int32_t& notConverted,
+                                                  std::optional<std::int64_t> firstPlace = {});
 
 // Readings of the datalog run that the meter may have sent and that never arrived: those of a
-// failed or short block whose fate no count has told yet. They are neither lost nor waiting.
+// failed or short block whose fate no count has told. They are not among those waiting.
 std::int64_t DatalogReadingsUnsure();
+// The readings a datalog run of DataLogConfig takes before it ends by itself: its end count, or
+// those of its end time, or what the meter stores.
+std::int64_t DatalogRunLength();
 
 // "Log read data error!"
 void ShowLogReadError();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 namespace {
 
@@ -12,6 +12,14 @@ using Millis = DatalogTimes::Millis;
 
 Millis SecondOf(Millis epoch, double tick) {
     return platform::numbers::FloorDiv(epoch + std::llround(std::floor(tick)), 1000);
+}
+
+// How far a bound set at setAt has loosened by the tick at, in whole ticks: a count weighed
+// against what was known before a block in doubt comes within seconds, when the clocks have run
+// apart by less than a tick, and a count that meets that bound exactly still tells.
+double WholeTicksApart(Millis setAt, Millis at) {
+    return std::floor(static_cast<double>(std::max<Millis>(at - setAt, 0)) *
+                      DatalogTimes::ClocksApart);
 }
 
 }  // namespace
@@ -24,160 +32,196 @@ void DatalogTimes::Begin(double intervalMs, Millis notBefore) {
 }
 
 void DatalogTimes::StartedBetween(Millis after, Millis by) {
-    Bind(earliest_, static_cast<double>(after), after, false);
-    Bind(latest_, static_cast<double>(by), by, true);
+    BindEarliest(account_, static_cast<double>(after), after, false);
+    BindLatest(account_, static_cast<double>(by), by);
+}
+
+void DatalogTimes::Stopped(Millis sent, Millis answered, std::int64_t length) {
+    takenNoneAfter_ = answered;
+    stopSent_ = sent;
+    length_ = length;
+    if (!doubt_) return;
+    ConfirmAtStop(account_, doubt_->before, doubt_->againstKept);
+    ConfirmAtStop(doubt_->sent, doubt_->before, doubt_->againstSent);
 }
 
 void DatalogTimes::TakenBy(std::int64_t place, Millis by) {
-    Bind(latest_, static_cast<double>(by) - static_cast<double>(place) * interval_, by, true);
+    const double value = static_cast<double>(by) - static_cast<double>(place) * interval_;
+    BindLatest(account_, value, by);
+    if (doubt_) BindLatest(doubt_->sent, value, by);
 }
 
 std::int64_t DatalogTimes::TakeCount(Millis asked, Millis answered, std::int64_t waiting) {
-    if (!failed_) {
-        Take(asked, answered, placed_ + waiting);
+    beforeCount_ = Stamping();
+    lastCount_ = {answered, beforeCount_.placed + waiting};
+    if (!doubt_) {
+        Take(account_, asked, answered, account_.placed + waiting);
         return 0;
     }
-    failed_->counts.push_back({asked, answered, waiting});
-    const BlockFate fate = DecideFailedBlock();
-    if (fate == BlockFate::Undecided) return 0;
-    const std::int64_t lost = fate == BlockFate::Sent ? failed_->n : 0;
-    placed_ += lost;
-    const std::vector<Count> counts = std::move(failed_->counts);
-    failed_.reset();
-    for (const Count& count : counts)
-        if (!count.goesOn) Take(count.asked, count.answered, placed_ + count.waiting);
+    Weigh(account_, doubt_->before, doubt_->againstKept, asked, answered, waiting);
+    Weigh(doubt_->sent, doubt_->before, doubt_->againstSent, asked, answered, waiting);
+    return Decide();
+}
+
+std::int64_t DatalogTimes::GoesOnAt(Millis asked) {
+    if (!doubt_) return 0;
+    Confirm(account_, doubt_->before, doubt_->againstKept, asked);
+    Confirm(doubt_->sent, doubt_->before, doubt_->againstSent, asked);
+    return Decide();
+}
+
+void DatalogTimes::Place(std::int64_t n) {
+    account_.placed += n;
+    if (doubt_) doubt_->sent.placed += n;
+}
+
+std::int64_t DatalogTimes::Placed() const {
+    return Stamping().placed;
+}
+
+void DatalogTimes::BlockInDoubt(std::int64_t n, std::int64_t arrived, bool countHolds,
+                                Millis answered) {
+    const std::int64_t first = Placed();
+    // Two blocks in doubt at once leave four accounts; the first is let go as the counts lean:
+    // its readings given out and unsure for good, or still in the meter and asked for again.
+    if (doubt_) {
+        if (Leaning() == Lean::Sent) unsureForGood_ += doubt_->unsure;
+        account_ = Stamping();
+        doubt_.reset();
+    }
+    // Where the block went through short, the meter may have had only what arrived, and its
+    // count was too high: what was known before that count holds either way.
+    Account before = countHolds ? account_ : beforeCount_;
+    before.placed = first;
+    before.counted = std::max(before.counted, first + arrived);
+    if (arrived > 0)
+        BindLatest(
+            before,
+            static_cast<double>(answered) - static_cast<double>(first + arrived - 1) * interval_,
+            answered);
+    Doubt doubt{n - arrived, countHolds, account_, before, 0, 0};
+    doubt.sent.placed = first + n;
+    if (!countHolds && Contradicts(before, lastCount_)) doubt.againstSent = 1;
+    account_ = before;
+    account_.placed = first + arrived;
+    doubt_ = doubt;
+}
+
+std::int64_t DatalogTimes::Unsure() const {
+    return (doubt_ ? doubt_->unsure : 0) + unsureForGood_;
+}
+
+void DatalogTimes::Take(Account& account, Millis asked, Millis answered, std::int64_t total) {
+    if (account.unconfirmedTotal >= 0 && total > account.unconfirmedTotal)
+        BindEarliest(account,
+                     static_cast<double>(account.unconfirmedAsked) -
+                         static_cast<double>(account.unconfirmedTotal) * interval_,
+                     account.unconfirmedAsked, true);
+    const Millis by = TakenByAtLatest(answered);
+    if (total > 0)
+        BindLatest(account, static_cast<double>(by) - static_cast<double>(total - 1) * interval_,
+                   by);
+    // Once the run has ended, no later count goes past this one.
+    account.unconfirmedTotal = Ended(asked) ? -1 : total;
+    account.unconfirmedAsked = asked;
+    account.counted = std::max(account.counted, total);
+}
+
+void DatalogTimes::Weigh(Account& account, const Account& before, int& against, Millis asked,
+                         Millis answered, std::int64_t waiting) {
+    const Count count{answered, account.placed + waiting};
+    if (account.unconfirmedTotal >= 0 && count.total > account.unconfirmedTotal)
+        Confirm(account, before, against, asked);
+    if (Contradicts(before, count)) {
+        ++against;
+        return;
+    }
+    Take(account, asked, answered, count.total);
+    if (!Ended(asked)) return;
+    account.unconfirmedTotal = count.total;
+    ConfirmAtStop(account, before, against);
+}
+
+void DatalogTimes::ConfirmAtStop(Account& account, const Account& before, int& against) {
+    if (account.unconfirmedTotal < 0) return;
+    // Where the run had ended by itself before the stop, nothing tells when its next reading
+    // would have been due.
+    if (account.unconfirmedTotal >= length_) {
+        account.unconfirmedTotal = -1;
+        return;
+    }
+    account.unconfirmedAsked = std::min(account.unconfirmedAsked, *stopSent_);
+    Confirm(account, before, against, *stopSent_);
+}
+
+void DatalogTimes::Confirm(Account& account, const Account& before, int& against, Millis at) {
+    if (account.unconfirmedTotal < 0 || account.unconfirmedAsked > at) return;
+    const double after = static_cast<double>(account.unconfirmedAsked) -
+                         static_cast<double>(account.unconfirmedTotal) * interval_;
+    const bool contradicts =
+        before.latest && after >= before.latest->value + WholeTicksApart(before.latest->setAt, at);
+    if (contradicts)
+        ++against;
+    else
+        BindEarliest(account, after, account.unconfirmedAsked, true);
+    account.unconfirmedTotal = -1;
+}
+
+bool DatalogTimes::Contradicts(const Account& before, const Count& count) const {
+    // The meter's total never goes down.
+    if (count.total < before.counted) return true;
+    if (count.total <= 0) return false;
+    const double latest = static_cast<double>(TakenByAtLatest(count.answered)) -
+                          static_cast<double>(count.total - 1) * interval_;
+    if (!before.earliest) return latest < static_cast<double>(notBefore_);
+    const double earliest =
+        before.earliest->value - WholeTicksApart(before.earliest->setAt, count.answered);
+    return latest < earliest || (latest == earliest && before.earliest->after);
+}
+
+std::int64_t DatalogTimes::Decide() {
+    const int margin = doubt_->againstKept - doubt_->againstSent;
+    if (std::abs(margin) < 2) return 0;
+    std::int64_t lost = 0;
+    if (margin > 0) {
+        lost = doubt_->unsure;
+        account_ = doubt_->sent;
+    }
+    doubt_.reset();
     return lost;
 }
 
-void DatalogTimes::GoesOnAt(Millis asked) {
-    if (failed_) failed_->counts.push_back({asked, asked, 0, true});
+DatalogTimes::Lean DatalogTimes::Leaning() const {
+    const int margin = doubt_->againstKept - doubt_->againstSent;
+    if (margin != 0) return margin > 0 ? Lean::Sent : Lean::Kept;
+    return doubt_->countHolds ? Lean::Kept : Lean::Sent;
 }
 
-void DatalogTimes::BlockFailed(std::int64_t n) {
-    failed_ =
-        FailedBlockCounts{n,
-                          Earliest(lastAnswered_),
-                          latest_ ? Latest(lastAnswered_) : std::numeric_limits<double>::infinity(),
-                          unconfirmedTotal_,
-                          unconfirmedAsked_,
-                          counted_,
-                          {}};
+const DatalogTimes::Account& DatalogTimes::Stamping() const {
+    return doubt_ && Leaning() == Lean::Sent ? doubt_->sent : account_;
 }
 
-DatalogTimes::BlockFate DatalogTimes::DecideFailedBlock() const {
-    const bool kept = FateWindow(placed_, false).has_value();
-    const bool sent = FateWindow(placed_ + failed_->n, false).has_value();
-    if (kept == sent) return BlockFate::Undecided;
-    return sent ? BlockFate::Sent : BlockFate::Kept;
-}
-
-std::optional<DatalogTimes::Millis> DatalogTimes::DecidingMoment(Millis now) const {
-    if (!failed_ || takenNoneAfter_) return std::nullopt;
-    const std::optional<Window> kept = FateWindow(placed_, true);
-    const std::optional<Window> sent = FateWindow(placed_ + failed_->n, true);
-    if (!kept || !sent) return std::nullopt;
-    Window both = *kept;
-    if (sent->earliest < both.earliest || (sent->earliest == both.earliest && !sent->after)) {
-        both.earliest = sent->earliest;
-        both.after = sent->after;
-    }
-    both.latest = std::max(both.latest, sent->latest);
-    for (const Count& count : failed_->counts)
-        if (!count.goesOn && OneTotal(both, count.asked, count.answered)) return std::nullopt;
-    const auto j =
-        static_cast<Millis>(std::floor((static_cast<double>(now) - both.latest) / interval_));
-    for (const Millis k : {j, j + 1}) {
-        const Millis at = std::max(
-            now, static_cast<Millis>(std::ceil(both.latest + static_cast<double>(k) * interval_)));
-        if (OneTotal(both, at, at)) return at;
-    }
-    return std::nullopt;
-}
-
-std::optional<DatalogTimes::Window> DatalogTimes::FateWindow(std::int64_t placed,
-                                                             bool ahead) const {
-    const FailedBlockCounts& block = *failed_;
-    // The bounds held are taken as they stood at the count before the block: the clocks run
-    // apart by far less than a tick in the few polls a block waits.
-    Window window{block.earliest, false, block.latest};
-    const auto notBefore = [&window](double value) {
-        if (value < window.earliest) return;
-        window.after = true;
-        window.earliest = value;
-    };
-    std::int64_t unconfirmedTotal = block.unconfirmedTotal;
-    Millis unconfirmedAsked = block.unconfirmedAsked;
-    std::int64_t counted = block.counted;
-    // The last count, whose word on the next reading a run that goes on after it confirms, also
-    // one asked on the tick the meter answered the stop at.
-    std::int64_t lastTotal = block.unconfirmedTotal;
-    Millis lastAsked = block.unconfirmedAsked;
-    for (const Count& count : block.counts) {
-        if (count.goesOn) {
-            if (lastTotal >= 0 && lastAsked <= count.asked)
-                notBefore(static_cast<double>(lastAsked) -
-                          static_cast<double>(lastTotal) * interval_);
-            continue;
-        }
-        const std::int64_t total = placed + count.waiting;
-        // The meter's total never goes down.
-        if (total < counted) return std::nullopt;
-        counted = total;
-        if (unconfirmedTotal >= 0 && total > unconfirmedTotal)
-            notBefore(static_cast<double>(unconfirmedAsked) -
-                      static_cast<double>(unconfirmedTotal) * interval_);
-        if (total > 0)
-            window.latest =
-                std::min(window.latest, static_cast<double>(TakenByAtLatest(count.answered)) -
-                                            static_cast<double>(total - 1) * interval_);
-        unconfirmedTotal = Ended(count.asked) ? -1 : total;
-        unconfirmedAsked = count.asked;
-        lastTotal = total;
-        lastAsked = count.asked;
-    }
-    if (ahead && unconfirmedTotal >= 0)
-        notBefore(static_cast<double>(unconfirmedAsked) -
-                  static_cast<double>(unconfirmedTotal) * interval_);
-    const bool fits =
-        window.after ? window.earliest < window.latest : window.earliest <= window.latest;
-    return fits ? std::optional(window) : std::nullopt;
-}
-
-bool DatalogTimes::OneTotal(const Window& window, Millis from, Millis to) const {
-    // Reading j has surely been taken by from, and reading j + 1 surely not by to.
-    const double j = std::floor((static_cast<double>(from) - window.latest) / interval_);
-    const double next = window.earliest + (j + 1) * interval_;
-    const auto until = static_cast<double>(to);
-    return window.after ? until <= next : until < next;
-}
-
-void DatalogTimes::Take(Millis asked, Millis answered, std::int64_t total) {
-    if (unconfirmedTotal_ >= 0 && total > unconfirmedTotal_)
-        Bind(earliest_,
-             static_cast<double>(unconfirmedAsked_) -
-                 static_cast<double>(unconfirmedTotal_) * interval_,
-             unconfirmedAsked_, false);
-    if (total > 0) TakenBy(total - 1, TakenByAtLatest(answered));
-    // Once the run has ended, no later count goes past this one.
-    unconfirmedTotal_ = Ended(asked) ? -1 : total;
-    unconfirmedAsked_ = asked;
-    counted_ = std::max(counted_, total);
-    lastAnswered_ = answered;
+bool DatalogTimes::Bounded() const {
+    return Stamping().latest.has_value();
 }
 
 double DatalogTimes::LatestTaken(std::int64_t place, Millis at) const {
-    return Latest(at) + static_cast<double>(place) * interval_;
+    return Latest(Stamping(), at) + static_cast<double>(place) * interval_;
 }
 
-DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis epoch) {
-    // How far the computer's clock was stepped since the last stamp: the stamps follow it.
+DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at) {
+    const Account& account = Stamping();
+    const double latest = LatestTaken(place, at);
+    const double earliest =
+        std::min(Earliest(account, at) + static_cast<double>(place) * interval_, latest);
+    // The clock as the looks saw it when the reading was taken, at the latest, and how far it
+    // was stepped since the last stamp: the stamps follow it.
+    const Millis epoch = looks_.At(static_cast<Millis>(std::ceil(latest))).epoch;
     Millis stepped = 0;
     if (!epoch_ || std::abs(epoch - *epoch_) > ClockStepMs) {
         if (epoch_) stepped = epoch - *epoch_;
         epoch_ = epoch;
     }
-    const double latest = LatestTaken(place, at);
-    const double earliest = std::min(Earliest(at) + static_cast<double>(place) * interval_, latest);
     floor_ = std::max(floor_, latest);
     const Millis instant = *epoch_ + std::llround(std::floor(floor_));
     const auto takenNear = [this, earliest, latest](Millis stamp) {
@@ -188,7 +232,9 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
 
     const Millis second = platform::numbers::FloorDiv(instant, 1000);
     Millis stamped = second;
-    if (gridHeld_) {
+    // A reading placed no later than the one before (the counts leaning back from the account
+    // where a block in doubt was given out) has no place on the grid.
+    if (gridHeld_ && place > lastPlace_) {
         const Millis steps = std::max<Millis>(1, std::llround(interval_ / 1000));
         Millis grid = lastSecond_ + (place - lastPlace_) * steps;
         // A reading in the grid's second lies, on a clock stepped by this much, in one of the
@@ -203,6 +249,8 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
         const bool holds = grid >= SecondOf(*epoch_, earliest) - steps &&
                            grid <= SecondOf(*epoch_, latest) + steps;
         stamped = holds ? grid : stepped != 0 ? second : std::max(second, lastSecond_);
+    } else if (gridHeld_ && stepped == 0) {
+        stamped = std::max(second, lastSecond_);
     }
     gridHeld_ = true;
     lastPlace_ = place;
@@ -210,27 +258,36 @@ DatalogTimes::Stamped DatalogTimes::Stamp(std::int64_t place, Millis at, Millis 
     return {stamped * 1000, takenNear(stamped * 1000)};
 }
 
-double DatalogTimes::Latest(Millis at) const {
-    if (!latest_) return static_cast<double>(notBefore_);
-    return latest_->value +
-           static_cast<double>(std::max<Millis>(at - latest_->setAt, 0)) * ClocksApart;
+double DatalogTimes::Latest(const Account& account, Millis at) const {
+    if (!account.latest) return static_cast<double>(notBefore_);
+    return account.latest->value +
+           static_cast<double>(std::max<Millis>(at - account.latest->setAt, 0)) * ClocksApart;
 }
 
-double DatalogTimes::Earliest(Millis at) const {
-    if (!earliest_) return static_cast<double>(notBefore_);
-    return earliest_->value -
-           static_cast<double>(std::max<Millis>(at - earliest_->setAt, 0)) * ClocksApart;
+double DatalogTimes::Earliest(const Account& account, Millis at) const {
+    if (!account.earliest) return static_cast<double>(notBefore_);
+    return account.earliest->value -
+           static_cast<double>(std::max<Millis>(at - account.earliest->setAt, 0)) * ClocksApart;
 }
 
-void DatalogTimes::Bind(std::optional<Bound>& bound, double value, Millis at, bool upper) {
-    if (bound) {
-        const double held = upper ? Latest(at) : Earliest(at);
-        value = upper ? std::min(held, value) : std::max(held, value);
-    }
-    bound = Bound{value, at};
+void DatalogTimes::BindLatest(Account& account, double value, Millis at) {
+    if (account.latest) value = std::min(Latest(account, at), value);
+    account.latest = Bound{value, at, false};
     // The bounds cannot both hold: the clocks ran further apart than allowed. The word just
     // taken is the newer one.
-    if (earliest_ && latest_ && Earliest(at) > Latest(at)) (upper ? earliest_ : latest_).reset();
+    if (account.earliest && Earliest(account, at) > Latest(account, at)) account.earliest.reset();
+}
+
+void DatalogTimes::BindEarliest(Account& account, double value, Millis at, bool after) {
+    if (account.earliest) {
+        const double held = Earliest(account, at);
+        if (held > value || (held == value && account.earliest->after)) {
+            value = held;
+            after = account.earliest->after;
+        }
+    }
+    account.earliest = Bound{value, at, after};
+    if (account.latest && Earliest(account, at) > Latest(account, at)) account.latest.reset();
 }
 
 bool DatalogTimes::Ended(Millis asked) const {

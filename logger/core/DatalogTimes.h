@@ -6,7 +6,9 @@
 // computer's clock can be stepped or change its zone's offset in the middle of a run. The work is
 // done on the computer's steady count (ticks: it neither jumps with the clock nor stops while the
 // computer is suspended), and a time becomes an instant on the computer's clock only when it is
-// stamped, as the clock then stands.
+// stamped, on the clock as it stood when the reading was taken: the poll looks at the clock once
+// a count has been answered, so every reading that count found takes the clock of that look, or
+// of an earlier one where the bounds place it before.
 //
 // The meter takes a run's readings one interval apart from the first. What tells when that first
 // reading was taken:
@@ -21,12 +23,17 @@
 // millisecond since the count that set it; a count that the bounds cannot hold any more (the
 // clocks ran further apart) sets them anew.
 //
-// A block whose transfer failed leaves two totals open: the meter sent it (and counts it as read)
-// or kept it. The counts after it are taken for neither until only one of the two totals fits
-// them and the bounds held before; where both fit (a reading due while the count was asked), the
-// block stays undecided, and a later count, asked once the reading in question has surely been
-// taken, tells. A status that says the run goes on lets a count's word on the reading after its
-// newest hold at once: the run had not ended before.
+// A block in doubt (its transfer failed, or fewer readings arrived than were asked for) leaves
+// two accounts of the run open: the meter gave out only what arrived, or the whole block (and
+// what did not arrive is lost). The readings read after it are the same either way, and so are
+// their times as the counts since tell them; only where they join the readings before depends on
+// the account. Each account takes the counts since, and a count whose word contradicts what was
+// known before the block under one account counts against it. A meter's reply can be wrong, so
+// no one count decides: an account is let go once two more counts contradict it than the other.
+// Until then the readings are stamped by the account the counts lean to (where they lean to
+// neither: for a block that failed, the one where the meter kept it; for one that came short,
+// the one where its count was right), and the readings of the block that did not arrive may not
+// have been received.
 //
 // Reading k is stamped at the latest moment plus k intervals, never before the reading stamped
 // before it. At one reading a second and slower, the readings keep to one grid of whole seconds,
@@ -38,10 +45,11 @@
 //
 // No widget, no clock: every moment comes in as an argument.
 
+#include "logger/core/RunClock.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 class DatalogTimes {
 public:
@@ -55,42 +63,44 @@ public:
     static constexpr Millis ClockStepMs = 50;
 
     // A new run, readings intervalMs apart, committed at the tick notBefore: nothing counted,
-    // placed or stamped yet.
+    // placed, looked at or stamped yet.
     void Begin(double intervalMs, Millis notBefore);
     // A run that starts at once: the meter took its first reading between the two ticks.
     void StartedBetween(Millis after, Millis by);
     // Reading place had been taken by the tick `by`.
     void TakenBy(std::int64_t place, Millis by);
-    // The meter took no reading after the tick `by` (it answered the stop): a count asked later
-    // says nothing of readings to come, and its newest reading was taken by then.
-    void TakenNoneAfter(Millis by) { takenNoneAfter_ = by; }
-    // A count of the readings waiting, asked and answered at these ticks. While a failed block is
-    // undecided, the count goes to deciding it: once the counts since tell what became of the
-    // block, returns how many of its readings the meter had sent (they are lost, and placed; the
-    // others wait in the meter) and takes those counts as the block's fate makes them; until then
-    // returns 0 and takes nothing of them.
+    // The meter took the stop sent at the tick `sent` and answered by `answered`: it took no
+    // reading after that, so a count asked later says nothing of readings to come, and its
+    // newest reading was taken by then. A run that ends by itself after `length` readings went
+    // on until the stop where it had taken fewer: the reading after the newest a count found
+    // was not due before the stop.
+    void Stopped(Millis sent, Millis answered, std::int64_t length);
+    // The computer's clock stood at epoch when the steady count stood at tick.
+    void Look(Millis tick, Millis epoch) { looks_.Look(tick, epoch); }
+    const RunClock& Looks() const { return looks_; }
+
+    // A count of the readings waiting, asked and answered at these ticks. Returns how many
+    // readings of a block in doubt the counts now show lost: the meter had given them out.
     std::int64_t TakeCount(Millis asked, Millis answered, std::int64_t waiting);
-    // n readings taken off the meter: read, or lost on their way after the meter sent them.
-    void Place(std::int64_t n) { placed_ += n; }
-    std::int64_t Placed() const { return placed_; }
-    // A block of n readings whose transfer failed: the meter may have sent it, and then counts its
-    // readings as read, or not. Until the counts after it tell which, the readings waiting in the
-    // meter have no places.
-    void BlockFailed(std::int64_t n);
-    // The readings of the failed block that no count has decided yet; 0 when there is none.
-    std::int64_t FailedBlock() const { return failed_ ? failed_->n : 0; }
     // The meter said, at a status asked at this tick, that its run goes on: it had not ended
-    // before, so each count asked before has its word on the reading after its newest hold. Taken
-    // while a failed block is undecided.
-    void GoesOnAt(Millis asked);
-    // The first tick from now on at which a count can tell what became of the undecided block:
-    // where the bounds leave the meter one total of readings taken, so that the two totals do
-    // not both fit. None where the bounds leave no such moment, where a count since the block
-    // came at one (then a later reading tells), or where the meter takes no more readings.
-    std::optional<Millis> DecidingMoment(Millis now) const;
+    // before, so the last count's word on the reading after its newest holds. Returns as
+    // TakeCount.
+    std::int64_t GoesOnAt(Millis asked);
+    // n readings read whole, placed after those before.
+    void Place(std::int64_t n);
+    // The place the next reading read takes.
+    std::int64_t Placed() const;
+    // A block of n readings of which arrived came: the meter gave out those, or the whole block.
+    // countHolds where the transfer failed (the meter had the readings its count said, whether it
+    // sent them or not), not where it went through short (the count may have been too high). The
+    // readings that arrived take the places from Placed() on, and answered is when they had been
+    // taken by.
+    void BlockInDoubt(std::int64_t n, std::int64_t arrived, bool countHolds, Millis answered);
+    // Readings that may not have been received: those of blocks in doubt that no counts told.
+    std::int64_t Unsure() const;
 
     // Whether any count or the start bounds the first reading from above.
-    bool Bounded() const { return latest_.has_value(); }
+    bool Bounded() const;
     // The latest tick at which reading place can have been taken, as the bounds tell it at the
     // tick `at`; the run's start where nothing bounds it.
     double LatestTaken(std::int64_t place, Millis at) const;
@@ -107,57 +117,70 @@ public:
         Millis instant = 0;
         Millis zoneAt = 0;
     };
-    // The stamp of reading place at the tick `at`, with the clock standing at epoch when the
-    // steady count stood at zero. Readings are stamped in their order in the run.
-    Stamped Stamp(std::int64_t place, Millis at, Millis epoch);
+    // The stamp of reading place at the tick `at`, on the clock as the looks saw it when the
+    // reading was taken (at least one look is needed). Readings are stamped in their order in the
+    // run.
+    Stamped Stamp(std::int64_t place, Millis at);
 
 private:
-    // A bound of the first reading's tick and the tick it was set at.
+    // A bound of the first reading's tick, the tick it was set at, and whether the reading lies
+    // after it rather than at it or after.
     struct Bound {
         double value = 0;
         Millis setAt = 0;
+        bool after = false;
     };
-    // A count, or a status that said the run goes on.
-    struct Count {
-        Millis asked = 0;
-        Millis answered = 0;
-        std::int64_t waiting = 0;
-        bool goesOn = false;
-    };
-    // A failed block and what held when it failed: the first reading's tick as the bounds had it
-    // at the count before the block, that count's word on the next reading, and the counts since.
-    struct FailedBlockCounts {
-        std::int64_t n = 0;
-        double earliest = 0;
-        double latest = 0;
+    // What the start and the counts say of the first reading's tick, with the readings placed.
+    struct Account {
+        std::optional<Bound> latest;
+        std::optional<Bound> earliest;
+        // The last count's word that reading unconfirmedTotal had not been taken at
+        // unconfirmedAsked: it holds once a later count shows the run went on past it.
         std::int64_t unconfirmedTotal = -1;
         Millis unconfirmedAsked = 0;
+        // The highest total counted.
         std::int64_t counted = 0;
-        std::vector<Count> counts;
+        std::int64_t placed = 0;
     };
-    enum class BlockFate { Kept, Sent, Undecided };
-    // Undecided until only one of the two totals fits the counts since the block failed.
-    BlockFate DecideFailedBlock() const;
-    // The first reading's tick lies after earliest (or at it, where no count set it) and at
-    // latest or before.
-    struct Window {
-        double earliest = 0;
-        bool after = false;
-        double latest = 0;
+    // A count as it was taken: when it was answered and the meter's total it gave.
+    struct Count {
+        Millis answered = 0;
+        std::int64_t total = 0;
     };
-    // Where the counts since the block failed put the first reading, with placed readings taken
-    // off the meter before them; none where they cannot be true. A count's word on the reading
-    // after its newest holds once a later count shows the run went on past it; ahead takes it
-    // for the last count too, as for a run that goes on.
-    std::optional<Window> FateWindow(std::int64_t placed, bool ahead) const;
-    // Whether every first reading the window holds gives the meter one total of readings taken
-    // over the ticks from to to.
-    bool OneTotal(const Window& window, Millis from, Millis to) const;
-    // A count of the meter's total of readings taken.
-    void Take(Millis asked, Millis answered, std::int64_t total);
-    double Latest(Millis at) const;
-    double Earliest(Millis at) const;
-    void Bind(std::optional<Bound>& bound, double value, Millis at, bool upper);
+    // A block in doubt: the account in which the meter gave out the whole block (the one where
+    // it gave out what arrived is account_), what was known before it, against which the counts
+    // since are weighed, and how many of those counts contradicted each account.
+    struct Doubt {
+        std::int64_t unsure = 0;
+        bool countHolds = false;
+        Account sent;
+        Account before;
+        int againstKept = 0;
+        int againstSent = 0;
+    };
+    enum class Lean { Kept, Sent };
+
+    void Take(Account& account, Millis asked, Millis answered, std::int64_t total);
+    // Takes a count into an account of a block in doubt unless it contradicts what was known
+    // before the block; a contradiction counts against the account.
+    void Weigh(Account& account, const Account& before, int& against, Millis asked, Millis answered,
+               std::int64_t waiting);
+    // The last count's word on the reading after its newest, once the run went on past it at
+    // the tick `at`: bound in the account unless it contradicts what was known before.
+    void Confirm(Account& account, const Account& before, int& against, Millis at);
+    // A count asked after the stop, in a run that went on until it: its word on the reading
+    // after its newest holds.
+    void ConfirmAtStop(Account& account, const Account& before, int& against);
+    bool Contradicts(const Account& before, const Count& count) const;
+    // Lets go of the account that two more counts contradict; returns the readings lost where
+    // that is the one where the meter gave out only what arrived.
+    std::int64_t Decide();
+    Lean Leaning() const;
+    const Account& Stamping() const;
+    double Latest(const Account& account, Millis at) const;
+    double Earliest(const Account& account, Millis at) const;
+    void BindLatest(Account& account, double value, Millis at);
+    void BindEarliest(Account& account, double value, Millis at, bool after);
     // Whether a count asked at this tick came after the run's last reading could be taken.
     bool Ended(Millis asked) const;
     // The tick by which a count answered at answered had its newest reading taken.
@@ -165,19 +188,18 @@ private:
 
     double interval_ = 0;
     Millis notBefore_ = 0;
-    std::optional<Bound> latest_;
-    std::optional<Bound> earliest_;
-    // The last count's word that reading total had not been taken at asked: it holds once a later
-    // count shows the run went on past it.
-    std::int64_t unconfirmedTotal_ = -1;
-    Millis unconfirmedAsked_ = 0;
-    // The highest total counted, and when the count that gave the bounds their last word was
-    // answered.
-    std::int64_t counted_ = 0;
-    Millis lastAnswered_ = 0;
-    std::int64_t placed_ = 0;
-    std::optional<FailedBlockCounts> failed_;
     std::optional<Millis> takenNoneAfter_;
+    std::optional<Millis> stopSent_;
+    std::int64_t length_ = 0;
+    RunClock looks_;
+    Account account_;
+    // The account as it stood before the last count, and that count.
+    Account beforeCount_;
+    Count lastCount_;
+    std::optional<Doubt> doubt_;
+    // Readings of blocks in doubt, given out as the counts leaned, that another block in doubt
+    // came after before counts told.
+    std::int64_t unsureForGood_ = 0;
 
     // The stamps so far.
     double floor_ = 0;

@@ -9,6 +9,7 @@
 #include "logger/core/SampleRing.h"
 #include "logger/recording/MeasurementFile.h"
 #include "logger/views/MsgFrm.h"
+#include "platform/meter/SimBytes.h"
 #include "tests/logger/support/RunFixtures.h"
 #include "tests/support/FileChecks.h"
 
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +90,20 @@ protected:
     void ExpectEveryReading() {
         ASSERT_EQ(SampleRingCount, runs->datalog().taken());
         ExpectValues([](std::int32_t k) { return k; });
+    }
+
+    // The next count the meter gives is off by `by`, as a garbled reply within its range may be.
+    void RaiseNextCount(std::int32_t by) {
+        const auto whole = meter->vendorInHandler(14);
+        meter->onVendorIn(14, [this, whole, by](const platform::meter::VendorSetup& setup,
+                                                std::span<std::uint8_t> buffer) {
+            meter->onVendorIn(14, whole);
+            const int received = whole(setup, buffer);
+            if (received >= 4)
+                platform::meter::bytes::PutI32(buffer, 0,
+                                               platform::meter::bytes::GetI32(buffer, 0) + by);
+            return received;
+        });
     }
 
     Millis firstEpoch = testenv::Clock().ticksEpoch();
@@ -366,10 +382,11 @@ TEST_F(ReadingTimesE2e, ABlockLostOnItsWayIsCountedAndTheReadingsAfterItKeepThei
 // A slow run's block whose transfer fails after a while, the count after it late in a reading's
 // interval, sent by the meter (and lost) or never reaching it, in runs whose start does not pin
 // their first reading (a trigger, a start time, a start answered an hour before): that count may
-// fit both. The block is called only on a count that tells, within a poll, never wrongly: the end
-// tells the readings lost on their way only where the meter sent them, and every reading has the
-// time of its place, also where the run is stopped at once or restarted a poll after the block.
-TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyOnACountThatTellsWhatBecameOfIt) {
+// fit both. The poll reads on, and the block is called only by counts that tell, never wrongly:
+// the end tells the readings lost on their way only where the meter sent them, or, where no
+// counts told, that they may not have been received; every reading has the time of its place,
+// also where the run is stopped at once or restarted a poll after the block.
+TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyByCountsThatTellWhatBecameOfIt) {
     enum class Start { Trigger, StartTime, AnsweredLongAgo };
     enum class End { Later, APollLater, Restart, AtOnce };
     struct Case {
@@ -442,14 +459,19 @@ TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyOnACountThatTellsWhatBecameOfIt)
                         } else {
                             Click("Stop");
                         }
-                        // The end tells the readings the meter sent of the block as lost, with
-                        // their count, and nothing of a block the meter kept.
+                        // The end tells the readings the meter sent of the block as lost, or as
+                        // ones that may not have been received, with their count, and never a
+                        // block the meter kept as lost.
                         const QString pane = window->msgFrm()->Text();
-                        EXPECT_EQ(pane.contains("Readings not received"), sent)
+                        EXPECT_TRUE(sent || !pane.contains("Readings not received"))
                             << pane.toStdString();
-                        EXPECT_EQ(
-                            pane.contains(QStringLiteral("Readings not received: %1").arg(failed)),
-                            sent)
+                        EXPECT_TRUE(
+                            !sent ||
+                            pane.contains(
+                                QStringLiteral("Readings not received: %1").arg(failed)) ||
+                            pane.contains(
+                                QStringLiteral("Readings that may not have been received: %1")
+                                    .arg(failed)))
                             << pane.toStdString();
                         if (end != End::Restart) {
                             ASSERT_FALSE(AcquisitionRunning);
@@ -474,53 +496,249 @@ TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyOnACountThatTellsWhatBecameOfIt)
     }
 }
 
-// A failed block that no count tells by the end of the run (stopped in the poll it failed in,
-// whose status went unanswered): nothing is called, the readings after it stay in the meter, and
-// the end counts them as not read out; the run is not said saved, and no reading is told lost.
-TEST_F(ReadingTimesE2e, AFailedBlockTheEndCannotTellLeavesItsReadingsInTheMeterAndSaysSo) {
-    const QString path = testenv::TempFolder() + "/undecided.csv";
-    Datalog(5, StopInfinite, 0);  // 10 readings a second
-    DataLogConfig.StartMode = StartExt;
-    DataLogConfig.TriggerDelay = 0;
-    DataLogSave.TimerSave = FlagTrue;
-    SaveTimerMinutes = 0;
-    SaveTimerMs = 60000;
-    ChooseTimedFile(path, 2);
-    Click("Start");
-    for (int i = 0; i < 5; ++i)
-        Tick();
-    // The first reading falls 40 ms after a poll.
-    testenv::Clock().advance(40);
-    runs->datalog().trigger();
-    testenv::Clock().advance(60);
-    for (int i = 0; i < 100; ++i)
-        Tick();
-    window->TimerSaveTimer_Timer();
-    // The next block is sent and lost, its transfer failing after 70 ms, when the next reading
-    // has come; the status after it goes unanswered.
-    const auto block = meter->vendorInHandler(16);
-    meter->onVendorIn(16, [&](const auto& setup, auto buffer) {
-        meter->onVendorIn(16, block);
-        block(setup, buffer);
-        testenv::Clock().advance(70);
-        FaultNextReply(12, runfixtures::Fault::TimedOut);
-        return static_cast<int>(VI_ERROR_TMO);
-    });
-    const std::int32_t before = SampleRingCount;
-    Tick();
-    testenv::Ui().expectBox("Save data? ", Answer::No);
-    Click("Stop");
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
-    EXPECT_EQ(faulted, 1);
+// One reply of a 2 ms late meter goes wrong in a run started by its trigger, wherever in a tick
+// the trigger came: a block fails after the meter sent it or before it had the request, comes
+// cut, or its count is too high (the meter sends what it has), or the count after a failed block
+// is one too low or three too high. The run reads on: nothing is left in the meter, every reading
+// that arrived is stored in its place with its time and appended, the end tells readings lost
+// only where the meter sent them (or that they may not have been received, where no counts
+// told), and the run is said saved only when its file holds every reading; a count ten or a
+// thousand too high tells itself, and the run is said saved.
+TEST_F(ReadingTimesE2e, AFaultyReplyLeavesNothingInTheMeterAndTheEndTellsOnlyWhatIsCertain) {
+    enum class Upset { Sent, Kept, Cut, Raised, KeptThenLow, SentThenHigh };
+    struct Case {
+        const char* what;
+        std::int16_t rate;
+        Upset upset;
+        std::int32_t by = 0;  // a count too high by
+    };
+    const Case cases[] = {
+        {"1 a second, sent", 4, Upset::Sent},
+        {"1 a second, kept", 4, Upset::Kept},
+        {"1 a second, a count one too high", 4, Upset::Raised, 1},
+        {"1 a second, kept, then a count one too low", 4, Upset::KeptThenLow},
+        {"10 a second, sent", 5, Upset::Sent},
+        {"10 a second, kept", 5, Upset::Kept},
+        {"10 a second, a count one too high", 5, Upset::Raised, 1},
+        {"10 a second, a count ten too high", 5, Upset::Raised, 10},
+        {"10 a second, a count 1,000 too high", 5, Upset::Raised, 1000},
+        {"10 a second, kept, then a count one too low", 5, Upset::KeptThenLow},
+        {"10 a second, sent, then a count three too high", 5, Upset::SentThenHigh},
+        {"50 a second, cut", 6, Upset::Cut},
+        {"50 a second, kept", 6, Upset::Kept},
+        {"50 a second, a count ten too high", 6, Upset::Raised, 10},
+        {"833 a second, sent", 8, Upset::Sent},
+        {"833 a second, cut", 8, Upset::Cut},
+        {"833 a second, a count 1,000 too high", 8, Upset::Raised, 1000}};
+    int runsMade = 0;
+    for (const Case& c : cases) {
+        for (const Millis phase : {0, 23, 47, 71, 96}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.what << ", the trigger " << phase << " ms into a tick");
+            const QString path =
+                testenv::TempFolder() + QStringLiteral("/upset%1.csv").arg(++runsMade);
+            meter->setLatency(2, 2);
+            Datalog(c.rate, StopInfinite, 0);
+            DataLogConfig.StartMode = StartExt;
+            DataLogConfig.TriggerDelay = 0;
+            DataLogSave.TimerSave = FlagTrue;
+            SaveTimerMinutes = 0;
+            SaveTimerMs = 60000;
+            ChooseTimedFile(path, 2);
+            Click("Start");
+            ASSERT_TRUE(AcquisitionRunning);
+            StartSchedule();
+            for (int i = 0; i < 5; ++i)
+                TickOnSchedule();
+            testenv::Clock().advance(phase);
+            runs->datalog().trigger();
+            for (int i = 0; i < 40; ++i)
+                TickOnSchedule();
 
-    EXPECT_EQ(SampleRingCount, before);
-    EXPECT_GT(runs->datalog().unread(), 0);
-    const QString pane = window->msgFrm()->Text();
-    EXPECT_TRUE(
-        pane.contains(QStringLiteral("Readings not read out: %1").arg(runs->datalog().unread())))
-        << pane.toStdString();
-    EXPECT_FALSE(pane.contains("Readings not received")) << pane.toStdString();
-    ExpectValues([](std::int32_t k) { return k; });
-    EXPECT_EQ(Wrong(100), 0);
-    EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(before));
+            std::int32_t before = 0;  // readings stored before the block in doubt
+            std::int64_t asked = 0;   // readings the block in doubt asked for
+            std::int64_t lost = 0;    // of them, the meter sent and they never arrived
+            const auto block = meter->vendorInHandler(16);
+            const auto count = meter->vendorInHandler(14);
+            switch (c.upset) {
+                case Upset::Raised:
+                    RaiseNextCount(c.by);
+                    break;
+                default:
+                    meter->onVendorIn(16, [&, block](const auto& setup, auto buffer) {
+                        meter->onVendorIn(16, block);
+                        before = SampleRingCount;
+                        asked = setup.length / 4;
+                        const bool sends = c.upset != Upset::Kept && c.upset != Upset::KeptThenLow;
+                        const int sent = sends ? block(setup, buffer) : 0;
+                        if (c.upset == Upset::KeptThenLow) RaiseNextCount(-1);
+                        if (c.upset == Upset::SentThenHigh) RaiseNextCount(3);
+                        if (c.upset == Upset::Cut) {
+                            lost = asked - 1;
+                            return 4;
+                        }
+                        lost = sent / 4;
+                        return static_cast<int>(VI_ERROR_TMO);
+                    });
+                    break;
+            }
+            for (int i = 0; i < 30; ++i) {
+                TickOnSchedule();
+                if (i % 10 == 9) window->TimerSaveTimer_Timer();
+            }
+            meter->onVendorIn(16, block);
+            meter->onVendorIn(14, count);
+            ASSERT_TRUE(c.upset == Upset::Raised || asked > 0);
+            if (c.upset == Upset::Cut) {
+                ASSERT_GT(asked, 1);
+            }
+            const std::int64_t doubt = c.upset == Upset::Raised ? c.by
+                                       : c.upset == Upset::Cut  ? asked - 1
+                                                                : asked;
+            testenv::Ui().allowBox("Save data? ", Answer::No);
+            testenv::Ui().allowBox("Operation cutoff!data have been saved!");
+            Click("Stop");
+            ASSERT_FALSE(AcquisitionRunning);
+
+            EXPECT_EQ(runs->datalog().unread(), 0);
+            const std::int64_t taken = runs->datalog().taken();
+            EXPECT_EQ(SampleRingCount, taken - lost);
+            const std::int32_t gapAt = before + (c.upset == Upset::Cut ? 1 : 0);
+            ExpectValues([&](std::int32_t k) { return k < gapAt ? k : k + lost; });
+            int wrong = 0;
+            for (std::int32_t k = 0; k < SampleRingCount; ++k) {
+                const std::int64_t place = k < gapAt ? k : k + lost;
+                if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(place))) > 1)
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(SampleRingCount));
+
+            const QString pane = window->msgFrm()->Text();
+            const QString told = QStringLiteral("Readings not received: %1").arg(lost);
+            const QString unsure =
+                QStringLiteral("Readings that may not have been received: %1").arg(doubt);
+            if (lost > 0) {
+                EXPECT_TRUE(pane.contains(told) || pane.contains(unsure)) << pane.toStdString();
+            } else {
+                EXPECT_FALSE(pane.contains("Readings not received")) << pane.toStdString();
+            }
+            EXPECT_TRUE(!pane.contains("may not have been received") || pane.contains(unsure))
+                << pane.toStdString();
+            EXPECT_FALSE(pane.contains("Readings not read out")) << pane.toStdString();
+            const bool saved =
+                testenv::Ui().boxes().back().text == "Operation cutoff!data have been saved!";
+            EXPECT_TRUE(!saved || lost == 0);
+            if (c.by >= 10) {
+                EXPECT_TRUE(saved) << pane.toStdString();
+            }
+            meter->setLatency(0, 0);
+        }
+    }
+}
+
+// A failed block the meter kept, and a step of the computer's clock 20 ms after the poll that
+// counted its readings, at once or after the program stood still for 5 s: they were taken before
+// the step, and keep the clock as it stood then, as every reading counted before the step does.
+TEST_F(ReadingTimesE2e, AKeptBlocksReadingsKeepTheClockAsItStoodWhenTheyWereCounted) {
+    for (const auto& [rate, interval] :
+         {std::pair<std::int16_t, Millis>{4, 1000}, {5, 100}, {6, 20}, {8, 1}}) {
+        for (const Millis stall : {0, 5000}) {
+            for (const Millis step : {-kHour, kHour}) {
+                SCOPED_TRACE(testing::Message() << "every " << interval << " ms, a stall of "
+                                                << stall << " ms, the clock stepped by " << step);
+                firstEpoch = testenv::Clock().ticksEpoch();
+                moves.clear();
+                meter->setLatency(2, 2);
+                Datalog(rate, StopInfinite, 0);
+                Click("Start");
+                ASSERT_TRUE(AcquisitionRunning);
+                StartSchedule();
+                for (int i = 0; i < 30; ++i)
+                    TickOnSchedule();
+                testenv::Clock().advance(stall);
+                FaultNextReply(16, runfixtures::Fault::TimedOut);
+                const int before = faulted;
+                for (int i = 0; i < 20 && faulted == before; ++i)
+                    TickOnSchedule();
+                ASSERT_EQ(faulted, before + 1);
+                const Millis counted = testenv::Clock().ticks();
+                testenv::Clock().advance(20);
+                Step(step);
+                for (int i = 0; i < 20; ++i)
+                    TickOnSchedule();
+                Click("Stop");
+                ASSERT_FALSE(AcquisitionRunning);
+                ExpectEveryReading();
+                // Readings taken after the failed poll's last count, before the step, take the
+                // clock of the look after it: when in those moments the clock moved is not known.
+                EXPECT_EQ(
+                    Wrong(interval,
+                          [&](Millis tick) { return tick > counted - 10 && tick <= counted + 20; }),
+                    0);
+                meter->setLatency(0, 0);
+            }
+        }
+    }
+}
+
+// A block of a run fails after the meter sent it, the count after it is three too high, and a
+// couple of polls later the meter leaves the bus for good: the run is given up, and the pane
+// tells every reading of the meter's last count that the program did not store, as lost, as
+// not received for sure or not, or as not read out.
+TEST_F(ReadingTimesE2e, AGiveUpTellsEveryReadingOfTheMetersLastCountThatWasNotStored) {
+    for (const std::int16_t rate : {5, 6}) {
+        SCOPED_TRACE(rate);
+        const QString path = testenv::TempFolder() + QStringLiteral("/given-up%1.csv").arg(rate);
+        meter->setLatency(2, 2);
+        Datalog(rate, StopInfinite, 0);
+        DataLogSave.TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = 60000;
+        ChooseTimedFile(path, 2);
+        Click("Start");
+        StartSchedule();
+        for (int i = 0; i < 30; ++i)
+            TickOnSchedule();
+        // The meter's total as its last count gave it.
+        std::int64_t counted = 0;
+        const auto count = meter->vendorInHandler(14);
+        meter->onVendorIn(14, [&, count](const auto& setup, auto buffer) {
+            const int received = count(setup, buffer);
+            if (received > 0) counted = runs->datalog().taken();
+            return received;
+        });
+        const auto block = meter->vendorInHandler(16);
+        meter->onVendorIn(16, [&, block](const auto& setup, auto buffer) {
+            meter->onVendorIn(16, block);
+            block(setup, buffer);
+            RaiseNextCount(3);
+            return static_cast<int>(VI_ERROR_TMO);
+        });
+        for (int i = 0; i < 3; ++i)
+            TickOnSchedule();
+        meter->unplug();
+        testenv::Clock().advance(500);
+        window->TimerCheckUSB_Timer();
+        testenv::Ui().allowBox("Save data? ", Answer::No);
+        int ticks = 0;
+        while (window->USBReadTime->isActive() && ticks++ < 100)
+            TickOnSchedule();
+        ASSERT_FALSE(AcquisitionRunning);
+        const QString pane = window->msgFrm()->Text();
+        std::int64_t told = 0;
+        for (const QString& line : pane.split('\n'))
+            for (const char* missing :
+                 {"Readings not received: ", "Readings that may not have been received: ",
+                  "Readings not read out: "})
+                if (line.startsWith(QLatin1String(missing)))
+                    told += line.mid(static_cast<qsizetype>(std::strlen(missing))).toLongLong();
+        EXPECT_EQ(told, counted - SampleRingCount) << pane.toStdString();
+        EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(SampleRingCount));
+        EXPECT_TRUE(pane.contains("The meter did not answer 21 times in a row"))
+            << pane.toStdString();
+        meter->setLatency(0, 0);
+        testenv::Clock().advance(500);
+        PlugInAndConnect();
+    }
 }

@@ -48,12 +48,19 @@ struct Kind {
     std::uint8_t count = 14;
     std::uint8_t readings = 16;
     // What Stop says of a run whose file holds every reading, and what the pane says of readings
-    // the meter kept (%1 their number).
+    // the meter counted and did not give as it went (%1 their number): a slow datalog's went as
+    // it was asked for them, and may have been given out.
     const char* cutoff = "Operation cutoff!data have been saved!";
     const char* lost = "Readings not read out: %1";
 };
-const Kind kSlow10{.what = "10 a second", .rate = 5, .ticks = 20};
-const Kind kSlow50{.what = "50 a second", .rate = 6, .ticks = 20};
+const Kind kSlow10{.what = "10 a second",
+                   .rate = 5,
+                   .ticks = 20,
+                   .lost = "Readings that may not have been received: %1"};
+const Kind kSlow50{.what = "50 a second",
+                   .rate = 6,
+                   .ticks = 20,
+                   .lost = "Readings that may not have been received: %1"};
 const Kind kFast{.what = "1000 a second, read out after it",
                  .rate = 9,
                  .ticks = 3,

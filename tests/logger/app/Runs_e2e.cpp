@@ -944,7 +944,7 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
     // Results of a read the meter went at, which may have left it: with those not read out, what
     // the file lacks.
     const char* const unsure = "Readings that may not have been received: ";
-    const char* const unreadZh = "未读出的读数: %1";
+    const char* const unsureZh = "可能未收到的读数: %1";
     const char* const unsaved = "Readings not in the timed-save file: %1";
     const char* const unsavedZh = "未存入定时保存文件的读数: %1";
     const char* const uncounted = "The readings in the meter could not be read out!";
@@ -965,7 +965,7 @@ TEST_F(RunsE2e, ARunSaysItsReadingsAreSavedOnlyWhenTheTimedSaveFileHoldsEveryOne
         {"slow", datalog(6, 150), {}, Itself, 1, saved, {}},
         {"slow, stopped", datalog(6, 0), {}, Stop, 1, cutoff, {}},
         {"slow, a reply cut", datalog(6, 150), cut, Itself, 1, save, {lost, unsaved}},
-        {"slow, given up", datalog(6, 300), goneAfterRun, Itself, 0, saveZh, {unreadZh, unsavedZh}},
+        {"slow, given up", datalog(6, 300), goneAfterRun, Itself, 0, saveZh, {unsureZh, unsavedZh}},
         {"slow, stopped, ring overwritten", datalog(6, 0, 40), {}, Stop, 1, save, {unsaved}},
         {"fast", datalog(9, 20000), {}, Itself, 1, saved, {}},
         {"fast, stopped", datalog(9, 0), {}, Stop, 1, cutoffFast, {}},

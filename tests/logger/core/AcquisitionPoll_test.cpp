@@ -135,17 +135,25 @@ TEST_F(DatalogPollTest, WaitingReadingsAreReadInBlocksOfFiveThousand) {
     EXPECT_EQ(report.notConverted, 0);
 }
 
-TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotReceived) {
+// A block that comes short: the meter sent it whole and counts it read, and the rest was cut on its
+// way, or its count was too high and it had no more. Which, only later counts can tell: the rest
+// may not have been received, and the poll reads on.
+TEST_F(DatalogPollTest, ABlockThatComesShortStoresWhatArrivedAndLeavesTheRestInDoubt) {
     DatalogStarted = FlagTrue;
+    DatalogRunTimes.Begin(1000.0 / 833, testenv::Clock().ticks());
+    testenv::Clock().advance(20000);
     Holding(12000);
-    // The meter sends the whole block and counts it read; what the cut took is lost.
     cutBlock = 4 * 3001 + 2;
     PollDatalogData(nullptr, report);
+    // The block, then two counts at once.
     EXPECT_EQ(Lengths(*meter, 16), (std::vector<int>{20000}));
+    EXPECT_EQ(Lengths(*meter, 14).size(), 3u);
     EXPECT_EQ(SampleRingCount, 3001);
     // Nothing beyond the delivered words, which would be stale bytes, is stored.
     EXPECT_EQ(DatalogRecord(3000).Value, Converted(WordOf(3000)));
-    EXPECT_EQ(report.notReceived, 1999);
+    EXPECT_EQ(report.notReceived, 0);
+    EXPECT_EQ(report.countInDoubt, 1999);
+    EXPECT_EQ(DatalogReadingsUnsure(), 1999);
 
     // What the meter still holds comes on the next tick.
     counts.push_back(7000);
@@ -153,16 +161,19 @@ TEST_F(DatalogPollTest, ABlockCutShortStoresWhatArrivedAndCountsTheRestAsNotRece
     EXPECT_EQ(SampleRingCount, 10001);
     EXPECT_EQ(DatalogRecord(3001).Value, Converted(WordOf(5000)));
     EXPECT_EQ(DatalogRecord(10000).Value, Converted(WordOf(11999)));
-    EXPECT_EQ(report.notReceived, 1999);
 }
 
 // A block whose transfer failed may have reached the meter, which then counts its readings as
-// sent, or not: a count at once tells which. Readings the meter sent are lost, counted as not
-// received, and those after them keep their places; readings it kept come on the next tick.
-TEST_F(DatalogPollTest, TheCountAfterAFailedBlockTellsWhetherItsReadingsWereLost) {
+// sent, or not: the two counts at once tell which, or, where one of them brings no answer, the
+// next tick's with the other, for no one count tells alone. Readings the meter sent are lost,
+// counted as not received, and those after them keep their places; readings it kept come on the
+// next tick.
+TEST_F(DatalogPollTest, TheCountsAfterAFailedBlockTellWhetherItsReadingsWereLost) {
     const runfixtures::SimMeter::VendorInHandler whole = meter->vendorInHandler(16);
-    for (const bool sent : {true, false}) {
-        SCOPED_TRACE(sent ? "sent, then lost" : "never reached the meter");
+    for (const auto& [sent, bothAnswered] :
+         {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(testing::Message() << (sent ? "sent, then lost" : "never reached the meter")
+                                        << (bothAnswered ? "" : ", a count at once unanswered"));
         EmptySampleRing();
         report = {};
         DatalogStarted = FlagTrue;
@@ -183,14 +194,18 @@ TEST_F(DatalogPollTest, TheCountAfterAFailedBlockTellsWhetherItsReadingsWereLost
             return static_cast<int>(VI_ERROR_TMO);
         });
         counts.push_back(sent ? 0 : 20);
+        counts.push_back(bothAnswered ? counts.back() : std::nullopt);
         PollDatalogData(nullptr, report);
         meter->onVendorIn(16, whole);
         EXPECT_EQ(SampleRingCount, 20);
-        EXPECT_EQ(report.notReceived, sent ? 20 : 0);
+        EXPECT_EQ(report.notReceived, bothAnswered && sent ? 20 : 0);
+        EXPECT_EQ(DatalogReadingsUnsure(), bothAnswered ? 0 : 20);
         // The next reading keeps its own time: the 41st of the run, 41 s after it began.
         testenv::Clock().advance(1000);
         Holding(sent ? 1 : 21);
         PollDatalogData(nullptr, report);
+        EXPECT_EQ(report.notReceived, sent ? 20 : 0);
+        EXPECT_EQ(DatalogReadingsUnsure(), 0);
         ASSERT_EQ(SampleRingCount, sent ? 21 : 41);
         EXPECT_EQ(DatalogRecord(0).Time, DateValueAt(begun + 1000));
         EXPECT_EQ(DatalogRecord(SampleRingCount - 1).Time, DateValueAt(begun + 41000));
