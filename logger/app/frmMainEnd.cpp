@@ -287,6 +287,7 @@ void frmMain::ReadSlowDatalogRest(bool stopped) {
 void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read) {
     bool counted = false;
     int misses = 0;
+    bool wholeBefore = false;
     for (;;) {
         const std::int64_t had = ReadingsFromMeter();
         const PollReport report = read();
@@ -297,7 +298,15 @@ void frmMain::ReadRunsRest(bool stopped, const std::function<PollReport()>& read
             return;
         }
         const std::int64_t came = ReadingsFromMeter() - had - report.lostBeforeCount;
-        if (report.waiting >= 0 && came >= report.waiting) break;
+        // Every reading the meter counted has come. It holds no more once it says none wait
+        // after a read that was whole as well: one garbled count does not end the reads.
+        if (report.waiting >= 0 && came >= report.waiting) {
+            if (report.waiting == 0 && wholeBefore) break;
+            wholeBefore = true;
+            misses = 0;
+            continue;
+        }
+        wholeBefore = false;
         if (came > 0) {
             misses = 0;
             continue;
@@ -394,10 +403,17 @@ void frmMain::EndSlowDatalogRun() {
     USBReadTime->stop();
     MessageLogLetHeldLinesGo();
     ShowDatalogStopped();
-    ReportRunLeftOut();
     AcquisitionRunning = FlagFalse;
+    const platform::time::Millis stopSent = platform::time::Ticks();
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
+    // The status that ended the run may have been garbled while the meter ran on up to the stop:
+    // what it holds is read as Stop reads it, which finds nothing where the run had truly ended.
+    const bool stopped = LastVisaStatus >= 0;
+    if (stopped)
+        DatalogRunTimes.Stopped(stopSent, platform::time::Ticks(), DatalogRunLength());
+    ReadSlowDatalogRest(stopped);
+    ReportRunLeftOut();
     SaveRunsReadings(RunEnd::Itself);
 }
 

@@ -643,4 +643,62 @@ TEST_F(RunEndsE2e, ClosingTheWindowReadsReadingsLeftInTheMeterAndAsksBeforeLetti
     EXPECT_EQ(InTheMeter(), 0);
 }
 
+// One reply at the end that says the meter holds nothing more, or that its run has ended, where
+// it still holds readings or runs on (a garbled reply within what the meter may say), cannot end
+// the reads: Stop reads until the meter says twice that nothing waits, and a run ended on its
+// status reads what the meter took up to the stop. The file then holds every reading, and the run
+// is said saved.
+TEST_F(RunEndsE2e, OneReplySayingNothingWaitsOrTheRunEndedLeavesNothingInTheMeter) {
+    struct Case {
+        const char* what;
+        const Kind& kind;
+        bool byStatus;  // the run ends on one status saying no datalog runs, else by Stop
+    };
+    const Kind slow1{.what = "1 a second", .rate = 4, .ticks = 30};
+    const Case cases[] = {
+        {"a count of none at Stop", kSlow10, false},
+        {"a buffer status of none at Stop", kScan, false},
+        // At one reading a second most polls find none waiting, and ask the status.
+        {"a status of no datalog running", slow1, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testenv::TempFolder() + QStringLiteral("/none%1.csv").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(StartAndTick(c.kind, path));
+        ASSERT_GT(InTheMeter(), 0);
+        if (c.byStatus) {
+            // One status reply says no datalog runs; the meter's run goes on until the stop.
+            const SimMeter::VendorInHandler whole = meter->vendorInHandler(12);
+            meter->onVendorIn(
+                12, [this, whole](const VendorSetup& setup, std::span<std::uint8_t> buffer) {
+                    meter->onVendorIn(12, whole);
+                    const int filled = whole(setup, buffer);
+                    buffer[0] = 1;
+                    return filled;
+                });
+            testenv::Ui().expectBox("Data have been saved!");
+            for (int k = 0; k < 30 && AcquisitionRunning; ++k)
+                Tick();
+        } else {
+            if (c.kind.rate < 0) {
+                for (int kind = 0; kind < 4; ++kind)
+                    runs->scan()->overrideNextWaiting(kind, 0);
+            } else {
+                runs->datalog().overrideNextCount(0);
+            }
+            testenv::Ui().expectBox(QString::fromUtf8(c.kind.cutoff));
+            Click("Stop");
+        }
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ASSERT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(InTheMeter(), 0);
+        EXPECT_EQ(Contents(path).count("\r\n"), Taken());
+        if (c.kind.rate < 0)
+            ExpectScanReadings();
+        else
+            ExpectDatalogReadings(static_cast<std::int32_t>(Taken()));
+    }
+}
+
 }  // namespace
