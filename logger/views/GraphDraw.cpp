@@ -197,6 +197,21 @@ void Triangle(QPainter& p, QPoint a, QPoint b, QPoint c) {
     p.drawLine(c, a);
 }
 
+// Moves a row's last label in from the edge where it would pass it. The label before it moves
+// along only as far as it must to keep the room between them as it was, or the usual room where
+// that was more; so no label moves further than the one after it.
+void KeepWithinRightEdge(std::vector<GridText>& labels, int edge) {
+    int room = edge;
+    for (auto label = labels.rbegin(); label != labels.rend(); ++label) {
+        const int placed = label->Box.left();
+        label->Box.moveLeft(std::min(placed, room - label->Box.width()));
+        const auto before = std::next(label);
+        if (before == labels.rend()) break;
+        const int gap = placed - before->Box.right() - 1;
+        room = label->Box.left() - std::min(gap, kLabelGap);
+    }
+}
+
 }  // namespace
 
 TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
@@ -226,7 +241,7 @@ TimeGrid ComputeTimeGrid(const GraphModel& m, double left, double plotWidth) {
     return grid;
 }
 
-std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom,
+std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom, int layerWidth,
                                       const QFontMetrics& metrics) {
     int widest = 0;
     for (const QString& label : grid.Labels)
@@ -244,6 +259,7 @@ std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom
         labels.push_back({text, QRect(Px(grid.X[i] - kCharWidth), bottom,
                                       metrics.horizontalAdvance(text), metrics.height())});
     }
+    KeepWithinRightEdge(labels, layerWidth);
     return labels;
 }
 
@@ -322,7 +338,7 @@ void GraphPicture::DrawGrid(GraphModel& m) {
     Texts.clear();
     const TimeGrid grid = ComputeTimeGrid(m, Left, PlotWidth);
     m.TimeLabels = grid.Labels;
-    for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, p.fontMetrics())) {
+    for (const GridText& label : PlaceTimeLabels(grid, Left, Bottom, LayerWidth, p.fontMetrics())) {
         texts.Write(CompositeDC, p, label.Box.left(), label.Box.top(), label.Text, kWhite, kBlack);
         Texts.push_back(label);
     }

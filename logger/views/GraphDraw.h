@@ -43,8 +43,9 @@ struct GridText {
 
 // The time labels under a plot whose left edge is at left and lower edge at bottom: one under
 // every grid line where they have room, else under every second, fifth or tenth line, so no two
-// labels touch.
-std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom,
+// labels touch. A label that would pass the right edge of a layer layerWidth wide moves in until
+// it is whole, and moves the label before it along as far as it then comes too near.
+std::vector<GridText> PlaceTimeLabels(const TimeGrid& grid, int left, int bottom, int layerWidth,
                                       const QFontMetrics& metrics);
 // The eleven value labels (texts[k] for the line k tenths up the plot, label 0 at the bottom)
 // beside a plot whose frame runs from top down plotHeight pixels, right-aligned a character's

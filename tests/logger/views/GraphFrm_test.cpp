@@ -27,7 +27,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -662,11 +664,83 @@ TEST(GraphDrawTest, TimeLabelsThinOutRatherThanTouchInANarrowPlot) {
     // A maximised plot labels every line; a narrow one every second or fifth.
     for (const Case& c : {Case{1200, 10, 11}, Case{200, 5, 6}, Case{80, 2, 3}}) {
         const TimeGrid grid = ComputeTimeGrid(model, 80, c.plotWidth);
-        const std::vector<GridText> labels = PlaceTimeLabels(grid, 80, 300, metrics);
+        const std::vector<GridText> labels =
+            PlaceTimeLabels(grid, 80, 300, 80 + c.plotWidth + 10, metrics);
         EXPECT_GE(labels.size(), c.fewest) << c.plotWidth;
         EXPECT_LE(labels.size(), c.most) << c.plotWidth;
         for (std::size_t i = 1; i < labels.size(); ++i)
             EXPECT_GT(labels[i].Box.left(), labels[i - 1].Box.right() + 3) << c.plotWidth;
+    }
+}
+
+// Whether the time labels placed in a layer of this width all lie whole inside it, each still
+// under its line and clear of the one before, compared with the same labels where no edge is near.
+testing::AssertionResult TimeLabelsKeepInside(const std::vector<GridText>& labels,
+                                              const std::vector<GridText>& free, int layerWidth) {
+    if (labels.size() != free.size())
+        return testing::AssertionFailure() << labels.size() << " labels, not " << free.size();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const QRect& box = labels[i].Box;
+        const QString& text = labels[i].Text;
+        const int line = free[i].Box.left() + 7;
+        if (text != free[i].Text)
+            return testing::AssertionFailure() << text.toStdString() << " is not whole";
+        if (box.left() < 0 || box.right() >= layerWidth)
+            return testing::AssertionFailure()
+                   << text.toStdString() << " at " << box.left() << ".." << box.right();
+        if (box.left() > free[i].Box.left() || box.right() < line)
+            return testing::AssertionFailure() << text.toStdString() << " moved off its line";
+        if (i > 0 && box.left() <= labels[i - 1].Box.right() + 3)
+            return testing::AssertionFailure() << text.toStdString() << " touches the one before";
+    }
+    // The last label moves in only as far as it must.
+    const int width = free.back().Box.width();
+    if (labels.back().Box.left() != std::min(free.back().Box.left(), layerWidth - width))
+        return testing::AssertionFailure() << "the last label moved too far";
+    return testing::AssertionSuccess();
+}
+
+TEST(GraphDrawTest, EveryTimeLabelLiesWholeInThePictureUnderItsLine) {
+    // The default font, and the one a Chinese desktop gives, whose figures have other widths.
+    QFont western;
+    western.setPixelSize(12);
+    QFont chinese(QStringLiteral("Noto Sans CJK SC"));
+    chinese.setPixelSize(12);
+    GraphModel model;
+    // A second past a line, so at an hour or a minute a division the last line lies a hair left of
+    // the plot's right edge, 10 pixels from the picture's.
+    model.WindowStart = 10 * 3600 + 1;
+    for (const QFont& font : {western, chinese}) {
+        const QFontMetrics metrics(font);
+        for (int level = 1; level <= 7; ++level) {
+            model.SetTimeBase(level);
+            for (int layerWidth = 228; layerWidth <= 1900; layerWidth += 3) {
+                const TimeGrid grid = ComputeTimeGrid(model, 80, layerWidth - 90);
+                ASSERT_TRUE(TimeLabelsKeepInside(
+                    PlaceTimeLabels(grid, 80, 300, layerWidth, metrics),
+                    PlaceTimeLabels(grid, 80, 300, std::numeric_limits<int>::max() / 2, metrics),
+                    layerWidth))
+                    << font.family().toStdString() << ", level " << level << ", " << layerWidth;
+            }
+        }
+    }
+}
+
+TEST(GraphDrawTest, AnHourADivisionWritesEveryTextWholeInThePicture) {
+    GraphModel model;
+    model.SetTimeBase(7);
+    model.WindowStart = 10 * 3600 + 1;
+    model.WindowEnd = model.WindowStart + 10 * 3600;
+    model.AutoFit = false;
+    for (const int width : {1002, 640, 232}) {
+        GraphPicture picture;
+        picture.ItemLabels[0] = QStringLiteral("Item200");
+        QImage target(width, 402, QImage::Format_RGB32);
+        picture.ReDrawPic(model, GraphLook{}, target);
+        ASSERT_FALSE(picture.Texts.empty());
+        for (const GridText& text : picture.Texts)
+            EXPECT_TRUE(picture.CompositeDC.rect().contains(text.Box))
+                << text.Text.toStdString() << " in " << width;
     }
 }
 

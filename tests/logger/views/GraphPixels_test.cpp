@@ -65,7 +65,8 @@ void ReferenceGrid(GraphPicture& pic, GraphModel& m, QImage& layer) {
     pic.Texts.clear();
     const TimeGrid grid = ComputeTimeGrid(m, pic.Left, pic.PlotWidth);
     m.TimeLabels = grid.Labels;
-    for (const GridText& label : PlaceTimeLabels(grid, pic.Left, pic.Bottom, p.fontMetrics())) {
+    for (const GridText& label :
+         PlaceTimeLabels(grid, pic.Left, pic.Bottom, pic.LayerWidth, p.fontMetrics())) {
         Write(p, label, qRgb(255, 255, 255));
         pic.Texts.push_back(label);
     }
