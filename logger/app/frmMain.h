@@ -273,6 +273,9 @@ private:
     // The end of the running run, by its own kind: timers off, the status line, the last append
     // or the offer to save.
     void EndRun();
+    // The first steps of a datalog run's own end, once nothing it waits for is open: no poll, no
+    // run, its status told; false while it waits.
+    bool DatalogEndBegins();
     void EndSlowDatalogRun();
     void EndFastDatalogRun();
     void EndScanRun();

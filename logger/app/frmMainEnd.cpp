@@ -397,13 +397,18 @@ void frmMain::EndRun() {
         EndSlowDatalogRun();
 }
 
-void frmMain::EndSlowDatalogRun() {
-    if (RunEndWaits()) return;
+bool frmMain::DatalogEndBegins() {
+    if (RunEndWaits()) return false;
     DatalogActive = FlagFalse;
     USBReadTime->stop();
     MessageLogLetHeldLinesGo();
     ShowDatalogStopped();
     AcquisitionRunning = FlagFalse;
+    return true;
+}
+
+void frmMain::EndSlowDatalogRun() {
+    if (!DatalogEndBegins()) return;
     const platform::time::Millis stopSent = platform::time::Ticks();
     VendorOut(VendorRequest::StopDatalog);
     TimerSaveTimer->stop();
@@ -418,12 +423,7 @@ void frmMain::EndSlowDatalogRun() {
 }
 
 void frmMain::EndFastDatalogRun() {
-    if (RunEndWaits()) return;
-    DatalogActive = FlagFalse;
-    USBReadTime->stop();
-    MessageLogLetHeldLinesGo();
-    ShowDatalogStopped();
-    AcquisitionRunning = FlagFalse;
+    if (!DatalogEndBegins()) return;
     // Nothing may be appended before the read-out has given the records their times.
     TimerSaveTimer->stop();
     ReadOutFastDatalog(platform::time::Ticks());
