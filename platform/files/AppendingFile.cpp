@@ -122,16 +122,6 @@ bool KeepsLength(int fd) {
     return ::fstatfs(fd, &fs) == 0 && fs.f_type != FUSE_SUPER_MAGIC;
 }
 
-// The length the system takes the file open at fd to have, not asked of its file system: where a
-// write made to the file's end (O_APPEND) goes.
-off_t KeptLength(int fd) {
-    struct statx status {};
-    return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &status) == 0 &&
-                   (status.stx_mask & STATX_SIZE) != 0
-               ? static_cast<off_t>(status.stx_size)
-               : -1;
-}
-
 // Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
 // and ending with the run's last bytes.
 Found AsLeft(int fd, off_t now, off_t length, std::string_view last) {
@@ -341,29 +331,49 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
 // Writes the part to the file's end. Where it went tells of another program's line or cut in the
 // moment before; the system's notices of the part's own write are taken as soon as it returns,
 // and from then on every notice is another program's. The system may take a write only in part
-// (a signal, a FUSE driver): the rest goes on only where the file still ends where that part
-// left it. A line another program added in between would otherwise come between the two, in the
-// middle of a line of readings; the append stops there instead, and nothing of it is taken back,
-// as what it wrote lies under that program's line.
+// (a signal, a FUSE driver): the rest goes where that part ended, never after another program's
+// line, which would split a line of readings around it. Where the file no longer ends there, the
+// append stops, and nothing of it is taken back, as what it wrote lies under that program's line.
 bool AppendingFile::put(const char* data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
         const off_t at = partAt_ + static_cast<off_t>(done);
-        if (done > 0) {
-            if (!lastLook(at)) return false;
-            if (KeptLength(fd_) != at) return anotherWrote(AppendFault::AnotherWrote);
-        }
-        const ssize_t written = ::write(fd_, data + done, size - done);
+        if (done > 0 && !restMayGoAt(at)) return false;
+        const ssize_t written =
+            done == 0 ? ::write(fd_, data, size) : ::pwrite(fd_, data + done, size - done, at);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = ENOSPC;
             return failed(AppendFault::Refused);
         }
         target_.takeNotices();
+        const bool wentThere =
+            done == 0
+                ? ::lseek(fd_, 0, SEEK_CUR) == partAt_ + written
+                : restWentAt(
+                      at, static_cast<std::size_t>(written),
+                      std::string_view(data, done).substr(done - std::min(done, RunBytesChecked)));
+        if (!wentThere) return anotherWrote(AppendFault::AnotherWrote);
         done += static_cast<std::size_t>(written);
-        if (::lseek(fd_, 0, SEEK_CUR) != partAt_ + static_cast<off_t>(done))
-            return anotherWrote(AppendFault::AnotherWrote);
     }
     return true;
+}
+
+// The last look before the rest of a write goes to at, where the part before it ended. From then
+// on the rest is written there, not to the file's end, which a descriptor that appends writes to
+// whatever place it is given.
+bool AppendingFile::restMayGoAt(off_t at) {
+    if (!lastLook(at)) return false;
+    if (KeptLength(fd_) != at) return anotherWrote(AppendFault::AnotherWrote);
+    return ::fcntl(fd_, F_SETFL, AppendFlags & ~O_APPEND) == 0 || failed(AppendFault::Refused);
+}
+
+// Whether the rest, size bytes written at at, lies there alone: the file ends with it, and the
+// part before it still ends with before. A line another program added in the moment since the
+// last look lies partly under the rest, its end after it; a cut leaves zeros under the part's
+// end. A line no longer than the rest lies wholly under it and goes untold.
+bool AppendingFile::restWentAt(off_t at, std::size_t size, std::string_view before) const {
+    return KeptLength(fd_) == at + static_cast<off_t>(size) &&
+           HoldsAt(fd_, at - static_cast<off_t>(before.size()), before) == Found::Same;
 }
 
 // The last look before bytes go out to end, the file's end as the run and the append left it, as
@@ -460,10 +470,7 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
         }
         Found found = Found::Same;
         if (!written_.pieces.empty()) {
-            // What was read in while the sync went on came from the file system after the
-            // append's bytes had reached it.
-            if (!readAhead_) askFileSystem(fd, false);
-            readAhead_ = false;
+            askFileSystem(fd);
             found = HoldsAt(fd, start, piece);
             if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
         }
@@ -472,8 +479,19 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
         return found == Found::Same ? Look::Yes : found == Found::Other ? Look::NotYet : Look::No;
     });
     if (look == Look::Yes) return true;
-    if (look == Look::NotYet) errno = EIO;
-    return failed(fault);
+    return look == Look::NotYet ? notStored(length) : failed(fault);
+}
+
+// A read-back that kept giving back other bytes, or fewer, names the medium only where no other
+// program wrote into the file or cut it while it read: the system's notices and the file's length,
+// asked again, tell of that program first.
+bool AppendingFile::notStored(off_t length) {
+    if (target_.writtenByAnother()) return anotherWrote(AppendFault::AnotherWrote);
+    const std::optional<FileFacts> now = FactsOf(target_.held_.path);
+    if (now && target_.held_.is(*now) && now->length != length)
+        return anotherWrote(AppendFault::LengthDiffers);
+    errno = EIO;
+    return failed(AppendFault::NotStored);
 }
 
 // Where the append's last piece begins: at a multiple of PieceBytes, or where the append does.
@@ -483,17 +501,17 @@ off_t AppendingFile::lastPieceAt() const {
 }
 
 // Lets go of the system's pages that the read-back reads, the append's last piece and the run's
-// bytes before the part, so that the read-back asks the file system; ahead: and has the file
-// system read them in now, without waiting for them.
-void AppendingFile::askFileSystem(int fd, bool ahead) const {
+// bytes before the part, so that the read-back asks the file system, and has both read in at once
+// rather than one after the other.
+void AppendingFile::askFileSystem(int fd) const {
     const off_t start = lastPieceAt();
     const std::pair<off_t, std::size_t> ranges[] = {
         {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
         {start, static_cast<std::size_t>(written_.end() - start)}};
-    for (const auto& [at, size] : ranges) {
+    for (const auto& [at, size] : ranges)
         DropCachedPages(fd, at, size);
-        if (ahead) ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
-    }
+    for (const auto& [at, size] : ranges)
+        ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
 }
 
 // After the sync the notices since the append's write are taken, the append's last piece and the
@@ -506,16 +524,8 @@ bool AppendingFile::commit() {
         fd_ >= 0 && !failed_ &&
         (pending_.empty() ? !target_.writtenByAnother() || anotherWrote(AppendFault::AnotherWrote)
                           : writePart(pending_.size(), true));
-    // Where the system keeps the file's length, the append's bytes are written out first, and the
-    // read-back's read goes out while the sync writes the file's length and has the disk keep
-    // what it took: the two waits for the disk overlap.
-    if (done && target_.keepsLength_ && !written_.pieces.empty() &&
-        ::sync_file_range(fd_, partAt_, 0,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
-        askFileSystem(fd_, true);
-        readAhead_ = true;
-    }
+    // The read-back comes after the sync returned: until then the disk may hold the bytes only in
+    // a cache it loses at the sync, and what was read from it proves nothing of what it kept.
     if (done && ::fsync(fd_) != 0) done = failed(AppendFault::Refused);
     if (done && stored(target_.keepsLength_)) {
         close();
