@@ -94,15 +94,15 @@ int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
     return fd;
 }
 
-// Lets go of the system's pages of the file open at fd that hold the size bytes at offset at, so
-// that a read of them asks the file system: ext4, exfat-fuse and ntfs-3g would otherwise answer
-// from the pages the append's own write left. Pages that another program maps, or has written and
-// not yet synced, stay.
-void DropCachedPages(int fd, off_t at, std::size_t size) {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0 || size == 0) return;
-    const off_t from = at / page * page;
-    ::posix_fadvise(fd, from, at + static_cast<off_t>(size) - from, POSIX_FADV_DONTNEED);
+// Lets go of the system's pages of the file open at fd, so that a read of it asks the file system:
+// ext4, exfat-fuse and ntfs-3g would otherwise answer from the pages the append's own write left.
+// The system lets a page go only with the whole folio it lies in, and a write's folio can begin
+// well before the write's last piece (ext4 on Linux 6 keeps a write in folios of up to its size),
+// so every page of the file is let go: once the sync has returned they are clean, and only those
+// read or written since the last append are still held. Pages that another program maps, or has
+// written and not yet synced, stay.
+void DropCachedPages(int fd) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 // How an append opens the file: to write at its end (O_APPEND), which the system finds under the
@@ -500,16 +500,15 @@ off_t AppendingFile::lastPieceAt() const {
     return count > 1 ? written_.pieces[count - 2].end : written_.committed;
 }
 
-// Lets go of the system's pages that the read-back reads, the append's last piece and the run's
-// bytes before the part, so that the read-back asks the file system, and has both read in at once
-// rather than one after the other.
+// Lets go of the system's pages of the file, so that the read-back of the append's last piece and
+// of the run's bytes before the part asks the file system, and has both read in at once rather
+// than one after the other.
 void AppendingFile::askFileSystem(int fd) const {
+    DropCachedPages(fd);
     const off_t start = lastPieceAt();
     const std::pair<off_t, std::size_t> ranges[] = {
         {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
         {start, static_cast<std::size_t>(written_.end() - start)}};
-    for (const auto& [at, size] : ranges)
-        DropCachedPages(fd, at, size);
     for (const auto& [at, size] : ranges)
         ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
 }

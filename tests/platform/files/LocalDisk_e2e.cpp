@@ -26,23 +26,26 @@ using saves::Append;
 // the append fails as a failed sync does. Zeros where the disk kept nothing of the piece are
 // taken back; other bytes are left as the disk holds them, and every later append fails.
 TEST(LocalDisk, AnAppendTheDiskLostAtItsSyncFails) {
-    // Lines of 32 bytes, the append ending the file at a page's end.
+    // A run and an append of 1,000 readings each, as at 1,000 readings a second: the system keeps
+    // the append's write in folios of pages that begin well before its last piece.
     const auto line = [](int k) {
-        return QByteArray::number(k).rightJustified(4, '0') + ",2024-05-01 10:00:00,1.250\r\n";
+        return QByteArray::number(k).rightJustified(5, '0') + ",2024-05-01 10:00:00,1.250\r\n";
     };
-    const QByteArray run = line(0);
+    QByteArray run;
     QByteArray lines;
-    for (int k = 1; k < 256; ++k)
-        lines += line(k);
-    ASSERT_EQ(run.size() + lines.size(), 8192);
-    const QByteArray lastPiece = lines.right(512);
+    for (int k = 0; k < 1000; ++k) {
+        run += line(k);
+        lines += line(1000 + k);
+    }
+    // From the file's last multiple of 512 bytes on.
+    const QByteArray lastPiece = lines.right((run.size() + lines.size()) % 512);
     const struct {
         const char* what;
         QByteArray kept;  // in place of the last piece
         bool takenBack;
     } cases[] = {
-        {"zeros for its last piece", QByteArray(512, '\0'), true},
-        {"other bytes in its last piece", QByteArray(512, 'x'), false},
+        {"zeros for its last piece", QByteArray(lastPiece.size(), '\0'), true},
+        {"other bytes in its last piece", QByteArray(lastPiece.size(), 'x'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,7 +63,7 @@ TEST(LocalDisk, AnAppendTheDiskLostAtItsSyncFails) {
             EXPECT_EQ(errno, EIO);
             ASSERT_TRUE(lost.synced());
         }
-        const QByteArray left = c.takenBack ? run : run + lines.chopped(512) + c.kept;
+        const QByteArray left = c.takenBack ? run : run + lines.chopped(lastPiece.size()) + c.kept;
         EXPECT_EQ(Append(timed, "5,6\r\n"), c.takenBack);
         timed.end();
         EXPECT_TRUE(Contents(path) == (c.takenBack ? left + "5,6\r\n" : left));
