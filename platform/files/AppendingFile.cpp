@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <optional>
@@ -502,15 +503,17 @@ off_t AppendingFile::lastPieceAt() const {
 
 // Lets go of the system's pages of the file, so that the read-back of the append's last piece and
 // of the run's bytes before the part asks the file system, and has both read in at once rather
-// than one after the other.
+// than one after the other: the last piece with the rest of the run's last bytes, which the next
+// append's look at the file reads.
 void AppendingFile::askFileSystem(int fd) const {
     DropCachedPages(fd);
-    const off_t start = lastPieceAt();
-    const std::pair<off_t, std::size_t> ranges[] = {
-        {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
-        {start, static_cast<std::size_t>(written_.end() - start)}};
+    const off_t end = written_.end();
+    const off_t last = std::max<off_t>(0, end - static_cast<off_t>(RunBytesKept));
+    const std::pair<off_t, off_t> ranges[] = {
+        {partAt_ - static_cast<off_t>(before_.size()), static_cast<off_t>(before_.size())},
+        {last, end - last}};
     for (const auto& [at, size] : ranges)
-        ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+        ::posix_fadvise(fd, at, size, POSIX_FADV_WILLNEED);
 }
 
 // After the sync the notices since the append's write are taken, the append's last piece and the
