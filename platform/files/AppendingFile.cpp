@@ -347,13 +347,8 @@ bool AppendingFile::put(const char* data, std::size_t size) {
             return failed(AppendFault::Refused);
         }
         target_.takeNotices();
-        const bool wentThere =
-            done == 0
-                ? ::lseek(fd_, 0, SEEK_CUR) == partAt_ + written
-                : restWentAt(
-                      at, static_cast<std::size_t>(written),
-                      std::string_view(data, done).substr(done - std::min(done, RunBytesChecked)));
-        if (!wentThere) return anotherWrote(AppendFault::AnotherWrote);
+        if (!wentTo(at, static_cast<std::size_t>(written), std::string_view(data, done)))
+            return anotherWrote(AppendFault::AnotherWrote);
         done += static_cast<std::size_t>(written);
     }
     return true;
@@ -368,12 +363,17 @@ bool AppendingFile::restMayGoAt(off_t at) {
     return ::fcntl(fd_, F_SETFL, AppendFlags & ~O_APPEND) == 0 || failed(AppendFault::Refused);
 }
 
-// Whether the rest, size bytes written at at, lies there alone: the file ends with it, and the
-// part before it still ends with before. A line another program added in the moment since the
-// last look lies partly under the rest, its end after it; a cut leaves zeros under the part's
-// end. A line no longer than the rest lies wholly under it and goes untold.
-bool AppendingFile::restWentAt(off_t at, std::size_t size, std::string_view before) const {
-    return KeptLength(fd_) == at + static_cast<off_t>(size) &&
+// Whether the size bytes just written went to at alone, after the part's bytes before them there:
+// the first write, to the file's end, as where the descriptor then stands tells; the rest, as the
+// file then ends with it and the part still ends with its bytes before it. A line another
+// program added in the moment since the rest's last look lies partly under the rest, its end
+// after it; a cut leaves zeros under the part's end. A line no longer than the rest lies wholly
+// under it and goes untold.
+bool AppendingFile::wentTo(off_t at, std::size_t size, std::string_view before) const {
+    const off_t end = at + static_cast<off_t>(size);
+    if (before.empty()) return ::lseek(fd_, 0, SEEK_CUR) == end;
+    before.remove_prefix(before.size() - std::min(before.size(), RunBytesChecked));
+    return KeptLength(fd_) == end &&
            HoldsAt(fd_, at - static_cast<off_t>(before.size()), before) == Found::Same;
 }
 

@@ -160,7 +160,7 @@ private:
     bool writePart(std::size_t size, bool last);
     bool put(const char* data, std::size_t size);
     bool restMayGoAt(off_t at);
-    bool restWentAt(off_t at, std::size_t size, std::string_view before) const;
+    bool wentTo(off_t at, std::size_t size, std::string_view before) const;
     bool lastLook(off_t end);
     bool anotherWrote(AppendFault fault);
     bool stored(bool own);
