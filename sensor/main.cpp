@@ -1,3 +1,4 @@
+#include "platform/files/FileOutput.h"
 #include "platform/meter/Link.h"
 #include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtTranslations.h"
@@ -13,6 +14,7 @@
 // Main: one running Tallowprobe per user; a second start brings its window forward and ends,
 // without a window of its own.
 int main(int argc, char** argv) {
+    platform::files::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallowprobe"));
     platform::ui::SetDefaultTitle(QStringLiteral("Tallowprobe"));

@@ -526,7 +526,8 @@ const std::string& ThousandLines() {
 }
 
 // One timed append of 1,000 readings onto the run's file: the checks that the file is still as the
-// run left it, the record in the journal of unfinished saves, the write and the sync.
+// run left it, the record in the journal of unfinished saves, the write, the sync, and the
+// read-back of its last bytes from the disk once the sync has returned.
 void BM_TimedAppend1000(benchmark::State& state) {
     const std::string& bytes = ThousandLines();
     platform::files::AppendTarget target;

@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <optional>
@@ -94,15 +95,15 @@ int OpenRegular(const std::string& path, int flags, FileFacts& facts) {
     return fd;
 }
 
-// Lets go of the system's pages of the file open at fd that hold the size bytes at offset at, so
-// that a read of them asks the file system: ext4, exfat-fuse and ntfs-3g would otherwise answer
-// from the pages the append's own write left. Pages that another program maps, or has written and
-// not yet synced, stay.
-void DropCachedPages(int fd, off_t at, std::size_t size) {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0 || size == 0) return;
-    const off_t from = at / page * page;
-    ::posix_fadvise(fd, from, at + static_cast<off_t>(size) - from, POSIX_FADV_DONTNEED);
+// Lets go of the system's pages of the file open at fd, so that a read of it asks the file system:
+// ext4, exfat-fuse and ntfs-3g would otherwise answer from the pages the append's own write left.
+// The system lets a page go only with the whole folio it lies in, and a write's folio can begin
+// well before the write's last piece (ext4 on Linux 6 keeps a write in folios of up to its size),
+// so every page of the file is let go: once the sync has returned they are clean, and only those
+// read or written since the last append are still held. Pages that another program maps, or has
+// written and not yet synced, stay.
+void DropCachedPages(int fd) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 // How an append opens the file: to write at its end (O_APPEND), which the system finds under the
@@ -120,16 +121,6 @@ constexpr int AppendFlags = O_RDWR | O_APPEND;
 bool KeepsLength(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 && fs.f_type != FUSE_SUPER_MAGIC;
-}
-
-// The length the system takes the file open at fd to have, not asked of its file system: where a
-// write made to the file's end (O_APPEND) goes.
-off_t KeptLength(int fd) {
-    struct statx status {};
-    return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &status) == 0 &&
-                   (status.stx_mask & STATX_SIZE) != 0
-               ? static_cast<off_t>(status.stx_size)
-               : -1;
 }
 
 // Whether a file now length long, open at fd, is as the run left it: as long as the run made it,
@@ -341,29 +332,49 @@ bool AppendingFile::writePart(std::size_t size, bool last) {
 // Writes the part to the file's end. Where it went tells of another program's line or cut in the
 // moment before; the system's notices of the part's own write are taken as soon as it returns,
 // and from then on every notice is another program's. The system may take a write only in part
-// (a signal, a FUSE driver): the rest goes on only where the file still ends where that part
-// left it. A line another program added in between would otherwise come between the two, in the
-// middle of a line of readings; the append stops there instead, and nothing of it is taken back,
-// as what it wrote lies under that program's line.
+// (a signal, a FUSE driver): the rest goes where that part ended, never after another program's
+// line, which would split a line of readings around it. Where the file no longer ends there, the
+// append stops, and nothing of it is taken back, as what it wrote lies under that program's line.
 bool AppendingFile::put(const char* data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
         const off_t at = partAt_ + static_cast<off_t>(done);
-        if (done > 0) {
-            if (!lastLook(at)) return false;
-            if (KeptLength(fd_) != at) return anotherWrote(AppendFault::AnotherWrote);
-        }
-        const ssize_t written = ::write(fd_, data + done, size - done);
+        if (done > 0 && !restMayGoAt(at)) return false;
+        const ssize_t written =
+            done == 0 ? ::write(fd_, data, size) : ::pwrite(fd_, data + done, size - done, at);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = ENOSPC;
             return failed(AppendFault::Refused);
         }
         target_.takeNotices();
-        done += static_cast<std::size_t>(written);
-        if (::lseek(fd_, 0, SEEK_CUR) != partAt_ + static_cast<off_t>(done))
+        if (!wentTo(at, static_cast<std::size_t>(written), std::string_view(data, done)))
             return anotherWrote(AppendFault::AnotherWrote);
+        done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// The last look before the rest of a write goes to at, where the part before it ended. From then
+// on the rest is written there, not to the file's end, which a descriptor that appends writes to
+// whatever place it is given.
+bool AppendingFile::restMayGoAt(off_t at) {
+    if (!lastLook(at)) return false;
+    if (KeptLength(fd_) != at) return anotherWrote(AppendFault::AnotherWrote);
+    return ::fcntl(fd_, F_SETFL, AppendFlags & ~O_APPEND) == 0 || failed(AppendFault::Refused);
+}
+
+// Whether the size bytes just written went to at alone, after the part's bytes before them there:
+// the first write, to the file's end, as where the descriptor then stands tells; the rest, as the
+// file then ends with it and the part still ends with its bytes before it. A line another
+// program added in the moment since the rest's last look lies partly under the rest, its end
+// after it; a cut leaves zeros under the part's end. A line no longer than the rest lies wholly
+// under it and goes untold.
+bool AppendingFile::wentTo(off_t at, std::size_t size, std::string_view before) const {
+    const off_t end = at + static_cast<off_t>(size);
+    if (before.empty()) return ::lseek(fd_, 0, SEEK_CUR) == end;
+    before.remove_prefix(before.size() - std::min(before.size(), RunBytesChecked));
+    return KeptLength(fd_) == end &&
+           HoldsAt(fd_, at - static_cast<off_t>(before.size()), before) == Found::Same;
 }
 
 // The last look before bytes go out to end, the file's end as the run and the append left it, as
@@ -460,10 +471,7 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
         }
         Found found = Found::Same;
         if (!written_.pieces.empty()) {
-            // What was read in while the sync went on came from the file system after the
-            // append's bytes had reached it.
-            if (!readAhead_) askFileSystem(fd, false);
-            readAhead_ = false;
+            askFileSystem(fd);
             found = HoldsAt(fd, start, piece);
             if (found == Found::Same) found = HoldsAt(fd, beforeAt, before_);
         }
@@ -472,8 +480,19 @@ bool AppendingFile::lastPieceStored(bool own, off_t& length) {
         return found == Found::Same ? Look::Yes : found == Found::Other ? Look::NotYet : Look::No;
     });
     if (look == Look::Yes) return true;
-    if (look == Look::NotYet) errno = EIO;
-    return failed(fault);
+    return look == Look::NotYet ? notStored(length) : failed(fault);
+}
+
+// A read-back that kept giving back other bytes, or fewer, names the medium only where no other
+// program wrote into the file or cut it while it read: the system's notices and the file's length,
+// asked again, tell of that program first.
+bool AppendingFile::notStored(off_t length) {
+    if (target_.writtenByAnother()) return anotherWrote(AppendFault::AnotherWrote);
+    const std::optional<FileFacts> now = FactsOf(target_.held_.path);
+    if (now && target_.held_.is(*now) && now->length != length)
+        return anotherWrote(AppendFault::LengthDiffers);
+    errno = EIO;
+    return failed(AppendFault::NotStored);
 }
 
 // Where the append's last piece begins: at a multiple of PieceBytes, or where the append does.
@@ -482,18 +501,19 @@ off_t AppendingFile::lastPieceAt() const {
     return count > 1 ? written_.pieces[count - 2].end : written_.committed;
 }
 
-// Lets go of the system's pages that the read-back reads, the append's last piece and the run's
-// bytes before the part, so that the read-back asks the file system; ahead: and has the file
-// system read them in now, without waiting for them.
-void AppendingFile::askFileSystem(int fd, bool ahead) const {
-    const off_t start = lastPieceAt();
-    const std::pair<off_t, std::size_t> ranges[] = {
-        {partAt_ - static_cast<off_t>(before_.size()), before_.size()},
-        {start, static_cast<std::size_t>(written_.end() - start)}};
-    for (const auto& [at, size] : ranges) {
-        DropCachedPages(fd, at, size);
-        if (ahead) ::posix_fadvise(fd, at, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
-    }
+// Lets go of the system's pages of the file, so that the read-back of the append's last piece and
+// of the run's bytes before the part asks the file system, and has both read in at once rather
+// than one after the other: the last piece with the rest of the run's last bytes, which the next
+// append's look at the file reads.
+void AppendingFile::askFileSystem(int fd) const {
+    DropCachedPages(fd);
+    const off_t end = written_.end();
+    const off_t last = std::max<off_t>(0, end - static_cast<off_t>(RunBytesKept));
+    const std::pair<off_t, off_t> ranges[] = {
+        {partAt_ - static_cast<off_t>(before_.size()), static_cast<off_t>(before_.size())},
+        {last, end - last}};
+    for (const auto& [at, size] : ranges)
+        ::posix_fadvise(fd, at, size, POSIX_FADV_WILLNEED);
 }
 
 // After the sync the notices since the append's write are taken, the append's last piece and the
@@ -506,16 +526,8 @@ bool AppendingFile::commit() {
         fd_ >= 0 && !failed_ &&
         (pending_.empty() ? !target_.writtenByAnother() || anotherWrote(AppendFault::AnotherWrote)
                           : writePart(pending_.size(), true));
-    // Where the system keeps the file's length, the append's bytes are written out first, and the
-    // read-back's read goes out while the sync writes the file's length and has the disk keep
-    // what it took: the two waits for the disk overlap.
-    if (done && target_.keepsLength_ && !written_.pieces.empty() &&
-        ::sync_file_range(fd_, partAt_, 0,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
-        askFileSystem(fd_, true);
-        readAhead_ = true;
-    }
+    // The read-back comes after the sync returned: until then the disk may hold the bytes only in
+    // a cache it loses at the sync, and what was read from it proves nothing of what it kept.
     if (done && ::fsync(fd_) != 0) done = failed(AppendFault::Refused);
     if (done && stored(target_.keepsLength_)) {
         close();

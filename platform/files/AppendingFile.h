@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform::files {
 
@@ -130,22 +131,24 @@ public:
     bool open();
     bool write(const char* data, std::size_t size) override;
     // Writes what is left and syncs what was appended; false when it is not on the disk, or the
-    // file system, asked past the system's pages of the file, gives back other bytes than were
-    // written at the end of the append or of one of its parts, or before it, again when asked
-    // again a moment later (EIO), with the append taken back, or when another program wrote into
-    // the file or cut it since the open (ESTALE, the file left as it is, the other program's bytes
-    // and whatever of the append went after them). Another program's line never goes under the
-    // append, on a FUSE driver's file too, though fusefat, which writes the append into the
-    // file's last cluster as the open found it, leaves zeros in place of a line added since.
-    // There a reader that the driver answers short in the moment between the append's last look
-    // at the file's length and its write can make the append go over the run's last bytes: the
-    // append then fails as for another program's write. Only a write in place made during the
-    // append's own write that leaves the file's length and the bytes read back as the run's goes
-    // untold. A write the system takes only in part goes on only where the file still ends where
-    // that part left it: another program's line or cut in between stops the append there, as
-    // another program's write does, and nothing of it is taken back. A take-back never cuts a
-    // line another program added while it read the file back: it leaves the file as that program
-    // made it (failure().leftToAnother).
+    // file system, asked past the system's pages of the file once the sync has returned, gives
+    // back other bytes than were written at the end of the append or of one of its parts, or
+    // before it, again when asked again a moment later, while neither the system's notices nor
+    // the file's length tell of another program (EIO), with the append taken back, or when another
+    // program wrote into the file or cut it since the open (ESTALE, the file left as it is, the
+    // other program's bytes and whatever of the append went after them). Another program's line
+    // never goes under the append, on a FUSE driver's file too, though fusefat, which writes the
+    // append into the file's last cluster as the open found it, leaves zeros in place of a line
+    // added since. There a reader that the driver answers short in the moment between the
+    // append's last look at the file's length and its write can make the append go over the run's
+    // last bytes: the append then fails as for another program's write. Only a write in place
+    // made during the append's own write that leaves the file's length and the bytes read back as
+    // the run's goes untold. The rest of a write the system takes only in part goes where that
+    // part ended, never after another program's bytes: another program's line or cut before the
+    // last look at the file stops the append there, as another program's write does, and nothing
+    // of it is taken back; one in the moment after that look lies under the rest, told but for a
+    // line no longer than the rest. A take-back never cuts a line another program added while it
+    // read the file back: it leaves the file as that program made it (failure().leftToAnother).
     bool commit();
     // Takes back an append that is not to be committed, as the destructor does.
     void abandon() { takeBack(); }
@@ -156,12 +159,15 @@ private:
     bool failed(AppendFault fault);
     bool writePart(std::size_t size, bool last);
     bool put(const char* data, std::size_t size);
+    bool restMayGoAt(off_t at);
+    bool wentTo(off_t at, std::size_t size, std::string_view before) const;
     bool lastLook(off_t end);
     bool anotherWrote(AppendFault fault);
     bool stored(bool own);
     bool lastPieceStored(bool own, off_t& length);
+    bool notStored(off_t length);
     off_t lastPieceAt() const;
-    void askFileSystem(int fd, bool ahead) const;
+    void askFileSystem(int fd) const;
     void takeBack();
 
     AppendTarget& target_;
@@ -176,8 +182,6 @@ private:
     // it, read back with the part's last piece.
     off_t partAt_ = 0;
     std::string before_;
-    // The read-back's pages were let go and read in anew while the append's sync went on.
-    bool readAhead_ = false;
     AppendFailure failure_;
 };
 

@@ -46,6 +46,14 @@ off_t FreshLength(int fd) {
     return facts ? facts->length : -1;
 }
 
+off_t KeptLength(int fd) {
+    struct statx status {};
+    return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &status) == 0 &&
+                   (status.stx_mask & STATX_SIZE) != 0
+               ? static_cast<off_t>(status.stx_size)
+               : -1;
+}
+
 std::optional<FileFacts> FactsOf(int fd) {
     return Facts(fd, "", AT_EMPTY_PATH);
 }

@@ -24,6 +24,9 @@ bool ReadAt(int fd, off_t at, std::string& bytes, std::size_t size);
 
 // The length of the file open at fd, or -1 when it cannot be told.
 off_t FreshLength(int fd);
+// The length the system takes the file open at fd to have, not asked of its file system (a FUSE
+// driver): where a write made to the file's end (O_APPEND) goes. -1 when it cannot be told.
+off_t KeptLength(int fd);
 
 // Which file a descriptor or a path leads to, whether it is a regular file, and its length. Its
 // times are never asked: a file whose times were asked has its next change stamped to the

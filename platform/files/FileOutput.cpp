@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -251,6 +252,10 @@ bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* e
 
 std::vector<std::string> RemoveLeftovers() {
     return SweepJournal();
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform::files

@@ -109,4 +109,10 @@ bool ReplaceFile(const QString& path, const char* data, std::size_t size, int* e
 // unfinished append stays because another program added to the file after it.
 std::vector<std::string> RemoveLeftovers();
 
+// Lets a write past the process's file-size limit (ulimit -f, a service's limit) fail with EFBIG,
+// which every writer reports, where the system would otherwise end the program with SIGXFSZ: the
+// window gone mid-run and every reading not yet saved lost, without a word. Called first thing by
+// each program, as the limit holds for every file it writes.
+void IgnoreFileSizeSignal();
+
 }  // namespace platform::files

@@ -199,6 +199,16 @@ Mended CutUnfinishedAppend(int fd, const UnfinishedAppend& append) {
     const off_t now = FreshLength(fd);
     if (now < 0) return Mended::Unreached;
     if (now != length) return now > length ? Mended::Grown : Mended::Changed;
+    // The last look, right before the cut, is at the length the system keeps itself: a FUSE
+    // driver's answer above takes a round trip to it, during which a line can come. A line written
+    // between this look and the cut is still cut away with the append: the moment between one
+    // system call's return and the next's entry, microseconds, longer where the machine takes the
+    // processor away in between. Linux has no cut made only at a given length, and another
+    // program's write takes no lock this one could hold (advisory locks bind nobody, and Linux
+    // has no mandatory ones any more), so that moment cannot be closed.
+    const off_t kept = KeptLength(fd);
+    if (kept != length)
+        return kept < 0 ? Mended::Unreached : kept > length ? Mended::Grown : Mended::Changed;
     return ::ftruncate(fd, append.committed) == 0 && ::fsync(fd) == 0 ? Mended::Whole
                                                                       : Mended::Unreached;
 }

@@ -57,6 +57,7 @@ struct Moment {
 };
 
 Moment beforeWrite;
+Moment beforeRead;
 Moment afterClose;
 Moment afterLengthAsked;
 
@@ -193,6 +194,20 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     return put;
 }
 
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
+    if (beforeWrite.counts(fd, false)) beforeWrite.reached();
+    return next(fd, data, size, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(
+        dlsym(RTLD_NEXT, "pwrite64"));
+    if (beforeWrite.counts(fd, false)) beforeWrite.reached();
+    return next(fd, data, size, at);
+}
+
 extern "C" int close(int fd) {
     static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
     // Told before it is closed: once it is, nothing tells which file it was.
@@ -217,6 +232,7 @@ extern "C" int statx(int dir, const char* path, int flags, unsigned mask,
 extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
     static const auto next =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread"));
+    if (beforeRead.counts(fd, false)) beforeRead.reached();
     ssize_t answered = 0;
     return RacedAnswer(fd, data, size, at, answered) ? answered : next(fd, data, size, at);
 }
@@ -224,6 +240,7 @@ extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
 extern "C" ssize_t pread64(int fd, void* data, size_t size, off64_t at) {
     static const auto next =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off64_t)>(dlsym(RTLD_NEXT, "pread64"));
+    if (beforeRead.counts(fd, false)) beforeRead.reached();
     ssize_t answered = 0;
     return RacedAnswer(fd, data, size, at, answered) ? answered : next(fd, data, size, at);
 }
@@ -296,6 +313,18 @@ BeforeWrite::~BeforeWrite() {
 
 bool BeforeWrite::called() const {
     return beforeWrite.done;
+}
+
+BeforeRead::BeforeRead(const QString& folder, int count, std::function<void()> then) {
+    beforeRead.arm(folder, count, std::move(then));
+}
+
+BeforeRead::~BeforeRead() {
+    beforeRead.disarm();
+}
+
+bool BeforeRead::called() const {
+    return beforeRead.done;
 }
 
 AfterClose::AfterClose(const QString& folder, int count, std::function<void()> then) {

@@ -79,10 +79,12 @@ public:
 
 // Another program's write at a given moment of a writer's own, as a program appending a line
 // with >> or cutting the file may come at any moment. While a BeforeWrite lives, the count-th
-// write (from 1) to a file in folder (or below it) calls then before it goes to the system, which
-// then takes it as it was handed over. While an AfterClose lives, the count-th close of a
-// descriptor open for writing a file in folder calls then once it is closed. Only one of each
-// lives at a time; what then does is never caught itself.
+// write (from 1) to a file in folder (or below it), at the descriptor's place or at one it names
+// (pwrite), calls then before it goes to the system, which then takes it as it was handed over.
+// While a BeforeRead lives, the count-th read of a file in folder at a place it names (pread)
+// does the same. While an AfterClose lives, the count-th close of a descriptor open for writing a
+// file in folder calls then once it is closed. Only one of each lives at a time; what then does
+// is never caught itself.
 class BeforeWrite {
 public:
     BeforeWrite(const QString& folder, int count, std::function<void()> then);
@@ -91,6 +93,16 @@ public:
     BeforeWrite& operator=(const BeforeWrite&) = delete;
 
     // Whether then was called.
+    bool called() const;
+};
+
+class BeforeRead {
+public:
+    BeforeRead(const QString& folder, int count, std::function<void()> then);
+    ~BeforeRead();
+    BeforeRead(const BeforeRead&) = delete;
+    BeforeRead& operator=(const BeforeRead&) = delete;
+
     bool called() const;
 };
 

@@ -21,11 +21,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -34,6 +37,8 @@ namespace {
 using filechecks::Contents;
 using filechecks::Entries;
 using filechecks::Write;
+using platform::files::AppendFailure;
+using platform::files::AppendFault;
 using platform::files::AppendingFile;
 using platform::files::AppendTarget;
 using platform::files::IsAppendTarget;
@@ -198,43 +203,150 @@ TEST(AppendingFile, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) 
 TEST(AppendingFile, AShortWriteNeverSplitsALineAroundAnotherProgramsLineOrCut) {
     const QString folder = testenv::TempFolder() + "/disk";
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const bool line : {true, false}) {
-        SCOPED_TRACE(line ? "a line" : "a cut");
-        saves::ExpectAShortWriteSplitsNoLine(line, folder, folder + "/timed.csv");
+    for (const saves::OtherWriteInAShortWrite& other : saves::OtherWritesInAShortWrite()) {
+        SCOPED_TRACE(other.what);
+        saves::ExpectAShortWriteSplitsNoLine(other, folder, folder + "/timed.csv");
     }
 }
 
-// A line another program adds while a failed append is taken back, after the take-back found the
-// file's length, is never cut away with the append: the file is left as that program made it, the
-// append says so, and every later append fails.
+// A line another program adds while a failed append is taken back, once the take-back has found
+// the file's length, or right after the length it cuts to was asked of the file system, is never
+// cut away with the append: the file is left as that program made it, the append says so, and
+// every later append fails.
 TEST(AppendingFile, ALineAddedWhileAFailedAppendIsTakenBackIsNeverCut) {
-    FullDisk disk;
-    const QString path = disk.folder() + "/timed.csv";
-    const QByteArray note = "checked by hand\n";
-    AppendTarget target;
-    ASSERT_TRUE(target.start(path));
-    ASSERT_TRUE(Append(target, "1,2\r\n"));
-    disk.fill(8);
-    QByteArray left;
-    {
-        AppendingFile file(target);
-        ASSERT_TRUE(file.open());
-        ASSERT_TRUE(file.write(QByteArray(100000, 'x').constData(), 100000));
-        // The take-back opens the file, asks its length, and only then reads the run back.
-        const AfterLengthAsked asked(disk.folder(), 2, [&] {
-            disk.free();
-            filechecks::AppendAsShell(path, note);
-            left = Contents(path);
-        });
-        EXPECT_FALSE(file.commit());
-        ASSERT_TRUE(asked.called());
-        EXPECT_TRUE(file.failure().leftToAnother);
+    const struct {
+        const char* what;
+        // The file's length asked of its file system so often since the append's open when the
+        // line comes: by the take-back's open, for the length it cuts from, which it then reads
+        // back, and again before the cut.
+        int asked;
+    } cases[] = {
+        {"as the take-back reads the file back", 2},
+        {"right before the cut", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullDisk disk;
+        const QString path = disk.folder() + "/timed.csv";
+        const QByteArray note = "checked by hand\n";
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, "1,2\r\n"));
+        disk.fill(8);
+        QByteArray left;
+        {
+            AppendingFile file(target);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.write(QByteArray(100000, 'x').constData(), 100000));
+            const AfterLengthAsked asked(disk.folder(), c.asked, [&] {
+                disk.free();
+                filechecks::AppendAsShell(path, note);
+                left = Contents(path);
+            });
+            EXPECT_FALSE(file.commit());
+            ASSERT_TRUE(asked.called());
+            EXPECT_TRUE(file.failure().leftToAnother);
+        }
+        EXPECT_TRUE(left.startsWith("1,2\r\nx") && left.endsWith("x" + note));
+        EXPECT_TRUE(Contents(path) == left);
+        EXPECT_FALSE(Append(target, "5,6\r\n"));
+        EXPECT_TRUE(Contents(path) == left);
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
     }
-    EXPECT_TRUE(left.startsWith("1,2\r\nx") && left.endsWith("x" + note));
-    EXPECT_TRUE(Contents(path) == left);
-    EXPECT_FALSE(Append(target, "5,6\r\n"));
-    EXPECT_TRUE(Contents(path) == left);
-    target.end();
+}
+
+// Another program that cuts the file or writes into it while an append reads back what it wrote
+// is told as that program, not as a disk that gave back other bytes: the append fails with the
+// file left as that program made it, and every later append fails. Where the system gives no
+// notices, a cut is told by the file's length.
+TEST(AppendingFile, AnotherProgramsWriteDuringTheReadBackIsToldAsItsOwn) {
+    const QString folder = testenv::TempFolder() + "/disk";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    QByteArray lines;
+    for (int k = 0; k < 40; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    const auto writeOverTheEnd = [&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "9\r\n", 3, run.size() + lines.size() - 3), 3);
+        ::close(fd);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        bool notices;
+        AppendFault fault;
+    } cases[] = {
+        {"a cut", [&] { filechecks::CutLast(path, 3); }, true, AppendFault::AnotherWrote},
+        {"its last line written over in place", writeOverTheEnd, true, AppendFault::AnotherWrote},
+        {"a cut, the system giving no notices", [&] { filechecks::CutLast(path, 3); }, false,
+         AppendFault::LengthDiffers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenHooks hooks;
+        if (!c.notices) hooks.refuseNotices(EMFILE, 0);
+        AppendTarget target;
+        ASSERT_TRUE(target.start(path));
+        ASSERT_TRUE(Append(target, run));
+        QByteArray left;
+        {
+            // The open's look at the run's last bytes is the first read, the read-back the next.
+            const BeforeRead reading(folder, 2, [&] {
+                c.write();
+                left = Contents(path);
+            });
+            AppendingFile file(target);
+            errno = 0;
+            EXPECT_FALSE(file.open() && file.write(lines.constData(), lines.size()) &&
+                         file.commit());
+            EXPECT_EQ(errno, ESTALE);
+            EXPECT_EQ(file.failure().fault, c.fault);
+            ASSERT_TRUE(reading.called());
+        }
+        EXPECT_TRUE(Contents(path) == left);
+        EXPECT_FALSE(Append(target, "5,6\r\n"));
+        EXPECT_TRUE(Contents(path) == left);
+        target.end();
+        EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
+    }
+}
+
+// A program that starts under a file-size limit (ulimit -f, a service's limit) goes on when an
+// append reaches it: the write fails with EFBIG and the append says so, rather than the system
+// ending the program with SIGXFSZ. Run in a process of its own, which the signal would end.
+TEST(AppendingFile, AnAppendPastTheFileSizeLimitFailsWithoutEndingTheProgram) {
+    const QString path = testenv::TempFolder() + "/timed.csv";
+    const QByteArray run = "1,2\r\n3,4\r\n";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The signal as a program starts with it.
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::files::IgnoreFileSizeSignal();
+        AppendTarget target;
+        if (!target.start(path) || !Append(target, run)) _exit(2);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = static_cast<rlim_t>(run.size() + 100);
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(3);
+        AppendingFile file(target);
+        const bool appended =
+            file.open() && file.write(QByteArray(1000, 'x').constData(), 1000) && file.commit();
+        const AppendFailure failure = file.failure();
+        setrlimit(RLIMIT_FSIZE, &before);
+        target.end();
+        _exit(!appended && failure.fault == AppendFault::Refused && failure.error == EFBIG ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(path), run);
     EXPECT_EQ(Entries(testenv::JournalFolder()), QStringList{});
 }
 

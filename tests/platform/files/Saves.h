@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QString>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -145,11 +147,32 @@ inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, co
     EXPECT_EQ(filechecks::Entries(testenv::JournalFolder()), QStringList{});
 }
 
+// Another program's write between the two parts of an append's write that the system took in
+// part: a line added as >> adds one, or the file's last bytes cut away, right after the first
+// part, or right before the rest goes out, once the append has looked at the file again. The line
+// added then is longer than the rest, as a line no longer than it lies wholly under it.
+struct OtherWriteInAShortWrite {
+    const char* what;
+    bool line;  // or a cut
+    bool beforeTheRest;
+};
+
+inline const std::vector<OtherWriteInAShortWrite>& OtherWritesInAShortWrite() {
+    static const std::vector<OtherWriteInAShortWrite> writes = {
+        {"a line right after the first part", true, false},
+        {"a cut right after the first part", false, false},
+        {"a line right before the rest", true, true},
+        {"a cut right before the rest", false, true},
+    };
+    return writes;
+}
+
 // The system takes an append's write in two parts, and another program adds a line (>>) or cuts
-// the file's last bytes in between: the rest is never written after that program's line or cut,
-// where it would split a line of readings around it. The append fails as for another program's
-// write, the file keeps the part and what that program left, and every later append fails.
-inline void ExpectAShortWriteSplitsNoLine(bool line, const QString& folder, const QString& path) {
+// the file's last bytes in between: the rest is written only where the first part ended, never
+// after that program's line or cut, where it would split a line of readings around it. The append
+// fails as for another program's write, and every later append fails.
+inline void ExpectAShortWriteSplitsNoLine(const OtherWriteInAShortWrite& other,
+                                          const QString& folder, const QString& path) {
     // More than a cluster of a FAT stick: fusefat refuses a line another program adds to a shorter
     // file.
     QByteArray run;
@@ -158,28 +181,46 @@ inline void ExpectAShortWriteSplitsNoLine(bool line, const QString& folder, cons
     QByteArray lines;
     for (int k = 0; k < 100; ++k)
         lines += "2024-05-01 10:00:" + QByteArray::number(k) + ",1.25\r\n";
+    const QByteArray note = other.beforeTheRest ? QByteArray(lines.size(), 'n') + "\n"
+                                                : QByteArray("checked by hand\n");
     platform::files::AppendTarget target;
     ASSERT_TRUE(target.start(path));
     ASSERT_TRUE(Append(target, run));
+    qint64 partEnd = 0;
     QByteArray left;
+    const auto write = [&] {
+        if (other.line) {
+            filechecks::AppendAsShell(path, note);
+        } else {
+            filechecks::CutLast(path, 3);
+        }
+        left = filechecks::Contents(path);
+    };
     {
-        const CutWrite cut(folder, 1000, [&](int) {
-            if (line) {
-                filechecks::AppendAsShell(path, "checked by hand\n");
-            } else {
-                filechecks::CutLast(path, 3);
-            }
-            left = filechecks::Contents(path);
+        const CutWrite cut(folder, 1000, [&](int fd) {
+            partEnd = ::lseek(fd, 0, SEEK_END);
+            if (!other.beforeTheRest) write();
         });
+        // The first part's write is the first counted, the rest's the second.
+        std::unique_ptr<BeforeWrite> before;
+        if (other.beforeTheRest) before = std::make_unique<BeforeWrite>(folder, 2, write);
         errno = 0;
         EXPECT_FALSE(Append(target, lines));
         EXPECT_EQ(errno, ESTALE);
         ASSERT_TRUE(cut.cut());
+        ASSERT_TRUE(!before || before->called());
     }
-    EXPECT_TRUE(filechecks::Contents(path) == left)
-        << filechecks::Contents(path).size() << " bytes, " << left.size() << " left";
+    const QByteArray now = filechecks::Contents(path);
+    const qint64 firstPart = partEnd - run.size();
+    ASSERT_GT(firstPart, 0);
+    if (other.beforeTheRest) {
+        EXPECT_TRUE(now.mid(partEnd, lines.size() - firstPart) == lines.mid(firstPart))
+            << "the rest is not where the first part ended";
+    } else {
+        EXPECT_TRUE(now == left) << now.size() << " bytes, " << left.size() << " left";
+    }
     EXPECT_FALSE(Append(target, "5,6\r\n"));
-    EXPECT_TRUE(filechecks::Contents(path) == left);
+    EXPECT_TRUE(filechecks::Contents(path) == now);
     target.end();
     EXPECT_EQ(filechecks::Entries(testenv::JournalFolder()), QStringList{});
 }

@@ -432,13 +432,17 @@ TEST_P(Sticks, AnotherProgramsLineOrCutInTheMomentOfTheWriteIsToldAndKept) {
     }
 }
 
-// The driver asked the file's length before the rest of a write it took only in part.
+// The driver asked the file's length before the rest of a write it took only in part. fusefat
+// writes a line another program adds while the append's descriptor holds bytes fusefat has not
+// recorded yet over the run's own bytes, whatever the append does then (told all the same).
 TEST_P(Sticks, AShortWriteNeverSplitsALineAroundAnotherProgramsLineOrCut) {
-    for (const bool line : {true, false}) {
-        SCOPED_TRACE(line ? "a line" : "a cut");
+    const bool fusefat = GetParam() == FuseMount::Kind::Vfat;
+    for (const saves::OtherWriteInAShortWrite& other : saves::OtherWritesInAShortWrite()) {
+        if (fusefat && other.line && other.beforeTheRest) continue;
+        SCOPED_TRACE(other.what);
         FuseMount stick(GetParam());
         SKIP_WITHOUT_MOUNT(stick);
-        saves::ExpectAShortWriteSplitsNoLine(line, stick.folder(), stick.folder() + "/timed.csv");
+        saves::ExpectAShortWriteSplitsNoLine(other, stick.folder(), stick.folder() + "/timed.csv");
     }
 }
 
