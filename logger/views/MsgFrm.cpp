@@ -34,6 +34,8 @@ MsgFrm::MsgFrm(QWidget* parent) : QWidget(parent), msg_label(new QLabel(this)) {
     // Texts are shown as written, never as markup.
     msg_label->setTextFormat(Qt::PlainText);
     msg_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A line longer than the pane is wide goes on below rather than being cut at its edge.
+    msg_label->setWordWrap(true);
     msg_label->setAutoFillBackground(true);
     QPalette palette = msg_label->palette();
     palette.setColor(QPalette::Window, QColor(255, 255, 255));
@@ -104,7 +106,7 @@ void MsgFrm::show(const QString& text) {
         return;
     }
     // Rich text, every text escaped: a text is shown as written, never as markup.
-    QString html = QStringLiteral("<div style=\"white-space:pre\">");
+    QString html = QStringLiteral("<div style=\"white-space:pre-wrap\">");
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         const Entry& entry = entries_[k];
         QString line = LanguageText(entry.chinese, entry.english).toHtmlEscaped();

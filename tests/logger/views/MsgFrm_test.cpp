@@ -109,6 +109,24 @@ TEST_F(MsgFrmTest, AHeldLineKeepsItsColourUnderAStatusOfAnother) {
     EXPECT_EQ(pane.msg_label->textFormat(), Qt::PlainText);
 }
 
+// A line longer than the pane is wide goes on below, held or not, rather than being cut at the
+// pane's edge.
+TEST_F(MsgFrmTest, ALineLongerThanThePaneGoesOnBelow) {
+    pane.resize(300, 200);
+    const QString line = QStringLiteral(
+        "Readings of the ended run may still be in the meter: the new run did not start! Stop "
+        "reads them; Start reads them before it starts anew.");
+    MessageLogAddLine(line);
+    const int oneLine = pane.msg_label->fontMetrics().height();
+    const int width = pane.msg_label->width();
+    EXPECT_GE(pane.msg_label->heightForWidth(width), 3 * oneLine);
+    MessageLogHoldNewLines();
+    MessageLogAddLine(line, QColor(255, 0, 0));
+    MessageLogStopHoldingNewLines();
+    MessageLogSetStatus("Datalog is running .", QColor(0, 0, 255));
+    EXPECT_GE(pane.msg_label->heightForWidth(width), 4 * oneLine);
+}
+
 // Each text is kept in both languages; a change of language writes the whole log again in the
 // new one, statuses, lines, line feeds and a text the same in both included, in the order it came.
 TEST_F(MsgFrmTest, AChangeOfLanguageWritesTheWholeLogAgainInItsOrder) {
