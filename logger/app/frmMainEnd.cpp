@@ -415,8 +415,7 @@ void frmMain::EndSlowDatalogRun() {
     // The status that ended the run may have been garbled while the meter ran on up to the stop:
     // what it holds is read as Stop reads it, which finds nothing where the run had truly ended.
     const bool stopped = LastVisaStatus >= 0;
-    if (stopped)
-        DatalogRunTimes.Stopped(stopSent, platform::time::Ticks(), DatalogRunLength());
+    if (stopped) DatalogRunTimes.Stopped(stopSent, platform::time::Ticks(), DatalogRunLength());
     ReadSlowDatalogRest(stopped);
     ReportRunLeftOut();
     SaveRunsReadings(RunEnd::Itself);
