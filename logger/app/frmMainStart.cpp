@@ -139,8 +139,8 @@ void frmMain::StartButton() {
         ShowCalibrationReadError();
         return;
     }
-    // A restart refused for readings of the ended run left in the meter: they are read before
-    // this start can empty the meter, or let go only when the user says so.
+    // Readings an ended run left in the meter are read before this start can empty the meter,
+    // or let go only when the user says so.
     if (runReports_.readingsLeft && !ReadRestOfEndedRun(LeftReadings::Start)) return;
     // A restart asks for no file: the running run's stays in force.
     if (restart && (scan ? ScanSave : DataLogSave).TimerSave && SaveFilePath.isEmpty()) {
