@@ -189,7 +189,7 @@ TEST_F(DatalogPollTest, TheCountsAfterAFailedBlockTellWhetherItsReadingsWereLost
         // 20 s later the block of the 20 readings waiting fails.
         testenv::Clock().advance(20000);
         Holding(20);
-        meter->onVendorIn(16, [this, sent](const VendorSetup&, std::span<std::uint8_t>) {
+        meter->onVendorIn(16, [this, sent = sent](const VendorSetup&, std::span<std::uint8_t>) {
             if (sent) waiting = 0;
             return static_cast<int>(VI_ERROR_TMO);
         });
