@@ -737,6 +737,7 @@ TEST_F(ReadingTimesE2e, AGiveUpTellsEveryReadingOfTheMetersLastCountThatWasNotSt
         EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(SampleRingCount));
         EXPECT_TRUE(pane.contains("The meter did not answer 21 times in a row"))
             << pane.toStdString();
+        meter->onVendorIn(14, count);
         meter->setLatency(0, 0);
         testenv::Clock().advance(500);
         PlugInAndConnect();
