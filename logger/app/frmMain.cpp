@@ -386,12 +386,16 @@ bool frmMain::ReconnectLostMeter() {
     // A meter that was out for less than the watch's interval is listed again at its checks, so
     // only the request that found its session dead can tell that it went. A session that failed
     // otherwise (a reply that did not come in time) is kept.
-    const bool connected = ConnectionState() == QLatin1String(ConnectedText);
+    const bool connected = MeterConnected();
     if ((connected && !ConnectionLost()) || checkingUsb_ || connecting_) return false;
     FlagScope check(checkingUsb_);
     if (connected) DropLostSession();
     // One that is still away is connected by the watch, or the caller's next try, once it is back.
     ConnectListedMeter();
+    return MeterConnected();
+}
+
+bool frmMain::MeterConnected() const {
     return ConnectionState() == QLatin1String(ConnectedText);
 }
 

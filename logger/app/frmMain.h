@@ -181,6 +181,10 @@ private:
     // A failed stop request: the link is checked, and a meter connected again is sent the stop
     // once more.
     void StopAgainOnNewSession(VendorRequest stop);
+    // The stop request, sent again to a meter connected again: whether the meter took it.
+    bool StopMeter(VendorRequest stop);
+    // Whether a meter is connected, as the status bar tells.
+    bool MeterConnected() const;
     // The meter's clock set at Start, sent again to a meter connected again: false when no meter
     // took it.
     bool SetClockForStart();
@@ -247,6 +251,10 @@ private:
     bool ReadRestOfEndedRun(LeftReadings purpose);
     // The reads of the ended run's rest, with its own settings and without the text list.
     void ReadLeftReadings();
+    // What the meter holds of the run after its stop (stopped: it took the stop), read by the
+    // run's kind: a fast run's read-out with its times (the meter took its last reading by
+    // endedBy), a slow run's blocks, a scan's buffers.
+    void ReadRunsRestAfterStop(bool stopped, platform::time::Millis endedBy);
     // The text list the poll writes: none while the readings of an ended run are read.
     TextListCells* RunList();
     // One read of a slow datalog: what the meter counts waiting, read in blocks.

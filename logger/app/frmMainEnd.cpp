@@ -124,17 +124,27 @@ void frmMain::ReadLeftReadings() {
     });
     const FlagScope unlisted(readingLeftReadings_);
     // A meter that did not take the end's stop runs on: it is stopped first.
-    const VendorRequest stop = RunIsScan() ? VendorRequest::StopScan : VendorRequest::StopDatalog;
+    const bool stopped =
+        StopMeter(RunIsScan() ? VendorRequest::StopScan : VendorRequest::StopDatalog);
+    ReadRunsRestAfterStop(stopped, platform::time::Ticks());
+}
+
+bool frmMain::StopMeter(VendorRequest stop) {
     VendorOut(stop);
     if (LastVisaStatus < 0) StopAgainOnNewSession(stop);
-    const bool stopped = LastVisaStatus >= 0;
-    if (RunIsFast()) {
-        ReadOutFastDatalog(platform::time::Ticks());
-        setFastDatalogDatetime();
-        if (!stopped) runReports_.leftInMeter = true;
-    } else if (RunIsScan()) {
+    return LastVisaStatus >= 0;
+}
+
+void frmMain::ReadRunsRestAfterStop(bool stopped, platform::time::Millis endedBy) {
+    if (RunIsScan()) {
         PollScanRest(stopped);
+    } else if (RunIsFast()) {
+        ReadOutFastDatalog(endedBy);
+        setFastDatalogDatetime();
+        // A meter that did not take the stop runs on, and holds what it takes.
+        if (!stopped) runReports_.leftInMeter = true;
     } else {
+        // The meter keeps what it took since the last tick, up to the stop.
         ReadSlowDatalogRest(stopped);
     }
 }
@@ -160,15 +170,7 @@ void frmMain::StopRun(RunEnd how) {
         // The readings of a run must be in the ring, with their final times, before any of them
         // is appended.
         TimerSaveTimer->stop();
-        if (RunIsFast()) {
-            ReadOutFastDatalog(stoppedAt);
-            setFastDatalogDatetime();
-            // A meter that did not take the stop runs on, and holds what it takes.
-            if (!stopped) runReports_.leftInMeter = true;
-        } else {
-            // The meter keeps what it took since the last tick, up to the stop.
-            ReadSlowDatalogRest(stopped);
-        }
+        ReadRunsRestAfterStop(stopped, stoppedAt);
         // What the run left out, the read-out's readings included, is told before any save.
         ReportRunLeftOut();
         SaveRunsReadings(how);
@@ -177,13 +179,11 @@ void frmMain::StopRun(RunEnd how) {
         return;
     }
 
-    VendorOut(VendorRequest::StopScan);
-    if (LastVisaStatus < 0) StopAgainOnNewSession(VendorRequest::StopScan);
-    const bool stopped = LastVisaStatus >= 0;
+    const bool stopped = StopMeter(VendorRequest::StopScan);
     USBReadTime->stop();
     TimerSaveTimer->stop();
     AcquisitionRunning = FlagFalse;
-    PollScanRest(stopped);
+    ReadRunsRestAfterStop(stopped, platform::time::Ticks());
     // Nothing runs any more, whichever task reported last.
     EndScanRows(*textFrm());
     ShowScanStopped();
@@ -194,7 +194,7 @@ void frmMain::StopRun(RunEnd how) {
 void frmMain::StopAgainOnNewSession(VendorRequest stop) {
     USBconnect();
     // A meter back on the bus never had the request that failed, and would run on.
-    if (ConnectionState() == QLatin1String(ConnectedText)) VendorOut(stop);
+    if (MeterConnected()) VendorOut(stop);
 }
 
 void frmMain::ReadOutFastDatalog(platform::time::Millis endedBy) {

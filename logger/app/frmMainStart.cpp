@@ -124,7 +124,7 @@ void frmMain::StartButton() {
     if (scan && !TimerTasksAccepted()) return;
 
     if (!SetClockForStart()) {
-        if (restart && ConnectionState() != QLatin1String(ConnectedText)) {
+        if (restart && !MeterConnected()) {
             // The running run has lost its meter too: it ends here as its own end would, before
             // the pane tells that the new one did not start.
             pollHold.Release();
@@ -161,7 +161,7 @@ bool frmMain::SetClockForStart() {
     SetInstrumentClock();
     if (LastVisaStatus >= 0) return true;
     USBconnect();
-    if (ConnectionState() != QLatin1String(ConnectedText)) return false;
+    if (!MeterConnected()) return false;
     // A meter connected again never had the clock.
     return SendStartWrite([] {
         SetInstrumentClock();
@@ -334,7 +334,7 @@ bool frmMain::ReachMeterAgain() {
     // A reply that did not come in time leaves the session as it is. A meter that left the bus
     // is connected on a new session once it is back (a bus reset, a loose plug), waited for a
     // tick at a time as the poll waits for a meter that does not answer.
-    if (!ConnectionLost()) return ConnectionState() == QLatin1String(ConnectedText);
+    if (!ConnectionLost()) return MeterConnected();
     for (int misses = 0; misses <= MaxPollMisses; ++misses) {
         if (ReconnectLostMeter()) return true;
         platform::time::SleepMs(ShortPauseMs);
@@ -407,19 +407,17 @@ frmMain::StartWord frmMain::StartAtMeter() {
     if (LastVisaStatus < 0) USBconnect();
     if (!ReachMeterAgain()) return StartWord::NotConnected;
     std::optional<bool> runs = MeterRunsNewRun(scan);
-    if (!runs && ConnectionState() != QLatin1String(ConnectedText)) {
+    if (!runs && !MeterConnected()) {
         // A meter that is gone: the user is asked whether to connect it again, and one connected
         // is asked once more.
         USBconnect();
-        if (ConnectionState() == QLatin1String(ConnectedText)) runs = MeterRunsNewRun(scan);
+        if (MeterConnected()) runs = MeterRunsNewRun(scan);
     }
     if (runs == true) return StartWord::Started;
     // The meter may have taken a step the reply of which was lost, and would run on unseen.
     const VendorRequest stop = scan ? VendorRequest::StopScan : VendorRequest::StopDatalog;
     if (ReachMeterAgain()) SendStartWrite(stop);
-    if (!runs)
-        return ConnectionState() == QLatin1String(ConnectedText) ? StartWord::Unanswered
-                                                                 : StartWord::NotConnected;
+    if (!runs) return MeterConnected() ? StartWord::Unanswered : StartWord::NotConnected;
     return StartWord::NotTaken;
 }
 
@@ -474,7 +472,7 @@ bool frmMain::SendScanStart() {
 }
 
 void frmMain::TellNotStarted(StartWord word) {
-    if (word == StartWord::NotConnected || ConnectionState() != QLatin1String(ConnectedText))
+    if (word == StartWord::NotConnected || !MeterConnected())
         MessageLogAddLine(QStringLiteral("万用表未连接，新的运行未开始！"),
                           QStringLiteral("The meter is not connected: the new run did not start!"),
                           Red);

@@ -509,11 +509,11 @@ void AppendingFile::askFileSystem(int fd) const {
     DropCachedPages(fd);
     const off_t end = written_.end();
     const off_t last = std::max<off_t>(0, end - static_cast<off_t>(RunBytesKept));
-    const std::pair<off_t, off_t> ranges[] = {
-        {partAt_ - static_cast<off_t>(before_.size()), static_cast<off_t>(before_.size())},
-        {last, end - last}};
-    for (const auto& [at, size] : ranges)
-        ::posix_fadvise(fd, at, size, POSIX_FADV_WILLNEED);
+    // A short append's bytes before the part lie among the run's last bytes: asked with them.
+    const off_t beforeAt = partAt_ - static_cast<off_t>(before_.size());
+    if (beforeAt < last)
+        ::posix_fadvise(fd, beforeAt, static_cast<off_t>(before_.size()), POSIX_FADV_WILLNEED);
+    ::posix_fadvise(fd, last, end - last, POSIX_FADV_WILLNEED);
 }
 
 // After the sync the notices since the append's write are taken, the append's last piece and the

@@ -590,8 +590,9 @@ TEST_F(RunsE2e, OneStatusCountingNothingWaitingAfterTheScanStoppedDoesNotEndTheR
     ASSERT_TRUE(AcquisitionRunning);
     TickOnScheduleAndAppend(20);
     // The window is held up until the meter's scan has ended, with its last results waiting.
-    while (runs->scan()->running())
+    for (int seconds = 0; runs->scan()->running() && seconds < 120; ++seconds)
         testenv::Clock().advance(1000);
+    ASSERT_FALSE(runs->scan()->running());
     ASSERT_GT(runs->scan()->waiting(KindAuto), 0);
     for (int kind = 0; kind < 4; ++kind)
         runs->scan()->overrideNextWaiting(kind, 0);

@@ -457,6 +457,7 @@ TEST(DatalogTimes, AFailedBlockIsToldOnlyByCountsThatTellWhatBecameOfIt) {
                     EXPECT_EQ(run.Backwards(), 0);
                     if (c.interval == 1000) {
                         EXPECT_EQ(run.SharedSeconds(), 0);
+                        EXPECT_EQ(run.SkippedSeconds(), 0);
                     }
                 }
             }

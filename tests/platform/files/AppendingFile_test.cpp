@@ -53,12 +53,13 @@ ino_t Inode(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Writes bytes over the file at path from its start, in place: neither cut nor made anew, as
-// dd conv=notrunc, a file opened "r+b", or an editor that writes its text back in place do.
-void WriteInPlace(const QString& path, const QByteArray& bytes) {
+// Writes bytes over the file at path from its start, or from at, in place: neither cut nor made
+// anew, as dd conv=notrunc, a file opened "r+b", or an editor that writes its text back in place
+// do.
+void WriteInPlace(const QString& path, const QByteArray& bytes, off_t at = 0) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, bytes.constData(), bytes.size(), 0), bytes.size());
+    EXPECT_EQ(::pwrite(fd, bytes.constData(), bytes.size(), at), bytes.size());
     ::close(fd);
 }
 
@@ -269,10 +270,7 @@ TEST(AppendingFile, AnotherProgramsWriteDuringTheReadBackIsToldAsItsOwn) {
     for (int k = 0; k < 40; ++k)
         lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
     const auto writeOverTheEnd = [&] {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(::pwrite(fd, "9\r\n", 3, run.size() + lines.size() - 3), 3);
-        ::close(fd);
+        WriteInPlace(path, "9\r\n", run.size() + lines.size() - 3);
     };
     const struct {
         const char* what;
