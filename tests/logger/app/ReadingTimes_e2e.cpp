@@ -87,6 +87,15 @@ protected:
             if (DatalogRecord(k).Value != DatalogValue(place(k))) ++wrong;
         EXPECT_EQ(wrong, 0);
     }
+    // As ExpectValues, and each record has the time its reading was taken at, within a second.
+    void ExpectValuesAndTimes(const std::function<std::int64_t(std::int32_t)>& place) {
+        ExpectValues(place);
+        int wrong = 0;
+        for (std::int32_t k = 0; k < SampleRingCount; ++k)
+            if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(place(k)))) > 1)
+                ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
     void ExpectEveryReading() {
         ASSERT_EQ(SampleRingCount, runs->datalog().taken());
         ExpectValues([](std::int32_t k) { return k; });
@@ -156,10 +165,7 @@ TEST_F(ReadingTimesE2e, ReadingsKeepTheLocalTimeTheyWereTakenAtWhereTheClockMove
             const QString path =
                 testenv::TempFolder() + "/timed-" + QString::number(++runsMade) + ".csv";
             Datalog(rate, StopInfinite, 0);
-            DataLogSave.TimerSave = FlagTrue;
-            SaveTimerMinutes = 0;
-            SaveTimerMs = 60000;
-            ChooseTimedFile(path, 2);
+            SaveTimedInto(path, 60000);
             Click("Start");
             ASSERT_TRUE(AcquisitionRunning);
             for (int i = 0; i < 2400; ++i) {
@@ -336,10 +342,7 @@ TEST_F(ReadingTimesE2e, AStepOfTheClockWhileAFastRunIsReadOutMovesNoStamp) {
 TEST_F(ReadingTimesE2e, ABlockLostOnItsWayIsCountedAndTheReadingsAfterItKeepTheirTimes) {
     const QString path = testenv::TempFolder() + "/timed.txt";
     Datalog(4, StopInfinite, 0);
-    DataLogSave.TimerSave = FlagTrue;
-    SaveTimerMinutes = 0;
-    SaveTimerMs = 60000;
-    ChooseTimedFile(path, 1);
+    SaveTimedInto(path, 60000, 1);
     Click("Start");
     for (int i = 0; i < 300; ++i)
         Tick();
@@ -477,15 +480,8 @@ TEST_F(ReadingTimesE2e, AFailedBlockIsCalledOnlyByCountsThatTellWhatBecameOfIt) 
                             ASSERT_FALSE(AcquisitionRunning);
                             EXPECT_EQ(runs->datalog().unread(), 0);
                             const std::int64_t gap = sent ? failed : 0;
-                            ExpectValues([&](std::int32_t k) { return k < before ? k : k + gap; });
-                            int wrong = 0;
-                            for (std::int32_t k = 0; k < SampleRingCount; ++k) {
-                                const std::int64_t place = k < before ? k : k + gap;
-                                if (std::llabs(SecondsOf(DatalogRecord(k).Time) -
-                                               SecondsOf(TakenAt(place))) > 1)
-                                    ++wrong;
-                            }
-                            EXPECT_EQ(wrong, 0);
+                            ExpectValuesAndTimes(
+                                [&](std::int32_t k) { return k < before ? k : k + gap; });
                         }
                         if (AcquisitionRunning) Click("Stop");
                         EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
@@ -541,10 +537,7 @@ TEST_F(ReadingTimesE2e, AFaultyReplyLeavesNothingInTheMeterAndTheEndTellsOnlyWha
             Datalog(c.rate, StopInfinite, 0);
             DataLogConfig.StartMode = StartExt;
             DataLogConfig.TriggerDelay = 0;
-            DataLogSave.TimerSave = FlagTrue;
-            SaveTimerMinutes = 0;
-            SaveTimerMs = 60000;
-            ChooseTimedFile(path, 2);
+            SaveTimedInto(path, 60000);
             Click("Start");
             ASSERT_TRUE(AcquisitionRunning);
             StartSchedule();
@@ -604,14 +597,7 @@ TEST_F(ReadingTimesE2e, AFaultyReplyLeavesNothingInTheMeterAndTheEndTellsOnlyWha
             const std::int64_t taken = runs->datalog().taken();
             EXPECT_EQ(SampleRingCount, taken - lost);
             const std::int32_t gapAt = before + (c.upset == Upset::Cut ? 1 : 0);
-            ExpectValues([&](std::int32_t k) { return k < gapAt ? k : k + lost; });
-            int wrong = 0;
-            for (std::int32_t k = 0; k < SampleRingCount; ++k) {
-                const std::int64_t place = k < gapAt ? k : k + lost;
-                if (std::llabs(SecondsOf(DatalogRecord(k).Time) - SecondsOf(TakenAt(place))) > 1)
-                    ++wrong;
-            }
-            EXPECT_EQ(wrong, 0);
+            ExpectValuesAndTimes([&](std::int32_t k) { return k < gapAt ? k : k + lost; });
             EXPECT_EQ(FileTimes(path).size(), static_cast<std::size_t>(SampleRingCount));
 
             const QString pane = window->msgFrm()->Text();
@@ -692,10 +678,7 @@ TEST_F(ReadingTimesE2e, AGiveUpTellsEveryReadingOfTheMetersLastCountThatWasNotSt
         const QString path = testenv::TempFolder() + QStringLiteral("/given-up%1.csv").arg(rate);
         meter->setLatency(2, 2);
         Datalog(rate, StopInfinite, 0);
-        DataLogSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 60000;
-        ChooseTimedFile(path, 2);
+        SaveTimedInto(path, 60000);
         Click("Start");
         StartSchedule();
         for (int i = 0; i < 30; ++i)

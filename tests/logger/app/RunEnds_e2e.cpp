@@ -212,6 +212,16 @@ protected:
         ExpectToldKept(kind, waiting);
     }
 
+    // Every read of readings the kind asks for from now on times out; returns the handler that
+    // answered them, to be put back.
+    SimMeter::VendorInHandler ReadsTimeOut(const Kind& kind) {
+        SimMeter::VendorInHandler whole = meter->vendorInHandler(kind.readings);
+        meter->onVendorIn(kind.readings, [](const VendorSetup&, std::span<std::uint8_t>) {
+            return static_cast<int>(VI_ERROR_TMO);
+        });
+        return whole;
+    }
+
     // The pane tells the readings the meter kept as the kind counts them. A scan's read that the
     // meter went at may have taken results out of it, which nothing tells: those are told as what
     // may not have been received, the rest as not read out.
@@ -545,10 +555,7 @@ TEST_F(RunEndsE2e, AStartLetsReadingsTheMeterStillCannotGiveGoOnlyWhenTheUserSay
         SCOPED_TRACE(kind.what);
         std::int64_t waiting = 0;
         ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
-        const SimMeter::VendorInHandler whole = meter->vendorInHandler(kind.readings);
-        meter->onVendorIn(kind.readings, [](const VendorSetup&, std::span<std::uint8_t>) {
-            return static_cast<int>(VI_ERROR_TMO);
-        });
+        const SimMeter::VendorInHandler whole = ReadsTimeOut(kind);
         for (const Answer answer : {Answer::No, Answer::Yes}) {
             if (Fast()) ExpectProgressJob();
             testenv::Ui().expectBox(kLetGo, answer);
@@ -609,10 +616,7 @@ TEST_F(RunEndsE2e, ClosingTheWindowReadsReadingsLeftInTheMeterAndAsksBeforeLetti
         SCOPED_TRACE(kind.what);
         std::int64_t waiting = 0;
         ASSERT_NO_FATAL_FAILURE(RefuseARestartForReadingsLeft(kind, waiting));
-        const SimMeter::VendorInHandler whole = meter->vendorInHandler(kind.readings);
-        meter->onVendorIn(kind.readings, [](const VendorSetup&, std::span<std::uint8_t>) {
-            return static_cast<int>(VI_ERROR_TMO);
-        });
+        const SimMeter::VendorInHandler whole = ReadsTimeOut(kind);
         if (Fast()) ExpectProgressJob();
         testenv::Ui().expectBox(kLetGo, Answer::No);
         EXPECT_FALSE(window->close());

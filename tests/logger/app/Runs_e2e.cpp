@@ -130,10 +130,7 @@ protected:
             AddTask(KindManual, channel, FuncACV, 1, 80);
             Tasks[KindManual][channel - 4].Params.SampleInterval = 0;
         }
-        ScanSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 1000;
-        ChooseTimedFile(path, 2);
+        SaveTimedInto(path, 1000);
     }
 
     // Ticks until the final chunk of buffer is selected, to be read once the meter's pause has
@@ -191,10 +188,26 @@ protected:
             Tasks[KindAuto][channel - 1].Params.SampleInterval = 0;
             Tasks[KindAuto][channel - 1].Params.LastInterval = 0;
         }
-        ScanSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 1000;
-        ChooseTimedFile(path, 2);
+        SaveTimedInto(path, 1000);
+    }
+
+    // Starts the scan on the poll's schedule; it is to end by itself and say its results were
+    // saved.
+    void StartScanToEndSaved() {
+        testenv::Ui().expectBox("Data have been saved!");
+        Click("Start");
+        StartSchedule();
+        ASSERT_TRUE(AcquisitionRunning);
+    }
+
+    // The scan has ended as it said: every result the meter produced is stored and in the file at
+    // path, and the end told of none left out.
+    void ExpectEveryResultStoredAndSaved(const QString& path) {
+        EXPECT_FALSE(AcquisitionRunning);
+        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ExpectScanReadings();
+        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
+        ExpectNothingLeftOut();
     }
 
     // Ticks on the poll's schedule, appending every second, at most limit ticks or until the run
@@ -512,17 +525,10 @@ TEST_F(RunsE2e, AScanStoresEveryResultWhateverTheFirstBytesOfItsBufferStatusHold
         const QString path = testenv::TempFolder() + QStringLiteral("/heads%1.csv").arg(++n);
         LateMetersAutoScan(21, path);
         runs->scan()->setStatusHead(head);
-        testenv::Ui().expectBox("Data have been saved!");
-        Click("Start");
-        StartSchedule();
-        ASSERT_TRUE(AcquisitionRunning);
+        ASSERT_NO_FATAL_FAILURE(StartScanToEndSaved());
         TickOnScheduleAndAppend(400);
-        EXPECT_FALSE(AcquisitionRunning);
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ExpectEveryResultStoredAndSaved(path);
         EXPECT_EQ(runs->scan()->results().size(), 63u);
-        ExpectScanReadings();
-        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
-        ExpectNothingLeftOut();
     }
 }
 
@@ -556,10 +562,7 @@ TEST_F(RunsE2e, AWrongButPlausibleBufferStatusInTheMiddleOfAScanCostsNothing) {
         const QString path = testenv::TempFolder() + QStringLiteral("/wrong%1.csv").arg(++n);
         LateMetersAutoScan(40, path);
         runs->scan()->setStatusHead(c.head);
-        testenv::Ui().expectBox("Data have been saved!");
-        Click("Start");
-        StartSchedule();
-        ASSERT_TRUE(AcquisitionRunning);
+        ASSERT_NO_FATAL_FAILURE(StartScanToEndSaved());
         // Results gather while the window is held up for three seconds after a read; the next
         // tick asks for the status, which counts them wrong.
         TickOnScheduleAndAppend(20);
@@ -569,12 +572,8 @@ TEST_F(RunsE2e, AWrongButPlausibleBufferStatusInTheMiddleOfAScanCostsNothing) {
         testenv::Clock().advance(3000);
         runs->scan()->overrideNextWaiting(KindAuto, c.counted(runs->scan()->waiting(KindAuto)));
         TickOnScheduleAndAppend(600);
-        EXPECT_FALSE(AcquisitionRunning);
-        EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+        ExpectEveryResultStoredAndSaved(path);
         EXPECT_EQ(runs->scan()->results().size(), 120u);
-        ExpectScanReadings();
-        EXPECT_EQ(ItemsInFile(path), ItemsProduced());
-        ExpectNothingLeftOut();
     }
 }
 
@@ -584,10 +583,7 @@ TEST_F(RunsE2e, AWrongButPlausibleBufferStatusInTheMiddleOfAScanCostsNothing) {
 TEST_F(RunsE2e, OneStatusCountingNothingWaitingAfterTheScanStoppedDoesNotEndTheRun) {
     const QString path = testenv::TempFolder() + QStringLiteral("/nothing.csv");
     LateMetersAutoScan(40, path);
-    testenv::Ui().expectBox("Data have been saved!");
-    Click("Start");
-    StartSchedule();
-    ASSERT_TRUE(AcquisitionRunning);
+    ASSERT_NO_FATAL_FAILURE(StartScanToEndSaved());
     TickOnScheduleAndAppend(20);
     // The window is held up until the meter's scan has ended, with its last results waiting.
     for (int seconds = 0; runs->scan()->running() && seconds < 120; ++seconds)
@@ -597,12 +593,8 @@ TEST_F(RunsE2e, OneStatusCountingNothingWaitingAfterTheScanStoppedDoesNotEndTheR
     for (int kind = 0; kind < 4; ++kind)
         runs->scan()->overrideNextWaiting(kind, 0);
     TickOnScheduleAndAppend(600);
-    EXPECT_FALSE(AcquisitionRunning);
-    EXPECT_EQ(testenv::Ui().pendingExpectations(), 0);
+    ExpectEveryResultStoredAndSaved(path);
     EXPECT_EQ(runs->scan()->waiting(KindAuto), 0);
-    ExpectScanReadings();
-    EXPECT_EQ(ItemsInFile(path), ItemsProduced());
-    ExpectNothingLeftOut();
 }
 
 // A meter that tells a run has ended with a status other than 1 (any byte but 0 says no datalog

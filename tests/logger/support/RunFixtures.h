@@ -217,6 +217,15 @@ protected:
         testenv::Ui().expectFile(path, filter);
     }
 
+    // The next Start saves the open project's kind of run every ms into path, chosen with filter
+    // entry filter.
+    void SaveTimedInto(const QString& path, std::int32_t ms, int filter = 2) {
+        (ProjectType == ProjectModeScan ? ScanSave : DataLogSave).TimerSave = FlagTrue;
+        SaveTimerMinutes = 0;
+        SaveTimerMs = ms;
+        ChooseTimedFile(path, filter);
+    }
+
     // The watch looks at the bus while the meter is away, then the meter is plugged in again and
     // the watch's next look connects it.
     void PlugInAndConnect() {
@@ -463,10 +472,7 @@ protected:
     // Starts the run saving into path; the first append made after a second.
     void StartAndAppend(const QString& path) {
         Datalog(6, StopCount, 300, FuncDCV);
-        DataLogSave.TimerSave = FlagTrue;
-        SaveTimerMinutes = 0;
-        SaveTimerMs = 2000;
-        ChooseTimedFile(path, 2);
+        SaveTimedInto(path, 2000);
         Click("Start");
         for (int k = 0; k < 10; ++k)
             Tick();
