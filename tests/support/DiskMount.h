@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/DiskImage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,7 +10,7 @@
 // device, as a desktop's own disk is: what the system keeps of its files (their pages, their
 // length) is the kernel's, and what the disk keeps a test can change underneath. Mounting needs
 // the superuser and loop devices; where either is missing, reason() says so and the test skips
-// (SKIP_WITHOUT_MOUNT in FuseMount.h). Any other failure to mount fails the test.
+// (SKIP_WITHOUT_MOUNT in DiskImage.h). Any other failure to mount fails the test.
 class DiskMount {
 public:
     DiskMount();
@@ -28,8 +30,6 @@ public:
     bool storeOtherwise(const QByteArray& bytes, const QByteArray& stored);
 
 private:
-    bool run(const QString& program, const QStringList& arguments);
-
     QTemporaryDir dir_;
     QString image_;
     bool mounted_ = false;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +14,11 @@
 
 namespace {
 
+using diskimage::CommandMs;
+using diskimage::Run;
+
 // Big enough for every save of the tests, small enough to make in a moment.
 constexpr qint64 ImageBytes = 64 * 1024 * 1024;
-constexpr int CommandMs = 30000;
 // Another test may take the free loop device between the look-up and the attach.
 constexpr int LoopAttempts = 5;
 
@@ -77,26 +78,20 @@ FuseMount::FuseMount(Kind kind) : kind_(kind) {
     }
     image_ = dir_.filePath(QStringLiteral("stick.img"));
     QDir().mkpath(folder());
-    {
-        QFile file(image_);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(ImageBytes)) {
-            ADD_FAILURE() << "no image file could be made";
-            return;
-        }
-    }
+    if (!diskimage::Make(image_, ImageBytes)) return;
     if (kind == Kind::Vfat) {
-        mounted_ = run(QStringLiteral("mkfs.vfat"), {image_}) && mount();
+        mounted_ = Run(QStringLiteral("mkfs.vfat"), {image_}) && mount();
     } else {
         // exfat-fuse run by the superuser mounts a block device only; ntfs-3g is given one too,
         // as a stick is one.
         bool attached = false;
         for (int attempt = 0; attempt < LoopAttempts && !attached; ++attempt)
-            attached = run(QStringLiteral("losetup"),
+            attached = Run(QStringLiteral("losetup"),
                            {QStringLiteral("-f"), QStringLiteral("--show"), image_}, &loop_);
         loop_ = loop_.trimmed();
         const bool made = kind == Kind::Exfat
-                              ? run(QStringLiteral("mkfs.exfat"), {loop_})
-                              : run(QStringLiteral("mkntfs"),
+                              ? Run(QStringLiteral("mkfs.exfat"), {loop_})
+                              : Run(QStringLiteral("mkntfs"),
                                     {QStringLiteral("--quick"), QStringLiteral("--quiet"), loop_});
         mounted_ = attached && made && mount();
     }
@@ -106,26 +101,26 @@ FuseMount::FuseMount(Kind kind) : kind_(kind) {
 FuseMount::~FuseMount() {
     if (mounted_ && !pulled_) {
         ::sync();
-        if (!run(QStringLiteral("umount"), {folder()}))
-            run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
+        if (!Run(QStringLiteral("umount"), {folder()}))
+            Run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
     } else if (pulled_ && IsMountPoint(folder())) {
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
+        Run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()});
     }
-    if (!loop_.isEmpty()) run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
+    if (!loop_.isEmpty()) Run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
 }
 
 bool FuseMount::mount() {
     bool ran = false;
     switch (kind_) {
         case Kind::Vfat:
-            ran = run(QStringLiteral("fusefat"),
+            ran = Run(QStringLiteral("fusefat"),
                       {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder()});
             break;
         case Kind::Exfat:
-            ran = run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
+            ran = Run(QStringLiteral("mount.exfat-fuse"), {loop_, folder()});
             break;
         case Kind::Ntfs:
-            ran = run(QStringLiteral("ntfs-3g"), {loop_, folder()});
+            ran = Run(QStringLiteral("ntfs-3g"), {loop_, folder()});
             break;
     }
     return ran && IsMountPoint(folder());
@@ -134,7 +129,7 @@ bool FuseMount::mount() {
 void FuseMount::pull(Pull how) {
     pulled_ = true;
     if (how == Pull::LazyUnmount) {
-        ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+        ASSERT_TRUE(Run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
         return;
     }
     const pid_t driver = DriverOf(folder());
@@ -142,7 +137,7 @@ void FuseMount::pull(Pull how) {
     ASSERT_EQ(::kill(driver, SIGKILL), 0);
     ASSERT_TRUE(Ended(driver)) << "the driver did not end";
     if (how == Pull::DriverEnded) return;
-    ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+    ASSERT_TRUE(Run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
     if (how == Pull::FolderGone) {
         ASSERT_TRUE(QDir().rmdir(folder()));
     }
@@ -155,7 +150,7 @@ void FuseMount::plugBack() {
         ASSERT_TRUE(Ended(driver));
     }
     if (IsMountPoint(folder())) {
-        ASSERT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
+        ASSERT_TRUE(Run(QStringLiteral("umount"), {QStringLiteral("-l"), folder()}));
     }
     QDir().mkpath(folder());
     ASSERT_TRUE(mount()) << "the stick could not be mounted again";
@@ -165,32 +160,9 @@ void FuseMount::plugBack() {
 bool FuseMount::storeOtherwise(const QByteArray& bytes, const QByteArray& stored) {
     // fusefat reads its image file, the others their loop device, each through the system's pages
     // of it: changed by the same way, the driver reads the change.
-    QFile medium(loop_.isEmpty() ? image_ : loop_);
-    if (bytes.isEmpty() || !medium.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return false;
-    const QByteArray all = medium.read(ImageBytes);
-    const qsizetype at = all.indexOf(bytes);
-    if (at < 0 || all.indexOf(bytes, at + 1) >= 0) return false;
-    return medium.seek(at) && medium.write(stored) == stored.size() &&
-           ::fsync(medium.handle()) == 0;
+    return diskimage::StoreOtherwise(loop_.isEmpty() ? image_ : loop_, ImageBytes, bytes, stored);
 }
 
 QString FuseMount::folder() const {
     return dir_.filePath(QStringLiteral("stick"));
-}
-
-bool FuseMount::run(const QString& program, const QStringList& arguments, QString* output) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(CommandMs)) {
-        ADD_FAILURE() << program.toStdString()
-                      << " did not run: " << process.errorString().toStdString();
-        return false;
-    }
-    const QByteArray said = process.readAll();
-    if (output) *output = QString::fromLocal8Bit(said);
-    const bool ran = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ran && !output)
-        ADD_FAILURE() << program.toStdString() << " failed: " << said.toStdString();
-    return ran;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/DiskImage.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -7,7 +9,7 @@
 // as a user's desktop mounts a stick: FAT (vfat) through fusefat, exFAT through exfat-fuse, or
 // NTFS (a stick or disk formatted on Windows) through ntfs-3g, each made in an image file of its
 // own. Mounting needs the superuser and /dev/fuse; where either is missing, reason() says so and
-// the test skips (SKIP_WITHOUT_MOUNT). Any other failure to mount fails the test.
+// the test skips (SKIP_WITHOUT_MOUNT in DiskImage.h). Any other failure to mount fails the test.
 class FuseMount {
 public:
     enum class Kind { Vfat, Exfat, Ntfs };
@@ -44,7 +46,6 @@ public:
 
 private:
     bool mount();
-    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
     QTemporaryDir dir_;
     Kind kind_;
@@ -56,7 +57,3 @@ private:
 };
 
 constexpr FuseMount::Kind kStickKinds[] = {FuseMount::Kind::Vfat, FuseMount::Kind::Exfat};
-
-#define SKIP_WITHOUT_MOUNT(mount)                                                    \
-    if (!(mount).reason().isEmpty()) GTEST_SKIP() << (mount).reason().toStdString(); \
-    ASSERT_TRUE((mount).mounted())

@@ -53,6 +53,14 @@ ino_t Inode(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+// The lines of an append of 40 readings, one a second.
+QByteArray FortyLines() {
+    QByteArray lines;
+    for (int k = 0; k < 40; ++k)
+        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    return lines;
+}
+
 // Writes bytes over the file at path from its start, or from at, in place: neither cut nor made
 // anew, as dd conv=notrunc, a file opened "r+b", or an editor that writes its text back in place
 // do.
@@ -266,9 +274,7 @@ TEST(AppendingFile, AnotherProgramsWriteDuringTheReadBackIsToldAsItsOwn) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/timed.csv";
     const QByteArray run = "1,2\r\n3,4\r\n";
-    QByteArray lines;
-    for (int k = 0; k < 40; ++k)
-        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    const QByteArray lines = FortyLines();
     const auto writeOverTheEnd = [&] {
         WriteInPlace(path, "9\r\n", run.size() + lines.size() - 3);
     };
@@ -532,9 +538,7 @@ TEST(AppendingFile, AWriteTheFileSystemDidNotStoreFailsTheAppend) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/timed.csv";
     const QByteArray run = "1,2\r\n3,4\r\n";
-    QByteArray lines;
-    for (int k = 0; k < 40; ++k)
-        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    const QByteArray lines = FortyLines();
     for (const Unstored& c : UnstoredWrites()) {
         SCOPED_TRACE(c.what);
         AppendTarget target;
@@ -574,9 +578,7 @@ TEST(AppendingFile, AFileThatLooksOtherwiseOnlyForAMomentFailsNoAppend) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/timed.csv";
     const QByteArray run = "1,2\r\n3,4\r\n";
-    QByteArray lines;
-    for (int k = 0; k < 40; ++k)
-        lines += "2024-05-01 10:00:" + QByteArray::number(10 + k) + ",1.25\r\n";
+    const QByteArray lines = FortyLines();
     const struct {
         const char* what;
         bool atOpen;  // the run's last bytes, or the append's

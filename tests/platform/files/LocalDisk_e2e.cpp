@@ -5,7 +5,6 @@
 #include "tests/platform/files/Saves.h"
 #include "tests/support/DiskMount.h"
 #include "tests/support/FileChecks.h"
-#include "tests/support/FuseMount.h"
 #include "tests/support/SyncLog.h"
 #include "tests/support/TestEnvironment.h"
 

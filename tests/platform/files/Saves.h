@@ -60,6 +60,26 @@ inline QString FolderOn(const FileSystemKind& fs, OpenHooks& hooks, const QStrin
     return folder;
 }
 
+// The lines of a run's file, more than a cluster of a FAT stick: fusefat refuses a line another
+// program adds to a shorter file.
+inline QByteArray RunPastACluster() {
+    QByteArray run;
+    for (int k = 0; run.size() < 5000; ++k)
+        run += QByteArray::number(k) + ",2\r\n";
+    return run;
+}
+
+// Another program's write to the file at path: note added as >> adds a line, or else the file's
+// last bytes cut away. What the file then holds.
+inline QByteArray WriteAsAnother(const QString& path, bool line, const QByteArray& note) {
+    if (line) {
+        filechecks::AppendAsShell(path, note);
+    } else {
+        filechecks::CutLast(path, 3);
+    }
+    return filechecks::Contents(path);
+}
+
 // Another program's write in the moment of an append's own: a line added as >> adds one, or the
 // file's last bytes cut away, right before the append's write or before its second part's, or
 // while its first part's descriptor closes.
@@ -89,11 +109,7 @@ inline const std::vector<OtherWrite>& OtherWrites() {
 inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, const QString& path,
                               bool lineMayTurnToZeros = false) {
     const QByteArray note = "checked by hand\n";
-    // More than a cluster of a FAT stick: fusefat refuses a line another program adds to a shorter
-    // file.
-    QByteArray run;
-    for (int k = 0; run.size() < 5000; ++k)
-        run += QByteArray::number(k) + ",2\r\n";
+    const QByteArray run = RunPastACluster();
     // One part, or two: the first of a few MiB.
     const bool parts = other.at != OtherWrite::At::Write;
     QByteArray lines;
@@ -103,14 +119,7 @@ inline void ExpectToldAndKept(const OtherWrite& other, const QString& folder, co
     ASSERT_TRUE(target.start(path));
     ASSERT_TRUE(Append(target, run));
     QByteArray left;
-    const auto write = [&] {
-        if (other.line) {
-            filechecks::AppendAsShell(path, note);
-        } else {
-            filechecks::CutLast(path, 3);
-        }
-        left = filechecks::Contents(path);
-    };
+    const auto write = [&] { left = WriteAsAnother(path, other.line, note); };
     {
         std::unique_ptr<BeforeWrite> before;
         std::unique_ptr<AfterClose> closed;
@@ -173,11 +182,7 @@ inline const std::vector<OtherWriteInAShortWrite>& OtherWritesInAShortWrite() {
 // fails as for another program's write, and every later append fails.
 inline void ExpectAShortWriteSplitsNoLine(const OtherWriteInAShortWrite& other,
                                           const QString& folder, const QString& path) {
-    // More than a cluster of a FAT stick: fusefat refuses a line another program adds to a shorter
-    // file.
-    QByteArray run;
-    for (int k = 0; run.size() < 5000; ++k)
-        run += QByteArray::number(k) + ",2\r\n";
+    const QByteArray run = RunPastACluster();
     QByteArray lines;
     for (int k = 0; k < 100; ++k)
         lines += "2024-05-01 10:00:" + QByteArray::number(k) + ",1.25\r\n";
@@ -188,14 +193,7 @@ inline void ExpectAShortWriteSplitsNoLine(const OtherWriteInAShortWrite& other,
     ASSERT_TRUE(Append(target, run));
     qint64 partEnd = 0;
     QByteArray left;
-    const auto write = [&] {
-        if (other.line) {
-            filechecks::AppendAsShell(path, note);
-        } else {
-            filechecks::CutLast(path, 3);
-        }
-        left = filechecks::Contents(path);
-    };
+    const auto write = [&] { left = WriteAsAnother(path, other.line, note); };
     {
         const CutWrite cut(folder, 1000, [&](int fd) {
             partEnd = ::lseek(fd, 0, SEEK_END);
